@@ -1,0 +1,43 @@
+# Build helpers shared by every folder.
+#
+# korvelin_library(<name> [DEPS <public libs>...] [PRIVATE_DEPS <libs>...] [SOURCES <extra>...])
+#   A static library made of every .cpp in the calling folder (and SOURCES).
+#   Headers are included from the project root ("engine/core/X.h") or, for the
+#   platform layers, from platform/ ("win32/kernel/X.h").
+function(korvelin_library name)
+  cmake_parse_arguments(A "" "" "DEPS;PRIVATE_DEPS;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${srcs} ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/platform)
+  target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+endfunction()
+
+# korvelin_test(<name> LABEL unit|gl|gui LIBS <libs>... [SOURCES <extra>...] [TIMEOUT <s>])
+#   One GoogleTest program per library, made of every .cpp in the calling folder,
+#   registered with CTest under the label.
+function(korvelin_test name)
+  cmake_parse_arguments(A "" "LABEL;TIMEOUT" "LIBS;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${srcs} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/platform
+                             ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    KORVELIN_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
+    KORVELIN_SHARED_TESTDATA="${PROJECT_SOURCE_DIR}/../shared/testdata")
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 600)
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT})
+endfunction()
+
+# korvelin_fuzz(<name> SOURCE <file> LIBS <libs>...): a libFuzzer target, built with KORVELIN_FUZZ.
+function(korvelin_fuzz name)
+  cmake_parse_arguments(A "" "SOURCE" "LIBS" ${ARGN})
+  if(KORVELIN_FUZZ)
+    add_executable(${name} ${A_SOURCE})
+    target_link_libraries(${name} PRIVATE ${A_LIBS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  endif()
+endfunction()
