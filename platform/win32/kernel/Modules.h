@@ -1,0 +1,59 @@
+// Modules: LoadLibraryA / GetProcAddress over a table of modules built into the program.
+//
+// A layer that stands in for a Windows DLL registers a BuiltinModule once (usually from a static
+// initialiser through KORVELIN_BUILTIN_MODULE). Every other module name is absent: LoadLibraryA
+// answers null with ERROR_MOD_NOT_FOUND, which is what the system expects of optional companions.
+#pragma once
+
+#include "win32/kernel/Types.h"
+
+typedef INT_PTR (*FARPROC)();
+typedef INT_PTR (*PROC)();
+
+namespace korvelin {
+
+struct BuiltinProc {
+    const char* name;  // may be null for an export by ordinal only
+    WORD ordinal;      // 0 when the export has no ordinal
+    FARPROC proc;
+};
+
+struct BuiltinModule {
+    const char* name;  // file name, e.g. "d3d8.dll"; matched without case and without folder
+    const BuiltinProc* procs;
+    size_t procCount;
+    // Asked on every load while the module is not loaded; false makes LoadLibraryA fail (for
+    // example, no OpenGL can be had). Null means always available.
+    bool (*available)();
+};
+
+// Registers a module; later registrations of the same name replace earlier ones.
+void RegisterBuiltinModule(const BuiltinModule& module);
+
+// The module record behind a handle, or null.
+const BuiltinModule* BuiltinModuleFromHandle(HMODULE module);
+
+// Tests only: make a module unavailable (or available again) regardless of its own check.
+void SetBuiltinModuleDisabled(const char* name, bool disabled);
+
+}  // namespace korvelin
+
+// The program itself. Its handle is what GetModuleHandleA(nullptr) answers; resources compiled
+// into the program belong to it.
+HMODULE GetModuleHandleA(LPCSTR name);
+HMODULE LoadLibraryA(LPCSTR fileName);
+BOOL FreeLibrary(HMODULE module);
+// By name, or by ordinal when IS_INTRESOURCE(procName).
+FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
+DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
+
+#define KORVELIN_BUILTIN_MODULE_CONCAT2(a, b) a##b
+#define KORVELIN_BUILTIN_MODULE_CONCAT(a, b) KORVELIN_BUILTIN_MODULE_CONCAT2(a, b)
+// Registers `module` (a korvelin::BuiltinModule) during static initialisation. Nothing refers to
+// such a file from outside, so its library must be linked whole:
+//   target_link_libraries(prog PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,d3d8>")
+#define KORVELIN_BUILTIN_MODULE(module)                                                            \
+    static const bool KORVELIN_BUILTIN_MODULE_CONCAT(korvelinModuleRegistered_, __LINE__) = [] {  \
+        ::korvelin::RegisterBuiltinModule(module);                                                 \
+        return true;                                                                               \
+    }()
