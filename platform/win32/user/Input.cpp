@@ -88,16 +88,19 @@ HWND targetOf(const RawInput& r)
 }
 
 // Lock held: moves raw input to the queues of the threads whose windows get it.
-void routeRawLocked()
+void routeRawLocked(ThreadQueue& me)
 {
     State& s = GetState();
-    while (!s.raw.empty()) {
+    // Input is routed one event at a time, when the thread asks for it: the target follows
+    // focus and capture changes made while handling the events before.
+    while (!s.raw.empty() && me.input.empty()) {
         RawInput r = s.raw.front();
         s.raw.pop_front();
         if (!isMouse(r.msg) || r.msg == WM_MOUSEWHEEL) {
             // Key state as the system sees it is already up to date (async table).
         }
         r.target = targetOf(r);
+        r.toFocus = r.target && r.target == s.focus;
         Window* w = FindWindowLocked(r.target);
         if (!w || !w->queue) {
             // Nobody takes it: a mouse move still ends tracking of the window left behind.
@@ -209,7 +212,7 @@ bool cook(ThreadQueue& q, RawInput& r)
     bool ctrl = (q.keys[VK_CONTROL] & 0x80) != 0;
     bool sys = (alt && !ctrl) || r.vk == VK_F10 || ((r.vk == VK_MENU || r.vk == VK_LMENU || r.vk == VK_RMENU) && !down);
     // Without a focus window the active window gets keys as system keys.
-    if (s.focus != target) sys = true;
+    if (!r.toFocus) sys = true;
     UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
     LPARAM lp = 1 | (static_cast<LPARAM>(r.scan) << 16) | (r.extended ? (1 << 24) : 0) | (alt ? (1 << 29) : 0) |
                 ((down ? wasDown : true) ? (1 << 30) : 0) | (down ? 0 : (static_cast<LPARAM>(1) << 31));
@@ -227,7 +230,7 @@ bool TakeInputMessage(ThreadQueue& q, HWND filter, UINT fmin, UINT fmax, bool re
         RawInput r;
         {
             std::lock_guard<std::mutex> g(s.lock);
-            routeRawLocked();
+            routeRawLocked(q);
             if (i >= q.input.size()) return false;
             r = q.input[i];
         }

@@ -78,6 +78,7 @@ struct RawInput {
     char ch = 0;
     DWORD time = 0;
     HWND target = nullptr;  // set once routed to a thread
+    bool toFocus = false;   // keys: the target had the focus (else WM_SYSKEY* to the active window)
 };
 
 struct QueuedMessage {
