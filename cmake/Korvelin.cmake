@@ -49,6 +49,11 @@ endfunction()
 #   edit of any of them rebuilds; a faulty script fails the build with "file:line: message".
 function(korvelin_resources target script)
   cmake_parse_arguments(A "" "" "INCLUDE_DIRS" ${ARGN})
+  get_target_property(type ${target} TYPE)
+  if(NOT type STREQUAL "EXECUTABLE")
+    # A static library would let the linker drop the registration.
+    message(FATAL_ERROR "korvelin_resources: attach ${script} to the program, not to ${type} ${target}")
+  endif()
   get_filename_component(script_path ${script} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   get_filename_component(stem ${script} NAME_WE)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_${stem}_rc.cpp)

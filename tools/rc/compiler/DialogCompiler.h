@@ -6,7 +6,8 @@
 //   BEGIN controls END
 //
 // Without STYLE a dialog is WS_POPUP | WS_BORDER | WS_SYSMENU, with WS_CAPTION when it has a
-// CAPTION; FONT adds DS_SETFONT. Every control is WS_CHILD | WS_VISIBLE plus the default of its
+// CAPTION; FONT adds DS_SETFONT (a DIALOGEX font without weight, italic and charset has 0, 0 and
+// DEFAULT_CHARSET). Every control is WS_CHILD | WS_VISIBLE plus the default of its
 // keyword (LTEXT SS_LEFT | WS_GROUP, PUSHBUTTON BS_PUSHBUTTON | WS_TABSTOP, EDITTEXT ES_LEFT |
 // WS_BORDER | WS_TABSTOP, ...); its style expression adds to that and NOT removes from it.
 #pragma once

@@ -156,7 +156,8 @@ private:
         add(type, name, language, std::move(bytes), start);
     }
 
-    // A quoted file name, looked up beside the file that names it, then in the include folders.
+    // A quoted file name, looked up beside the file that names it, then in the include folders;
+    // `fileName` becomes the path found.
     std::string readNamedFile(std::string& fileName)
     {
         const Token at = ts_.peek();
@@ -172,6 +173,7 @@ private:
             std::string content, error;
             if (!pp_.readFile(path, content, error))
                 TokenStream::errorAt(at, "cannot read '" + path + "': " + error);
+            fileName = path;
             return content;
         }
         TokenStream::errorAt(at, "cannot find file '" + fileName + "'");
