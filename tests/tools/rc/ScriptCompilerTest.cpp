@@ -77,6 +77,7 @@ IDB_X       TexFile  BEGIN 1 END
 Logo        IMAGE    BEGIN 2 END
 "Quoted"    "Type"   BEGIN 3 END
 (3 + 4)     23       BEGIN 4 END
+8           HTML     BEGIN 4 END
 LANGUAGE LANG_GERMAN, SUBLANG_GERMAN
 8           RCDATA   BEGIN 5 END
 9           RCDATA   LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US BEGIN 6 END
@@ -85,6 +86,7 @@ LANGUAGE LANG_GERMAN, SUBLANG_GERMAN
     EXPECT_TRUE(c.has(named("IMAGE"), named("LOGO")));
     EXPECT_TRUE(c.has(named("TYPE"), named("QUOTED")));
     EXPECT_TRUE(c.has(id(23), id(7)));
+    EXPECT_TRUE(c.has(id(23), id(8)));
     std::map<uint16_t, uint16_t> languages;
     for (const auto& r : c.script.resources)
         languages[r.name.id] = r.language;

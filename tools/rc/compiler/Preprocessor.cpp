@@ -292,7 +292,7 @@ Token Preprocessor::next()
         }
         lastLocation_ = t.where;
         if (t.isPunct("#") && t.startOfLine) {
-            directive(t);
+            directive();
             continue;
         }
         if (t.kind == TokenKind::Identifier && macros_.count(t.text)) {
@@ -330,7 +330,7 @@ void Preprocessor::expand(const Token& use, std::vector<Token>& out, std::set<st
     expanding.erase(use.text);
 }
 
-void Preprocessor::directive(const Token& hash)
+void Preprocessor::directive()
 {
     Lexer& lx = *frames_.back()->lexer;
     Token name;
@@ -424,7 +424,6 @@ void Preprocessor::directive(const Token& hash)
     } else {
         throw CompileError(name.where, "unknown directive #" + d);
     }
-    (void)hash;
 }
 
 void Preprocessor::include(const Token& directiveToken, const std::string& spec)

@@ -52,7 +52,8 @@ private:
 
     bool active() const { return conditionals_.empty() || conditionals_.back().active; }
     void pushFile(const std::string& path, const SourceLocation& from);
-    void directive(const Token& hash);
+    // The directive after a '#' that starts a line.
+    void directive();
     void include(const Token& directiveToken, const std::string& spec);
     void pragma(const Token& directiveToken, const std::string& text);
     bool evaluateCondition(const Token& directiveToken);

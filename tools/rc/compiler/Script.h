@@ -33,6 +33,7 @@ constexpr uint16_t kAccelerator = 9;
 constexpr uint16_t kRcData = 10;
 constexpr uint16_t kGroupCursor = 12;
 constexpr uint16_t kGroupIcon = 14;
+constexpr uint16_t kHtml = 23;
 }  // namespace types
 
 struct CompiledResource {

@@ -124,9 +124,12 @@ private:
         } else if (t.isWord("RCDATA")) {
             ts_.next();
             data(ResourceId::number(types::kRcData), name, language, start);
+        } else if (t.isWord("HTML")) {
+            ts_.next();
+            data(ResourceId::number(types::kHtml), name, language, start);
         } else {
             static const char* const kUnsupported[] = {"VERSIONINFO", "TOOLBAR", "DLGINIT", "FONT", "MESSAGETABLE",
-                                                       "TEXTINCLUDE", "DESIGNINFO", "HTML", "MANIFEST"};
+                                                       "TEXTINCLUDE", "DESIGNINFO", "MANIFEST"};
             for (const char* word : kUnsupported)
                 if (t.isWord(word))
                     ts_.error(std::string(word) + " resources are not supported");
