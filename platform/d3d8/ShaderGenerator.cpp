@@ -292,7 +292,7 @@ std::string VertexShader(const ShaderKey& key)
         if (needNormal)
             w << "uniform mat3 uNormalMatrix;\n";
         if (key.clipPlanes)
-            w << "uniform mat4 uWorld;\nuniform mat4 uViewProj;\nuniform vec4 uClipPlane[6];\n";
+            w << "uniform mat4 uWorld;\nuniform mat4 uViewProj;\nuniform vec4 uClipPlane[6];\nout float gl_ClipDistance[6];\n";
     }
     w << "uniform mat4 uTexMatrix[8];\n";
     if (key.lighting) {
