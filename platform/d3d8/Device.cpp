@@ -1242,9 +1242,9 @@ bool Device::BlitBackBuffer(const RECT& source, GLuint drawFramebuffer, const RE
         return false;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    const bool sameSize = source.right - source.left == dest.right - dest.left && source.bottom - source.top == dest.bottom - dest.top;
+    // Point sampling: a stretched picture never bleeds in pixels from outside the source.
     glBlitFramebuffer(source.left, source.top, source.right, source.bottom, dest.left, dest.top, dest.right, dest.bottom,
-                      GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
     return true;
 }
 
