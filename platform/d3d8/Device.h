@@ -13,10 +13,10 @@
 #include "d3d8/EglContext.h"
 #include "d3d8/Gl.h"
 #include "d3d8/Pipeline.h"
+#include "d3d8/Presenter.h"
 
 #include <array>
 #include <atomic>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -152,8 +152,6 @@ private:
            std::unique_ptr<EglContext> context);
     ~Device();
 
-    struct PresentTarget;
-
     HRESULT ApplyPresentParameters(D3DPRESENT_PARAMETERS* parameters);
     void CreateImplicitSurfaces();
     void ReleaseImplicitSurfaces();
@@ -162,9 +160,6 @@ private:
     void EnsureGlReady();
     bool PrepareFramebuffer();
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const struct DrawSource& source);
-    HRESULT PresentToWindow(const RECT& source, HWND window, const RECT* destRect);
-    HRESULT PresentToX11(const RECT& source, HWND window, unsigned long xid, const SIZE& client, const RECT& dest);
-    bool BlitBackBuffer(const RECT& source, GLuint drawFramebuffer, const RECT& dest);
 
     std::atomic<ULONG> refs_{1};
     std::recursive_mutex mutex_;
@@ -185,6 +180,7 @@ private:
 
     DeviceState state_;
     Pipeline pipeline_;
+    Presenter presenter_;
 
     Surface* backBuffer_ = nullptr;   // internal references
     Surface* autoDepth_ = nullptr;
@@ -204,17 +200,11 @@ private:
     bool glReady_ = false;
     GLuint framebuffer_ = 0;
     bool framebufferDirty_ = true;
-    GLuint presentFramebuffer_ = 0;
-    GLuint scratchFramebuffer_ = 0;
-    GLuint scratchTexture_ = 0;
-    UINT scratchWidth_ = 0;
-    UINT scratchHeight_ = 0;
     GLuint streamingBuffer_ = 0;
     GLuint streamingIndexBuffer_ = 0;
     std::vector<GLuint> pendingTextures_;
     std::vector<GLuint> pendingBuffers_;
     std::vector<GLuint> pendingRenderbuffers_;
-    std::map<HWND, std::unique_ptr<PresentTarget>> presentTargets_;
     uint64_t drawCalls_ = 0;
 };
 
