@@ -1,0 +1,3 @@
+#include "mfc/Wnd.h"
+
+CWnd* AfxCreateTemporaryWnd(HWND) { return new CWnd; }

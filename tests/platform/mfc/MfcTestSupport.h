@@ -1,0 +1,46 @@
+// The test program's application object, a headless display per test, stand-in controls and
+// pumping.
+#pragma once
+
+#include "mfc/Afx.h"
+#include "win32/backend/headless/HeadlessBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace mfctest {
+
+// The application of the test program: message boxes are recorded instead of shown.
+class CTestApp : public CWinApp {
+public:
+    CTestApp() : CWinApp("MfcTest") {}
+    int DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT nIDPrompt) override;
+
+    struct Box {
+        std::string text;
+        UINT type;
+        UINT id;
+    };
+    std::vector<Box> boxes;
+};
+
+CTestApp& App();
+
+// "TestEdit": keeps its text, appends typed characters (EM_SETSEL with the whole text makes the
+// next character replace it); "TestButton": check state, clicks notify the parent, styles 3 and
+// 9 are automatic check boxes and radio buttons, style 1 is the default push button.
+void RegisterStandInControls();
+
+// Dispatches what is in the queue without waiting.
+void Pump();
+
+class FrameworkTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::shared_ptr<korvelin::headless::HeadlessBackend> backend;
+};
+
+}  // namespace mfctest
