@@ -308,7 +308,7 @@ BOOL DestroyWindow(HWND hwnd)
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
-        if (w->queue && w->queue->threadId != CurrentThreadId()) {
+        if (w->queue && w->queue->threadId != GetCurrentThreadId()) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
         }
@@ -554,7 +554,7 @@ int GetWindowTextA(HWND hwnd, LPSTR text, int size)
         std::lock_guard<std::mutex> g(s.lock);
         Window* w = FindWindowLocked(hwnd);
         if (!w) return 0;
-        own = w->queue && w->queue->threadId == CurrentThreadId();
+        own = w->queue && w->queue->threadId == GetCurrentThreadId();
         if (!own) {
             // Windows of other threads answer from the stored text, without a message.
             int n = std::min<int>(static_cast<int>(w->text.size()), size - 1);

@@ -218,21 +218,28 @@ TEST_F(DialogTest, ModalDialogRunsItsOwnLoopAndReenablesTheOwner)
     key(VK_TAB);
     key(VK_ESCAPE);
     static bool ownerDisabled = false;
+    ownerDisabled = false;
     INT_PTR r = DialogBoxIndirectParamA(nullptr, t.get(), owner, [](HWND dlg, UINT msg, WPARAM wp, LPARAM) -> INT_PTR {
-        if (msg == WM_INITDIALOG) {
-            ownerDisabled = !IsWindowEnabled(GetWindow(dlg, GW_OWNER));
-            return TRUE;
-        }
+        if (msg == WM_INITDIALOG) return TRUE;
         if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
+            // While the dialog runs, its owner takes no input.
+            ownerDisabled = !IsWindowEnabled(GetWindow(dlg, GW_OWNER));
             EndDialog(dlg, GetFocus() == GetDlgItem(dlg, 101) ? 77 : 0);
             return TRUE;
         }
         return FALSE;
     }, 0);
     EXPECT_EQ(r, 77);
+    EXPECT_TRUE(ownerDisabled);
     EXPECT_TRUE(IsWindowEnabled(owner));
-    (void)ownerDisabled;
     EXPECT_EQ(GetActiveWindow(), owner);
+    // A dialog that ends inside WM_INITDIALOG leaves the owner enabled as well.
+    r = DialogBoxIndirectParamA(nullptr, t.get(), owner, [](HWND dlg, UINT msg, WPARAM, LPARAM) -> INT_PTR {
+        if (msg == WM_INITDIALOG) EndDialog(dlg, 5);
+        return msg == WM_INITDIALOG;
+    }, 0);
+    EXPECT_EQ(r, 5);
+    EXPECT_TRUE(IsWindowEnabled(owner));
 }
 
 TEST_F(DialogTest, MessageBoxAnswersTheButtonPressed)
