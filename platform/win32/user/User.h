@@ -20,6 +20,7 @@
 #include "win32/user/Monitors.h"
 #include "win32/user/Painting.h"
 #include "win32/user/PopupMenu.h"
+#include "win32/user/ResourceIcons.h"
 #include "win32/user/SystemMetrics.h"
 #include "win32/user/Timers.h"
 #include "win32/user/Window.h"

@@ -1,7 +1,9 @@
 #include "UserTestSupport.h"
 
+#include "data/rc/user/user_ids.h"
 #include "win32/kernel/CodePage.h"
-#include "win32/user/DialogTemplate.h"
+#include "win32/kernel/LastError.h"
+#include "win32/kernel/Modules.h"
 
 using namespace testsupport;
 using namespace korvelin::user;
@@ -257,16 +259,27 @@ TEST_F(DialogTest, MessageBoxAnswersTheButtonPressed)
     EXPECT_TRUE(IsWindowEnabled(owner));
 }
 
-TEST_F(DialogTest, DamagedTemplateFails)
+TEST_F(DialogTest, DialogsFromResourcesByName)
 {
-    const BYTE shortTemplate[6] = {0, 0, 0x80, 0x80, 0, 0};
-    korvelin::user::DialogTemplateData data;
-    EXPECT_FALSE(korvelin::user::ParseDialogTemplate(shortTemplate, sizeof shortTemplate, data));
-    Template t = sampleTemplate();
-    EXPECT_TRUE(korvelin::user::ParseDialogTemplate(t.get(), 4096, data));
-    EXPECT_EQ(data.items.size(), 5u);
-    EXPECT_EQ(data.items[3].id, static_cast<DWORD>(IDOK));
-    EXPECT_EQ(data.face, "MS Shell Dlg");
+    HWND owner = MakeWindow("owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr);
+    HWND dlg = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(IDD_NAMED), owner, recordingDialog, 0);
+    ASSERT_TRUE(dlg);
+    char title[32];
+    GetWindowTextA(dlg, title, sizeof title);
+    EXPECT_STREQ(title, "Benannt");
+    EXPECT_TRUE(GetDlgItem(dlg, IDC_NAME));
+    EXPECT_EQ(LOWORD(SendMessageA(dlg, DM_GETDEFID, 0, 0)), IDOK);
+    DestroyWindow(dlg);
+    key(VK_RETURN);
+    INT_PTR r = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_NAMED), owner, [](HWND d, UINT msg, WPARAM wp, LPARAM) -> INT_PTR {
+        if (msg == WM_COMMAND) EndDialog(d, LOWORD(wp) + 1000);
+        return msg == WM_COMMAND || msg == WM_INITDIALOG;
+    }, 0);
+    EXPECT_EQ(r, IDOK + 1000);
+    // A missing resource: -1 and null, with the resource functions' error.
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(999), owner, recordingDialog, 0), -1);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+    EXPECT_FALSE(CreateDialogParamA(nullptr, "NOSUCHDIALOG", owner, recordingDialog, 0));
 }
 
 }  // namespace
