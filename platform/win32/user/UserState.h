@@ -8,6 +8,7 @@
 #include "win32/user/Backend.h"
 #include "win32/user/Dialog.h"
 #include "win32/user/Messages.h"
+#include "win32/user/ScrollBars.h"
 
 #include <algorithm>
 #include <atomic>
@@ -57,6 +58,8 @@ struct Window {
     int redrawOff = 0;  // WM_SETREDRAW FALSE
     RECT normal{0, 0, 0, 0};  // restored placement
     std::unique_ptr<DialogData> dialog;
+    ScrollBarState scroll[2];  // SB_HORZ, SB_VERT
+    ScrollPart scrollPressed[2] = {ScrollPart::None, ScrollPart::None};
 };
 
 struct SentMessage {

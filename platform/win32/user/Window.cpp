@@ -1,6 +1,7 @@
 #include "win32/user/Window.h"
 
 #include "win32/kernel/LastError.h"
+#include "win32/user/Caret.h"
 #include "win32/user/ClassData.h"
 #include "win32/user/DefWindowProc.h"
 #include "win32/user/Dialog.h"
@@ -370,6 +371,7 @@ BOOL DestroyWindow(HWND hwnd)
         if (wasVisible)
             if (Window* p = FindWindowLocked(parent)) InvalidateParentAreaLocked(p, rectInParent);
     }
+    for (HWND h : removed) CaretWindowDestroyed(h);
     for (auto it = removed.rbegin(); it != removed.rend(); ++it) GetBackend()->WindowDestroyed(*it);
     for (HMENU m : menus) DestroyMenu(m);
     return TRUE;

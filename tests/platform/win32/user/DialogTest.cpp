@@ -259,6 +259,38 @@ TEST_F(DialogTest, MessageBoxAnswersTheButtonPressed)
     EXPECT_TRUE(IsWindowEnabled(owner));
 }
 
+TEST_F(DialogTest, MnemonicsChooseControls)
+{
+    Template t(WS_POPUP | WS_CAPTION | WS_VISIBLE, "Mnemonics", 200, 100);
+    t.item("TestEdit", "", WS_TABSTOP | WS_GROUP, 5, 5, 100, 12, 100);
+    t.item("TestButton", "&Alpha", WS_TABSTOP | WS_GROUP | kRadioStyle, 5, 20, 60, 10, 101);
+    t.item("TestButton", "&Beta && more", kRadioStyle, 5, 32, 60, 10, 102);
+    t.item("TestButton", "&Go", WS_TABSTOP | WS_GROUP, 90, 80, 50, 14, 200);
+    HWND dlg = CreateDialogIndirectParamA(nullptr, t.get(), nullptr, recordingDialog, 0);
+    ASSERT_TRUE(dlg);
+    ASSERT_EQ(GetFocus(), GetDlgItem(dlg, 100));
+    // The edit takes characters itself; Alt and a letter still reach the mnemonic.
+    key('G');
+    pumpDialog(dlg);
+    EXPECT_TRUE(g_commands.empty());
+    InjectKey(VK_MENU, true);
+    key('B');
+    InjectKey(VK_MENU, false);
+    pumpDialog(dlg);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 102));
+    EXPECT_EQ(SendDlgItemMessageA(dlg, 102, BM_GETCHECK, 0, 0), BST_CHECKED);
+    // On a button a plain letter is enough; a push button is pressed without taking the focus.
+    key('G');
+    pumpDialog(dlg);
+    EXPECT_EQ(g_commands, (std::vector<int>{102, 200}));
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 102));
+    // "&&" is no mnemonic.
+    key('M');
+    pumpDialog(dlg);
+    EXPECT_EQ(g_commands.size(), 2u);
+    DestroyWindow(dlg);
+}
+
 TEST_F(DialogTest, DialogsFromResourcesByName)
 {
     HWND owner = MakeWindow("owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr);
