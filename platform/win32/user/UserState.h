@@ -85,6 +85,7 @@ struct RawInput {
     DWORD time = 0;
     HWND target = nullptr;  // set once routed to a thread
     bool toFocus = false;   // keys: the target had the focus (else WM_SYSKEY* to the active window)
+    BYTE modifiers[3] = {};  // mouse: Shift, Ctrl and Alt as they were when the event happened
 };
 
 // Lets kernel waits (MsgWaitForMultipleObjects) see a thread's queue: signalled after a wake of
@@ -183,7 +184,8 @@ bool IsDescendantLocked(HWND ancestor, HWND w);
 HWND TopLevelOfLocked(HWND w);
 std::vector<HWND>& SiblingListLocked(Window* w);
 
-HWND WindowFromPointLocked(POINT screen);
+// The window under a point, passing over the windows in `skip` (which answered HTTRANSPARENT).
+HWND WindowFromPointLocked(POINT screen, const std::vector<HWND>& skip = {});
 bool MatchesFilter(HWND msgWindow, UINT msg, HWND filter, UINT filterMin, UINT filterMax);
 // Input for the calling thread (lock not held): routes raw input, produces the next input
 // message that matches, and removes it when asked.
