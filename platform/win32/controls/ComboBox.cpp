@@ -9,7 +9,6 @@ namespace korvelin::controls {
 namespace {
 
 constexpr int kEditId = 1001;
-constexpr int kListId = 1000;
 
 struct ComboState {
     HWND list = nullptr;
@@ -327,7 +326,7 @@ void create(HWND hwnd, ComboState& s, const CREATESTRUCTA& cs)
     if (style & CBS_DISABLENOSCROLL) listStyle |= LBS_DISABLENOSCROLL;
     if (style & CBS_NOINTEGRALHEIGHT) listStyle |= LBS_NOINTEGRALHEIGHT;
     s.list = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, "ComboLBox", "", listStyle, 0, 0, std::max(cs.cx, 1),
-                             std::max(s.listHeight, 1), hwnd, reinterpret_cast<HMENU>(static_cast<uintptr_t>(kListId)), cs.hInstance, hwnd);
+                             std::max(s.listHeight, 1), hwnd, nullptr, cs.hInstance, hwnd);
     if (!isList(style)) {
         DWORD editStyle = WS_CHILD | WS_VISIBLE | ((style & CBS_AUTOHSCROLL) ? ES_AUTOHSCROLL : 0) |
                           ((style & CBS_UPPERCASE) ? ES_UPPERCASE : 0) | ((style & CBS_LOWERCASE) ? ES_LOWERCASE : 0);
