@@ -27,6 +27,7 @@ struct ListBoxState {
     bool tracking = false;
     HWND combo = nullptr;
     bool comboTracking = false;
+    bool scrollBar = false;  // created with WS_VSCROLL: shown whenever the items need it
 };
 
 DWORD styleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
@@ -118,7 +119,7 @@ int itemAt(HWND hwnd, const ListBoxState& s, POINT p, bool* inside = nullptr)
 void updateScrollBar(HWND hwnd, const ListBoxState& s)
 {
     DWORD style = styleOf(hwnd);
-    if (!(style & WS_VSCROLL)) return;
+    if (!s.scrollBar) return;
     SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, count(s) - 1),
                   static_cast<UINT>(pageSize(hwnd, s, s.top)), s.top, 0};
     if (style & LBS_DISABLENOSCROLL) si.fMask |= SIF_DISABLENOSCROLL;
@@ -432,6 +433,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_NCCREATE: {
         auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
         if (cs && (cs->style & LBS_COMBOBOX)) s->combo = static_cast<HWND>(cs->lpCreateParams);
+        s->scrollBar = cs && (cs->style & WS_VSCROLL);
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
     case WM_CREATE:
