@@ -168,6 +168,8 @@ State& GetState();
 // Everything below expects the state lock to be held.
 Window* FindWindowLocked(HWND hwnd);
 std::shared_ptr<Window> FindWindowShared(HWND hwnd);
+// Also a window being destroyed, which still gets WM_NCDESTROY and may read its longs there.
+Window* FindWindowOrDyingLocked(HWND hwnd);
 std::shared_ptr<ThreadQueue> CurrentQueue();  // creates the calling thread's queue
 void Wake(ThreadQueue& queue);
 void DrainWake(ThreadQueue& queue);
