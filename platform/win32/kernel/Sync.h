@@ -8,6 +8,7 @@
 // ResetEvent; an auto-reset event releases exactly one satisfied wait and is reset by it.
 #pragma once
 
+#include "win32/kernel/KernelObject.h"
 #include "win32/kernel/Types.h"
 
 #include <pthread.h>

@@ -5,6 +5,7 @@
 // created here or first asks for its id.
 #pragma once
 
+#include "win32/kernel/KernelObject.h"
 #include "win32/kernel/Types.h"
 
 typedef DWORD (*LPTHREAD_START_ROUTINE)(LPVOID parameter);
