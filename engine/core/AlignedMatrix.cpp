@@ -2,10 +2,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
-D3DMATRIX* AllocAligned(size_t bytes)
+D3DXMATRIX* AllocAligned(size_t bytes, unsigned count)
 {
     unsigned char* raw = static_cast<unsigned char*>(std::malloc(bytes));
     if (!raw)
@@ -13,19 +14,22 @@ D3DMATRIX* AllocAligned(size_t bytes)
     const unsigned distance = 16 - static_cast<unsigned>(reinterpret_cast<uintptr_t>(raw) % 16);
     unsigned char* block = raw + distance;
     block[-1] = static_cast<unsigned char>(distance);
-    return reinterpret_cast<D3DMATRIX*>(block);
+    D3DXMATRIX* matrices = reinterpret_cast<D3DXMATRIX*>(block);
+    for (unsigned i = 0; i < count; ++i)
+        new (matrices + i) D3DXMATRIX();
+    return matrices;
 }
 
 }  // namespace
 
-D3DMATRIX* AllocAlignedMatrix()
+D3DXMATRIX* AllocAlignedMatrix()
 {
-    return AllocAligned(sizeof(D3DMATRIX) + 16);
+    return AllocAligned(sizeof(D3DXMATRIX) + 16, 1);
 }
 
-D3DMATRIX* AllocAlignedMatrices(unsigned n)
+D3DXMATRIX* AllocAlignedMatrices(unsigned n)
 {
-    return AllocAligned(static_cast<size_t>(n) * sizeof(D3DMATRIX) + 16);
+    return AllocAligned(static_cast<size_t>(n) * sizeof(D3DXMATRIX) + 16, n);
 }
 
 void FreeAligned(void* block)

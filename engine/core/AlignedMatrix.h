@@ -2,12 +2,12 @@
 // before a block holds its distance (1 to 16) back to the start of the allocation.
 #pragma once
 
-#include "d3d8/D3D8Types.h"
+#include "d3dx8/D3DX8Math.h"
 
 extern "C" {
-D3DMATRIX* AllocAlignedMatrix();
+D3DXMATRIX* AllocAlignedMatrix();
 // n consecutive aligned matrices in one allocation.
-D3DMATRIX* AllocAlignedMatrices(unsigned n);
+D3DXMATRIX* AllocAlignedMatrices(unsigned n);
 // Frees either kind; null is ignored.
 void FreeAligned(void* block);
 }

@@ -142,9 +142,9 @@ TEST(AlignedMatrix, BlocksAreAlignedAndRecordTheirDistance)
 {
     FreeAligned(nullptr);
     for (int i = 0; i < 16; ++i) {
-        D3DMATRIX* one = AllocAlignedMatrix();
-        D3DMATRIX* four = AllocAlignedMatrices(4);
-        for (D3DMATRIX* m : {one, four}) {
+        D3DXMATRIX* one = AllocAlignedMatrix();
+        D3DXMATRIX* four = AllocAlignedMatrices(4);
+        for (D3DXMATRIX* m : {one, four}) {
             ASSERT_NE(nullptr, m);
             EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(m) % 16);
             const unsigned distance = reinterpret_cast<unsigned char*>(m)[-1];
