@@ -131,6 +131,21 @@ TEST_F(Devices, DisplayModeSizeFailsThen1280x1024Succeeds)
     EXPECT_EQ(0, device->m_needsWindowReset);
 }
 
+TEST_F(Devices, FailedCreationAsksOtherProgramsToReleaseTheirDevices)
+{
+    auto hwnd = [](uintptr_t n) { return reinterpret_cast<HWND>(n); };
+    windows.foreign = {hwnd(1), hwnd(2), hwnd(3)};
+    windows.answers = {{hwnd(1), 42}, {hwnd(21), 42}};
+    windows.children = {{hwnd(1), {hwnd(11)}}, {hwnd(2), {hwnd(20), hwnd(21), hwnd(22)}}};
+    int attempts = 0;
+    d3d.adapters[0].accepts = [&attempts](const D3DPRESENT_PARAMETERS&) { return ++attempts > 1; };
+    ASSERT_EQ(S_OK, Start());
+    // Window 1 gave its device up itself; window 2's children are asked until one answers 42.
+    const std::vector<std::pair<HWND, UINT>> expected = {
+        {hwnd(1), 0xC123}, {hwnd(2), 0xC123}, {hwnd(20), 0xC123}, {hwnd(21), 0xC123}, {hwnd(3), 0xC123}};
+    EXPECT_EQ(expected, windows.sent);
+}
+
 TEST_F(Devices, CreationRetriesWithoutMultisamplingBeforeSmallerSizes)
 {
     d3d.adapters[0].accepts = [](const D3DPRESENT_PARAMETERS& p) { return p.MultiSampleType == D3DMULTISAMPLE_NONE; };

@@ -24,6 +24,10 @@ public:
     std::vector<RECT> monitors = {{0, 0, 1280, 1024}};
     std::map<HMONITOR, RECT> monitorOf;
     std::map<HWND, Window> windows;
+    // Windows of other programs, their children and what they answer the suspend message.
+    std::vector<HWND> foreign;
+    std::map<HWND, std::vector<HWND>> children;
+    std::map<HWND, LRESULT> answers;
     std::vector<std::pair<HWND, UINT>> sent;
 
     HWND AddWindow(const RECT& client, int border = 4)
@@ -80,12 +84,12 @@ public:
         point->y -= it->second.client.top;
         return true;
     }
-    std::vector<HWND> ForeignTopLevelWindows() override { return {}; }
-    std::vector<HWND> ChildWindows(HWND) override { return {}; }
+    std::vector<HWND> ForeignTopLevelWindows() override { return foreign; }
+    std::vector<HWND> ChildWindows(HWND window) override { return children[window]; }
     LRESULT Send(HWND window, UINT message, WPARAM, LPARAM) override
     {
         sent.emplace_back(window, message);
-        return 0;
+        return answers[window];
     }
     UINT RegisterMessageName(const char*) override { return 0xC123; }
 
