@@ -2,6 +2,7 @@
 
 #include "win32/kernel/CodePage.h"
 #include "win32/kernel/LastError.h"
+#include "win32/kernel/PathResolve.h"
 #include "win32/kernel/ResourceTable.h"
 
 #include <algorithm>
@@ -225,7 +226,8 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size)
             SetLastError(ERROR_FILE_NOT_FOUND);
             return 0;
         }
-        path = korvelin::Utf8ToAnsi(std::string(buf, static_cast<size_t>(n)));
+        // In Windows form: the system finds the executable's folder at its last backslash.
+        path = korvelin::WindowsPathOf(std::string(buf, static_cast<size_t>(n)));
     } else {
         Registry& r = registry();
         std::lock_guard<std::mutex> guard(r.lock);

@@ -1,0 +1,20 @@
+#include "engine/core/EngineTrace.h"
+
+namespace {
+
+EngineTraceWatcher g_watcher = nullptr;
+
+}  // namespace
+
+void EngineTrace(const char* message)
+{
+    if (g_watcher)
+        g_watcher(message);
+}
+
+EngineTraceWatcher SetEngineTraceWatcher(EngineTraceWatcher watcher)
+{
+    EngineTraceWatcher previous = g_watcher;
+    g_watcher = watcher;
+    return previous;
+}
