@@ -287,13 +287,87 @@ Bytes MakeGif(int width, int height, const std::vector<GifFrame>& frames, int lo
         size_t len = EGifGCBToExtension(&gcb, ext);
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(len), ext);
         ColorMapObject* map = mapOf(f.palette);
-        EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, false, map);
-        for (int y = 0; y < f.height; ++y)
+        EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlaced, map);
+        std::vector<int> order;
+        if (f.interlaced) {
+            static const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
+            for (int pass = 0; pass < 4; ++pass)
+                for (int y = start[pass]; y < f.height; y += step[pass])
+                    order.push_back(y);
+        } else {
+            for (int y = 0; y < f.height; ++y)
+                order.push_back(y);
+        }
+        for (int y : order)
             EGifPutLine(gif, const_cast<GifPixelType*>(f.indices.data()) + static_cast<size_t>(y) * f.width, f.width);
         GifFreeMapObject(map);
     }
     EGifCloseFile(gif, &error);
     return out;
+}
+
+Bytes MakeBmp(const BmpSpec& spec, int width, int height, const std::function<DWORD(int, int)>& raw)
+{
+    Bytes info;
+    auto put16 = [&info](unsigned v) { info.push_back(static_cast<BYTE>(v)); info.push_back(static_cast<BYTE>(v >> 8)); };
+    auto put32 = [&info](DWORD v) { for (int i = 0; i < 4; ++i) info.push_back(static_cast<BYTE>(v >> (8 * i))); };
+    if (spec.infoSize == 12) {
+        put32(12);
+        put16(static_cast<unsigned>(width));
+        put16(static_cast<unsigned>(height));
+        put16(1);
+        put16(static_cast<unsigned>(spec.bitCount));
+    } else {
+        put32(static_cast<DWORD>(spec.infoSize));
+        put32(static_cast<DWORD>(width));
+        put32(static_cast<DWORD>(spec.topDown ? -height : height));
+        put16(1);
+        put16(static_cast<unsigned>(spec.bitCount));
+        put32(spec.compression);
+        put32(0);
+        put32(2835);
+        put32(2835);
+        put32(spec.colorsUsed);
+        put32(0);
+        if (spec.infoSize >= 52)
+            for (int i = 0; i < (spec.infoSize >= 56 ? 4 : 3); ++i)
+                put32(spec.masks[i]);
+        info.resize(static_cast<size_t>(spec.infoSize), 0);
+        if (spec.infoSize == 40 && (spec.compression == 3 || spec.compression == 6))
+            for (int i = 0; i < (spec.compression == 6 ? 4 : 3); ++i)
+                put32(spec.masks[i]);
+    }
+    for (ARGB c : spec.palette) {
+        info.push_back(static_cast<BYTE>(c));
+        info.push_back(static_cast<BYTE>(c >> 8));
+        info.push_back(static_cast<BYTE>(c >> 16));
+        if (spec.infoSize != 12)
+            info.push_back(0);
+    }
+    const size_t stride = ((static_cast<size_t>(width) * spec.bitCount + 31) / 32) * 4;
+    Bytes pixels(stride * height, 0);
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = pixels.data() + stride * static_cast<size_t>(spec.topDown ? y : height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            DWORD v = raw(x, y);
+            if (spec.bitCount < 8) {
+                int perByte = 8 / spec.bitCount;
+                row[x / perByte] |= static_cast<BYTE>(v << ((perByte - 1 - x % perByte) * spec.bitCount));
+            } else {
+                for (int i = 0; i < spec.bitCount / 8; ++i)
+                    row[static_cast<size_t>(x) * (spec.bitCount / 8) + i] = static_cast<BYTE>(v >> (8 * i));
+            }
+        }
+    }
+    Bytes file = {'B', 'M'};
+    auto fput32 = [&file](DWORD v) { for (int i = 0; i < 4; ++i) file.push_back(static_cast<BYTE>(v >> (8 * i))); };
+    DWORD offset = static_cast<DWORD>(14 + info.size());
+    fput32(static_cast<DWORD>(offset + pixels.size()));
+    fput32(0);
+    fput32(offset);
+    file.insert(file.end(), info.begin(), info.end());
+    file.insert(file.end(), pixels.begin(), pixels.end());
+    return file;
 }
 
 ARGB PixelAt(Gdiplus::Bitmap& bitmap, int x, int y)

@@ -43,9 +43,22 @@ struct GifFrame {
     int delay = 0;              // hundredths of a second
     int disposal = 0;
     int transparent = -1;
+    bool interlaced = false;
 };
 // GIF through giflib; loopCount < 0 writes no loop extension.
 Bytes MakeGif(int width, int height, const std::vector<GifFrame>& frames, int loopCount = -1);
+
+struct BmpSpec {
+    int infoSize = 40;  // 12, 40, 52, 56, 108 or 124
+    int bitCount = 24;
+    DWORD compression = 0;
+    DWORD masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
+    bool topDown = false;
+    std::vector<ARGB> palette;
+    DWORD colorsUsed = 0;
+};
+// A BMP file written field by field; `raw` gives each pixel's stored value (an index or packed bits).
+Bytes MakeBmp(const BmpSpec& spec, int width, int height, const std::function<DWORD(int, int)>& raw);
 
 // Straight ARGB of a bitmap pixel.
 ARGB PixelAt(Gdiplus::Bitmap& bitmap, int x, int y);
