@@ -42,6 +42,8 @@ PangoContext* measuringContext(bool antialias)
         pango_cairo_context_set_font_options(c, options);
         cairo_font_options_destroy(options);
         pango_cairo_context_set_resolution(c, 96.0);
+        // Positions in fractions of a pixel, so that sizes scale evenly.
+        pango_context_set_round_glyph_positions(c, FALSE);
     }
     return c;
 }

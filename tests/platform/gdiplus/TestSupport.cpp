@@ -16,6 +16,9 @@
 #define XMD_H
 #include <jpeglib.h>
 
+// Fontconfig keeps what it loaded until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace testsupport {
 
 namespace {
