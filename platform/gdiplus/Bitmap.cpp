@@ -104,6 +104,8 @@ Bitmap* Bitmap::FromHBITMAP(HBITMAP hbm, HPALETTE hpal)
     else if (s == Ok && (!bridge.readBitmap(hbm, hpal, &px) ||
                          px.pixels.size() != static_cast<size_t>(px.width) * static_cast<size_t>(px.height)))
         s = Win32Error;
+    if (s == Ok)
+        s = korvelin::gdiplus::CheckImageSize(px.width, px.height);
     if (s == Ok) {
         auto store = PixelStore::create(px.width, px.height, PixelFormat32bppRGB, false);
         if (!store) {
@@ -133,6 +135,8 @@ Bitmap* Bitmap::FromHICON(HICON hicon)
     else if (s == Ok && (!bridge.readIcon(hicon, &px) ||
                          px.pixels.size() != static_cast<size_t>(px.width) * static_cast<size_t>(px.height)))
         s = Win32Error;
+    if (s == Ok)
+        s = korvelin::gdiplus::CheckImageSize(px.width, px.height);
     if (s == Ok) {
         auto store = PixelStore::create(px.width, px.height, PixelFormat32bppARGB, false);
         if (!store) {

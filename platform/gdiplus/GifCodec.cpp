@@ -174,18 +174,21 @@ Status readImage(GifFileType* gif, Pending& pending, GifData& data, size_t& budg
         const GifColorType& c = map->Colors[i];
         frame.palette[i] = 0xFF000000u | (c.Red << 16) | (c.Green << 8) | c.Blue;
     }
-    frame.indices.resize(pixels);
-    auto row = [&frame](int y) { return frame.indices.data() + static_cast<size_t>(y) * frame.width; };
     if (desc.Interlace) {
+        frame.indices.resize(pixels);
+        auto row = [&frame](int y) { return frame.indices.data() + static_cast<size_t>(y) * frame.width; };
         static const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
         for (int pass = 0; pass < 4; ++pass)
             for (int y = start[pass]; y < frame.height; y += step[pass])
                 if (DGifGetLine(gif, row(y), frame.width) == GIF_ERROR)
                     return GenericError;
     } else {
-        for (int y = 0; y < frame.height; ++y)
-            if (DGifGetLine(gif, row(y), frame.width) == GIF_ERROR)
+        // Grown row by row, so that a file that claims a large frame and ends early costs little.
+        for (int y = 0; y < frame.height; ++y) {
+            frame.indices.resize(static_cast<size_t>(y + 1) * frame.width);
+            if (DGifGetLine(gif, frame.indices.data() + static_cast<size_t>(y) * frame.width, frame.width) == GIF_ERROR)
                 return GenericError;
+        }
     }
     data.frames.push_back(std::move(frame));
     pending = Pending();

@@ -163,6 +163,16 @@ inline constexpr GUID EncoderQuality = {0x1D5BE4B5, 0xFA4A, 0x452D, {0x9C, 0xDD,
 
 // Declared at file scope on the original platform.
 using Gdiplus::EncoderQuality;
+using Gdiplus::PropertyTagFrameDelay;
+using Gdiplus::PropertyTagLoopCount;
+using Gdiplus::PropertyTagTypeASCII;
+using Gdiplus::PropertyTagTypeByte;
+using Gdiplus::PropertyTagTypeLong;
+using Gdiplus::PropertyTagTypeRational;
+using Gdiplus::PropertyTagTypeShort;
+using Gdiplus::PropertyTagTypeSLONG;
+using Gdiplus::PropertyTagTypeSRational;
+using Gdiplus::PropertyTagTypeUndefined;
 using Gdiplus::FrameDimensionPage;
 using Gdiplus::FrameDimensionResolution;
 using Gdiplus::FrameDimensionTime;

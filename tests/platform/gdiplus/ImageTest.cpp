@@ -1,3 +1,4 @@
+#include "TestData.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -158,4 +159,34 @@ TEST(Image, PlainImagesCloneAsImages)
     copy->GetRawFormat(&raw);
     EXPECT_EQ(raw, ImageFormatPNG);
     std::remove(path.c_str());
+}
+
+TEST(Image, FixtureFilesDecode)
+{
+    // The small files kept with the tests (also the fuzzer's seeds).
+    struct Fixture {
+        const char* name;
+        UINT width, height, frames;
+        PixelFormat format;
+    };
+    const Fixture fixtures[] = {
+        {"rgba.png", 6, 5, 1, PixelFormat32bppARGB},      {"interlaced.png", 9, 9, 1, PixelFormat24bppRGB},
+        {"palette.png", 6, 5, 1, PixelFormat32bppARGB},   {"colour.jpg", 16, 16, 1, PixelFormat24bppRGB},
+        {"grey.jpg", 9, 7, 1, PixelFormat24bppRGB},       {"animated.gif", 6, 5, 3, PixelFormat32bppARGB},
+        {"rgb24.bmp", 5, 3, 1, PixelFormat24bppRGB},      {"palette8.bmp", 5, 3, 1, PixelFormat24bppRGB},
+        {"core4.bmp", 5, 3, 1, PixelFormat24bppRGB},      {"v5alpha.bmp", 5, 3, 1, PixelFormat32bppARGB},
+        {"rgb565.bmp", 5, 3, 1, PixelFormat16bppRGB565},
+    };
+    for (const Fixture& f : fixtures) {
+        SCOPED_TRACE(f.name);
+        std::wstring path = testdata::local(std::string("images/") + f.name).wstring();
+        Bitmap b(path.c_str());
+        ASSERT_EQ(b.GetLastStatus(), Ok);
+        EXPECT_EQ(b.GetWidth(), f.width);
+        EXPECT_EQ(b.GetHeight(), f.height);
+        EXPECT_EQ(b.GetPixelFormat(), f.format);
+        GUID dimension;
+        ASSERT_EQ(b.GetFrameDimensionsList(&dimension, 1), Ok);
+        EXPECT_EQ(b.GetFrameCount(&dimension), f.frames);
+    }
 }
