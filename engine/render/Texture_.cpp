@@ -26,7 +26,7 @@ IDirect3DDevice8* FirstDevice(AllGlobals_* engine)
 
 // Image bytes to a texture (tied to the record when given); alternatives are added by the caller.
 HRESULT DecodeTexture(AllGlobals_* engine, const void* data, uint32_t size, const TextureCreateParamsStruct_TYP& p,
-                      bool bottomUp, LoadRecord* record, Texture_** texture)
+                      bool bottomUp, LoadRecord* record, Texture_** texture, bool limitPalette = false)
 {
     *texture = nullptr;
     IDirect3DDevice8* device = FirstDevice(engine);
@@ -35,7 +35,7 @@ HRESULT DecodeTexture(AllGlobals_* engine, const void* data, uint32_t size, cons
     // A BMP that claims more than 256 palette colours is read with 256; the patch goes to a copy.
     std::vector<uint8_t> patched;
     const auto* bytes = static_cast<const uint8_t*>(data);
-    if (size >= 50 && bytes[0] == 'B' && bytes[1] == 'M') {
+    if (limitPalette && size >= 50 && bytes[0] == 'B' && bytes[1] == 'M') {
         const uint32_t infoSize = bytes[14] | bytes[15] << 8 | bytes[16] << 16 | uint32_t(bytes[17]) << 24;
         const uint32_t colorsUsed = bytes[46] | bytes[47] << 8 | bytes[48] << 16 | uint32_t(bytes[49]) << 24;
         if (infoSize >= 40 && colorsUsed > 256) {
@@ -291,8 +291,8 @@ HRESULT LoadTextureEx(const char* name, const TextureCreateParamsStruct_TYP* par
         return S_OK;
     }
     const TextureCreateParamsStruct_TYP p = params ? *params : DefaultTextureCreateParams();
-    const HRESULT hr = record->data ? DecodeTexture(engine, record->data, record->size, p, false, record, texture)
-                                    : E_FAIL;
+    const HRESULT hr =
+        record->data ? DecodeTexture(engine, record->data, record->size, p, false, record, texture, true) : E_FAIL;
     if (FAILED(hr)) {
         engine->m_loaders.Unload(record);
         return hr;
