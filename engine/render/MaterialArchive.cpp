@@ -34,7 +34,6 @@ constexpr uint32_t RECORD_ALPHA_REFERENCE = 0x20000;
 constexpr uint32_t kMinimalHeader = 38;  // version 1
 constexpr uint32_t kHeaderV2 = 44;
 constexpr uint32_t kHeaderV3 = 80;
-constexpr uint32_t kPackedStage = 55;
 constexpr uint32_t kPackedRules = 24;
 constexpr uint32_t kArchiveHeader = 28;
 constexpr uint32_t kArchiveVersion = 1;
