@@ -17,6 +17,7 @@ class Bitmap;
 }
 
 class Texture_;
+struct RGBQUAD;
 
 // A texture's Direct3D texture on one device.
 class DeviceSpecificTextureData_ : public DeviceSpecificDataContainer_ {
@@ -91,6 +92,10 @@ extern "C" {
 HRESULT LoadTexture(const char* name, const TextureCreateParamsStruct_TYP* params, Texture_** texture);
 HRESULT CreateTextureFromImageMemory(const void* data, uint32_t size, const TextureCreateParamsStruct_TYP* params,
                                      Texture_** texture, const char* cacheName);
+// From rows of pixels given top to bottom: 1 byte per pixel with a palette of 256 entries, else 4.
+// A failed creation returns the error and no texture.
+HRESULT CreateTextureFromPixels(const void* pixels, const RGBQUAD* palette, UINT width, UINT height,
+                                const TextureCreateParamsStruct_TYP* params, Texture_** texture);
 HRESULT TextureAddRef(Texture_* texture);
 HRESULT TextureSetFlag(Texture_* texture, BYTE flag);
 HRESULT TextureGetFlag(Texture_* texture, BYTE* flag);

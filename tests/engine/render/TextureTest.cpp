@@ -1,6 +1,7 @@
 #include "RenderFixture.h"
 
 #include "engine/render/CSimpleBlobStream.h"
+#include "engine/render/PolygonSets.h"
 #include "engine/render/Texture_.h"
 #include "gdiplus/Gdiplus.h"
 
@@ -290,6 +291,79 @@ TEST_F(TextureTest, BitmapOfATextureAndItsFlag)
     TVStop();
     EXPECT_EQ(E_FAIL, ReleaseTexture(&texture));
     EXPECT_EQ(E_FAIL, LoadTexture("x", nullptr, &texture));
+}
+
+TEST_F(TextureTest, FromPixelRows)
+{
+    // 32-bit rows through the image loader: the colour key becomes transparent black there.
+    const uint32_t argb[6] = {0xFF000000, 0xFFFF0000, 0x8000FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF123456};
+    Texture_* texture = nullptr;
+    ASSERT_EQ(S_OK, CreateTextureFromPixels(argb, nullptr, 3, 2, nullptr, &texture));
+    EXPECT_EQ((std::vector<uint32_t>{0x00000000, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF123456}),
+              Pixels(texture->GetSourceTexture()));
+    EXPECT_EQ(nullptr, texture->m_record);
+    ReleaseTexture(&texture);
+
+    // The direct format keeps the pixels as they are, alpha included.
+    TextureCreateParamsStruct_TYP direct = DefaultTextureCreateParams();
+    direct.format = 'T' | 'V' << 8 | 'F' << 16 | uint32_t('Q') << 24;
+    ASSERT_EQ(S_OK, CreateTextureFromPixels(argb, nullptr, 3, 2, &direct, &texture));
+    EXPECT_EQ(std::vector<uint32_t>(argb, argb + 6), Pixels(texture->GetSourceTexture()));
+    UINT width = 9, height = 9;
+    EXPECT_EQ(S_OK, texture->GetSize(&width, &height));
+    EXPECT_EQ(0u, width);  // no image information
+    ReleaseTexture(&texture);
+
+    // 8-bit rows with a palette of blue, green, red, reserved entries.
+    uint8_t palette[256 * 4] = {};
+    palette[4 + 2] = 0xFF;  // entry 1 red
+    palette[8 + 1] = 0xFF;  // entry 2 green
+    const uint8_t indices[6] = {1, 2, 1, 2, 1, 2};
+    const auto* quads = reinterpret_cast<const RGBQUAD*>(palette);
+    ASSERT_EQ(S_OK, CreateTextureFromPixels(indices, quads, 3, 2, nullptr, &texture));
+    EXPECT_EQ((std::vector<uint32_t>{0xFFFF0000, 0xFF00FF00, 0xFFFF0000, 0xFF00FF00, 0xFFFF0000, 0xFF00FF00}),
+              Pixels(texture->GetSourceTexture()));
+    ReleaseTexture(&texture);
+    ASSERT_EQ(S_OK, CreateTextureFromPixels(indices, quads, 3, 2, &direct, &texture));
+    D3DSURFACE_DESC desc;
+    texture->GetSourceTexture()->GetLevelDesc(0, &desc);
+    EXPECT_EQ(D3DFMT_P8, desc.Format);
+    ReleaseTexture(&texture);
+
+    EXPECT_EQ(E_INVALIDARG, CreateTextureFromPixels(nullptr, nullptr, 3, 2, nullptr, &texture));
+    EXPECT_EQ(E_INVALIDARG, CreateTextureFromPixels(argb, nullptr, 0, 2, nullptr, &texture));
+    // A format the device cannot make: the error and no texture.
+    TextureCreateParamsStruct_TYP unusable = DefaultTextureCreateParams();
+    unusable.format = D3DFMT_DXT1;
+    EXPECT_TRUE(FAILED(CreateTextureFromPixels(argb, nullptr, 3, 2, &unusable, &texture)));
+    EXPECT_EQ(nullptr, texture);
+}
+
+TEST(PolygonSets, DeepCopiesAndFreeing)
+{
+    PolygonPoint points[5] = {{0, 0}, {1, 0}, {1, 1}, {5, 5}, {6, 5}};
+    uint32_t counts[2] = {3, 2};
+    uint32_t values[5] = {1, 2, 3, 4, 5};
+    uint32_t perSet[2] = {7, 8};
+    PolygonSetRecord records[2] = {{points, 2, counts, values, nullptr, perSet, 42}, {nullptr, 0, nullptr, nullptr, nullptr, nullptr, 9}};
+    PolygonSetRecord* copies = ClonePolygonSets(records, 2);
+    ASSERT_NE(nullptr, copies);
+    EXPECT_NE(points, copies[0].points);
+    EXPECT_EQ(6.0f, copies[0].points[4].x);
+    EXPECT_EQ(5u, copies[0].pointValuesC[4]);
+    EXPECT_EQ(nullptr, copies[0].pointValuesD);
+    EXPECT_EQ(8u, copies[0].setValues[1]);
+    EXPECT_EQ(42u, copies[0].value);
+    EXPECT_EQ(9u, copies[1].value);
+    EXPECT_EQ(nullptr, ClonePolygonSets(records, 0));
+    EXPECT_EQ(nullptr, ClonePolygonSets(nullptr, 2));
+
+    PolygonSetRecord* none = nullptr;
+    EXPECT_EQ(S_OK, FreePolygonSets(&none, 0));
+    EXPECT_EQ(E_FAIL, FreePolygonSets(&none, 2));
+    EXPECT_EQ(E_FAIL, FreePolygonSets(&copies, 0));
+    EXPECT_EQ(S_OK, FreePolygonSets(&copies, 2));
+    EXPECT_EQ(nullptr, copies);
 }
 
 TEST(SimpleBlobStream, ReadsSeeksAndReportsItsSize)
