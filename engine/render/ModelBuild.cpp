@@ -235,6 +235,19 @@ ID3DXMesh* MakePieceMesh(IDirect3DDevice8* device, const Piece& piece, const flo
     return mesh;
 }
 
+// Sorting by attribute moves each part's faces together in part order; the part records follow,
+// so that a part's first face is where its faces are in the mesh.
+void FollowAttributeSort(const TLXMesh_& mesh, ModelPart* parts, uint32_t partCount)
+{
+    for (DWORD i = 0; i < mesh.m_attributeCount; ++i) {
+        const D3DXATTRIBUTERANGE& range = mesh.m_attributes[i];
+        const uint32_t k = range.AttribId - mesh.m_attributeBase;
+        if (range.AttribId >= mesh.m_attributeBase && k < partCount && parts[k].faceCount > 0 &&
+            range.FaceCount == static_cast<DWORD>(parts[k].faceCount))
+            parts[k].firstFace = static_cast<int32_t>(range.FaceStart);
+    }
+}
+
 IDirect3DDevice8* PrimaryDevice()
 {
     AllGlobals_* engine = GetStartedEngine();
@@ -331,6 +344,8 @@ void Model_::BuildFromArrays(bool noSplit, const float* vertices, const float* n
                                      pieces[p].partCount, pieces[p].firstPart, &meshes[p], fullOptimize);
         }
         built = meshes[p] != nullptr;
+        if (built)
+            FollowAttributeSort(*meshes[p], m_parts + pieces[p].firstPart, pieces[p].partCount);
     }
     if (!built) {
         for (uint32_t p = 0; p < meshCount; ++p) {

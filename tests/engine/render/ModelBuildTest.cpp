@@ -224,6 +224,20 @@ TEST_F(ModelBuildTest, PartsBecomeAttributeRangesOfOneMesh)
     ReleaseMaterial(&red);
 }
 
+TEST_F(ModelBuildTest, PartRecordsFollowTheAttributeSort)
+{
+    const Geometry g = Grid(4);  // rows of 6 faces at y 0..1, 1..2, 2..3
+    Model_ model;
+    ASSERT_EQ(S_OK, Build(model, g, {Part(12, 6), Part(0, 12)}));
+    EXPECT_EQ(0, model.m_parts[0].firstFace);
+    EXPECT_EQ(6, model.m_parts[1].firstFace);
+    // The boxes come from the faces that belong to each part.
+    EXPECT_FLOAT_EQ(2.0f, model.m_parts[0].ownBox[1]);
+    EXPECT_FLOAT_EQ(3.0f, model.m_parts[0].ownBox[4]);
+    EXPECT_FLOAT_EQ(0.0f, model.m_parts[1].ownBox[1]);
+    EXPECT_FLOAT_EQ(2.0f, model.m_parts[1].ownBox[4]);
+}
+
 TEST_F(ModelBuildTest, NormalsAreTakenOrComputed)
 {
     const Geometry g = Grid(3);
