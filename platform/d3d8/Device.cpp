@@ -28,16 +28,6 @@ struct DrawSource {
     GLint baseVertex = 0;
 };
 
-// A window presented to through an EGL window surface. The shadow holds everything presented to
-// the window so far, so that presenting one part of it keeps the others.
-struct Device::PresentTarget {
-    EGLSurface surface = EGL_NO_SURFACE;
-    GLuint shadowTexture = 0;
-    GLuint shadowFramebuffer = 0;
-    UINT width = 0;
-    UINT height = 0;
-};
-
 namespace {
 
 constexpr UINT kMaxPalettes = 16384;
@@ -132,7 +122,7 @@ Device::Device(Direct3D8* d3d, const Adapter& adapter, D3DDEVTYPE type, HWND foc
                std::unique_ptr<EglContext> context)
     : d3d_(d3d), adapterOrdinal_(adapter.Ordinal()), type_(type), focusWindow_(focusWindow),
       behaviorFlags_(behaviorFlags), caps_(adapter.Caps()), displayMode_(adapter.DisplayMode()),
-      context_(std::move(context))
+      context_(std::move(context)), presenter_(*context_)
 {
     d3d_->AddRef();
 }
@@ -146,19 +136,12 @@ Device::~Device()
         if (scope.Ok() && glReady_) {
             pipeline_.Release();
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            const GLuint framebuffers[3] = {framebuffer_, scratchFramebuffer_, presentFramebuffer_};
-            glDeleteFramebuffers(3, framebuffers);
-            glDeleteTextures(1, &scratchTexture_);
+            glDeleteFramebuffers(1, &framebuffer_);
             const GLuint buffers[2] = {streamingBuffer_, streamingIndexBuffer_};
             glDeleteBuffers(2, buffers);
-            for (auto& [window, target] : presentTargets_) {
-                glDeleteFramebuffers(1, &target->shadowFramebuffer);
-                glDeleteTextures(1, &target->shadowTexture);
-            }
             ProcessPendingGlWork();
         }
-        for (auto& [window, target] : presentTargets_)
-            context_->DestroySurface(target->surface);
+        presenter_.Release(scope.Ok());
     }
     context_.reset();  // OpenGL objects not deleted above go with the context
     d3d_->Release();
@@ -260,8 +243,6 @@ void Device::EnsureGlReady()
         return;
     pipeline_.Initialise(context_->Display()->Info());
     glGenFramebuffers(1, &framebuffer_);
-    glGenFramebuffers(1, &scratchFramebuffer_);
-    glGenFramebuffers(1, &presentFramebuffer_);
     glGenBuffers(1, &streamingBuffer_);
     glGenBuffers(1, &streamingIndexBuffer_);
     framebufferDirty_ = true;
@@ -682,6 +663,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         return D3DERR_INVALIDCALL;
     if (lost_ || flags == 0)
         return D3D_OK;
+    drawThread_ = std::this_thread::get_id();
     if (!PrepareFramebuffer())
         return D3DERR_INVALIDCALL;
 
@@ -1226,113 +1208,14 @@ HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND destW
         if (source.left >= source.right || source.top >= source.bottom)
             return D3DERR_INVALIDCALL;
     }
-    HWND window = destWindowOverride ? destWindowOverride : parameters_.hDeviceWindow ? parameters_.hDeviceWindow : focusWindow_;
-    const HRESULT hr = PresentToWindow(source, window, destRect);
+    const HWND window = destWindowOverride      ? destWindowOverride
+                        : parameters_.hDeviceWindow ? parameters_.hDeviceWindow
+                                                    : focusWindow_;
+    EnsureGlReady();
+    const HRESULT hr = presenter_.Present(backBuffer_->Attachment().name, backBuffer_->Format(), source, window, destRect);
     pipeline_.InvalidateRenderState();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     return hr;
-}
-
-bool Device::BlitBackBuffer(const RECT& source, GLuint drawFramebuffer, const RECT& dest)
-{
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, presentFramebuffer_);
-    const GlAttachment color = backBuffer_->Attachment();
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color.name, 0);
-    if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-        return false;
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    const bool sameSize = source.right - source.left == dest.right - dest.left && source.bottom - source.top == dest.bottom - dest.top;
-    glBlitFramebuffer(source.left, source.top, source.right, source.bottom, dest.left, dest.top, dest.right, dest.bottom,
-                      GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
-    return true;
-}
-
-HRESULT Device::PresentToWindow(const RECT& source, HWND window, const RECT* destRect)
-{
-    IWindowSystem* windowSystem = InstalledWindowSystem();
-    SIZE client{};
-    if (!windowSystem || !window || !windowSystem->ClientSize(window, &client))
-        return D3DERR_INVALIDCALL;
-    const RECT dest = destRect ? *destRect : RECT{0, 0, client.cx, client.cy};
-    if (dest.right <= dest.left || dest.bottom <= dest.top)
-        return D3D_OK;
-    EnsureGlReady();
-    const UINT width = static_cast<UINT>(dest.right - dest.left);
-    const UINT height = static_cast<UINT>(dest.bottom - dest.top);
-
-    unsigned long xid = 0;
-    if (context_->Display()->IsX11() && windowSystem->NativeWindow(window, &xid))
-        return PresentToX11(source, window, xid, client, dest);
-
-    // Without an X window: scale into the scratch target, read it back and hand the rows over.
-    if (scratchWidth_ != width || scratchHeight_ != height) {
-        if (scratchTexture_)
-            glDeleteTextures(1, &scratchTexture_);
-        glGenTextures(1, &scratchTexture_);
-        glActiveTexture(GL_TEXTURE0 + kMaxStages);
-        glBindTexture(GL_TEXTURE_2D, scratchTexture_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_BGRA,
-                     GL_UNSIGNED_BYTE, nullptr);
-        glBindFramebuffer(GL_FRAMEBUFFER, scratchFramebuffer_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scratchTexture_, 0);
-        scratchWidth_ = width;
-        scratchHeight_ = height;
-    }
-    const RECT whole = {0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
-    if (!BlitBackBuffer(source, scratchFramebuffer_, whole))
-        return D3DERR_INVALIDCALL;
-    std::vector<BYTE> pixels(static_cast<size_t>(width) * height * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, scratchFramebuffer_);
-    glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
-    if (backBuffer_->Format() == D3DFMT_X8R8G8B8)
-        for (size_t i = 3; i < pixels.size(); i += 4)
-            pixels[i] = 0xff;
-    return windowSystem->PresentPixels(window, dest, pixels.data(), static_cast<int>(width * 4)) ? D3D_OK
-                                                                                                 : D3DERR_INVALIDCALL;
-}
-
-HRESULT Device::PresentToX11(const RECT& source, HWND window, unsigned long xid, const SIZE& client, const RECT& dest)
-{
-    std::unique_ptr<PresentTarget>& slot = presentTargets_[window];
-    if (!slot) {
-        slot = std::make_unique<PresentTarget>();
-        slot->surface = context_->CreateWindowSurface(xid);
-        if (slot->surface == EGL_NO_SURFACE) {
-            presentTargets_.erase(window);
-            return D3DERR_INVALIDCALL;
-        }
-        glGenTextures(1, &slot->shadowTexture);
-        glGenFramebuffers(1, &slot->shadowFramebuffer);
-    }
-    PresentTarget& target = *slot;
-    const UINT width = static_cast<UINT>(std::max<LONG>(1, client.cx));
-    const UINT height = static_cast<UINT>(std::max<LONG>(1, client.cy));
-    if (target.width != width || target.height != height) {
-        glActiveTexture(GL_TEXTURE0 + kMaxStages);
-        glBindTexture(GL_TEXTURE_2D, target.shadowTexture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_BGRA,
-                     GL_UNSIGNED_BYTE, nullptr);
-        glBindFramebuffer(GL_FRAMEBUFFER, target.shadowFramebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.shadowTexture, 0);
-        glClearColor(0, 0, 0, 1);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClear(GL_COLOR_BUFFER_BIT);
-        target.width = width;
-        target.height = height;
-    }
-    if (!BlitBackBuffer(source, target.shadowFramebuffer, dest))
-        return D3DERR_INVALIDCALL;
-    if (!context_->MakeCurrent(target.surface))
-        return D3DERR_INVALIDCALL;
-    // The window's framebuffer has its bottom row first.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.shadowFramebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, static_cast<GLint>(width), static_cast<GLint>(height), 0, static_cast<GLint>(height),
-                      static_cast<GLint>(width), 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    const bool swapped = context_->SwapBuffers(target.surface);
-    context_->MakeCurrent(EGL_NO_SURFACE);
-    return swapped ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
 }  // namespace korvelin::d3d

@@ -2,10 +2,11 @@
 //
 // Calls are serialised by the device's lock (devices may be used from several threads, as with
 // D3DCREATE_MULTITHREADED). A call that needs OpenGL makes the context current on the calling
-// thread when it is not; the thread that draws (the first to call BeginScene) keeps it current,
-// other threads release it when their call ends, so that a device created or reset on one thread
-// can draw on another. Reset does no OpenGL work itself: it leaves the changes for the next call
-// that has the context.
+// thread when it is not; the thread that draws (the last to call BeginScene, Clear, a draw or
+// Present) keeps it current, other threads release it when their call ends, so that a device
+// created or reset on one thread can draw on another. Creation and Reset do no OpenGL work: they
+// leave it for the next call that has the context. A call that needs the context while another
+// thread still holds it fails with D3DERR_INVALIDCALL.
 #pragma once
 
 #include "d3d8/D3D8.h"
@@ -13,10 +14,10 @@
 #include "d3d8/EglContext.h"
 #include "d3d8/Gl.h"
 #include "d3d8/Pipeline.h"
+#include "d3d8/Presenter.h"
 
 #include <array>
 #include <atomic>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -152,8 +153,6 @@ private:
            std::unique_ptr<EglContext> context);
     ~Device();
 
-    struct PresentTarget;
-
     HRESULT ApplyPresentParameters(D3DPRESENT_PARAMETERS* parameters);
     void CreateImplicitSurfaces();
     void ReleaseImplicitSurfaces();
@@ -162,9 +161,6 @@ private:
     void EnsureGlReady();
     bool PrepareFramebuffer();
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const struct DrawSource& source);
-    HRESULT PresentToWindow(const RECT& source, HWND window, const RECT* destRect);
-    HRESULT PresentToX11(const RECT& source, HWND window, unsigned long xid, const SIZE& client, const RECT& dest);
-    bool BlitBackBuffer(const RECT& source, GLuint drawFramebuffer, const RECT& dest);
 
     std::atomic<ULONG> refs_{1};
     std::recursive_mutex mutex_;
@@ -185,6 +181,7 @@ private:
 
     DeviceState state_;
     Pipeline pipeline_;
+    Presenter presenter_;
 
     Surface* backBuffer_ = nullptr;   // internal references
     Surface* autoDepth_ = nullptr;
@@ -204,17 +201,11 @@ private:
     bool glReady_ = false;
     GLuint framebuffer_ = 0;
     bool framebufferDirty_ = true;
-    GLuint presentFramebuffer_ = 0;
-    GLuint scratchFramebuffer_ = 0;
-    GLuint scratchTexture_ = 0;
-    UINT scratchWidth_ = 0;
-    UINT scratchHeight_ = 0;
     GLuint streamingBuffer_ = 0;
     GLuint streamingIndexBuffer_ = 0;
     std::vector<GLuint> pendingTextures_;
     std::vector<GLuint> pendingBuffers_;
     std::vector<GLuint> pendingRenderbuffers_;
-    std::map<HWND, std::unique_ptr<PresentTarget>> presentTargets_;
     uint64_t drawCalls_ = 0;
 };
 

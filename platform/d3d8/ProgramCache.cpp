@@ -33,11 +33,12 @@ Program* ProgramCache::Find(const ShaderKey& key)
         return last_;
     auto it = programs_.find(key);
     if (it == programs_.end()) {
+        // A key that does not build is remembered too (without program), so it is tried once.
         std::unique_ptr<Program> program = Build(key);
-        if (!program)
-            return nullptr;
         it = programs_.emplace(key, std::move(program)).first;
     }
+    if (!it->second)
+        return nullptr;
     last_ = it->second.get();
     lastKey_ = &it->first;
     return last_;
@@ -46,7 +47,8 @@ Program* ProgramCache::Find(const ShaderKey& key)
 void ProgramCache::Clear()
 {
     for (auto& [key, program] : programs_)
-        glDeleteProgram(program->name);
+        if (program)
+            glDeleteProgram(program->name);
     programs_.clear();
     last_ = nullptr;
     lastKey_ = nullptr;

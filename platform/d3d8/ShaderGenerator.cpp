@@ -262,7 +262,12 @@ std::string VertexShader(const ShaderKey& key)
     int lightCount = 0;
     while (lightCount < static_cast<int>(kMaxLights) && key.lightType[lightCount])
         ++lightCount;
-    bool needPosition = key.lighting || (fog == FogSource::Vertex);
+    // Only what the enabled features read: directional lights without specular need no position.
+    bool positionalLight = false;
+    for (int i = 0; i < lightCount; ++i)
+        positionalLight = positionalLight || key.lightType[i] != D3DLIGHT_DIRECTIONAL;
+    bool needViewer = key.lighting && key.specularEnable && lightCount > 0;
+    bool needPosition = (key.lighting && positionalLight) || needViewer || fog == FogSource::Vertex;
     bool needNormal = key.lighting;
     for (int s = 0; s < key.stageCount; ++s) {
         const StageKey& st = key.stages[s];
@@ -270,9 +275,11 @@ std::string VertexShader(const ShaderKey& key)
             continue;
         needPosition = needPosition || st.coordGen == 2 || st.coordGen == 3;
         needNormal = needNormal || st.coordGen == 1 || st.coordGen == 3;
+        needViewer = needViewer || st.coordGen == 3;
     }
+    needPosition = needPosition || (needViewer && key.localViewer);
     if (key.pretransformed)
-        needPosition = needNormal = false;
+        needPosition = needNormal = needViewer = false;
 
     w << "#version 330 core\n";
     w << "layout(location = 0) in vec4 aPosition;\n";
@@ -292,7 +299,7 @@ std::string VertexShader(const ShaderKey& key)
         if (needNormal)
             w << "uniform mat3 uNormalMatrix;\n";
         if (key.clipPlanes)
-            w << "uniform mat4 uWorld;\nuniform mat4 uViewProj;\nuniform vec4 uClipPlane[6];\n";
+            w << "uniform mat4 uWorld;\nuniform mat4 uViewProj;\nuniform vec4 uClipPlane[6];\nout float gl_ClipDistance[6];\n";
     }
     w << "uniform mat4 uTexMatrix[8];\n";
     if (key.lighting) {
@@ -342,7 +349,7 @@ std::string VertexShader(const ShaderKey& key)
         if (key.normalizeNormals && key.hasNormal)
             w << "    N = normalize(N);\n";
     }
-    if ((needPosition || needNormal) && !key.pretransformed)
+    if (needViewer)
         w << "    vec3 V = " << (key.localViewer ? "normalize(-P)" : "vec3(0.0, 0.0, -1.0)") << ";\n";
 
     if (key.lighting) {

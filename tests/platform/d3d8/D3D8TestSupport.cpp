@@ -88,7 +88,7 @@ void DeviceTest::SetUp()
     parameters_ = {};
     parameters_.BackBufferWidth = kSize;
     parameters_.BackBufferHeight = kSize;
-    parameters_.BackBufferFormat = D3DFMT_X8R8G8B8;
+    parameters_.BackBufferFormat = backBufferFormat_;
     parameters_.BackBufferCount = 1;
     parameters_.SwapEffect = D3DSWAPEFFECT_DISCARD;
     parameters_.Windowed = TRUE;

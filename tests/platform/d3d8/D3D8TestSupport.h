@@ -56,7 +56,8 @@ D3DMATRIX Scaling(float x, float y, float z);
 // Left-handed perspective projection looking along +z.
 D3DMATRIX PerspectiveFov(float fovY, float aspect, float zn, float zf);
 
-// A test fixture with a headless 64 x 64 device (X8R8G8B8 back buffer, D24S8 depth-stencil).
+// A test fixture with a headless 64 x 64 device (X8R8G8B8 back buffer unless a derived fixture
+// asks otherwise, D24S8 depth-stencil).
 class DeviceTest : public ::testing::Test {
 protected:
     static constexpr UINT kSize = 64;
@@ -73,6 +74,8 @@ protected:
     // A texture of one level filled with `pixels` (ARGB, top row first).
     IDirect3DTexture8* MakeTexture(UINT width, UINT height, const std::vector<uint32_t>& pixels);
 
+    // Derived fixtures may choose A8R8G8B8 to see the alpha a draw produced.
+    D3DFORMAT backBufferFormat_ = D3DFMT_X8R8G8B8;
     IDirect3D8* d3d_ = nullptr;
     IDirect3DDevice8* device_ = nullptr;
     D3DPRESENT_PARAMETERS parameters_{};
