@@ -3,6 +3,7 @@
 #include "win32/kernel/CodePage.h"
 #include "win32/kernel/LastError.h"
 #include "win32/kernel/PathResolve.h"
+#include "win32/kernel/ResourceTable.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,10 +23,11 @@ struct ModuleRecord {
     std::string name;
     int loadCount = 0;
     bool disabled = false;
+    std::vector<const korvelin::ResourceTable*> resources;
 };
 
 struct ProgramRecord {
-    char tag = 0;
+    std::vector<const korvelin::ResourceTable*> resources;
 };
 
 struct Registry {
@@ -64,6 +66,18 @@ ModuleRecord* recordOf(HMODULE module)
     return nullptr;
 }
 
+// A record for a module name that may not be registered yet (a module's resources or its test
+// switch can arrive before its registration). Call with the lock held.
+ModuleRecord& recordFor(Registry& r, const char* name)
+{
+    auto& rec = r.modules[baseKey(name)];
+    if (!rec) {
+        rec = std::make_unique<ModuleRecord>();
+        rec->name = name;
+    }
+    return *rec;
+}
+
 }  // namespace
 
 namespace korvelin {
@@ -91,12 +105,32 @@ void SetBuiltinModuleDisabled(const char* name, bool disabled)
 {
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
-    auto& rec = r.modules[baseKey(name)];
-    if (!rec) {
-        rec = std::make_unique<ModuleRecord>();
-        rec->name = name;
+    recordFor(r, name).disabled = disabled;
+}
+
+void RegisterModuleResources(const char* moduleName, const ResourceTable& table)
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (!moduleName)
+        r.program.resources.push_back(&table);
+    else
+        recordFor(r, moduleName).resources.push_back(&table);
+}
+
+bool ModuleResourceTables(HMODULE module, std::vector<const ResourceTable*>& tables)
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (!module || module == programHandle()) {
+        tables = r.program.resources;
+        return true;
     }
-    rec->disabled = disabled;
+    ModuleRecord* rec = recordOf(module);
+    if (!rec)
+        return false;
+    tables = rec->resources;
+    return true;
 }
 
 }  // namespace korvelin
