@@ -1,6 +1,7 @@
 #include "win32/kernel/Modules.h"
 
 #include "win32/kernel/CodePage.h"
+#include "win32/kernel/Kernel32Module.h"
 #include "win32/kernel/LastError.h"
 #include "win32/kernel/PathResolve.h"
 #include "win32/kernel/ResourceTable.h"
@@ -31,6 +32,7 @@ struct ProgramRecord {
 };
 
 struct Registry {
+    Registry();
     std::mutex lock;
     std::map<std::string, std::unique_ptr<ModuleRecord>> modules;  // key: lower-case file name
     ProgramRecord program;
@@ -53,6 +55,16 @@ std::string baseKey(const char* path)
     if (s.find('.') == std::string::npos)
         s += ".dll";
     return s;
+}
+
+// The kernel's own module is always there.
+Registry::Registry()
+{
+    const korvelin::BuiltinModule& kernel = korvelin::Kernel32Module();
+    auto rec = std::make_unique<ModuleRecord>();
+    rec->module = kernel;
+    rec->name = kernel.name;
+    modules[baseKey(kernel.name)] = std::move(rec);
 }
 
 HMODULE programHandle() { return reinterpret_cast<HMODULE>(&registry().program); }
