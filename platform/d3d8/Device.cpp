@@ -663,6 +663,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         return D3DERR_INVALIDCALL;
     if (lost_ || flags == 0)
         return D3D_OK;
+    drawThread_ = std::this_thread::get_id();
     if (!PrepareFramebuffer())
         return D3DERR_INVALIDCALL;
 

@@ -2,10 +2,11 @@
 //
 // Calls are serialised by the device's lock (devices may be used from several threads, as with
 // D3DCREATE_MULTITHREADED). A call that needs OpenGL makes the context current on the calling
-// thread when it is not; the thread that draws (the first to call BeginScene) keeps it current,
-// other threads release it when their call ends, so that a device created or reset on one thread
-// can draw on another. Reset does no OpenGL work itself: it leaves the changes for the next call
-// that has the context.
+// thread when it is not; the thread that draws (the last to call BeginScene, Clear, a draw or
+// Present) keeps it current, other threads release it when their call ends, so that a device
+// created or reset on one thread can draw on another. Creation and Reset do no OpenGL work: they
+// leave it for the next call that has the context. A call that needs the context while another
+// thread still holds it fails with D3DERR_INVALIDCALL.
 #pragma once
 
 #include "d3d8/D3D8.h"

@@ -127,13 +127,9 @@ DWORD Texture::SetLOD(DWORD lod)
 {
     std::lock_guard<std::recursive_mutex> lock(device_->Mutex());
     const DWORD old = lod_;
-    if (pool_ == D3DPOOL_MANAGED) {
+    // Only managed textures have a level of detail; it takes effect at their next use.
+    if (pool_ == D3DPOOL_MANAGED)
         lod_ = std::min<DWORD>(lod, static_cast<DWORD>(levels_.size()) - 1);
-        storageAllocated_ = storageAllocated_ && lod_ == old;
-        if (lod_ != old)
-            for (LevelData& level : levels_)
-                level.dirty = true;
-    }
     return old;
 }
 
@@ -242,7 +238,6 @@ GLuint Texture::GlName()
         glActiveTexture(kUploadUnit);
         glBindTexture(GL_TEXTURE_2D, texture_);
         const GLint last = static_cast<GLint>(levels_.size()) - 1;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, static_cast<GLint>(lod_));
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, last);
         if (info_->alphaOne)
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
@@ -268,6 +263,13 @@ GLuint Texture::PrepareForSampling(const PALETTEENTRY* palette, uint64_t palette
         paletteStamp_ = paletteStamp;
     }
     bool bound = false;
+    if (lod_ != appliedLod_) {
+        glActiveTexture(kUploadUnit);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, static_cast<GLint>(lod_));
+        appliedLod_ = lod_;
+        bound = true;
+    }
     for (UINT i = 0; i < levels_.size(); ++i) {
         if (!levels_[i].dirty || levels_[i].locked)
             continue;

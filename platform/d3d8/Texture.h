@@ -72,6 +72,7 @@ private:
     DWORD usage_;
     DWORD priority_ = 0;
     DWORD lod_ = 0;
+    DWORD appliedLod_ = 0;
     std::vector<LevelData> levels_;
     GLuint texture_ = 0;
     bool storageAllocated_ = false;

@@ -63,8 +63,9 @@ std::optional<int> predefinedRoot(HKEY key)
 
 bool isPredefined(HKEY key)
 {
-    const auto v = reinterpret_cast<uintptr_t>(key);
-    return (v >> 32) == 0xFFFFFFFFu && predefinedRoot(key).has_value();
+    // Sign-extended as the constants are, or not, as a 32-bit cast leaves them.
+    const auto high = reinterpret_cast<uintptr_t>(key) >> 32;
+    return (high == 0xFFFFFFFFu || high == 0) && predefinedRoot(key).has_value();
 }
 
 LONG keyRefOf(HKEY key, KeyRef& out)

@@ -339,7 +339,7 @@ RegistryStore RegistryStore::Parse(std::string_view text)
                 continue;
             }
         }
-        unparsed->push_back(std::string(line));
+        unparsed->push_back(std::string(raw));  // verbatim, line end included
     }
     return store;
 }

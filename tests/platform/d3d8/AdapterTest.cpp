@@ -111,7 +111,7 @@ TEST_F(AdapterTest, FormatChecksFollowWhatDevicesCanMake)
     EXPECT_EQ(D3DERR_NOTAVAILABLE, d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, display, D3DUSAGE_RENDERTARGET,
                                                            D3DRTYPE_TEXTURE, D3DFMT_P8));
 
-    // The engine's depth search takes the first of D24S8, D24X4S4, D15S1, D32, D16 that passes.
+    // A depth search in the usual order (D24S8, D24X4S4, D15S1, D32, D16) settles on D24S8.
     D3DFORMAT chosen = D3DFMT_UNKNOWN;
     for (D3DFORMAT f : {D3DFMT_D24S8, D3DFMT_D24X4S4, D3DFMT_D15S1, D3DFMT_D32, D3DFMT_D16}) {
         if (SUCCEEDED(d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, display, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, f)) &&

@@ -124,7 +124,7 @@ TEST_F(DeviceTest, ResetNeedsTheDefaultPoolReleasedAndRestoresDefaults)
 
 TEST_F(DeviceTest, CreatedAndResetOnOneThreadDrawnOnAnother)
 {
-    // As the engine does: a device thread creates and resets, the interface thread draws.
+    // A device thread creates and resets, the interface thread draws.
     IDirect3DDevice8* device = nullptr;
     std::thread([&] {
         D3DPRESENT_PARAMETERS p = SmallParameters(16, 16);

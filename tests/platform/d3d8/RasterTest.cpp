@@ -213,3 +213,64 @@ TEST_F(RasterTest, ColoursKeepTheirByteOrder)
     const Picture p = Back();
     EXPECT_EQ(0xff123456u, p.At(5, 5));  // the X byte reads back opaque
 }
+
+TEST_F(RasterTest, EveryPrimitiveTypeDrawsItsShape)
+{
+    PlainState();
+    auto v = [](float x, float y) { return ScreenVertex{x, y, 0.5f, 1, 0xffffffff, 0, 0}; };
+    struct Case {
+        const char* name;
+        D3DPRIMITIVETYPE type;
+        UINT count;
+        std::vector<ScreenVertex> vertices;
+        std::vector<std::pair<UINT, UINT>> lit;
+        std::vector<std::pair<UINT, UINT>> dark;
+    };
+    const Case cases[] = {
+        {"points", D3DPT_POINTLIST, 2, {v(5, 5), v(20, 7)}, {{5, 5}, {20, 7}}, {{6, 5}, {5, 6}}},
+        {"line list", D3DPT_LINELIST, 2, {v(2, 10), v(60, 10), v(10, 20), v(10, 50)}, {{30, 10}, {10, 35}}, {{30, 11}, {11, 35}}},
+        {"line strip", D3DPT_LINESTRIP, 2, {v(2, 10), v(40, 10), v(40, 50)}, {{20, 10}, {40, 30}}, {{20, 30}}},
+        {"triangle strip", D3DPT_TRIANGLESTRIP, 2, {v(0, 0), v(32, 0), v(0, 32), v(32, 32)}, {{5, 25}, {25, 5}}, {{40, 5}}},
+        {"triangle fan", D3DPT_TRIANGLEFAN, 2, {v(0, 0), v(32, 0), v(32, 32), v(0, 32)}, {{5, 25}, {25, 5}}, {{5, 40}}},
+    };
+    for (const Case& c : cases) {
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+        device_->BeginScene();
+        device_->SetVertexShader(kScreenFvf);
+        EXPECT_EQ(D3D_OK, device_->DrawPrimitiveUP(c.type, c.count, c.vertices.data(), sizeof(ScreenVertex))) << c.name;
+        device_->EndScene();
+        const Picture p = Back();
+        for (auto [x, y] : c.lit)
+            EXPECT_EQ(0xffffffffu, p.At(x, y)) << c.name << " at " << x << "," << y;
+        for (auto [x, y] : c.dark)
+            EXPECT_EQ(0xff000000u, p.At(x, y)) << c.name << " at " << x << "," << y;
+    }
+}
+
+TEST_F(RasterTest, FlatShadingTakesTheFirstVertexColour)
+{
+    PlainState();
+    device_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+    const ScreenVertex triangle[3] = {{0, 0, 0.5f, 1, 0xff204080, 0, 0}, {64, 0, 0.5f, 1, 0xffffffff, 0, 0},
+                                      {0, 64, 0.5f, 1, 0xff000000, 0, 0}};
+    device_->BeginScene();
+    device_->SetVertexShader(kScreenFvf);
+    device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(ScreenVertex));
+    device_->EndScene();
+    const Picture p = Back();
+    EXPECT_EQ(0xff204080u, p.At(30, 2));
+    EXPECT_EQ(0xff204080u, p.At(2, 30));
+}
+
+TEST_F(RasterTest, BlendingMixesBySourceAlpha)
+{
+    PlainState();
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff0000ff, 1.0f, 0);
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device_->BeginScene();
+    DrawScreenQuad(0, 0, 64, 64, 0x40ff0000);
+    device_->EndScene();
+    EXPECT_TRUE(Near(0xff4000bf, Back().At(10, 10), 2)) << std::hex << Back().At(10, 10);
+}

@@ -1,4 +1,4 @@
-// Textures in every format the engine names, mip levels, palettes, locks and copies.
+// Textures in every supported format, mip levels, palettes, locks and copies.
 #include "D3D8TestSupport.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-// Texture stages: the operations and arguments the engine uses, bump mapping, coordinate
+// Texture stages: operations and arguments, bump mapping, coordinate
 // generation and transforms, and the alpha test.
 #include "D3D8TestSupport.h"
 
@@ -371,4 +371,41 @@ TEST_F(TextureStageTest, AlphaTestDiscardsExactlyWhatTheReferenceSays)
     }
     device_->SetTexture(0, nullptr);
     texture->Release();
+}
+
+TEST_F(TextureStageTest, AddressingModesAndFilters)
+{
+    IDirect3DTexture8* colors = MakeTexture(4, 1, {0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff});
+    device_->SetTexture(0, colors);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device_->SetTextureStageState(0, D3DTSS_BORDERCOLOR, 0xff808000);
+    struct Case {
+        DWORD address;
+        float u;
+        uint32_t expected;
+    };
+    // u = 1.375 is past the right edge by one and a half texels.
+    const Case cases[] = {
+        {D3DTADDRESS_WRAP, 1.375f, 0xff00ff00},
+        {D3DTADDRESS_MIRROR, 1.375f, 0xff0000ff},
+        {D3DTADDRESS_CLAMP, 1.375f, 0xffffffff},
+        {D3DTADDRESS_BORDER, 1.375f, 0xff808000},
+    };
+    for (const Case& c : cases) {
+        device_->SetTextureStageState(0, D3DTSS_ADDRESSU, c.address);
+        device_->BeginScene();
+        DrawFlatQuad(0xffffffff, c.u, 0.5f);
+        device_->EndScene();
+        EXPECT_EQ(c.expected, Back().At(32, 32)) << "address mode " << c.address;
+    }
+    // Linear magnification halfway between the first two texels.
+    device_->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    device_->BeginScene();
+    DrawFlatQuad(0xffffffff, 0.25f, 0.5f);
+    device_->EndScene();
+    EXPECT_TRUE(Near(0xff808000, Back().At(32, 32), 2)) << std::hex << Back().At(32, 32);
+    device_->SetTexture(0, nullptr);
+    colors->Release();
 }
