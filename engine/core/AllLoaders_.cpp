@@ -2,8 +2,8 @@
 
 #include "engine/core/AllGlobals_.h"
 #include "engine/core/LoadedPart_.h"
-#include "engine/core/ReleaseCache.h"
 #include "engine/core/EngineTrace.h"
+#include "engine/core/ReleaseCache.h"
 #include "win32/kernel/CodePage.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #include "engine/core/EngineTrace.h"
 
+#include "win32/kernel/DebugOutput.h"
+
 namespace {
 
 EngineTraceWatcher g_watcher = nullptr;
@@ -8,6 +10,7 @@ EngineTraceWatcher g_watcher = nullptr;
 
 void EngineTrace(const char* message)
 {
+    OutputDebugStringA(message);
     if (g_watcher)
         g_watcher(message);
 }

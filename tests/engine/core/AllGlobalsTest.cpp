@@ -5,6 +5,7 @@
 #include "engine/core/BackBuffer_.h"
 #include "engine/core/Material_.h"
 #include "win32/kernel/Modules.h"
+#include "win32/kernel/ResourceTable.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,60 @@ TEST_F(EngineStartStop, RegistersAndTearsDownInOrder)
     EXPECT_EQ("ReleaseMaterial", LaterPartEvents()[1].name);
     EXPECT_TRUE(LaterPartEvents()[1].loaderTypes.empty());
     EXPECT_EQ(0, LiveDoubleMaterials());
+}
+
+// Flare pictures 200 and 202 and 205 exist in the program; the others are missing.
+alignas(4) const char kRing0[] = "ring0";
+alignas(4) const char kRing2[] = "ring2";
+alignas(4) const char kSpot2[] = "spot2";
+const korvelin::ResourceEntry kFlares[] = {
+    {{"TEXFILE", 0}, {nullptr, 200}, 0, kRing0, 5},
+    {{"TEXFILE", 0}, {nullptr, 202}, 0, kRing2, 5},
+    {{"TEXFILE", 0}, {nullptr, 205}, 0, kSpot2, 5},
+};
+const korvelin::ResourceTable kFlareTable = {kFlares, 3};
+
+TEST_F(EngineStartStop, FlareListsKeepTheirPositionsAndLoadOnce)
+{
+    static const bool registered = [] {
+        korvelin::RegisterModuleResources(nullptr, kFlareTable);
+        return true;
+    }();
+    (void)registered;
+    ASSERT_EQ(S_OK, Start());
+    AllGlobals_* engine = g_pAllGlobals;
+    engine->LoadRingFlareTextures();
+    engine->LoadSpotFlareTextures();
+    ASSERT_EQ(3u, engine->m_ringFlares.size());
+    ASSERT_EQ(4u, engine->m_spotFlares.size());
+    ASSERT_NE(nullptr, engine->m_ringFlares[0]);
+    EXPECT_EQ("ring0", AsDoubleTexture(engine->m_ringFlares[0])->bytes);
+    EXPECT_EQ(nullptr, engine->m_ringFlares[1]);
+    EXPECT_EQ("ring2", AsDoubleTexture(engine->m_ringFlares[2])->bytes);
+    EXPECT_EQ(nullptr, engine->m_spotFlares[0]);
+    EXPECT_EQ("spot2", AsDoubleTexture(engine->m_spotFlares[2])->bytes);
+    const DoubleTexture* ring = AsDoubleTexture(engine->m_ringFlares[0]);
+    EXPECT_EQ(21u, ring->format);
+    EXPECT_EQ(4u, ring->filter);
+    EXPECT_EQ(4u, ring->mipFilter);
+    EXPECT_EQ(0xFF000000u, ring->colorKey);
+    EXPECT_EQ(3, LiveDoubleTextures());
+
+    const Texture_* first = engine->m_ringFlares[0];
+    engine->LoadRingFlareTextures();
+    EXPECT_EQ(3u, engine->m_ringFlares.size());
+    EXPECT_EQ(first, engine->m_ringFlares[0]);
+    EXPECT_EQ(3, LiveDoubleTextures());
+
+    TVStop();
+    EXPECT_EQ(0, LiveDoubleTextures());
+}
+
+TEST_F(EngineStartStop, EngineLocksSpin)
+{
+    ASSERT_EQ(S_OK, Start());
+    EXPECT_EQ(4000u, g_pAllGlobals->m_lock.SpinCount);
+    EXPECT_EQ(4000u, g_pAllGlobals->m_devices.m_list.m_lock.SpinCount);
 }
 
 TEST(AlignedMatrix, BlocksAreAlignedAndRecordTheirDistance)

@@ -3,17 +3,21 @@
 #include "engine/core/AllGlobals_.h"
 #include "engine/core/CTexEffect.h"
 #include "engine/core/Material_.h"
+#include "engine/core/Texture_.h"
 
 class Material_ {
 public:
     float color[4];
 };
 
+class Texture_ : public enginetest::DoubleTexture {};
+
 namespace enginetest {
 
 namespace {
 
 int g_liveMaterials = 0;
+int g_liveTextures = 0;
 
 void Record(const char* name)
 {
@@ -36,6 +40,16 @@ std::vector<LaterPartEvent>& LaterPartEvents()
 int LiveDoubleMaterials()
 {
     return g_liveMaterials;
+}
+
+int LiveDoubleTextures()
+{
+    return g_liveTextures;
+}
+
+const DoubleTexture* AsDoubleTexture(const Texture_* texture)
+{
+    return texture;
 }
 
 }  // namespace enginetest
@@ -80,4 +94,34 @@ void FreeTexEffects()
     delete[] g_pAllGlobals->m_texEffects;
     g_pAllGlobals->m_texEffects = nullptr;
     g_pAllGlobals->m_texEffectCount = 0;
+}
+
+HRESULT CreateTextureFromMemory(const void* data, uint32_t size, const TextureCreateParamsStruct_TYP* params,
+                                Texture_** texture, const char*)
+{
+    if (!data || !texture)
+        return E_INVALIDARG;
+    Texture_* t = new Texture_;
+    t->bytes.assign(static_cast<const char*>(data), size);
+    t->format = params ? params->format : 21;
+    t->filter = params ? params->filter : 5;
+    t->mipFilter = params ? params->mipFilter : 5;
+    t->colorKey = params ? params->colorKey : 0xFF000000;
+    ++enginetest::g_liveTextures;
+    *texture = t;
+    return S_OK;
+}
+
+HRESULT ReleaseTexture(Texture_** texture)
+{
+    if (!GetStartedEngine())
+        return E_FAIL;
+    if (!texture)
+        return E_INVALIDARG;
+    if (*texture) {
+        delete *texture;
+        --enginetest::g_liveTextures;
+    }
+    *texture = nullptr;
+    return S_OK;
 }

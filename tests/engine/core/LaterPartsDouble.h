@@ -2,6 +2,9 @@
 // are called and which loaders were registered at that moment.
 #pragma once
 
+class Texture_;
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,5 +17,13 @@ struct LaterPartEvent {
 
 std::vector<LaterPartEvent>& LaterPartEvents();
 int LiveDoubleMaterials();
+
+// Textures made by the stand-in for CreateTextureFromMemory.
+struct DoubleTexture {
+    std::string bytes;
+    uint32_t format, filter, mipFilter, colorKey;
+};
+int LiveDoubleTextures();
+const DoubleTexture* AsDoubleTexture(const class ::Texture_* texture);
 
 }  // namespace enginetest
