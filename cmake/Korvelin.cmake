@@ -41,3 +41,34 @@ function(korvelin_fuzz name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   endif()
 endfunction()
+
+# korvelin_resources(<target> <script.rc> [INCLUDE_DIRS <folders>...])
+#   Compiles a resource script with korvelin-rc at build time into a source of the target itself
+#   (so the start-up registration cannot be dropped by the linker) and links the kernel layer
+#   that finds the resources. The compiler reports every header and data file it reads, so an
+#   edit of any of them rebuilds; a faulty script fails the build with "file:line: message".
+function(korvelin_resources target script)
+  cmake_parse_arguments(A "" "" "INCLUDE_DIRS" ${ARGN})
+  get_target_property(type ${target} TYPE)
+  if(NOT type STREQUAL "EXECUTABLE")
+    # A static library would let the linker drop the registration.
+    message(FATAL_ERROR "korvelin_resources: attach ${script} to the program, not to ${type} ${target}")
+  endif()
+  get_filename_component(script_path ${script} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  get_filename_component(stem ${script} NAME_WE)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_${stem}_rc.cpp)
+  set(include_args)
+  foreach(dir ${A_INCLUDE_DIRS})
+    get_filename_component(dir_path ${dir} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND include_args -I ${dir_path})
+  endforeach()
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND korvelin-rc ${include_args} --depfile ${out}.d -o ${out} ${script_path}
+    DEPENDS ${script_path} korvelin-rc
+    DEPFILE ${out}.d
+    COMMENT "Compiling resource script ${script}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${out})
+  target_link_libraries(${target} PRIVATE win32_kernel)
+endfunction()

@@ -6,6 +6,7 @@
 
 #include "gdiplus/Enums.h"
 #include "gdiplus/GdiplusTypes.h"
+#include "win32/gdi/Font.h"
 
 #include <string>
 

@@ -1,7 +1,10 @@
 #include "win32/kernel/Modules.h"
 
 #include "win32/kernel/CodePage.h"
+#include "win32/kernel/Kernel32Module.h"
 #include "win32/kernel/LastError.h"
+#include "win32/kernel/PathResolve.h"
+#include "win32/kernel/ResourceTable.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,13 +24,15 @@ struct ModuleRecord {
     std::string name;
     int loadCount = 0;
     bool disabled = false;
+    std::vector<const korvelin::ResourceTable*> resources;
 };
 
 struct ProgramRecord {
-    char tag = 0;
+    std::vector<const korvelin::ResourceTable*> resources;
 };
 
 struct Registry {
+    Registry();
     std::mutex lock;
     std::map<std::string, std::unique_ptr<ModuleRecord>> modules;  // key: lower-case file name
     ProgramRecord program;
@@ -52,6 +57,16 @@ std::string baseKey(const char* path)
     return s;
 }
 
+// The kernel's own module is always there.
+Registry::Registry()
+{
+    const korvelin::BuiltinModule& kernel = korvelin::Kernel32Module();
+    auto rec = std::make_unique<ModuleRecord>();
+    rec->module = kernel;
+    rec->name = kernel.name;
+    modules[baseKey(kernel.name)] = std::move(rec);
+}
+
 HMODULE programHandle() { return reinterpret_cast<HMODULE>(&registry().program); }
 
 ModuleRecord* recordOf(HMODULE module)
@@ -61,6 +76,18 @@ ModuleRecord* recordOf(HMODULE module)
         if (reinterpret_cast<HMODULE>(rec.get()) == module)
             return rec.get();
     return nullptr;
+}
+
+// A record for a module name that may not be registered yet (a module's resources or its test
+// switch can arrive before its registration). Call with the lock held.
+ModuleRecord& recordFor(Registry& r, const char* name)
+{
+    auto& rec = r.modules[baseKey(name)];
+    if (!rec) {
+        rec = std::make_unique<ModuleRecord>();
+        rec->name = name;
+    }
+    return *rec;
 }
 
 }  // namespace
@@ -90,12 +117,32 @@ void SetBuiltinModuleDisabled(const char* name, bool disabled)
 {
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
-    auto& rec = r.modules[baseKey(name)];
-    if (!rec) {
-        rec = std::make_unique<ModuleRecord>();
-        rec->name = name;
+    recordFor(r, name).disabled = disabled;
+}
+
+void RegisterModuleResources(const char* moduleName, const ResourceTable& table)
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (!moduleName)
+        r.program.resources.push_back(&table);
+    else
+        recordFor(r, moduleName).resources.push_back(&table);
+}
+
+bool ModuleResourceTables(HMODULE module, std::vector<const ResourceTable*>& tables)
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (!module || module == programHandle()) {
+        tables = r.program.resources;
+        return true;
     }
-    rec->disabled = disabled;
+    ModuleRecord* rec = recordOf(module);
+    if (!rec)
+        return false;
+    tables = rec->resources;
+    return true;
 }
 
 }  // namespace korvelin
@@ -191,7 +238,8 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size)
             SetLastError(ERROR_FILE_NOT_FOUND);
             return 0;
         }
-        path = korvelin::Utf8ToAnsi(std::string(buf, static_cast<size_t>(n)));
+        // In Windows form: the system finds the executable's folder at its last backslash.
+        path = korvelin::WindowsPathOf(std::string(buf, static_cast<size_t>(n)));
     } else {
         Registry& r = registry();
         std::lock_guard<std::mutex> guard(r.lock);

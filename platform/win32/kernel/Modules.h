@@ -7,10 +7,14 @@
 
 #include "win32/kernel/Types.h"
 
+#include <vector>
+
 typedef INT_PTR (*FARPROC)();
 typedef INT_PTR (*PROC)();
 
 namespace korvelin {
+
+struct ResourceTable;
 
 struct BuiltinProc {
     const char* name;  // may be null for an export by ordinal only
@@ -32,6 +36,10 @@ void RegisterBuiltinModule(const BuiltinModule& module);
 
 // The module record behind a handle, or null.
 const BuiltinModule* BuiltinModuleFromHandle(HMODULE module);
+
+// The resource tables of a module (RegisterModuleResources in ResourceTable.h): the program's for
+// null or the program's handle. False when the handle names no module.
+bool ModuleResourceTables(HMODULE module, std::vector<const ResourceTable*>& tables);
 
 // Tests only: make a module unavailable (or available again) regardless of its own check.
 void SetBuiltinModuleDisabled(const char* name, bool disabled);

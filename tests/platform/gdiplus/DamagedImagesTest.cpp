@@ -10,7 +10,7 @@ using testsupport::Bytes;
 
 namespace {
 
-ARGB noise(int x, int y) { return 0xFF000000u | static_cast<ARGB>((x * 2654435761u) ^ (y * 40503u)) & 0xFFFFFF; }
+ARGB noise(int x, int y) { return 0xFF000000u | (static_cast<ARGB>((x * 2654435761u) ^ (y * 40503u)) & 0xFFFFFF); }
 
 Status decodeStatus(const Bytes& bytes)
 {

@@ -1,0 +1,215 @@
+// A Direct3D 8 device: one OpenGL context rendering into framebuffer objects.
+//
+// Calls are serialised by the device's lock (devices may be used from several threads, as with
+// D3DCREATE_MULTITHREADED). A call that needs OpenGL makes the context current on the calling
+// thread when it is not; the thread that draws (the last to call BeginScene, Clear, a draw or
+// Present) keeps it current, other threads release it when their call ends, so that a device
+// created or reset on one thread can draw on another. Creation and Reset do no OpenGL work: they
+// leave it for the next call that has the context. A call that needs the context while another
+// thread still holds it fails with D3DERR_INVALIDCALL.
+#pragma once
+
+#include "d3d8/D3D8.h"
+#include "d3d8/DeviceState.h"
+#include "d3d8/EglContext.h"
+#include "d3d8/Gl.h"
+#include "d3d8/Pipeline.h"
+#include "d3d8/Presenter.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace korvelin::d3d {
+
+class Direct3D8;
+class Adapter;
+class Texture;
+class Surface;
+class VertexBuffer;
+class IndexBuffer;
+
+class Device final : public IDirect3DDevice8 {
+public:
+    static HRESULT Create(Direct3D8* d3d, const Adapter& adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
+                          D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice8** device);
+
+    // IUnknown
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+    // IDirect3DDevice8
+    HRESULT TestCooperativeLevel() override;
+    UINT GetAvailableTextureMem() override;
+    HRESULT GetDirect3D(IDirect3D8** d3d8) override;
+    HRESULT GetDeviceCaps(D3DCAPS8* caps) override;
+    HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) override;
+    HRESULT GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* parameters) override;
+    HRESULT Reset(D3DPRESENT_PARAMETERS* presentationParameters) override;
+    HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
+                    const RGNDATA* dirtyRegion) override;
+    HRESULT GetBackBuffer(UINT backBuffer, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** backBufferSurface) override;
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          IDirect3DTexture8** texture) override;
+    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                               IDirect3DVertexBuffer8** vertexBuffer) override;
+    HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DIndexBuffer8** indexBuffer) override;
+    HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample, BOOL lockable,
+                               IDirect3DSurface8** surface) override;
+    HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                                      IDirect3DSurface8** surface) override;
+    HRESULT CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** surface) override;
+    HRESULT CopyRects(IDirect3DSurface8* sourceSurface, const RECT* sourceRects, UINT rectCount,
+                      IDirect3DSurface8* destinationSurface, const POINT* destPoints) override;
+    HRESULT UpdateTexture(IDirect3DBaseTexture8* sourceTexture, IDirect3DBaseTexture8* destinationTexture) override;
+    HRESULT SetRenderTarget(IDirect3DSurface8* renderTarget, IDirect3DSurface8* newZStencil) override;
+    HRESULT GetRenderTarget(IDirect3DSurface8** renderTarget) override;
+    HRESULT GetDepthStencilSurface(IDirect3DSurface8** zStencilSurface) override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
+    HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+    HRESULT SetViewport(const D3DVIEWPORT8* viewport) override;
+    HRESULT GetViewport(D3DVIEWPORT8* viewport) override;
+    HRESULT SetMaterial(const D3DMATERIAL8* material) override;
+    HRESULT GetMaterial(D3DMATERIAL8* material) override;
+    HRESULT SetLight(DWORD index, const D3DLIGHT8* light) override;
+    HRESULT GetLight(DWORD index, D3DLIGHT8* light) override;
+    HRESULT LightEnable(DWORD index, BOOL enable) override;
+    HRESULT GetLightEnable(DWORD index, BOOL* enable) override;
+    HRESULT SetClipPlane(DWORD index, const float* plane) override;
+    HRESULT GetClipPlane(DWORD index, float* plane) override;
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
+    HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) override;
+    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) override;
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
+    HRESULT ValidateDevice(DWORD* numPasses) override;
+    HRESULT SetPaletteEntries(UINT paletteNumber, const PALETTEENTRY* entries) override;
+    HRESULT GetPaletteEntries(UINT paletteNumber, PALETTEENTRY* entries) override;
+    HRESULT SetCurrentTexturePalette(UINT paletteNumber) override;
+    HRESULT GetCurrentTexturePalette(UINT* paletteNumber) override;
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVertex, UINT primitiveCount) override;
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType, UINT minIndex, UINT numVertices, UINT startIndex,
+                                 UINT primitiveCount) override;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT primitiveCount, const void* vertexStreamZeroData,
+                            UINT vertexStreamZeroStride) override;
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT minVertexIndex, UINT numVertexIndices,
+                                   UINT primitiveCount, const void* indexData, D3DFORMAT indexDataFormat,
+                                   const void* vertexStreamZeroData, UINT vertexStreamZeroStride) override;
+    HRESULT SetVertexShader(DWORD handle) override;
+    HRESULT GetVertexShader(DWORD* handle) override;
+    HRESULT SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer8* streamData, UINT stride) override;
+    HRESULT GetStreamSource(UINT streamNumber, IDirect3DVertexBuffer8** streamData, UINT* stride) override;
+    HRESULT SetIndices(IDirect3DIndexBuffer8* indexData, UINT baseVertexIndex) override;
+    HRESULT GetIndices(IDirect3DIndexBuffer8** indexData, UINT* baseVertexIndex) override;
+
+    // ---- For the device's objects.
+
+    std::recursive_mutex& Mutex() { return mutex_; }
+
+    // Holds the device's lock and, when Ok(), has the context current on this thread.
+    class GlScope {
+    public:
+        explicit GlScope(Device& device);
+        ~GlScope();
+        GlScope(const GlScope&) = delete;
+        GlScope& operator=(const GlScope&) = delete;
+        bool Ok() const { return ok_; }
+
+    private:
+        Device& device_;
+        std::lock_guard<std::recursive_mutex> lock_;
+        bool ok_ = false;
+        bool madeCurrent_ = false;
+    };
+
+    // Deletes OpenGL objects now when the context is current here, else at its next use.
+    void DeleteGlTexture(GLuint name);
+    void DeleteGlBuffer(GLuint name);
+    void DeleteGlRenderbuffer(GLuint name);
+
+    // Resources in the default pool must all be gone before Reset.
+    void CountDefaultPoolResource(int delta) { defaultPoolResources_ += delta; }
+
+    // The current texture palette (256 entries) and a stamp that changes with it.
+    const PALETTEENTRY* CurrentPalette(uint64_t* stamp) const;
+
+    const GlImplementationInfo& GlInfo() const;
+    const D3DCAPS8& Caps() const { return caps_; }
+    uint64_t ProgramsCreated() const { return pipeline_.Programs().ProgramsCreated(); }
+    uint64_t DrawCalls() const { return drawCalls_; }
+
+private:
+    Device(Direct3D8* d3d, const Adapter& adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
+           std::unique_ptr<EglContext> context);
+    ~Device();
+
+    HRESULT ApplyPresentParameters(D3DPRESENT_PARAMETERS* parameters);
+    void CreateImplicitSurfaces();
+    void ReleaseImplicitSurfaces();
+    void ReleaseBindings();
+    void ProcessPendingGlWork();
+    void EnsureGlReady();
+    bool PrepareFramebuffer();
+    HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const struct DrawSource& source);
+
+    std::atomic<ULONG> refs_{1};
+    std::recursive_mutex mutex_;
+    Direct3D8* d3d_;
+    UINT adapterOrdinal_;
+    D3DDEVTYPE type_;
+    HWND focusWindow_;
+    DWORD behaviorFlags_;
+    D3DCAPS8 caps_{};
+    D3DDISPLAYMODE displayMode_{};
+    std::unique_ptr<EglContext> context_;
+    std::thread::id drawThread_{};
+
+    D3DPRESENT_PARAMETERS parameters_{};
+    bool lost_ = false;
+    bool inScene_ = false;
+    int defaultPoolResources_ = 0;
+
+    DeviceState state_;
+    Pipeline pipeline_;
+    Presenter presenter_;
+
+    Surface* backBuffer_ = nullptr;   // internal references
+    Surface* autoDepth_ = nullptr;
+    Surface* renderTarget_ = nullptr;
+    Surface* depthStencil_ = nullptr;
+    Texture* textures_[kMaxStages] = {};
+    VertexBuffer* stream_ = nullptr;
+    UINT streamStride_ = 0;
+    IndexBuffer* indices_ = nullptr;
+    UINT baseVertexIndex_ = 0;
+
+    std::vector<std::array<PALETTEENTRY, 256>> palettes_;
+    UINT currentPalette_ = 0;
+    uint64_t paletteStamp_ = 1;
+
+    // OpenGL objects (valid while the context lives).
+    bool glReady_ = false;
+    GLuint framebuffer_ = 0;
+    bool framebufferDirty_ = true;
+    GLuint streamingBuffer_ = 0;
+    GLuint streamingIndexBuffer_ = 0;
+    std::vector<GLuint> pendingTextures_;
+    std::vector<GLuint> pendingBuffers_;
+    std::vector<GLuint> pendingRenderbuffers_;
+    uint64_t drawCalls_ = 0;
+};
+
+// The device behind an interface pointer made by this layer, or null.
+Device* DeviceFromInterface(IDirect3DDevice8* device);
+
+}  // namespace korvelin::d3d

@@ -1,0 +1,195 @@
+#include "d3d8/EglContext.h"
+
+#include "d3d8/Gl.h"
+
+#include <EGL/eglext.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace korvelin::d3d {
+
+namespace {
+
+// The API binding is per thread and starts as OpenGL ES.
+void BindOpenGlApi()
+{
+    thread_local bool bound = false;
+    if (!bound) {
+        eglBindAPI(EGL_OPENGL_API);
+        bound = true;
+    }
+}
+
+bool HasExtension(const char* list, const char* name)
+{
+    if (!list)
+        return false;
+    const size_t n = std::strlen(name);
+    for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += n) {
+        const bool startOk = p == list || p[-1] == ' ';
+        const bool endOk = p[n] == ' ' || p[n] == 0;
+        if (startOk && endOk)
+            return true;
+    }
+    return false;
+}
+
+std::string GlString(GLenum name)
+{
+    const GLubyte* s = glGetString(name);
+    return s ? reinterpret_cast<const char*>(s) : "";
+}
+
+}  // namespace
+
+EglDisplay* EglDisplay::Get(void* nativeX11Display)
+{
+    static std::mutex lock;
+    static std::map<void*, std::unique_ptr<EglDisplay>> displays;
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = displays.find(nativeX11Display);
+    if (it == displays.end()) {
+        std::unique_ptr<EglDisplay> display(new EglDisplay);
+        if (!display->Initialise(nativeX11Display))
+            display.reset();
+        it = displays.emplace(nativeX11Display, std::move(display)).first;
+    }
+    return it->second.get();
+}
+
+bool EglDisplay::Initialise(void* nativeX11Display)
+{
+    const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!getPlatformDisplay)
+        return false;
+    if (nativeX11Display) {
+        if (!HasExtension(clientExtensions, "EGL_EXT_platform_x11") && !HasExtension(clientExtensions, "EGL_KHR_platform_x11"))
+            return false;
+        display_ = getPlatformDisplay(EGL_PLATFORM_X11_EXT, nativeX11Display, nullptr);
+        x11_ = true;
+    } else {
+        if (!HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless"))
+            return false;
+        display_ = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    }
+    if (display_ == EGL_NO_DISPLAY)
+        return false;
+    EGLint major = 0;
+    EGLint minor = 0;
+    if (!eglInitialize(display_, &major, &minor))
+        return false;
+    const char* extensions = eglQueryString(display_, EGL_EXTENSIONS);
+    if (!HasExtension(extensions, "EGL_KHR_surfaceless_context") || !HasExtension(extensions, "EGL_KHR_create_context"))
+        return false;
+    BindOpenGlApi();
+
+    // Window surfaces need a config with a visual; off-screen work needs none.
+    const EGLint surfaceType = x11_ ? EGL_WINDOW_BIT : EGL_PBUFFER_BIT;
+    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, surfaceType, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                                       EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
+    EGLint count = 0;
+    if (!eglChooseConfig(display_, configAttributes, &config_, 1, &count) || count == 0) {
+        if (x11_ || !HasExtension(extensions, "EGL_KHR_no_config_context"))
+            return false;
+        config_ = nullptr;  // EGL_NO_CONFIG_KHR
+    }
+
+    // Probe: a context must come up and report what the layer needs.
+    EGLContext probe = CreateContext();
+    if (probe == EGL_NO_CONTEXT)
+        return false;
+    if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, probe)) {
+        eglDestroyContext(display_, probe);
+        return false;
+    }
+    info_.vendor = GlString(GL_VENDOR);
+    info_.renderer = GlString(GL_RENDERER);
+    info_.version = GlString(GL_VERSION);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &info_.maxTextureSize);
+    glGetIntegerv(GL_MAX_CLIP_DISTANCES, &info_.maxClipDistances);
+    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &info_.maxTextureUnits);
+    GLint glMajor = 0;
+    GLint glMinor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &glMajor);
+    glGetIntegerv(GL_MINOR_VERSION, &glMinor);
+    info_.mirrorClampToEdge = glMajor > 4 || (glMajor == 4 && glMinor >= 4);
+    GLint extensionCount = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &extensionCount);
+    for (GLint i = 0; i < extensionCount && !info_.mirrorClampToEdge; ++i) {
+        const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (name && (std::strcmp(name, "GL_ARB_texture_mirror_clamp_to_edge") == 0 ||
+                     std::strcmp(name, "GL_EXT_texture_mirror_clamp") == 0))
+            info_.mirrorClampToEdge = true;
+    }
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(display_, probe);
+    return info_.maxTextureSize > 0 && (glMajor > 3 || (glMajor == 3 && glMinor >= 3));
+}
+
+EGLContext EglDisplay::CreateContext() const
+{
+    BindOpenGlApi();
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3,
+                                 EGL_CONTEXT_MINOR_VERSION, 3,
+                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                 EGL_NONE};
+    return eglCreateContext(display_, config_, EGL_NO_CONTEXT, attributes);
+}
+
+std::unique_ptr<EglContext> EglContext::Create(EglDisplay* display)
+{
+    if (!display)
+        return nullptr;
+    EGLContext context = display->CreateContext();
+    if (context == EGL_NO_CONTEXT)
+        return nullptr;
+    return std::unique_ptr<EglContext>(new EglContext(display, context));
+}
+
+EglContext::~EglContext()
+{
+    Release();
+    // A context still current on another thread is destroyed by EGL once released there.
+    eglDestroyContext(display_->Handle(), context_);
+}
+
+bool EglContext::IsCurrent() const
+{
+    BindOpenGlApi();
+    return eglGetCurrentContext() == context_;
+}
+
+bool EglContext::MakeCurrent(EGLSurface surface)
+{
+    BindOpenGlApi();
+    if (eglGetCurrentContext() == context_ && eglGetCurrentSurface(EGL_DRAW) == surface)
+        return true;
+    return eglMakeCurrent(display_->Handle(), surface, surface, context_) == EGL_TRUE;
+}
+
+void EglContext::Release()
+{
+    if (IsCurrent())
+        eglMakeCurrent(display_->Handle(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
+EGLSurface EglContext::CreateWindowSurface(unsigned long xid)
+{
+    if (!display_->IsX11())
+        return EGL_NO_SURFACE;
+    return eglCreateWindowSurface(display_->Handle(), display_->Config(), static_cast<EGLNativeWindowType>(xid), nullptr);
+}
+
+void EglContext::DestroySurface(EGLSurface surface)
+{
+    if (surface != EGL_NO_SURFACE)
+        eglDestroySurface(display_->Handle(), surface);
+}
+
+bool EglContext::SwapBuffers(EGLSurface surface) { return eglSwapBuffers(display_->Handle(), surface) == EGL_TRUE; }
+
+}  // namespace korvelin::d3d

@@ -1,0 +1,81 @@
+// EGL displays and OpenGL contexts.
+//
+// One EglDisplay per native display, kept for the life of the process: the surfaceless platform
+// when there is no X display (off-screen work and tests), the X11 platform otherwise. Each
+// device owns one EglContext (desktop OpenGL 3.3 core) and renders into framebuffer objects;
+// window surfaces are made only to present.
+#pragma once
+
+#include <EGL/egl.h>
+
+#include <memory>
+#include <string>
+
+namespace korvelin::d3d {
+
+// What a probe context found out about the OpenGL implementation.
+struct GlImplementationInfo {
+    std::string vendor;
+    std::string renderer;
+    std::string version;
+    int maxTextureSize = 0;
+    int maxClipDistances = 0;
+    int maxTextureUnits = 0;
+    bool mirrorClampToEdge = false;
+};
+
+class EglDisplay {
+public:
+    // The display for `nativeX11Display` (a Display*, or null for the surfaceless platform), or
+    // null when no desktop OpenGL 3.3 context can be made on it. Answers are cached.
+    static EglDisplay* Get(void* nativeX11Display);
+
+    EGLDisplay Handle() const { return display_; }
+    EGLConfig Config() const { return config_; }
+    bool IsX11() const { return x11_; }
+    const GlImplementationInfo& Info() const { return info_; }
+
+    // A new desktop OpenGL 3.3 core context, or EGL_NO_CONTEXT.
+    EGLContext CreateContext() const;
+
+private:
+    EglDisplay() = default;
+    bool Initialise(void* nativeX11Display);
+
+    EGLDisplay display_ = EGL_NO_DISPLAY;
+    EGLConfig config_ = nullptr;
+    bool x11_ = false;
+    GlImplementationInfo info_;
+};
+
+// One context. Currency is per thread: MakeCurrent binds it to the calling thread, which fails
+// while another thread has it current.
+class EglContext {
+public:
+    static std::unique_ptr<EglContext> Create(EglDisplay* display);
+    ~EglContext();
+    EglContext(const EglContext&) = delete;
+    EglContext& operator=(const EglContext&) = delete;
+
+    EglDisplay* Display() const { return display_; }
+
+    // True when this context is current on the calling thread (with any surface).
+    bool IsCurrent() const;
+    // Makes the context current on the calling thread with `surface` (or none).
+    bool MakeCurrent(EGLSurface surface = EGL_NO_SURFACE);
+    // Releases the calling thread's current context when it is this one.
+    void Release();
+
+    // A window surface on an X window; EGL_NO_SURFACE on failure.
+    EGLSurface CreateWindowSurface(unsigned long xid);
+    void DestroySurface(EGLSurface surface);
+    bool SwapBuffers(EGLSurface surface);
+
+private:
+    EglContext(EglDisplay* display, EGLContext context) : display_(display), context_(context) {}
+
+    EglDisplay* display_;
+    EGLContext context_;
+};
+
+}  // namespace korvelin::d3d

@@ -1,0 +1,70 @@
+// Turns a device's fixed-function state into OpenGL state for a draw: the program (through the
+// program cache), its uniforms, the render state, texture units and samplers, and the vertex
+// arrays. It remembers what OpenGL already has and changes only what differs.
+#pragma once
+
+#include "d3d8/DeviceState.h"
+#include "d3d8/EglContext.h"
+#include "d3d8/Gl.h"
+#include "d3d8/ProgramCache.h"
+#include "d3d8/ShaderGenerator.h"
+#include "d3d8/VertexFormat.h"
+
+namespace korvelin::d3d {
+
+struct StageBinding {
+    GLuint texture = 0;
+    StageTexture kind = StageTexture::None;
+};
+
+class Pipeline {
+public:
+    // The context must be current for every call but the constructor.
+    void Initialise(const GlImplementationInfo& info);
+    void Release();
+
+    ProgramCache& Programs() { return programs_; }
+    const ProgramCache& Programs() const { return programs_; }
+
+    // Everything a draw of `layout` needs but the vertex arrays. False when the state cannot be
+    // drawn (its program does not build).
+    bool Prepare(DeviceState& state, const VertexLayout& layout, const StageBinding bindings[kMaxStages]);
+
+    // Vertex arrays of `layout` from `buffer`, starting `base` bytes in, `stride` bytes apart.
+    void BindVertices(const VertexLayout& layout, GLuint buffer, uintptr_t base, UINT stride);
+    void BindIndices(GLuint buffer);
+
+    // Whether the state can be drawn in one pass (its program builds).
+    bool Validate(DeviceState& state, const VertexLayout& layout, const StageBinding bindings[kMaxStages]);
+
+    // The device used OpenGL directly (clears, blits): forget the render state it may have changed.
+    void InvalidateRenderState() { renderStateValid_ = false; }
+    // An OpenGL object is being deleted: its name may come back for another object.
+    void ForgetTexture(GLuint name);
+    void ForgetBuffer(GLuint name);
+
+private:
+    void UploadUniforms(Program& program, const DeviceState& state);
+    void ApplyRenderState(const DeviceState& state, bool pretransformed);
+    void ApplySampler(DWORD stage, const DeviceState& state);
+
+    GlImplementationInfo info_;
+    ProgramCache programs_;
+    GLuint vertexArray_ = 0;
+    GLuint samplers_[kMaxStages] = {};
+    Program* program_ = nullptr;       // in use
+    ShaderKey key_{};
+    bool keyValid_ = false;
+    StageTexture kinds_[kMaxStages] = {};
+    DWORD layoutFvf_ = 0xffffffff;
+    bool renderStateValid_ = false;
+    bool lastPretransformed_ = false;
+    GLuint boundTextures_[kMaxStages] = {};
+    GLuint vertexBuffer_ = 0;
+    uintptr_t vertexBase_ = ~uintptr_t(0);
+    UINT vertexStride_ = 0;
+    DWORD vertexFvf_ = 0xffffffff;
+    GLuint indexBuffer_ = 0;
+};
+
+}  // namespace korvelin::d3d

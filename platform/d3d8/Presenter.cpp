@@ -1,0 +1,139 @@
+#include "d3d8/Presenter.h"
+
+#include "d3d8/DeviceState.h"
+#include "d3d8/WindowSystem.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace korvelin::d3d {
+
+namespace {
+
+void AllocateTarget(GLuint texture, GLuint framebuffer, UINT width, UINT height)
+{
+    glActiveTexture(GL_TEXTURE0 + kMaxStages);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_BGRA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+}
+
+}  // namespace
+
+HRESULT Presenter::Present(GLuint backBuffer, D3DFORMAT format, const RECT& source, HWND window, const RECT* destRect)
+{
+    IWindowSystem* windowSystem = InstalledWindowSystem();
+    SIZE client{};
+    if (!windowSystem || !window || !windowSystem->ClientSize(window, &client))
+        return D3DERR_INVALIDCALL;
+    const RECT dest = destRect ? *destRect : RECT{0, 0, client.cx, client.cy};
+    if (dest.right <= dest.left || dest.bottom <= dest.top)
+        return D3D_OK;
+    if (!readFramebuffer_) {
+        glGenFramebuffers(1, &readFramebuffer_);
+        glGenFramebuffers(1, &scratchFramebuffer_);
+    }
+
+    unsigned long xid = 0;
+    if (context_.Display()->IsX11() && windowSystem->NativeWindow(window, &xid))
+        return PresentToX11(backBuffer, source, window, xid, client, dest);
+
+    // Scale into the scratch target, read it back and hand the rows over.
+    const UINT width = static_cast<UINT>(dest.right - dest.left);
+    const UINT height = static_cast<UINT>(dest.bottom - dest.top);
+    if (scratchWidth_ != width || scratchHeight_ != height) {
+        if (!scratchTexture_)
+            glGenTextures(1, &scratchTexture_);
+        AllocateTarget(scratchTexture_, scratchFramebuffer_, width, height);
+        scratchWidth_ = width;
+        scratchHeight_ = height;
+    }
+    const RECT whole = {0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+    if (!Blit(backBuffer, source, scratchFramebuffer_, whole))
+        return D3DERR_INVALIDCALL;
+    std::vector<BYTE> pixels(static_cast<size_t>(width) * height * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, scratchFramebuffer_);
+    glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_BGRA, GL_UNSIGNED_BYTE,
+                 pixels.data());
+    if (format == D3DFMT_X8R8G8B8)
+        for (size_t i = 3; i < pixels.size(); i += 4)
+            pixels[i] = 0xff;
+    return windowSystem->PresentPixels(window, dest, pixels.data(), static_cast<int>(width * 4)) ? D3D_OK
+                                                                                                 : D3DERR_INVALIDCALL;
+}
+
+bool Presenter::Blit(GLuint backBuffer, const RECT& source, GLuint drawFramebuffer, const RECT& dest)
+{
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backBuffer, 0);
+    if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        return false;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // Point sampling: a stretched picture never bleeds in pixels from outside the source.
+    glBlitFramebuffer(source.left, source.top, source.right, source.bottom, dest.left, dest.top, dest.right, dest.bottom,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    return true;
+}
+
+HRESULT Presenter::PresentToX11(GLuint backBuffer, const RECT& source, HWND window, unsigned long xid,
+                                const SIZE& client, const RECT& dest)
+{
+    std::unique_ptr<WindowTarget>& slot = windows_[window];
+    if (!slot) {
+        slot = std::make_unique<WindowTarget>();
+        slot->surface = context_.CreateWindowSurface(xid);
+        if (slot->surface == EGL_NO_SURFACE) {
+            windows_.erase(window);
+            return D3DERR_INVALIDCALL;
+        }
+        glGenTextures(1, &slot->shadowTexture);
+        glGenFramebuffers(1, &slot->shadowFramebuffer);
+    }
+    WindowTarget& target = *slot;
+    const UINT width = static_cast<UINT>(std::max<LONG>(1, client.cx));
+    const UINT height = static_cast<UINT>(std::max<LONG>(1, client.cy));
+    if (target.width != width || target.height != height) {
+        AllocateTarget(target.shadowTexture, target.shadowFramebuffer, width, height);
+        glClearColor(0, 0, 0, 1);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT);
+        target.width = width;
+        target.height = height;
+    }
+    if (!Blit(backBuffer, source, target.shadowFramebuffer, dest))
+        return D3DERR_INVALIDCALL;
+    if (!context_.MakeCurrent(target.surface))
+        return D3DERR_INVALIDCALL;
+    // The window's framebuffer has its bottom row first.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.shadowFramebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, static_cast<GLint>(width), static_cast<GLint>(height), 0, static_cast<GLint>(height),
+                      static_cast<GLint>(width), 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    const bool swapped = context_.SwapBuffers(target.surface);
+    context_.MakeCurrent(EGL_NO_SURFACE);
+    return swapped ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+void Presenter::Release(bool contextCurrent)
+{
+    if (contextCurrent) {
+        const GLuint framebuffers[2] = {readFramebuffer_, scratchFramebuffer_};
+        glDeleteFramebuffers(2, framebuffers);
+        glDeleteTextures(1, &scratchTexture_);
+        for (auto& [window, target] : windows_) {
+            glDeleteFramebuffers(1, &target->shadowFramebuffer);
+            glDeleteTextures(1, &target->shadowTexture);
+        }
+    }
+    for (auto& [window, target] : windows_)
+        context_.DestroySurface(target->surface);
+    windows_.clear();
+    readFramebuffer_ = scratchFramebuffer_ = scratchTexture_ = 0;
+    scratchWidth_ = scratchHeight_ = 0;
+}
+
+}  // namespace korvelin::d3d

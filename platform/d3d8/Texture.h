@@ -1,0 +1,82 @@
+// 2D textures with mip levels.
+//
+// Textures that are not render targets keep every level in memory in the Direct3D layout: locks
+// hand out that memory and OpenGL receives the changed levels the next time the texture is drawn
+// with. Render-target textures live in OpenGL only; locking one reads the level back.
+#pragma once
+
+#include "d3d8/DeviceChild.h"
+#include "d3d8/FormatConversion.h"
+#include "d3d8/ShaderGenerator.h"
+
+#include <vector>
+
+namespace korvelin::d3d {
+
+class Surface;
+
+class Texture final : public DeviceChild<IDirect3DTexture8> {
+public:
+    static HRESULT Create(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                          D3DPOOL pool, Texture** texture);
+
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    HRESULT GetDevice(IDirect3DDevice8** device) override;
+    DWORD SetPriority(DWORD priority) override;
+    DWORD GetPriority() override;
+    void PreLoad() override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+    DWORD SetLOD(DWORD lod) override;
+    DWORD GetLOD() override;
+    DWORD GetLevelCount() override { return static_cast<DWORD>(levels_.size()); }
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) override;
+    HRESULT LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) override;
+    HRESULT UnlockRect(UINT level) override;
+    HRESULT AddDirtyRect(const RECT* dirtyRect) override;
+
+    const FormatInfo& Info() const { return *info_; }
+    D3DFORMAT Format() const { return info_->format; }
+    D3DPOOL Pool() const { return pool_; }
+    DWORD Usage() const { return usage_; }
+    bool IsRenderTarget() const { return (usage_ & D3DUSAGE_RENDERTARGET) != 0; }
+    UINT LevelWidth(UINT level) const { return levels_[level].width; }
+    UINT LevelHeight(UINT level) const { return levels_[level].height; }
+    StageTexture Kind() const { return info_->upload == Upload::Bump ? StageTexture::Bump : StageTexture::Color; }
+    Surface* Level(UINT level) const { return levels_[level].surface; }
+
+    // The OpenGL texture with every change uploaded; the context must be current.
+    GLuint PrepareForSampling(const PALETTEENTRY* palette, uint64_t paletteStamp);
+    // The OpenGL texture with its storage allocated (for rendering into); context current.
+    GLuint GlName();
+
+private:
+    struct LevelData {
+        UINT width = 0;
+        UINT height = 0;
+        UINT pitch = 0;
+        std::vector<BYTE> bits;        // memory copy (textures that are not render targets)
+        std::vector<BYTE> lockBuffer;  // read-back of a render-target level while locked
+        bool dirty = true;
+        bool locked = false;
+        DWORD lockFlags = 0;
+        Surface* surface = nullptr;  // owned
+    };
+
+    Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usage, const FormatInfo& info, D3DPOOL pool);
+    ~Texture() override;
+    void UploadLevel(UINT level, const PALETTEENTRY* palette);
+
+    const FormatInfo* info_;
+    D3DPOOL pool_;
+    DWORD usage_;
+    DWORD priority_ = 0;
+    DWORD lod_ = 0;
+    DWORD appliedLod_ = 0;
+    std::vector<LevelData> levels_;
+    GLuint texture_ = 0;
+    bool storageAllocated_ = false;
+    uint64_t paletteStamp_ = 0;
+};
+
+}  // namespace korvelin::d3d

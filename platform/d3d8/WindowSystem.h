@@ -1,0 +1,49 @@
+// What the Direct3D layer needs to know about windows and monitors.
+//
+// The window layer implements IWindowSystem and installs it once at start-up, before
+// Direct3DCreate8 is called. Without one there is a single headless adapter and presenting to a
+// window fails with D3DERR_INVALIDCALL.
+#pragma once
+
+#include "win32/kernel/Types.h"
+
+#include <vector>
+
+namespace korvelin::d3d {
+
+struct MonitorDesc {
+    HMONITOR monitor = nullptr;
+    RECT rect{};      // desktop coordinates
+    RECT workArea{};  // desktop coordinates
+};
+
+class IWindowSystem {
+public:
+    // Every monitor, the primary one first. Each becomes one adapter, in this order.
+    virtual std::vector<MonitorDesc> Monitors() = 0;
+
+    // Size of a window's client area; false for a window the system does not know.
+    virtual bool ClientSize(HWND window, SIZE* size) = 0;
+
+    // The X display (a Display*) when the windows are X windows, else null. Devices then create
+    // EGL window surfaces on NativeWindow(); otherwise presented pixels go to PresentPixels().
+    virtual void* NativeDisplay() = 0;
+
+    // The X window behind a window; false when it has none.
+    virtual bool NativeWindow(HWND window, unsigned long* xid) = 0;
+
+    // Presented pixels for a window without X window: rows top first, 4 bytes per pixel in
+    // B, G, R, A order, placed at `dest` (client coordinates, width x height pixels). False for
+    // a window the system does not know.
+    virtual bool PresentPixels(HWND window, const RECT& dest, const BYTE* pixels, int pitch) = 0;
+
+protected:
+    ~IWindowSystem() = default;
+};
+
+// Installs the window system (null removes it). Adapters are enumerated when Direct3DCreate8
+// runs, so install it before.
+void InstallWindowSystem(IWindowSystem* windowSystem);
+IWindowSystem* InstalledWindowSystem();
+
+}  // namespace korvelin::d3d

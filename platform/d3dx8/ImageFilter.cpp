@@ -1,0 +1,133 @@
+#include "d3dx8/ImageFilter.h"
+
+#include "d3dx8/D3DX8Types.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace d3dx8 {
+
+namespace {
+
+struct Tap {
+    UINT index;
+    float weight;
+};
+
+// For every target position along one axis, the source positions and weights that make it.
+std::vector<std::vector<Tap>> taps(UINT sourceSize, UINT targetSize, DWORD filter)
+{
+    std::vector<std::vector<Tap>> result(targetSize);
+    const double scale = static_cast<double>(sourceSize) / targetSize;
+    auto clampIndex = [&](long i) { return static_cast<UINT>(std::clamp<long>(i, 0, static_cast<long>(sourceSize) - 1)); };
+    for (UINT x = 0; x < targetSize; ++x) {
+        std::vector<Tap>& list = result[x];
+        const double centre = (x + 0.5) * scale;  // in source pixel units, edges at integers
+        switch (filter) {
+        case D3DX_FILTER_POINT:
+            list.push_back({clampIndex(static_cast<long>(std::floor(centre))), 1.0f});
+            break;
+        case D3DX_FILTER_LINEAR: {
+            const double c = centre - 0.5;
+            const long i = static_cast<long>(std::floor(c));
+            const float f = static_cast<float>(c - i);
+            list.push_back({clampIndex(i), 1.0f - f});
+            list.push_back({clampIndex(i + 1), f});
+            break;
+        }
+        case D3DX_FILTER_BOX: {
+            double from = x * scale, to = (x + 1) * scale;
+            if (to - from < 1.0) {
+                // Enlarging: the target pixel lies within one source pixel.
+                list.push_back({clampIndex(static_cast<long>(std::floor(centre))), 1.0f});
+                break;
+            }
+            for (long i = static_cast<long>(std::floor(from)); i < to; ++i) {
+                const double overlap = std::min<double>(i + 1, to) - std::max<double>(i, from);
+                if (overlap > 0)
+                    list.push_back({clampIndex(i), static_cast<float>(overlap)});
+            }
+            break;
+        }
+        default: {  // triangle
+            const double radius = std::max(1.0, scale);
+            const double c = centre - 0.5;
+            for (long i = static_cast<long>(std::ceil(c - radius)); i <= static_cast<long>(std::floor(c + radius)); ++i) {
+                const double w = 1.0 - std::fabs(i - c) / radius;
+                if (w > 0)
+                    list.push_back({clampIndex(i), static_cast<float>(w)});
+            }
+            if (list.empty())
+                list.push_back({clampIndex(static_cast<long>(std::floor(centre))), 1.0f});
+            break;
+        }
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+ArgbImage ResampleImage(const ArgbImage& source, UINT width, UINT height, DWORD filter)
+{
+    ArgbImage target;
+    target.width = width;
+    target.height = height;
+    target.pixels.assign(static_cast<size_t>(width) * height, 0);
+    if (width == 0 || height == 0 || source.width == 0 || source.height == 0)
+        return target;
+    DWORD kind = filter == D3DX_DEFAULT ? D3DX_FILTER_TRIANGLE : (filter & 0xFF);
+    if (kind == D3DX_FILTER_NONE || (width == source.width && height == source.height)) {
+        const UINT w = std::min(width, source.width), h = std::min(height, source.height);
+        for (UINT y = 0; y < h; ++y)
+            std::copy_n(&source.pixels[static_cast<size_t>(y) * source.width], w, &target.pixels[static_cast<size_t>(y) * width]);
+        return target;
+    }
+    if (kind < D3DX_FILTER_POINT || kind > D3DX_FILTER_BOX)
+        kind = D3DX_FILTER_TRIANGLE;
+    const auto horizontal = taps(source.width, width, kind);
+    const auto vertical = taps(source.height, height, kind);
+    // Horizontal pass into floating-point channels, then the vertical pass.
+    std::vector<float> rows(static_cast<size_t>(width) * source.height * 4);
+    for (UINT y = 0; y < source.height; ++y)
+        for (UINT x = 0; x < width; ++x) {
+            float sum[4] = {0, 0, 0, 0}, total = 0;
+            for (const Tap& tap : horizontal[x]) {
+                const uint32_t p = source.pixels[static_cast<size_t>(y) * source.width + tap.index];
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += tap.weight * static_cast<float>((p >> (8 * c)) & 0xFF);
+                total += tap.weight;
+            }
+            float* out = &rows[(static_cast<size_t>(y) * width + x) * 4];
+            for (int c = 0; c < 4; ++c)
+                out[c] = total > 0 ? sum[c] / total : 0.0f;
+        }
+    for (UINT y = 0; y < height; ++y)
+        for (UINT x = 0; x < width; ++x) {
+            float sum[4] = {0, 0, 0, 0}, total = 0;
+            for (const Tap& tap : vertical[y]) {
+                const float* in = &rows[(static_cast<size_t>(tap.index) * width + x) * 4];
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += tap.weight * in[c];
+                total += tap.weight;
+            }
+            uint32_t pixel = 0;
+            for (int c = 0; c < 4; ++c) {
+                const float value = total > 0 ? sum[c] / total : 0.0f;
+                pixel |= static_cast<uint32_t>(std::clamp(value + 0.5f, 0.0f, 255.0f)) << (8 * c);
+            }
+            target.pixels[static_cast<size_t>(y) * width + x] = pixel;
+        }
+    return target;
+}
+
+void ApplyColorKey(ArgbImage& image, uint32_t key)
+{
+    if (key == 0)
+        return;
+    for (uint32_t& pixel : image.pixels)
+        if (pixel == key)
+            pixel = 0;
+}
+
+}  // namespace d3dx8

@@ -1,0 +1,173 @@
+#include "d3dx8/MeshOptimizer.h"
+
+#include "d3dx8/StripBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace d3dx8 {
+
+namespace {
+
+constexpr int kCacheSize = 32;
+
+float vertexScore(int cachePosition, uint32_t remainingFaces)
+{
+    if (remainingFaces == 0)
+        return -1.0f;
+    float score = 0.0f;
+    if (cachePosition >= 0) {
+        // The three vertices of the last face get a fixed score so that the next face does not
+        // simply reuse them in a way that thrashes the cache.
+        if (cachePosition < 3)
+            score = 0.75f;
+        else
+            score = std::pow(1.0f - static_cast<float>(cachePosition - 3) / (kCacheSize - 3), 1.5f);
+    }
+    // Vertices with few faces left are finished first, so they leave the working set.
+    score += 2.0f * std::pow(static_cast<float>(remainingFaces), -0.5f);
+    return score;
+}
+
+}  // namespace
+
+std::vector<uint32_t> OrderFacesForVertexCache(const uint32_t* indices, const std::vector<uint32_t>& faces,
+                                               size_t vertices)
+{
+    const size_t count = faces.size();
+    std::vector<uint32_t> order;
+    order.reserve(count);
+    if (count == 0)
+        return order;
+    // Faces per vertex, as offsets into one list.
+    std::vector<uint32_t> remaining(vertices, 0);
+    for (uint32_t f : faces)
+        for (int k = 0; k < 3; ++k)
+            ++remaining[indices[f * 3 + k]];
+    std::vector<uint32_t> start(vertices + 1, 0);
+    for (size_t v = 0; v < vertices; ++v)
+        start[v + 1] = start[v] + remaining[v];
+    std::vector<uint32_t> vertexFaces(start[vertices]);
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    for (uint32_t i = 0; i < count; ++i)
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t v = indices[faces[i] * 3 + k];
+            vertexFaces[fill[v]++] = i;
+        }
+    std::vector<int> cachePosition(vertices, -1);
+    std::vector<float> score(vertices, 0.0f);
+    for (size_t v = 0; v < vertices; ++v)
+        score[v] = vertexScore(-1, remaining[v]);
+    std::vector<float> faceScore(count);
+    std::vector<uint8_t> emitted(count, 0);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t* t = indices + static_cast<size_t>(faces[i]) * 3;
+        faceScore[i] = score[t[0]] + score[t[1]] + score[t[2]];
+    }
+    std::vector<uint32_t> cache;
+    uint32_t scan = 0;  // next face to consider when the cache offers none
+    uint32_t best = 0;
+    float bestScore = -1.0f;
+    for (uint32_t i = 0; i < count; ++i)
+        if (faceScore[i] > bestScore) {
+            bestScore = faceScore[i];
+            best = i;
+        }
+    for (size_t emittedCount = 0; emittedCount < count; ++emittedCount) {
+        emitted[best] = 1;
+        order.push_back(faces[best]);
+        const uint32_t* t = indices + static_cast<size_t>(faces[best]) * 3;
+        // Move the face's vertices to the front of the cache.
+        std::vector<uint32_t> next = {t[0], t[1], t[2]};
+        for (uint32_t v : cache)
+            if (v != t[0] && v != t[1] && v != t[2])
+                next.push_back(v);
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t v = t[k];
+            // Take this face out of the vertex's list of remaining faces.
+            for (uint32_t j = start[v]; j < start[v] + remaining[v]; ++j)
+                if (vertexFaces[j] == best) {
+                    std::swap(vertexFaces[j], vertexFaces[start[v] + remaining[v] - 1]);
+                    --remaining[v];
+                    break;
+                }
+        }
+        for (size_t p = 0; p < next.size(); ++p) {
+            const uint32_t v = next[p];
+            cachePosition[v] = p < kCacheSize ? static_cast<int>(p) : -1;
+            score[v] = vertexScore(cachePosition[v], remaining[v]);
+        }
+        if (next.size() > kCacheSize)
+            next.resize(kCacheSize);
+        cache.swap(next);
+        // The next face is the best one touching the cache.
+        bestScore = -1.0f;
+        for (uint32_t v : cache)
+            for (uint32_t j = start[v]; j < start[v] + remaining[v]; ++j) {
+                const uint32_t f = vertexFaces[j];
+                const uint32_t* u = indices + static_cast<size_t>(faces[f]) * 3;
+                faceScore[f] = score[u[0]] + score[u[1]] + score[u[2]];
+                if (faceScore[f] > bestScore) {
+                    bestScore = faceScore[f];
+                    best = f;
+                }
+            }
+        if (bestScore < 0.0f) {
+            while (scan < count && emitted[scan])
+                ++scan;
+            if (scan < count)
+                best = scan;
+        }
+    }
+    return order;
+}
+
+MeshOrder ComputeMeshOrder(const uint32_t* indices, const uint32_t* attributes, size_t faces, size_t vertices,
+                           const MeshOrderRequest& request)
+{
+    MeshOrder order;
+    order.faceRemap.resize(faces);
+    std::iota(order.faceRemap.begin(), order.faceRemap.end(), 0u);
+    if (request.attributeSort || request.vertexCache || request.stripOrder)
+        std::stable_sort(order.faceRemap.begin(), order.faceRemap.end(),
+                         [&](uint32_t a, uint32_t b) { return attributes[a] < attributes[b]; });
+    if (request.vertexCache || request.stripOrder) {
+        // Reorder inside each run of one attribute id.
+        size_t begin = 0;
+        while (begin < faces) {
+            size_t end = begin + 1;
+            while (end < faces && attributes[order.faceRemap[end]] == attributes[order.faceRemap[begin]])
+                ++end;
+            std::vector<uint32_t> group(order.faceRemap.begin() + static_cast<std::ptrdiff_t>(begin),
+                                        order.faceRemap.begin() + static_cast<std::ptrdiff_t>(end));
+            const std::vector<uint32_t> sorted = request.vertexCache
+                                                     ? OrderFacesForVertexCache(indices, group, vertices)
+                                                     : BuildTriangleStrips(indices, group).faceOrder;
+            std::copy(sorted.begin(), sorted.end(), order.faceRemap.begin() + static_cast<std::ptrdiff_t>(begin));
+            begin = end;
+        }
+    }
+    order.vertexRemap.resize(vertices);
+    std::iota(order.vertexRemap.begin(), order.vertexRemap.end(), 0u);
+    if (request.keepVertices)
+        return order;
+    // Vertices in order of first use by the new face order; unused ones follow, or are dropped.
+    std::vector<uint8_t> placed(vertices, 0);
+    order.vertexRemap.clear();
+    for (uint32_t f : order.faceRemap)
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t v = indices[f * 3 + k];
+            if (!placed[v]) {
+                placed[v] = 1;
+                order.vertexRemap.push_back(v);
+            }
+        }
+    if (!request.compact)
+        for (uint32_t v = 0; v < vertices; ++v)
+            if (!placed[v])
+                order.vertexRemap.push_back(v);
+    return order;
+}
+
+}  // namespace d3dx8

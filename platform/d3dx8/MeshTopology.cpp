@@ -1,0 +1,176 @@
+#include "d3dx8/MeshTopology.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+#include <unordered_map>
+
+namespace d3dx8 {
+
+namespace {
+
+void position(const uint8_t* vertices, size_t stride, size_t index, float out[3])
+{
+    std::memcpy(out, vertices + index * stride, 12);
+}
+
+uint32_t findRoot(std::vector<uint32_t>& parent, uint32_t v)
+{
+    while (parent[v] != v) {
+        parent[v] = parent[parent[v]];
+        v = parent[v];
+    }
+    return v;
+}
+
+void unite(std::vector<uint32_t>& parent, uint32_t a, uint32_t b)
+{
+    a = findRoot(parent, a);
+    b = findRoot(parent, b);
+    if (a != b)
+        parent[std::max(a, b)] = std::min(a, b);  // the lower number stays the root
+}
+
+}  // namespace
+
+std::vector<uint32_t> PointRepsFromPositions(const uint8_t* vertices, size_t count, size_t stride, float epsilon)
+{
+    std::vector<uint32_t> reps(count);
+    std::iota(reps.begin(), reps.end(), 0u);
+    std::vector<uint32_t> parent(count);
+    std::iota(parent.begin(), parent.end(), 0u);
+    auto keyOf = [](int64_t x, int64_t y, int64_t z) {
+        return static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full ^
+               static_cast<uint64_t>(z) * 0x165667B19E3779F9ull;
+    };
+    if (!(epsilon > 0.0f)) {
+        // Exact matches: hash the coordinates (with -0 taken as 0).
+        std::unordered_multimap<uint64_t, uint32_t> seen;
+        seen.reserve(count);
+        for (uint32_t v = 0; v < count; ++v) {
+            float p[3];
+            position(vertices, stride, v, p);
+            if (std::isnan(p[0]) || std::isnan(p[1]) || std::isnan(p[2]))
+                continue;
+            int32_t bits[3];
+            for (int i = 0; i < 3; ++i) {
+                const float c = p[i] == 0.0f ? 0.0f : p[i];
+                std::memcpy(&bits[i], &c, 4);
+            }
+            const uint64_t key = keyOf(bits[0], bits[1], bits[2]);
+            bool found = false;
+            auto [first, last] = seen.equal_range(key);
+            for (auto it = first; it != last; ++it) {
+                float q[3];
+                position(vertices, stride, it->second, q);
+                if (q[0] == p[0] && q[1] == p[1] && q[2] == p[2]) {
+                    parent[v] = findRoot(parent, it->second);
+                    found = true;
+                    break;
+                }
+            }
+            if (!found)
+                seen.emplace(key, v);
+        }
+    } else {
+        // Within epsilon: cells of size epsilon, each vertex compared with the 27 cells around it.
+        std::unordered_multimap<uint64_t, uint32_t> cells;
+        cells.reserve(count);
+        auto cell = [&](float c) {
+            const double scaled = std::floor(static_cast<double>(c) / epsilon);
+            return static_cast<int64_t>(std::clamp(scaled, -4.0e18, 4.0e18));
+        };
+        for (uint32_t v = 0; v < count; ++v) {
+            float p[3];
+            position(vertices, stride, v, p);
+            if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
+                continue;
+            const int64_t cx = cell(p[0]), cy = cell(p[1]), cz = cell(p[2]);
+            for (int64_t dx = -1; dx <= 1; ++dx)
+                for (int64_t dy = -1; dy <= 1; ++dy)
+                    for (int64_t dz = -1; dz <= 1; ++dz) {
+                        auto [first, last] = cells.equal_range(keyOf(cx + dx, cy + dy, cz + dz));
+                        for (auto it = first; it != last; ++it) {
+                            float q[3];
+                            position(vertices, stride, it->second, q);
+                            if (std::fabs(q[0] - p[0]) <= epsilon && std::fabs(q[1] - p[1]) <= epsilon &&
+                                std::fabs(q[2] - p[2]) <= epsilon)
+                                unite(parent, v, it->second);
+                        }
+                    }
+            cells.emplace(keyOf(cx, cy, cz), v);
+        }
+    }
+    for (uint32_t v = 0; v < count; ++v)
+        reps[v] = findRoot(parent, v);
+    return reps;
+}
+
+void AdjacencyFromPointReps(const uint32_t* indices, size_t faces, const uint32_t* pointReps, uint32_t* adjacency)
+{
+    std::fill(adjacency, adjacency + faces * 3, kNoFace);
+    auto rep = [&](uint32_t v) { return pointReps ? pointReps[v] : v; };
+    // Edges keyed by their unordered pair of points; each entry is face * 3 + edge.
+    std::unordered_map<uint64_t, std::vector<uint32_t>> edges;
+    edges.reserve(faces * 3);
+    for (size_t f = 0; f < faces; ++f)
+        for (uint32_t k = 0; k < 3; ++k) {
+            const uint32_t a = rep(indices[f * 3 + k]), b = rep(indices[f * 3 + (k + 1) % 3]);
+            if (a == b)
+                continue;
+            const uint64_t key = (static_cast<uint64_t>(std::min(a, b)) << 32) | std::max(a, b);
+            edges[key].push_back(static_cast<uint32_t>(f * 3 + k));
+        }
+    auto from = [&](uint32_t e) { return rep(indices[e]); };
+    for (auto& [key, list] : edges) {
+        if (list.size() < 2)
+            continue;
+        std::sort(list.begin(), list.end());
+        std::vector<bool> paired(list.size(), false);
+        for (int pass = 0; pass < 2; ++pass)
+            for (size_t i = 0; i < list.size(); ++i) {
+                if (paired[i])
+                    continue;
+                for (size_t j = i + 1; j < list.size(); ++j) {
+                    if (paired[j] || list[i] / 3 == list[j] / 3)
+                        continue;
+                    const bool opposite = from(list[i]) != from(list[j]);
+                    if (pass == 0 && !opposite)
+                        continue;
+                    paired[i] = paired[j] = true;
+                    adjacency[list[i]] = list[j] / 3;
+                    adjacency[list[j]] = list[i] / 3;
+                    break;
+                }
+            }
+    }
+}
+
+void PointRepsFromAdjacency(const uint32_t* indices, size_t faces, size_t vertices, const uint32_t* adjacency,
+                            uint32_t* pointReps)
+{
+    std::vector<uint32_t> parent(vertices);
+    std::iota(parent.begin(), parent.end(), 0u);
+    for (size_t f = 0; f < faces; ++f)
+        for (uint32_t k = 0; k < 3; ++k) {
+            const uint32_t g = adjacency[f * 3 + k];
+            if (g == kNoFace || g >= faces || g == f)
+                continue;
+            for (uint32_t j = 0; j < 3; ++j) {
+                if (adjacency[g * 3 + j] != f)
+                    continue;
+                const uint32_t a = indices[f * 3 + k], b = indices[f * 3 + (k + 1) % 3];
+                const uint32_t c = indices[g * 3 + j], d = indices[g * 3 + (j + 1) % 3];
+                if (a < vertices && b < vertices && c < vertices && d < vertices) {
+                    unite(parent, a, d);
+                    unite(parent, b, c);
+                }
+                break;
+            }
+        }
+    for (uint32_t v = 0; v < vertices; ++v)
+        pointReps[v] = findRoot(parent, v);
+}
+
+}  // namespace d3dx8

@@ -1,0 +1,266 @@
+#include "d3dx8/TextureCreation.h"
+
+#include "d3dx8/ImageDecoder.h"
+#include "d3dx8/PixelFormat.h"
+#include "d3dx8/SurfaceLoader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+UINT fullChain(UINT width, UINT height)
+{
+    UINT levels = 1;
+    while (width > 1 || height > 1) {
+        width = std::max(1u, width / 2);
+        height = std::max(1u, height / 2);
+        ++levels;
+    }
+    return levels;
+}
+
+UINT powerOfTwoAtLeast(UINT value)
+{
+    UINT p = 1;
+    while (p < value && p < 0x80000000u)
+        p <<= 1;
+    return p;
+}
+
+// Whether the device takes the format for a texture; true when it cannot be asked.
+bool formatSupported(IDirect3DDevice8* device, DWORD usage, D3DFORMAT format)
+{
+    IDirect3D8* d3d = nullptr;
+    if (FAILED(device->GetDirect3D(&d3d)) || !d3d)
+        return true;
+    D3DDEVICE_CREATION_PARAMETERS parameters;
+    D3DDISPLAYMODE mode;
+    bool supported = true;
+    if (SUCCEEDED(device->GetCreationParameters(&parameters)) && SUCCEEDED(device->GetDisplayMode(&mode)))
+        supported = SUCCEEDED(d3d->CheckDeviceFormat(parameters.AdapterOrdinal, parameters.DeviceType, mode.Format,
+                                                     usage, D3DRTYPE_TEXTURE, format));
+    d3d->Release();
+    return supported;
+}
+
+D3DFORMAT formatWithAlpha(D3DFORMAT format)
+{
+    switch (format) {
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_R5G6B5:
+        return D3DFMT_A1R5G5B5;
+    case D3DFMT_X4R4G4B4:
+        return D3DFMT_A4R4G4B4;
+    case D3DFMT_L8:
+        return D3DFMT_A8L8;
+    default:
+        return d3dx8::PixelFormatHasAlpha(format) && format != D3DFMT_P8 ? format : D3DFMT_A8R8G8B8;
+    }
+}
+
+}  // namespace
+
+HRESULT D3DXCheckTextureRequirements(LPDIRECT3DDEVICE8 device, UINT* width, UINT* height, UINT* numMipLevels,
+                                     DWORD usage, D3DFORMAT* format, D3DPOOL)
+{
+    if (!device)
+        return D3DERR_INVALIDCALL;
+    D3DCAPS8 caps;
+    std::memset(&caps, 0, sizeof(caps));
+    if (FAILED(device->GetDeviceCaps(&caps)))
+        return D3DERR_INVALIDCALL;
+    UINT w = width ? *width : 0, h = height ? *height : 0;
+    if (w == 0 || w == D3DX_DEFAULT)
+        w = 256;
+    if (h == 0 || h == D3DX_DEFAULT)
+        h = 256;
+    const UINT askedLevels = numMipLevels ? *numMipLevels : 0;
+    const bool nonPowerOfTwoAllowed =
+        !(caps.TextureCaps & D3DPTEXTURECAPS_POW2) ||
+        ((caps.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL) && askedLevels == 1);
+    if (!nonPowerOfTwoAllowed) {
+        w = powerOfTwoAtLeast(w);
+        h = powerOfTwoAtLeast(h);
+    }
+    if (caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY)
+        w = h = std::max(w, h);
+    if (caps.MaxTextureWidth)
+        w = std::min<UINT>(w, caps.MaxTextureWidth);
+    if (caps.MaxTextureHeight)
+        h = std::min<UINT>(h, caps.MaxTextureHeight);
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+    if (numMipLevels) {
+        const UINT full = fullChain(w, h);
+        UINT levels = askedLevels == 0 || askedLevels == D3DX_DEFAULT || askedLevels > full ? full : askedLevels;
+        if (!(caps.TextureCaps & D3DPTEXTURECAPS_MIPMAP))
+            levels = 1;
+        *numMipLevels = levels;
+    }
+    if (format) {
+        D3DFORMAT f = *format;
+        if (f == D3DFMT_UNKNOWN || static_cast<DWORD>(f) == D3DX_DEFAULT)
+            f = D3DFMT_A8R8G8B8;
+        if (!formatSupported(device, usage, f)) {
+            const bool alpha = d3dx8::PixelFormatHasAlpha(f);
+            const D3DFORMAT alphaChoices[] = {D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4, D3DFMT_A1R5G5B5};
+            const D3DFORMAT plainChoices[] = {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_A8R8G8B8};
+            bool found = false;
+            for (D3DFORMAT choice : alpha ? std::vector<D3DFORMAT>(std::begin(alphaChoices), std::end(alphaChoices))
+                                          : std::vector<D3DFORMAT>(std::begin(plainChoices), std::end(plainChoices)))
+                if (formatSupported(device, usage, choice)) {
+                    f = choice;
+                    found = true;
+                    break;
+                }
+            if (!found)
+                return D3DERR_NOTAVAILABLE;
+        }
+        *format = f;
+    }
+    return D3D_OK;
+}
+
+HRESULT D3DXCreateTexture(LPDIRECT3DDEVICE8 device, UINT width, UINT height, UINT mipLevels, DWORD usage,
+                          D3DFORMAT format, D3DPOOL pool, LPDIRECT3DTEXTURE8* texture)
+{
+    if (!device || !texture)
+        return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    const HRESULT hr = D3DXCheckTextureRequirements(device, &width, &height, &mipLevels, usage, &format, pool);
+    if (FAILED(hr))
+        return hr;
+    return device->CreateTexture(width, height, mipLevels, usage, format, pool, texture);
+}
+
+namespace {
+
+// Writes `image` into level `first` with `filter`, then each further level from the one above.
+HRESULT fillLevels(IDirect3DTexture8* texture, UINT first, const d3dx8::ArgbImage& image, const PALETTEENTRY* palette,
+                   DWORD filter, DWORD mipFilter)
+{
+    d3dx8::ArgbImage current = image;
+    const DWORD levels = texture->GetLevelCount();
+    for (UINT level = first; level < levels; ++level) {
+        if (level > first && (mipFilter & 0xFF) == D3DX_FILTER_NONE && mipFilter != D3DX_DEFAULT)
+            break;
+        IDirect3DSurface8* surface = nullptr;
+        HRESULT hr = texture->GetSurfaceLevel(level, &surface);
+        if (FAILED(hr))
+            return hr;
+        D3DSURFACE_DESC desc;
+        surface->GetDesc(&desc);
+        const DWORD useFilter = level == first ? filter : (mipFilter == D3DX_DEFAULT ? D3DX_FILTER_BOX : mipFilter);
+        current = d3dx8::ResampleImage(current, desc.Width, desc.Height, useFilter);
+        hr = d3dx8::WriteSurface(surface, nullptr, palette, current, D3DX_FILTER_NONE);
+        surface->Release();
+        if (FAILED(hr))
+            return hr;
+    }
+    return D3D_OK;
+}
+
+}  // namespace
+
+HRESULT D3DXCreateTextureFromFileInMemoryEx(LPDIRECT3DDEVICE8 device, LPCVOID srcData, UINT srcDataSize, UINT width,
+                                            UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,
+                                            D3DPOOL pool, DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
+                                            D3DXIMAGE_INFO* srcInfo, PALETTEENTRY* palette,
+                                            LPDIRECT3DTEXTURE8* texture)
+{
+    if (!texture)
+        return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    if (!device || !srcData || srcDataSize == 0 || !d3dx8::IsValidFilter(filter) || !d3dx8::IsValidFilter(mipFilter))
+        return D3DERR_INVALIDCALL;
+    d3dx8::DecodedImage decoded;
+    HRESULT hr = d3dx8::DecodeImage(static_cast<const BYTE*>(srcData), srcDataSize, decoded);
+    if (FAILED(hr))
+        return hr;
+    if (width == 0 || width == D3DX_DEFAULT)
+        width = decoded.image.width;
+    if (height == 0 || height == D3DX_DEFAULT)
+        height = decoded.image.height;
+    if (format == D3DFMT_UNKNOWN || static_cast<DWORD>(format) == D3DX_DEFAULT) {
+        // Follow the image, in the 32-bit form for 24-bit and indexed pixels.
+        format = decoded.sourceFormat;
+        if (format == D3DFMT_R8G8B8 || format == D3DFMT_P8)
+            format = D3DFMT_X8R8G8B8;
+        if (colorKey != 0)
+            format = formatWithAlpha(format);
+    }
+    hr = D3DXCheckTextureRequirements(device, &width, &height, &mipLevels, usage, &format, pool);
+    if (FAILED(hr))
+        return hr;
+    IDirect3DTexture8* created = nullptr;
+    hr = device->CreateTexture(width, height, mipLevels, usage, format, pool, &created);
+    if (FAILED(hr))
+        return hr;
+    d3dx8::ApplyColorKey(decoded.image, colorKey);
+    const PALETTEENTRY* levelPalette = decoded.palette.empty() ? nullptr : decoded.palette.data();
+    hr = fillLevels(created, 0, decoded.image, levelPalette, filter, mipFilter);
+    if (FAILED(hr)) {
+        created->Release();
+        return hr;
+    }
+    if (srcInfo)
+        *srcInfo = D3DXIMAGE_INFO{decoded.image.width, decoded.image.height, 1, 1, decoded.sourceFormat,
+                                  D3DRTYPE_TEXTURE, decoded.fileFormat};
+    if (palette && !decoded.palette.empty())
+        std::copy(decoded.palette.begin(), decoded.palette.end(), palette);
+    *texture = created;
+    return D3D_OK;
+}
+
+HRESULT D3DXCreateTextureFromFileInMemory(LPDIRECT3DDEVICE8 device, LPCVOID srcData, UINT srcDataSize,
+                                          LPDIRECT3DTEXTURE8* texture)
+{
+    return D3DXCreateTextureFromFileInMemoryEx(device, srcData, srcDataSize, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
+                                               0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                               nullptr, nullptr, texture);
+}
+
+HRESULT D3DXFilterTexture(LPDIRECT3DBASETEXTURE8 baseTexture, const PALETTEENTRY* palette, UINT srcLevel,
+                          DWORD filter)
+{
+    if (!baseTexture || baseTexture->GetType() != D3DRTYPE_TEXTURE || !d3dx8::IsValidFilter(filter))
+        return D3DERR_INVALIDCALL;
+    // A base texture of type D3DRTYPE_TEXTURE is a 2D texture.
+    IDirect3DTexture8* texture = static_cast<IDirect3DTexture8*>(baseTexture);
+    if (srcLevel == D3DX_DEFAULT)
+        srcLevel = 0;
+    if (srcLevel >= texture->GetLevelCount())
+        return D3DERR_INVALIDCALL;
+    IDirect3DSurface8* surface = nullptr;
+    HRESULT hr = texture->GetSurfaceLevel(srcLevel, &surface);
+    if (FAILED(hr))
+        return hr;
+    d3dx8::ArgbImage image;
+    hr = d3dx8::ReadSurface(surface, nullptr, palette, image);
+    surface->Release();
+    if (FAILED(hr))
+        return hr;
+    if (srcLevel + 1 >= texture->GetLevelCount())
+        return D3D_OK;
+    // Level srcLevel + 1 onwards, each from the one above.
+    const DWORD mip = filter == D3DX_DEFAULT ? D3DX_FILTER_BOX : filter;
+    d3dx8::ArgbImage current = image;
+    for (UINT level = srcLevel + 1; level < texture->GetLevelCount(); ++level) {
+        hr = texture->GetSurfaceLevel(level, &surface);
+        if (FAILED(hr))
+            return hr;
+        D3DSURFACE_DESC desc;
+        surface->GetDesc(&desc);
+        current = d3dx8::ResampleImage(current, desc.Width, desc.Height, mip);
+        hr = d3dx8::WriteSurface(surface, nullptr, palette, current, D3DX_FILTER_NONE);
+        surface->Release();
+        if (FAILED(hr))
+            return hr;
+    }
+    return D3D_OK;
+}

@@ -1,0 +1,122 @@
+#include "win32/kernel/AtomicFile.h"
+
+#include "win32/kernel/LastError.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korvelin {
+
+namespace {
+
+bool failWith(DWORD* error, int err)
+{
+    if (error)
+        *error = ErrorFromErrno(err);
+    return false;
+}
+
+// The process's umask, read without changing it.
+mode_t currentUmask()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    return 022;
+}
+
+}  // namespace
+
+ReadResult ReadWholeFile(const std::string& hostPath, std::string& bytes, DWORD* error)
+{
+    bytes.clear();
+    const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            if (error)
+                *error = ERROR_FILE_NOT_FOUND;
+            return ReadResult::Missing;
+        }
+        failWith(error, errno);
+        return ReadResult::Failed;
+    }
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno == EISDIR ? EACCES : errno;
+            close(fd);
+            bytes.clear();
+            failWith(error, err);
+            return ReadResult::Failed;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    return ReadResult::Ok;
+}
+
+bool WriteFileAtomically(const std::string& hostPath, const std::string& bytes, DWORD* error)
+{
+    std::string target = hostPath;
+    struct stat st;
+    if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char* real = realpath(target.c_str(), nullptr);
+        if (real) {
+            target = real;
+            std::free(real);
+        }
+    }
+    const bool existed = stat(target.c_str(), &st) == 0;
+    if (existed && !S_ISREG(st.st_mode))
+        return failWith(error, EACCES);
+    const mode_t mode = existed ? (st.st_mode & 07777) : (0666 & ~currentUmask());
+
+    const size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string temp = folder + "/." + name + ".XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return failWith(error, errno);
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    int err = 0;
+    while (left > 0) {
+        const ssize_t n = write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            err = errno;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (!err && fchmod(fd, mode) != 0)
+        err = errno;
+    if (!err && fsync(fd) != 0)
+        err = errno;
+    if (close(fd) != 0 && !err)
+        err = errno;
+    if (!err && rename(temp.c_str(), target.c_str()) != 0)
+        err = errno;
+    if (err) {
+        unlink(temp.c_str());
+        return failWith(error, err);
+    }
+    return true;
+}
+
+}  // namespace korvelin

@@ -1,0 +1,405 @@
+#include "win32/kernel/Registry.h"
+
+#include "win32/kernel/AtomicFile.h"
+#include "win32/kernel/CodePage.h"
+#include "win32/kernel/DesktopIntegration.h"
+#include "win32/kernel/Files.h"
+#include "win32/kernel/KernelObject.h"
+#include "win32/kernel/LastError.h"
+#include "win32/kernel/RegistryStore.h"
+#include "win32/kernel/UserFolders.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using korvelin::RegistryKey;
+using korvelin::RegistryStore;
+
+constexpr int kUnstored = -1;  // performance and dynamic-data roots
+constexpr REGSAM kWriteAccess = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
+constexpr int kClassesRoot = 0;
+
+class KeyObject final : public korvelin::KernelObject {
+public:
+    KeyObject(int root, std::vector<std::string> path, REGSAM access)
+        : root(root), path(std::move(path)), access(access)
+    {
+    }
+    const int root;
+    const std::vector<std::string> path;
+    const REGSAM access;
+};
+
+// What a key argument names: a root, a path below it and the access the handle was opened with.
+struct KeyRef {
+    int root = kUnstored;
+    std::vector<std::string> path;
+    REGSAM access = 0;
+};
+
+std::optional<int> predefinedRoot(HKEY key)
+{
+    switch (static_cast<uint32_t>(reinterpret_cast<uintptr_t>(key))) {
+    case 0x80000000: return 0;
+    case 0x80000001: return 1;
+    case 0x80000002: return 2;
+    case 0x80000003: return 3;
+    case 0x80000005: return 4;
+    case 0x80000004:
+    case 0x80000006:
+    case 0x80000050:
+    case 0x80000060: return kUnstored;
+    default: return std::nullopt;
+    }
+}
+
+bool isPredefined(HKEY key)
+{
+    // Sign-extended as the constants are, or not, as a 32-bit cast leaves them.
+    const auto high = reinterpret_cast<uintptr_t>(key) >> 32;
+    return (high == 0xFFFFFFFFu || high == 0) && predefinedRoot(key).has_value();
+}
+
+LONG keyRefOf(HKEY key, KeyRef& out)
+{
+    if (isPredefined(key)) {
+        out.root = *predefinedRoot(key);
+        out.path.clear();
+        out.access = KEY_ALL_ACCESS;
+        return ERROR_SUCCESS;
+    }
+    auto object = korvelin::LookupHandleAs<KeyObject>(key);
+    if (!object)
+        return ERROR_INVALID_HANDLE;
+    out.root = object->root;
+    out.path = object->path;
+    out.access = object->access;
+    return ERROR_SUCCESS;
+}
+
+REGSAM mapAccess(REGSAM desired)
+{
+    REGSAM a = desired & ~(KEY_WOW64_64KEY | KEY_WOW64_32KEY);
+    if (a & (GENERIC_READ | GENERIC_EXECUTE))
+        a |= KEY_READ;
+    if (a & GENERIC_WRITE)
+        a |= KEY_WRITE;
+    if (a & (GENERIC_ALL | MAXIMUM_ALLOWED))
+        a |= KEY_ALL_ACCESS;
+    return a;
+}
+
+// Splits "a\b\c" into names; false for empty names and names that cannot be stored.
+bool splitSubKey(LPCSTR subKey, std::vector<std::string>& names)
+{
+    if (!subKey)
+        return true;
+    std::string_view s = subKey;
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t j = s.find('\\', i);
+        if (j == std::string_view::npos)
+            j = s.size();
+        std::string_view name = s.substr(i, j - i);
+        if (name.empty() || name.size() > 255)
+            return j == s.size() && name.empty() && i > 0;  // one trailing backslash is tolerated
+        for (char c : name)
+            if (static_cast<unsigned char>(c) < 0x20)
+                return false;
+        names.emplace_back(name);
+        i = j + 1;
+    }
+    return true;
+}
+
+class Store {
+public:
+    std::mutex lock;
+
+    // Brings the in-memory store up to the file on disk.
+    void Sync()
+    {
+        const std::string path = korvelin::ProgramConfigFolder() + "/registry.reg";
+        struct stat st {};
+        const bool present = stat(path.c_str(), &st) == 0;
+        const bool same = path == path_ && present == present_ &&
+                          (!present || (st.st_ino == stat_.st_ino && st.st_dev == stat_.st_dev &&
+                                        st.st_size == stat_.st_size && st.st_mtim.tv_sec == stat_.st_mtim.tv_sec &&
+                                        st.st_mtim.tv_nsec == stat_.st_mtim.tv_nsec));
+        if (same && loaded_)
+            return;
+        path_ = path;
+        present_ = present;
+        stat_ = st;
+        loaded_ = true;
+        std::string text;
+        DWORD error = ERROR_SUCCESS;
+        const korvelin::ReadResult r = korvelin::ReadWholeFile(path, text, &error);
+        unreadable_ = r == korvelin::ReadResult::Failed;
+        data_ = RegistryStore::Parse(unreadable_ ? std::string() : text);
+    }
+
+    RegistryStore& Data() { return data_; }
+
+    bool Writable() const
+    {
+        if (unreadable_)
+            return false;
+        struct stat st;
+        if (stat(path_.c_str(), &st) == 0)
+            return S_ISREG(st.st_mode) && access(path_.c_str(), W_OK) == 0 && folderWritable();
+        return folderWritable();
+    }
+
+    LONG Save()
+    {
+        const std::string folder = korvelin::ProgramConfigFolder();
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        DWORD error = ERROR_SUCCESS;
+        if (ec || !korvelin::WriteFileAtomically(path_, data_.Serialize(), &error)) {
+            loaded_ = false;  // forget the change: the next call reads the file again
+            return static_cast<LONG>(ec ? ERROR_ACCESS_DENIED : error);
+        }
+        struct stat st {};
+        present_ = stat(path_.c_str(), &st) == 0;
+        stat_ = st;
+        return ERROR_SUCCESS;
+    }
+
+private:
+    bool folderWritable() const
+    {
+        // The nearest existing folder on the way to the store must be a writable folder.
+        std::filesystem::path p = std::filesystem::path(path_).parent_path();
+        for (;;) {
+            struct stat st;
+            if (stat(p.c_str(), &st) == 0)
+                return S_ISDIR(st.st_mode) && access(p.c_str(), W_OK) == 0;
+            if (errno != ENOENT || p == p.parent_path())
+                return false;
+            p = p.parent_path();
+        }
+    }
+
+    std::string path_;
+    bool present_ = false;
+    bool loaded_ = false;
+    bool unreadable_ = false;
+    struct stat stat_ {};
+    RegistryStore data_;
+};
+
+Store& store()
+{
+    static Store s;
+    return s;
+}
+
+std::string stringValue(const RegistryKey* key, std::string_view name)
+{
+    if (!key)
+        return {};
+    const korvelin::RegistryValue* v = key->FindValue(name);
+    if (!v || (v->type != REG_SZ && v->type != REG_EXPAND_SZ))
+        return {};
+    std::string s = v->data;
+    const size_t nul = s.find('\0');
+    if (nul != std::string::npos)
+        s.resize(nul);
+    return s;
+}
+
+bool sameText(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && _stricmp(a.c_str(), b.c_str()) == 0;
+}
+
+// The file type that a value set at `path` under HKEY_CLASSES_ROOT belongs to, with everything
+// the desktop needs; null when the value is no part of a file-type registration.
+std::optional<korvelin::FileTypeRegistration> fileTypeAffected(const RegistryStore& data,
+                                                               const std::vector<std::string>& path,
+                                                               const std::string& valueName)
+{
+    if (path.empty() || !valueName.empty())
+        return std::nullopt;
+    const RegistryKey& root = data.Root(kClassesRoot);
+    std::string type;
+    if (path.size() == 1 && path[0][0] == '.')
+        type = stringValue(root.Find(path[0]), "");
+    else if (path[0][0] != '.' &&
+             (path.size() == 1 || (path.size() == 2 && sameText(path[1], "DefaultIcon")) ||
+              (path.size() == 4 && sameText(path[1], "shell") && sameText(path[2], "open") &&
+               sameText(path[3], "command"))))
+        type = path[0];
+    if (type.empty())
+        return std::nullopt;
+    const RegistryKey* typeKey = root.Find(type);
+    if (!typeKey)
+        return std::nullopt;
+    korvelin::FileTypeRegistration reg;
+    reg.typeName = typeKey->name();
+    reg.description = stringValue(typeKey, "");
+    reg.defaultIcon = stringValue(typeKey->Find("DefaultIcon"), "");
+    const RegistryKey* shell = typeKey->Find("shell");
+    const RegistryKey* open = shell ? shell->Find("open") : nullptr;
+    reg.openCommand = stringValue(open ? open->Find("command") : nullptr, "");
+    for (const auto& child : root.Children())
+        if (child->name()[0] == '.' && sameText(stringValue(child.get(), ""), reg.typeName))
+            reg.extensions.push_back(child->name());
+    return reg;
+}
+
+LONG openKey(HKEY key, LPCSTR subKey, REGSAM desired, bool create, PHKEY result, LPDWORD disposition)
+{
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    KeyRef parent;
+    if (LONG rc = keyRefOf(key, parent); rc != ERROR_SUCCESS)
+        return rc;
+    std::vector<std::string> names;
+    if (!splitSubKey(subKey, names))
+        return create ? ERROR_INVALID_PARAMETER : ERROR_FILE_NOT_FOUND;
+    const REGSAM access = mapAccess(desired);
+    if (parent.root == kUnstored)
+        return (create || (access & kWriteAccess)) ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
+
+    Store& s = store();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.Sync();
+    RegistryKey* base = s.Data().Find(parent.root, parent.path);
+    if (!base)
+        return ERROR_KEY_DELETED;
+    std::vector<std::string> path = parent.path;
+    RegistryKey* target = base;
+    for (const std::string& n : names) {
+        target = target ? target->Find(n) : nullptr;
+        path.push_back(n);
+    }
+    const bool writable = s.Writable();
+    if ((access & kWriteAccess) && !writable)
+        return ERROR_ACCESS_DENIED;
+    if (!target) {
+        if (!create)
+            return ERROR_FILE_NOT_FOUND;
+        if (!(parent.access & KEY_CREATE_SUB_KEY) || !writable)
+            return ERROR_ACCESS_DENIED;
+        target = base;
+        for (const std::string& n : names)
+            target = &target->Child(n);
+        if (LONG rc = s.Save(); rc != ERROR_SUCCESS)
+            return rc;
+        if (disposition)
+            *disposition = REG_CREATED_NEW_KEY;
+    } else if (disposition) {
+        *disposition = REG_OPENED_EXISTING_KEY;
+    }
+    auto object = korvelin::Ref<KeyObject>::Adopt(new KeyObject(parent.root, std::move(path), access));
+    *result = reinterpret_cast<HKEY>(korvelin::InsertHandle(object.get()));
+    return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM desired, PHKEY result)
+{
+    return openKey(key, subKey, desired, false, result, nullptr);
+}
+
+LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD options, REGSAM desired, LPSECURITY_ATTRIBUTES,
+                     PHKEY result, LPDWORD disposition)
+{
+    if (options & REG_OPTION_VOLATILE) {
+        if (result)
+            *result = nullptr;
+        return ERROR_INVALID_PARAMETER;
+    }
+    return openKey(key, subKey, desired, true, result, disposition);
+}
+
+LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD size)
+{
+    KeyRef ref;
+    if (LONG rc = keyRefOf(key, ref); rc != ERROR_SUCCESS)
+        return rc;
+    if (!(ref.access & KEY_SET_VALUE) || ref.root == kUnstored)
+        return ERROR_ACCESS_DENIED;
+    if (!data && size)
+        return ERROR_NOACCESS;
+    if (type == REG_DWORD && size != 4)
+        return ERROR_INVALID_PARAMETER;
+    const std::string name = valueName ? valueName : "";
+    std::optional<korvelin::FileTypeRegistration> fileType;
+    {
+        Store& s = store();
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.Sync();
+        RegistryKey* target = s.Data().Find(ref.root, ref.path);
+        if (!target)
+            return ERROR_KEY_DELETED;
+        if (!s.Writable())
+            return ERROR_ACCESS_DENIED;
+        target->SetValue(name, type, std::string(reinterpret_cast<const char*>(data), size));
+        if (LONG rc = s.Save(); rc != ERROR_SUCCESS)
+            return rc;
+        if (ref.root == kClassesRoot)
+            fileType = fileTypeAffected(s.Data(), ref.path, name);
+    }
+    // The desktop's files follow the registration; a failure there leaves the registry written.
+    if (fileType)
+        korvelin::WriteDesktopFileType(*fileType);
+    return ERROR_SUCCESS;
+}
+
+LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size)
+{
+    KeyRef ref;
+    if (LONG rc = keyRefOf(key, ref); rc != ERROR_SUCCESS)
+        return rc;
+    if (!(ref.access & KEY_QUERY_VALUE))
+        return ERROR_ACCESS_DENIED;
+    if (data && !size)
+        return ERROR_INVALID_PARAMETER;
+    if (ref.root == kUnstored)
+        return ERROR_FILE_NOT_FOUND;
+    Store& s = store();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.Sync();
+    const RegistryKey* target = s.Data().Find(ref.root, ref.path);
+    if (!target)
+        return ERROR_KEY_DELETED;
+    const korvelin::RegistryValue* v = target->FindValue(valueName ? valueName : "");
+    if (!v)
+        return ERROR_FILE_NOT_FOUND;
+    if (type)
+        *type = v->type;
+    const DWORD needed = static_cast<DWORD>(v->data.size());
+    if (!data) {
+        if (size)
+            *size = needed;
+        return ERROR_SUCCESS;
+    }
+    if (*size < needed) {
+        *size = needed;
+        return ERROR_MORE_DATA;
+    }
+    std::memcpy(data, v->data.data(), needed);
+    *size = needed;
+    return ERROR_SUCCESS;
+}
+
+LONG RegCloseKey(HKEY key)
+{
+    if (isPredefined(key))
+        return ERROR_SUCCESS;
+    return korvelin::RemoveHandleOf<KeyObject>(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}

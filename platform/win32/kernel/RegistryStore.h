@@ -1,0 +1,74 @@
+// The registry's store: a tree of keys and values per root, kept as a UTF-8 text file.
+//
+//     [HKEY_CLASSES_ROOT\qrb_file]
+//     @="QRB Internet Objekt"
+//     "BrowserFlags"=dword:00000008
+//     "Data"=hex:01,02,ff
+//     "Other"=hex(2):25,00
+//
+// One header per key (empty keys too); "@" is the default value. Strings are REG_SZ values whose
+// data is text with one terminator; '\' and '"' are escaped with '\', control characters as \xHH.
+// Every other value is written as hex(type) bytes. In memory, names and data are code page 1252.
+// Lines that cannot be read are kept under the key where they stood and written back unchanged,
+// so that a damaged store loses nothing by being rewritten.
+#pragma once
+
+#include "win32/kernel/Types.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvelin {
+
+struct RegistryValue {
+    std::string name;  // empty: the default value
+    DWORD type = 0;
+    std::string data;
+};
+
+class RegistryKey {
+public:
+    explicit RegistryKey(std::string name = {}) : name_(std::move(name)) {}
+
+    const std::string& name() const { return name_; }
+    RegistryKey* Find(std::string_view name) const;  // without regard to case
+    RegistryKey& Child(std::string_view name);       // found or added
+    const std::vector<std::unique_ptr<RegistryKey>>& Children() const { return children_; }
+
+    const RegistryValue* FindValue(std::string_view name) const;
+    void SetValue(std::string_view name, DWORD type, std::string data);
+    const std::vector<RegistryValue>& Values() const { return values_; }
+
+    std::vector<std::string>& Unparsed() { return unparsed_; }
+    const std::vector<std::string>& Unparsed() const { return unparsed_; }
+
+private:
+    std::string name_;
+    std::vector<std::unique_ptr<RegistryKey>> children_;
+    std::vector<RegistryValue> values_;
+    std::vector<std::string> unparsed_;  // lines of the file, UTF-8, as they were
+};
+
+class RegistryStore {
+public:
+    // The roots that hold keys; the others (performance data, dynamic data) are always empty.
+    static constexpr int kRootCount = 5;
+    static const char* RootName(int root);  // "HKEY_CLASSES_ROOT", ...
+
+    RegistryStore();
+    static RegistryStore Parse(std::string_view text);
+    std::string Serialize() const;
+
+    RegistryKey& Root(int root) { return *roots_[root]; }
+    const RegistryKey& Root(int root) const { return *roots_[root]; }
+    // The key at a path below a root (names in cp1252), or null.
+    RegistryKey* Find(int root, const std::vector<std::string>& path) const;
+
+private:
+    std::vector<std::string> preamble_;  // unreadable lines before the first key
+    std::unique_ptr<RegistryKey> roots_[kRootCount];
+};
+
+}  // namespace korvelin

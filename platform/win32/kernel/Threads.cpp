@@ -1,0 +1,174 @@
+#include "win32/kernel/Threads.h"
+
+#include "win32/kernel/LastError.h"
+#include "win32/kernel/Wait.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<DWORD> g_nextThreadId{4};
+thread_local DWORD t_threadId = 0;
+
+DWORD newThreadId() { return g_nextThreadId.fetch_add(4, std::memory_order_relaxed); }
+
+int niceFor(int priority)
+{
+    switch (priority) {
+    case THREAD_PRIORITY_IDLE: return 19;
+    case THREAD_PRIORITY_LOWEST: return 10;
+    case THREAD_PRIORITY_BELOW_NORMAL: return 5;
+    case THREAD_PRIORITY_ABOVE_NORMAL: return -5;
+    case THREAD_PRIORITY_HIGHEST: return -10;
+    case THREAD_PRIORITY_TIME_CRITICAL: return -20;
+    default: return 0;
+    }
+}
+
+class Thread final : public korvelin::Waitable {
+public:
+    Thread(LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD suspendCount)
+        : start_(start), parameter_(parameter), id_(newThreadId()), suspendCount_(suspendCount)
+    {
+    }
+
+    DWORD id() const { return id_; }
+
+    bool IsSignalled() const override { return ended_; }
+
+    // Runs on the new thread; the thread holds a reference until it has signalled its end.
+    void Run()
+    {
+        t_threadId = id_;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            systemTid_ = gettid();
+            resumed_.wait(lock, [this] { return suspendCount_ == 0; });
+            applyPriority();
+        }
+        start_(parameter_);
+        {
+            korvelin::DispatcherLock lock;
+            ended_ = true;
+            WakeWaiters();
+        }
+        Release();
+    }
+
+    DWORD Resume()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const DWORD previous = suspendCount_;
+        if (suspendCount_ > 0 && --suspendCount_ == 0)
+            resumed_.notify_all();
+        return previous;
+    }
+
+    void SetPriority(int priority)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        priority_ = priority;
+        if (systemTid_ != 0 && suspendCount_ == 0)
+            applyPriority();
+    }
+
+    int Priority()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return priority_;
+    }
+
+private:
+    void applyPriority()
+    {
+        // Per-thread nice value on Linux; a refused raise leaves the thread as it is.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(systemTid_), niceFor(priority_));
+    }
+
+    LPTHREAD_START_ROUTINE start_;
+    LPVOID parameter_;
+    const DWORD id_;
+    std::mutex mutex_;
+    std::condition_variable resumed_;
+    DWORD suspendCount_;
+    int priority_ = THREAD_PRIORITY_NORMAL;
+    pid_t systemTid_ = 0;
+    bool ended_ = false;  // dispatcher lock
+};
+
+bool validPriority(int p)
+{
+    return (p >= THREAD_PRIORITY_LOWEST && p <= THREAD_PRIORITY_HIGHEST) || p == THREAD_PRIORITY_IDLE ||
+           p == THREAD_PRIORITY_TIME_CRITICAL;
+}
+
+}  // namespace
+
+DWORD GetCurrentThreadId()
+{
+    if (t_threadId == 0)
+        t_threadId = newThreadId();
+    return t_threadId;
+}
+
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
+                    LPDWORD threadId)
+{
+    if (!start) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto thread = korvelin::Ref<Thread>::Adopt(new Thread(start, parameter, (flags & CREATE_SUSPENDED) ? 1 : 0));
+    thread->AddRef();  // the running thread's own reference
+    try {
+        std::thread([t = thread.get()] { t->Run(); }).detach();
+    } catch (const std::system_error&) {
+        thread->Release();
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    if (threadId)
+        *threadId = thread->id();
+    return korvelin::InsertHandle(thread.get());
+}
+
+DWORD ResumeThread(HANDLE handle)
+{
+    auto thread = korvelin::LookupHandleAs<Thread>(handle);
+    if (!thread)
+        return static_cast<DWORD>(-1);
+    return thread->Resume();
+}
+
+BOOL SetThreadPriority(HANDLE handle, int priority)
+{
+    auto thread = korvelin::LookupHandleAs<Thread>(handle);
+    if (!thread)
+        return FALSE;
+    if (!validPriority(priority)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    thread->SetPriority(priority);
+    return TRUE;
+}
+
+int GetThreadPriority(HANDLE handle)
+{
+    auto thread = korvelin::LookupHandleAs<Thread>(handle);
+    return thread ? thread->Priority() : THREAD_PRIORITY_ERROR_RETURN;
+}
+
+BOOL DisableThreadLibraryCalls(HMODULE module)
+{
+    if (!module) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return TRUE;
+}

@@ -1,0 +1,118 @@
+#include "win32/kernel/Wait.h"
+
+#include "win32/kernel/LastError.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+
+namespace korvelin {
+
+namespace {
+
+std::mutex& dispatcherMutex()
+{
+    static std::mutex* m = new std::mutex;  // outlives static destruction: detached threads end late
+    return *m;
+}
+
+}  // namespace
+
+struct Waiter {
+    std::condition_variable wake;
+};
+
+DispatcherLock::DispatcherLock() { dispatcherMutex().lock(); }
+DispatcherLock::~DispatcherLock() { dispatcherMutex().unlock(); }
+
+void Waitable::WakeWaiters()
+{
+    for (Waiter* w : waiters_)
+        w->wake.notify_one();
+}
+
+DWORD WaitForWaitables(Waitable* const* objects, size_t count, bool waitAll, DWORD milliseconds)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    Waiter self;
+    bool registered = false;
+    bool timedOut = false;
+    std::unique_lock<std::mutex> lock(dispatcherMutex());
+
+    auto unregister = [&] {
+        if (!registered)
+            return;
+        for (size_t i = 0; i < count; ++i) {
+            auto& list = objects[i]->waiters_;
+            auto it = std::find(list.begin(), list.end(), &self);
+            if (it != list.end())
+                list.erase(it);
+        }
+    };
+
+    for (;;) {
+        if (waitAll) {
+            bool all = true;
+            for (size_t i = 0; i < count && all; ++i)
+                all = objects[i]->IsSignalled();
+            if (all) {
+                for (size_t i = 0; i < count; ++i)
+                    objects[i]->OnSatisfied();
+                unregister();
+                return WAIT_OBJECT_0;
+            }
+        } else {
+            for (size_t i = 0; i < count; ++i) {
+                if (objects[i]->IsSignalled()) {
+                    objects[i]->OnSatisfied();
+                    unregister();
+                    return WAIT_OBJECT_0 + static_cast<DWORD>(i);
+                }
+            }
+        }
+        if (milliseconds == 0 || timedOut) {
+            unregister();
+            return WAIT_TIMEOUT;
+        }
+        if (!registered) {
+            for (size_t i = 0; i < count; ++i)
+                objects[i]->waiters_.push_back(&self);
+            registered = true;
+        }
+        if (milliseconds == INFINITE)
+            self.wake.wait(lock);
+        else if (self.wake.wait_until(lock, deadline) == std::cv_status::timeout)
+            timedOut = true;  // look once more, then give up
+    }
+}
+
+}  // namespace korvelin
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds)
+{
+    if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    std::vector<korvelin::Ref<korvelin::Waitable>> held;
+    std::vector<korvelin::Waitable*> objects;
+    held.reserve(count);
+    for (DWORD i = 0; i < count; ++i) {
+        auto object = korvelin::LookupHandleAs<korvelin::Waitable>(handles[i]);
+        if (!object)
+            return WAIT_FAILED;
+        if (waitAll && std::find(objects.begin(), objects.end(), object.get()) != objects.end()) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return WAIT_FAILED;
+        }
+        objects.push_back(object.get());
+        held.push_back(std::move(object));
+    }
+    return korvelin::WaitForWaitables(objects.data(), objects.size(), waitAll != FALSE, milliseconds);
+}
+
+DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds)
+{
+    return WaitForMultipleObjects(1, &object, FALSE, milliseconds);
+}

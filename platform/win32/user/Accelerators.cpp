@@ -1,0 +1,118 @@
+#include "win32/user/Accelerators.h"
+
+#include "win32/user/Input.h"
+#include "win32/user/MessageQueue.h"
+#include "win32/user/Window.h"
+
+#include <mutex>
+#include <unordered_set>
+#include <vector>
+
+struct HACCEL__ {
+    std::vector<ACCEL> entries;
+};
+
+namespace korvelin::user {
+
+namespace {
+
+std::mutex& lock()
+{
+    static std::mutex* m = new std::mutex;
+    return *m;
+}
+
+std::unordered_set<HACCEL__*>& tables()
+{
+    static auto* t = new std::unordered_set<HACCEL__*>;
+    return *t;
+}
+
+HACCEL__* lookup(HACCEL h)
+{
+    std::lock_guard<std::mutex> g(lock());
+    return tables().count(h) ? h : nullptr;
+}
+
+HACCEL add(std::vector<ACCEL> entries)
+{
+    auto* t = new HACCEL__{std::move(entries)};
+    std::lock_guard<std::mutex> g(lock());
+    tables().insert(t);
+    return t;
+}
+
+}  // namespace
+
+HACCEL LoadAcceleratorTemplate(const void* data, size_t size)
+{
+    const BYTE* p = static_cast<const BYTE*>(data);
+    if (!p) return nullptr;
+    std::vector<ACCEL> entries;
+    for (size_t pos = 0; pos + 8 <= size; pos += 8) {
+        WORD flags = static_cast<WORD>(p[pos] | (p[pos + 1] << 8));
+        WORD key = static_cast<WORD>(p[pos + 2] | (p[pos + 3] << 8));
+        WORD cmd = static_cast<WORD>(p[pos + 4] | (p[pos + 5] << 8));
+        entries.push_back(ACCEL{static_cast<BYTE>(flags & 0x7F), key, cmd});
+        if (flags & 0x80) return add(std::move(entries));
+    }
+    return nullptr;  // no end mark within the data
+}
+
+}  // namespace korvelin::user
+
+using namespace korvelin::user;
+
+HACCEL CreateAcceleratorTableA(LPACCEL entries, int count)
+{
+    if (!entries || count <= 0) return nullptr;
+    return add(std::vector<ACCEL>(entries, entries + count));
+}
+
+BOOL DestroyAcceleratorTable(HACCEL table)
+{
+    HACCEL__* t = lookup(table);
+    if (!t) return FALSE;
+    {
+        std::lock_guard<std::mutex> g(lock());
+        tables().erase(t);
+    }
+    delete t;
+    return TRUE;
+}
+
+int CopyAcceleratorTableA(HACCEL table, LPACCEL entries, int count)
+{
+    HACCEL__* t = lookup(table);
+    if (!t) return 0;
+    if (!entries) return static_cast<int>(t->entries.size());
+    int n = std::min<int>(count, static_cast<int>(t->entries.size()));
+    for (int i = 0; i < n; ++i) entries[i] = t->entries[static_cast<size_t>(i)];
+    return n;
+}
+
+int TranslateAcceleratorA(HWND hwnd, HACCEL table, LPMSG msg)
+{
+    HACCEL__* t = lookup(table);
+    if (!t || !msg || !IsWindow(hwnd)) return 0;
+    bool keyMsg = msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN;
+    bool charMsg = msg->message == WM_CHAR || msg->message == WM_SYSCHAR;
+    if (!keyMsg && !charMsg) return 0;
+    bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0 || (msg->lParam & (1 << 29));
+    for (const ACCEL& a : t->entries) {
+        if (keyMsg && (a.fVirt & FVIRTKEY)) {
+            if (a.key != (msg->wParam & 0xFFFF)) continue;
+            if (((a.fVirt & FSHIFT) != 0) != shift || ((a.fVirt & FCONTROL) != 0) != ctrl || ((a.fVirt & FALT) != 0) != alt) continue;
+        } else if (charMsg && !(a.fVirt & FVIRTKEY)) {
+            if (a.key != (msg->wParam & 0xFFFF)) continue;
+            if (((a.fVirt & FALT) != 0) != (msg->message == WM_SYSCHAR)) continue;
+        } else {
+            continue;
+        }
+        SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(a.cmd, 1), 0);
+        return 1;
+    }
+    return 0;
+}

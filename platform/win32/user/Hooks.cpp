@@ -1,0 +1,129 @@
+#include "win32/user/Hooks.h"
+
+#include "win32/user/UserState.h"
+
+struct HHOOK__ {
+    int type;
+    HOOKPROC proc;
+    std::weak_ptr<korvelin::user::ThreadQueue> queue;
+};
+
+namespace korvelin::user {
+
+namespace {
+
+thread_local int t_hookDepth = 0;
+
+std::vector<std::pair<HHOOK, void*>>* chainOf(ThreadQueue& q, int type)
+{
+    switch (type) {
+    case WH_CALLWNDPROC: return &q.callWndProcHooks;
+    case WH_GETMESSAGE: return &q.getMessageHooks;
+    case WH_MSGFILTER: return &q.msgFilterHooks;
+    default: return nullptr;
+    }
+}
+
+LRESULT callFrom(ThreadQueue& q, int type, size_t index, int code, WPARAM wParam, LPARAM lParam)
+{
+    HOOKPROC proc = nullptr;
+    {
+        State& s = GetState();
+        std::lock_guard<std::mutex> g(s.lock);
+        auto* chain = chainOf(q, type);
+        if (!chain || index >= chain->size()) return 0;
+        proc = reinterpret_cast<HOOKPROC>((*chain)[index].second);
+    }
+    ++t_hookDepth;
+    LRESULT r = proc(code, wParam, lParam);
+    --t_hookDepth;
+    return r;
+}
+
+}  // namespace
+
+void RunCallWndProcHooks(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (t_hookDepth > 0) return;  // a hook's own messages are not hooked again
+    std::shared_ptr<ThreadQueue> q = CurrentQueue();
+    {
+        State& s = GetState();
+        std::lock_guard<std::mutex> g(s.lock);
+        if (q->callWndProcHooks.empty()) return;
+    }
+    CWPSTRUCT cwp{lParam, wParam, msg, hwnd};
+    callFrom(*q, WH_CALLWNDPROC, 0, HC_ACTION, TRUE, reinterpret_cast<LPARAM>(&cwp));
+}
+
+void RunGetMessageHooks(MSG& msg, bool removed)
+{
+    if (t_hookDepth > 0) return;
+    std::shared_ptr<ThreadQueue> q = CurrentQueue();
+    {
+        State& s = GetState();
+        std::lock_guard<std::mutex> g(s.lock);
+        if (q->getMessageHooks.empty()) return;
+    }
+    callFrom(*q, WH_GETMESSAGE, 0, HC_ACTION, removed ? 1 : 0, reinterpret_cast<LPARAM>(&msg));
+}
+
+}  // namespace korvelin::user
+
+using namespace korvelin::user;
+
+HHOOK SetWindowsHookExA(int type, HOOKPROC proc, HINSTANCE, DWORD threadId)
+{
+    if (!proc || (threadId != 0 && threadId != CurrentThreadId())) return nullptr;
+    std::shared_ptr<ThreadQueue> q = CurrentQueue();
+    State& s = GetState();
+    std::lock_guard<std::mutex> g(s.lock);
+    auto* chain = chainOf(*q, type);
+    if (!chain) return nullptr;
+    auto* h = new HHOOK__{type, proc, q};
+    chain->insert(chain->begin(), {h, reinterpret_cast<void*>(proc)});
+    return h;
+}
+
+BOOL UnhookWindowsHookEx(HHOOK hook)
+{
+    if (!hook) return FALSE;
+    std::shared_ptr<ThreadQueue> q = hook->queue.lock();
+    State& s = GetState();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (!q) return FALSE;
+    auto* chain = chainOf(*q, hook->type);
+    auto it = std::find_if(chain->begin(), chain->end(), [hook](const auto& e) { return e.first == hook; });
+    if (it == chain->end()) return FALSE;
+    chain->erase(it);
+    delete hook;
+    return TRUE;
+}
+
+LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam)
+{
+    if (!hook) return 0;
+    std::shared_ptr<ThreadQueue> q = hook->queue.lock();
+    if (!q) return 0;
+    size_t next;
+    {
+        State& s = GetState();
+        std::lock_guard<std::mutex> g(s.lock);
+        auto* chain = chainOf(*q, hook->type);
+        auto it = std::find_if(chain->begin(), chain->end(), [hook](const auto& e) { return e.first == hook; });
+        if (it == chain->end()) return 0;
+        next = static_cast<size_t>(it - chain->begin()) + 1;
+    }
+    return callFrom(*q, hook->type, next, code, wParam, lParam);
+}
+
+BOOL CallMsgFilterA(LPMSG msg, int code)
+{
+    if (!msg) return FALSE;
+    std::shared_ptr<ThreadQueue> q = CurrentQueue();
+    {
+        State& s = GetState();
+        std::lock_guard<std::mutex> g(s.lock);
+        if (q->msgFilterHooks.empty()) return FALSE;
+    }
+    return korvelin::user::callFrom(*q, WH_MSGFILTER, 0, code, 0, reinterpret_cast<LPARAM>(msg)) != 0;
+}

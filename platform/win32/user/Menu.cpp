@@ -1,0 +1,485 @@
+#include "win32/user/Menu.h"
+
+#include "win32/kernel/CodePage.h"
+#include "win32/user/MenuState.h"
+#include "win32/user/Painting.h"
+#include "win32/user/UserState.h"
+#include "win32/user/Window.h"
+#include "win32/user/WindowPos.h"
+
+#include <functional>
+#include <unordered_set>
+
+namespace korvelin::user {
+
+namespace {
+
+std::mutex& menuLock()
+{
+    static std::mutex* m = new std::mutex;
+    return *m;
+}
+
+std::unordered_set<HMENU__*>& menus()
+{
+    static auto* s = new std::unordered_set<HMENU__*>;
+    return *s;
+}
+
+HMENU newMenu(bool popup)
+{
+    auto* m = new HMENU__;
+    m->popup = popup;
+    std::lock_guard<std::mutex> g(menuLock());
+    menus().insert(m);
+    return m;
+}
+
+}  // namespace
+
+HMENU__* LookupMenu(HMENU menu)
+{
+    std::lock_guard<std::mutex> g(menuLock());
+    return menus().count(menu) ? menu : nullptr;
+}
+
+namespace {
+
+// An item by command (searching submenus) or by position; `owner` receives its menu.
+HMENU__::Item* findItem(HMENU menu, UINT item, bool byPosition, HMENU__** owner = nullptr, size_t* index = nullptr)
+{
+    HMENU__* m = LookupMenu(menu);
+    if (!m) return nullptr;
+    if (byPosition) {
+        if (item >= m->items.size()) return nullptr;
+        if (owner) *owner = m;
+        if (index) *index = item;
+        return &m->items[item];
+    }
+    for (size_t i = 0; i < m->items.size(); ++i) {
+        HMENU__::Item& it = m->items[i];
+        if (!it.sub && it.id == item && !(it.type & MFT_SEPARATOR)) {
+            if (owner) *owner = m;
+            if (index) *index = i;
+            return &it;
+        }
+        if (it.sub)
+            if (HMENU__::Item* found = findItem(it.sub, item, false, owner, index)) return found;
+    }
+    // A popup entry may also be addressed by its own id.
+    for (size_t i = 0; i < m->items.size(); ++i)
+        if (m->items[i].sub && m->items[i].id == item) {
+            if (owner) *owner = m;
+            if (index) *index = i;
+            return &m->items[i];
+        }
+    return nullptr;
+}
+
+HMENU__::Item itemFromFlags(UINT flags, UINT_PTR id, LPCSTR item)
+{
+    HMENU__::Item it;
+    it.type = flags & (MF_SEPARATOR | MF_OWNERDRAW | MF_BITMAP | MF_MENUBREAK | MF_MENUBARBREAK | MF_RIGHTJUSTIFY);
+    it.state = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HILITE | MF_DEFAULT);
+    if (flags & MF_POPUP) {
+        it.sub = reinterpret_cast<HMENU>(id);
+        it.id = static_cast<UINT>(reinterpret_cast<uintptr_t>(it.sub) & 0xFFFFFFFF);
+    } else {
+        it.id = static_cast<UINT>(id);
+    }
+    if (flags & MF_OWNERDRAW) it.data = reinterpret_cast<ULONG_PTR>(item);
+    else if (flags & MF_BITMAP) it.bitmap = reinterpret_cast<HBITMAP>(const_cast<char*>(item));
+    else if (!(flags & MF_SEPARATOR) && item) it.text = item;
+    return it;
+}
+
+}  // namespace
+
+HMENU LoadMenuTemplate(const void* data, size_t size)
+{
+    const BYTE* p = static_cast<const BYTE*>(data);
+    if (!p || size < 4) return nullptr;
+    size_t pos = 0;
+    auto word = [&](bool& ok) -> WORD {
+        if (pos + 2 > size) {
+            ok = false;
+            return 0;
+        }
+        WORD v = static_cast<WORD>(p[pos] | (p[pos + 1] << 8));
+        pos += 2;
+        return v;
+    };
+    auto dword = [&](bool& ok) -> DWORD {
+        DWORD lo = word(ok);
+        return lo | (static_cast<DWORD>(word(ok)) << 16);
+    };
+    auto string16 = [&](bool& ok) {
+        std::wstring w;
+        while (ok) {
+            WORD c = word(ok);
+            if (!ok || !c) break;
+            w += static_cast<wchar_t>(c);
+        }
+        return WideToAnsi(w);
+    };
+    bool ok = true;
+    WORD version = word(ok);
+    WORD offset = word(ok);
+    if (!ok || (version != 0 && version != 1)) return nullptr;
+    bool ex = version == 1;
+    if (ex) {
+        pos += offset;  // header offset: skips the help id
+        if (pos > size) return nullptr;
+    }
+    int depth = 0;
+    // Standard form: item flags MF_POPUP and MF_END (0x80); extended: bResInfo 0x01 popup, 0x80 end.
+    std::function<HMENU(int)> readMenu = [&](int level) -> HMENU {
+        if (level > 16) {
+            ok = false;
+            return nullptr;
+        }
+        HMENU menu = level == 0 ? CreateMenu() : CreatePopupMenu();
+        if (ex && level > 0) dword(ok);  // the popup's help id
+        while (ok) {
+            if (ex) pos = (pos + 3) & ~static_cast<size_t>(3);
+            UINT type, state, id;
+            WORD resInfo = 0, flags = 0;
+            if (ex) {
+                type = dword(ok);
+                state = dword(ok);
+                id = dword(ok);
+                resInfo = word(ok);
+            } else {
+                flags = word(ok);
+                id = (flags & MF_POPUP) ? 0 : word(ok);
+                type = flags & (MF_SEPARATOR | MF_OWNERDRAW | MF_BITMAP | MF_MENUBREAK | MF_MENUBARBREAK);
+                state = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
+            }
+            std::string text = string16(ok);
+            if (!ok) break;
+            bool isPopup = ex ? (resInfo & 0x01) : (flags & MF_POPUP);
+            bool isEnd = ex ? (resInfo & 0x80) : (flags & MF_END);
+            HMENU__::Item it;
+            it.type = type;
+            it.state = state;
+            it.id = id;
+            it.text = text;
+            // An empty, id-less item of the standard form is a separator.
+            if (!ex && !isPopup && id == 0 && text.empty()) it.type |= MF_SEPARATOR;
+            if (isPopup) {
+                it.sub = readMenu(level + 1);
+                if (!ok) break;
+            }
+            if (HMENU__* m = LookupMenu(menu)) m->items.push_back(std::move(it));
+            if (isEnd) break;
+        }
+        if (!ok) {
+            DestroyMenu(menu);
+            return nullptr;
+        }
+        return menu;
+    };
+    (void)depth;
+    return readMenu(0);
+}
+
+}  // namespace korvelin::user
+
+using namespace korvelin::user;
+
+HMENU CreateMenu() { return newMenu(false); }
+HMENU CreatePopupMenu() { return newMenu(true); }
+
+BOOL DestroyMenu(HMENU menu)
+{
+    HMENU__* m = LookupMenu(menu);
+    if (!m) return FALSE;
+    {
+        std::lock_guard<std::mutex> g(menuLock());
+        menus().erase(m);
+    }
+    for (auto& it : m->items)
+        if (it.sub) DestroyMenu(it.sub);
+    delete m;
+    return TRUE;
+}
+
+BOOL IsMenu(HMENU menu) { return LookupMenu(menu) != nullptr; }
+
+BOOL InsertMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCSTR item)
+{
+    HMENU__* m = LookupMenu(menu);
+    if (!m) return FALSE;
+    if ((flags & MF_POPUP) && !LookupMenu(reinterpret_cast<HMENU>(id))) return FALSE;
+    HMENU__::Item it = itemFromFlags(flags, id, item);
+    if (position == static_cast<UINT>(-1)) {
+        m->items.push_back(std::move(it));
+        return TRUE;
+    }
+    if (flags & MF_BYPOSITION) {
+        m->items.insert(m->items.begin() + std::min<size_t>(position, m->items.size()), std::move(it));
+        return TRUE;
+    }
+    HMENU__* owner = nullptr;
+    size_t index = 0;
+    if (!findItem(menu, position, false, &owner, &index)) {
+        m->items.push_back(std::move(it));
+        return TRUE;
+    }
+    owner->items.insert(owner->items.begin() + static_cast<long>(index), std::move(it));
+    return TRUE;
+}
+
+BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR item)
+{
+    return InsertMenuA(menu, static_cast<UINT>(-1), (flags & ~MF_BYPOSITION) | MF_BYPOSITION, id, item);
+}
+
+BOOL ModifyMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCSTR item)
+{
+    HMENU__::Item* it = findItem(menu, position, (flags & MF_BYPOSITION) != 0);
+    if (!it) return FALSE;
+    *it = itemFromFlags(flags, id, item);
+    return TRUE;
+}
+
+namespace {
+
+void applyInfo(HMENU__::Item& it, const MENUITEMINFOA* info)
+{
+    if (info->fMask & MIIM_TYPE) {
+        it.type = info->fType;
+        if (!(info->fType & (MFT_SEPARATOR | MFT_BITMAP | MFT_OWNERDRAW)) && info->dwTypeData) it.text = info->dwTypeData;
+        if (info->fType & MFT_BITMAP) it.bitmap = reinterpret_cast<HBITMAP>(info->dwTypeData);
+    }
+    if (info->fMask & MIIM_FTYPE) it.type = info->fType;
+    if ((info->fMask & MIIM_STRING) && info->dwTypeData) it.text = info->dwTypeData;
+    if (info->fMask & MIIM_STATE) it.state = info->fState;
+    if (info->fMask & MIIM_ID) it.id = info->wID;
+    if (info->fMask & MIIM_SUBMENU) it.sub = info->hSubMenu;
+    if (info->fMask & MIIM_DATA) it.data = info->dwItemData;
+    if (info->fMask & MIIM_BITMAP) it.bitmap = info->hbmpItem;
+}
+
+bool infoSizeOk(const MENUITEMINFOA* info)
+{
+    // The short form predates hbmpItem.
+    return info && (info->cbSize == sizeof(MENUITEMINFOA) || info->cbSize == offsetof(MENUITEMINFOA, hbmpItem));
+}
+
+}  // namespace
+
+BOOL InsertMenuItemA(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFOA info)
+{
+    HMENU__* m = LookupMenu(menu);
+    if (!m || !infoSizeOk(info)) return FALSE;
+    HMENU__::Item it;
+    applyInfo(it, info);
+    if (byPosition) {
+        m->items.insert(m->items.begin() + std::min<size_t>(item, m->items.size()), std::move(it));
+        return TRUE;
+    }
+    HMENU__* owner = nullptr;
+    size_t index = 0;
+    if (!findItem(menu, item, false, &owner, &index)) {
+        m->items.push_back(std::move(it));
+        return TRUE;
+    }
+    owner->items.insert(owner->items.begin() + static_cast<long>(index), std::move(it));
+    return TRUE;
+}
+
+BOOL SetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFOA info)
+{
+    HMENU__::Item* it = findItem(menu, item, byPosition != FALSE);
+    if (!it || !infoSizeOk(info)) return FALSE;
+    applyInfo(*it, info);
+    return TRUE;
+}
+
+BOOL GetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, LPMENUITEMINFOA info)
+{
+    HMENU__::Item* it = findItem(menu, item, byPosition != FALSE);
+    if (!it || !infoSizeOk(info)) return FALSE;
+    if (info->fMask & (MIIM_TYPE | MIIM_FTYPE)) info->fType = it->type;
+    if (info->fMask & MIIM_STATE) info->fState = it->state;
+    if (info->fMask & MIIM_ID) info->wID = it->id;
+    if (info->fMask & MIIM_SUBMENU) info->hSubMenu = it->sub;
+    if (info->fMask & MIIM_DATA) info->dwItemData = it->data;
+    if (info->fMask & MIIM_BITMAP && info->cbSize == sizeof(MENUITEMINFOA)) info->hbmpItem = it->bitmap;
+    if (info->fMask & (MIIM_TYPE | MIIM_STRING)) {
+        if (it->type & (MFT_SEPARATOR | MFT_OWNERDRAW | MFT_BITMAP)) {
+            if (info->fMask & MIIM_TYPE) info->dwTypeData = reinterpret_cast<LPSTR>(it->type & MFT_OWNERDRAW ? it->data : 0);
+            info->cch = 0;
+        } else if (info->dwTypeData && info->cch > 0) {
+            size_t n = std::min<size_t>(it->text.size(), info->cch - 1);
+            std::memcpy(info->dwTypeData, it->text.data(), n);
+            info->dwTypeData[n] = 0;
+            info->cch = static_cast<UINT>(n);
+        } else {
+            info->cch = static_cast<UINT>(it->text.size());
+        }
+    }
+    return TRUE;
+}
+
+BOOL RemoveMenu(HMENU menu, UINT position, UINT flags)
+{
+    HMENU__* owner = nullptr;
+    size_t index = 0;
+    if (!findItem(menu, position, (flags & MF_BYPOSITION) != 0, &owner, &index)) return FALSE;
+    owner->items.erase(owner->items.begin() + static_cast<long>(index));
+    return TRUE;
+}
+
+BOOL DeleteMenu(HMENU menu, UINT position, UINT flags)
+{
+    HMENU__* owner = nullptr;
+    size_t index = 0;
+    if (!findItem(menu, position, (flags & MF_BYPOSITION) != 0, &owner, &index)) return FALSE;
+    HMENU sub = owner->items[index].sub;
+    owner->items.erase(owner->items.begin() + static_cast<long>(index));
+    if (sub) DestroyMenu(sub);
+    return TRUE;
+}
+
+HMENU GetSubMenu(HMENU menu, int position)
+{
+    HMENU__* m = LookupMenu(menu);
+    if (!m || position < 0 || static_cast<size_t>(position) >= m->items.size()) return nullptr;
+    return m->items[static_cast<size_t>(position)].sub;
+}
+
+int GetMenuItemCount(HMENU menu)
+{
+    HMENU__* m = LookupMenu(menu);
+    return m ? static_cast<int>(m->items.size()) : -1;
+}
+
+UINT GetMenuItemID(HMENU menu, int position)
+{
+    HMENU__* m = LookupMenu(menu);
+    if (!m || position < 0 || static_cast<size_t>(position) >= m->items.size()) return static_cast<UINT>(-1);
+    const auto& it = m->items[static_cast<size_t>(position)];
+    return it.sub ? static_cast<UINT>(-1) : it.id;
+}
+
+UINT GetMenuState(HMENU menu, UINT item, UINT flags)
+{
+    HMENU__::Item* it = findItem(menu, item, (flags & MF_BYPOSITION) != 0);
+    if (!it) return static_cast<UINT>(-1);
+    UINT state = it->state | it->type;
+    if (it->sub) {
+        HMENU__* sub = LookupMenu(it->sub);
+        state = (static_cast<UINT>(sub ? sub->items.size() : 0) << 8) | (state & 0xFF) | MF_POPUP;
+    }
+    return state;
+}
+
+int GetMenuStringA(HMENU menu, UINT item, LPSTR text, int size, UINT flags)
+{
+    HMENU__::Item* it = findItem(menu, item, (flags & MF_BYPOSITION) != 0);
+    if (!it) return 0;
+    if (!text || size <= 0) return static_cast<int>(it->text.size());
+    int n = std::min<int>(static_cast<int>(it->text.size()), size - 1);
+    std::memcpy(text, it->text.data(), static_cast<size_t>(n));
+    text[n] = 0;
+    return n;
+}
+
+DWORD CheckMenuItem(HMENU menu, UINT item, UINT check)
+{
+    HMENU__::Item* it = findItem(menu, item, (check & MF_BYPOSITION) != 0);
+    if (!it) return static_cast<DWORD>(-1);
+    DWORD old = it->state & MF_CHECKED;
+    it->state = (it->state & ~MF_CHECKED) | (check & MF_CHECKED);
+    return old;
+}
+
+BOOL CheckMenuRadioItem(HMENU menu, UINT first, UINT last, UINT check, UINT flags)
+{
+    bool found = false;
+    bool byPos = (flags & MF_BYPOSITION) != 0;
+    for (UINT i = first; i <= last; ++i) {
+        HMENU__::Item* it = findItem(menu, i, byPos);
+        if (!it) continue;
+        if (i == check) {
+            it->state |= MF_CHECKED;
+            it->type |= MFT_RADIOCHECK;
+            found = true;
+        } else {
+            it->state &= ~MF_CHECKED;
+        }
+    }
+    return found;
+}
+
+BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable)
+{
+    HMENU__::Item* it = findItem(menu, item, (enable & MF_BYPOSITION) != 0);
+    if (!it) return -1;
+    UINT old = it->state & (MF_GRAYED | MF_DISABLED);
+    it->state = (it->state & ~(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED));
+    return static_cast<BOOL>(old);
+}
+
+BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition)
+{
+    HMENU__* m = LookupMenu(menu);
+    if (!m) return FALSE;
+    for (auto& it : m->items) it.state &= ~MFS_DEFAULT;
+    if (item == static_cast<UINT>(-1)) return TRUE;
+    if (byPosition) {
+        if (item >= m->items.size()) return FALSE;
+        m->items[item].state |= MFS_DEFAULT;
+        return TRUE;
+    }
+    for (auto& it : m->items)
+        if (it.id == item) {
+            it.state |= MFS_DEFAULT;
+            return TRUE;
+        }
+    return FALSE;
+}
+
+UINT GetMenuDefaultItem(HMENU menu, UINT byPosition, UINT flags)
+{
+    HMENU__* m = LookupMenu(menu);
+    if (!m) return static_cast<UINT>(-1);
+    for (size_t i = 0; i < m->items.size(); ++i) {
+        const auto& it = m->items[i];
+        if (!(it.state & MFS_DEFAULT)) continue;
+        if ((it.state & MFS_DISABLED) && !(flags & GMDI_USEDISABLED)) return static_cast<UINT>(-1);
+        return byPosition ? static_cast<UINT>(i) : it.id;
+    }
+    return static_cast<UINT>(-1);
+}
+
+HMENU GetMenu(HWND hwnd)
+{
+    State& s = GetState();
+    std::lock_guard<std::mutex> g(s.lock);
+    Window* w = FindWindowLocked(hwnd);
+    return w && !w->parent ? w->menu : nullptr;
+}
+
+BOOL SetMenu(HWND hwnd, HMENU menu)
+{
+    if (menu && !LookupMenu(menu)) return FALSE;
+    {
+        State& s = GetState();
+        std::lock_guard<std::mutex> g(s.lock);
+        Window* w = FindWindowLocked(hwnd);
+        if (!w || w->parent) return FALSE;
+        w->menu = menu;
+    }
+    return SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+BOOL DrawMenuBar(HWND hwnd) { return RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN); }
+
+HMENU LoadMenuIndirectA(const MENUTEMPLATEA* tmpl)
+{
+    // The caller's template has no size; it is read up to its last item.
+    return LoadMenuTemplate(tmpl, static_cast<size_t>(1) << 20);
+}

@@ -1,0 +1,427 @@
+#include "win32/user/MessageQueue.h"
+
+#include "win32/kernel/LastError.h"
+#include "win32/user/Hooks.h"
+#include "win32/user/Input.h"
+#include "win32/user/Painting.h"
+#include "win32/user/Timers.h"
+#include "win32/user/UserState.h"
+#include "win32/user/Window.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <strings.h>
+
+namespace korvelin::user {
+
+bool MatchesFilter(HWND msgWindow, UINT msg, HWND filter, UINT filterMin, UINT filterMax)
+{
+    if (msg == WM_QUIT) return true;
+    if (filter == reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1))) {
+        if (msgWindow) return false;
+    } else if (filter && msgWindow != filter) {
+        return false;
+    }
+    if (filterMin == 0 && filterMax == 0) return true;
+    if (filterMax < filterMin) return msg >= filterMin || msg <= filterMax;
+    return msg >= filterMin && msg <= filterMax;
+}
+
+namespace {
+
+// Handles the messages other threads sent to this one.
+void serveIncoming(ThreadQueue& q)
+{
+    State& s = GetState();
+    while (true) {
+        SentMessage* m;
+        {
+            std::lock_guard<std::mutex> g(s.lock);
+            if (q.incoming.empty()) return;
+            m = q.incoming.front();
+            q.incoming.pop_front();
+            q.receiving.push_back(m);
+        }
+        LRESULT r = CallWindowProcedure(m->hwnd, m->msg, m->wParam, m->lParam);
+        std::lock_guard<std::mutex> g(s.lock);
+        if (!q.receiving.empty() && q.receiving.back() == m) q.receiving.pop_back();
+        if (!m->done) {
+            m->result = r;
+            m->done = true;
+            if (m->sender) Wake(*m->sender);
+        }
+    }
+}
+
+void dispatchBackend()
+{
+    GetBackend()->DispatchEvents();
+}
+
+struct Fetched {
+    QueuedMessage m;
+    bool found = false;
+};
+
+bool fetch(ThreadQueue& q, MSG* out, HWND filter, UINT fmin, UINT fmax, UINT remove, char* ch, bool* hasChar)
+{
+    State& s = GetState();
+    bool doRemove = (remove & PM_REMOVE) != 0;
+    DrainWake(q);
+    dispatchBackend();
+    serveIncoming(q);
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+            if (!MatchesFilter(it->msg.hwnd, it->msg.message, filter, fmin, fmax)) continue;
+            *out = it->msg;
+            if (ch) *ch = it->ch;
+            if (hasChar) *hasChar = it->hasChar;
+            if (doRemove) q.posted.erase(it);
+            return true;
+        }
+    }
+    QueuedMessage input;
+    if (TakeInputMessage(q, filter, fmin, fmax, doRemove, input)) {
+        *out = input.msg;
+        if (ch) *ch = input.ch;
+        if (hasChar) *hasChar = input.hasChar;
+        return true;
+    }
+    std::lock_guard<std::mutex> g(s.lock);
+    if (q.quit) {
+        *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, TickCount(), s.cursor};
+        if (doRemove) q.quit = false;
+        return true;
+    }
+    if (MatchesFilter(nullptr, WM_PAINT, nullptr, fmin, fmax) || (fmin == 0 && fmax == 0)) {
+        HWND paint = FindWindowToPaintLocked(q, filter == reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1)) ? nullptr : filter);
+        if (paint && filter != reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1))) {
+            *out = MSG{paint, WM_PAINT, 0, 0, TickCount(), s.cursor};
+            // WM_PAINT stays until the window is validated; only the internal flag goes.
+            if (doRemove)
+                if (Window* w = FindWindowLocked(paint)) w->internalPaint = false;
+            return true;
+        }
+    }
+    bool threadOnly = filter == reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1));
+    if (MatchesFilter(nullptr, WM_TIMER, nullptr, fmin, fmax) || (fmin == 0 && fmax == 0)) {
+        MSG t;
+        if (TakeDueTimerLocked(q, threadOnly ? nullptr : filter, threadOnly, doRemove, t)) {
+            *out = t;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool retrieve(MSG* out, HWND filter, UINT fmin, UINT fmax, UINT remove, bool wait)
+{
+    std::shared_ptr<ThreadQueue> q = CurrentQueue();
+    char ch = 0;
+    bool hasChar = false;
+    while (true) {
+        if (fetch(*q, out, filter, fmin, fmax, remove, &ch, &hasChar)) {
+            State& s = GetState();
+            {
+                std::lock_guard<std::mutex> g(s.lock);
+                q->lastTime = out->time;
+                q->lastPos = out->pt;
+                if (out->message == WM_KEYDOWN || out->message == WM_SYSKEYDOWN) {
+                    q->lastKey.vk = static_cast<BYTE>(out->wParam);
+                    q->lastKey.ch = ch;
+                    q->lastKey.valid = hasChar;
+                }
+            }
+            RunGetMessageHooks(*out, (remove & PM_REMOVE) != 0);
+            return true;
+        }
+        if (!wait) return false;
+        WaitForQueue(QS_ALLINPUT, INFINITE, nullptr, 0);
+    }
+}
+
+}  // namespace
+
+int QueueWakeDescriptor() { return CurrentQueue()->wakeFd; }
+
+int WaitForQueue(UINT, DWORD timeoutMs, const int* descriptors, int count)
+{
+    std::shared_ptr<ThreadQueue> q = CurrentQueue();
+    State& s = GetState();
+    DWORD timerDelay;
+    bool ready;
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        timerDelay = NextTimerDelayLocked(*q);
+        ready = !q->posted.empty() || !q->incoming.empty() || !q->input.empty() || !s.raw.empty() || q->quit;
+    }
+    if (ready) return count;
+    std::vector<pollfd> fds;
+    for (int i = 0; i < count; ++i) fds.push_back(pollfd{descriptors[i], POLLIN, 0});
+    fds.push_back(pollfd{q->wakeFd, POLLIN, 0});
+    int backendFd = GetBackend()->EventDescriptor();
+    if (backendFd >= 0) fds.push_back(pollfd{backendFd, POLLIN, 0});
+    DWORD wait = std::min(timeoutMs, timerDelay);
+    int rc = ::poll(fds.data(), fds.size(), wait == INFINITE ? -1 : static_cast<int>(wait));
+    if (rc <= 0) return timerDelay <= timeoutMs && rc == 0 ? count : -1;
+    for (int i = 0; i < count; ++i)
+        if (fds[static_cast<size_t>(i)].revents) return i;
+    return count;
+}
+
+}  // namespace korvelin::user
+
+using namespace korvelin::user;
+
+LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (hwnd == HWND_BROADCAST) {
+        std::vector<HWND> list;
+        {
+            State& s = GetState();
+            std::lock_guard<std::mutex> g(s.lock);
+            list = s.topLevel;
+        }
+        for (HWND h : list) SendMessageA(h, msg, wParam, lParam);
+        return 0;
+    }
+    std::shared_ptr<ThreadQueue> me = CurrentQueue();
+    SentMessage sm{hwnd, msg, wParam, lParam, 0, false, me};
+    {
+        State& s = GetState();
+        std::lock_guard<std::mutex> g(s.lock);
+        Window* w = FindWindowLocked(hwnd);
+        if (!w) {
+            auto it = s.windows.find(reinterpret_cast<uintptr_t>(hwnd));
+            bool ncdestroy = it != s.windows.end() && it->second->destroying && msg == WM_NCDESTROY;
+            if (!ncdestroy) {
+                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+                return 0;
+            }
+            w = it->second.get();
+        }
+        if (w->queue && w->queue != me) {
+            if (!w->queue->alive) return 0;
+            w->queue->incoming.push_back(&sm);
+            Wake(*w->queue);
+        } else {
+            sm.sender = nullptr;
+        }
+    }
+    if (!sm.sender) return CallWindowProcedure(hwnd, msg, wParam, lParam);
+    // Wait for the answer, serving messages sent to this thread meanwhile.
+    State& s = GetState();
+    while (true) {
+        DrainWake(*me);
+        serveIncoming(*me);
+        {
+            std::lock_guard<std::mutex> g(s.lock);
+            if (sm.done) return sm.result;
+        }
+        pollfd fd{me->wakeFd, POLLIN, 0};
+        ::poll(&fd, 1, -1);
+    }
+}
+
+BOOL SendNotifyMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    State& s = GetState();
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        Window* w = FindWindowLocked(hwnd);
+        if (!w) return FALSE;
+        if (w->queue && w->queue->threadId != CurrentThreadId()) {
+            // Other threads get it like a posted message, without waiting.
+            w->queue->posted.push_back(QueuedMessage{MSG{hwnd, msg, wParam, lParam, TickCount(), s.cursor}});
+            Wake(*w->queue);
+            return TRUE;
+        }
+    }
+    SendMessageA(hwnd, msg, wParam, lParam);
+    return TRUE;
+}
+
+BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!hwnd) return PostThreadMessageA(CurrentThreadId(), msg, wParam, lParam);
+    State& s = GetState();
+    if (hwnd == HWND_BROADCAST) {
+        std::vector<HWND> list;
+        {
+            std::lock_guard<std::mutex> g(s.lock);
+            list = s.topLevel;
+        }
+        for (HWND h : list) PostMessageA(h, msg, wParam, lParam);
+        return TRUE;
+    }
+    std::lock_guard<std::mutex> g(s.lock);
+    Window* w = FindWindowLocked(hwnd);
+    if (!w || !w->queue) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    w->queue->posted.push_back(QueuedMessage{MSG{hwnd, msg, wParam, lParam, TickCount(), s.cursor}});
+    Wake(*w->queue);
+    return TRUE;
+}
+
+BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (threadId == CurrentThreadId()) CurrentQueue();
+    State& s = GetState();
+    std::lock_guard<std::mutex> g(s.lock);
+    auto it = s.queues.find(threadId);
+    std::shared_ptr<ThreadQueue> q = it == s.queues.end() ? nullptr : it->second.lock();
+    if (!q) {
+        SetLastError(1444);  // ERROR_INVALID_THREAD_ID
+        return FALSE;
+    }
+    q->posted.push_back(QueuedMessage{MSG{nullptr, msg, wParam, lParam, TickCount(), s.cursor}});
+    Wake(*q);
+    return TRUE;
+}
+
+void PostQuitMessage(int exitCode)
+{
+    std::shared_ptr<ThreadQueue> q = CurrentQueue();
+    State& s = GetState();
+    std::lock_guard<std::mutex> g(s.lock);
+    q->quit = true;
+    q->quitCode = exitCode;
+    Wake(*q);
+}
+
+BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
+{
+    if (!msg) return -1;
+    if (hwnd && hwnd != reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1)) && !IsWindow(hwnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return -1;
+    }
+    retrieve(msg, hwnd, filterMin, filterMax, PM_REMOVE, true);
+    return msg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remove)
+{
+    if (!msg) return FALSE;
+    return retrieve(msg, hwnd, filterMin, filterMax, remove, false) ? TRUE : FALSE;
+}
+
+BOOL WaitMessage()
+{
+    WaitForQueue(QS_ALLINPUT, INFINITE, nullptr, 0);
+    return TRUE;
+}
+
+LRESULT DispatchMessageA(const MSG* msg)
+{
+    if (!msg) return 0;
+    if (msg->message == WM_TIMER && msg->lParam) {
+        reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, TickCount());
+        return 0;
+    }
+    if (!msg->hwnd) return 0;
+    WNDPROC proc = nullptr;
+    {
+        State& s = GetState();
+        std::lock_guard<std::mutex> g(s.lock);
+        Window* w = FindWindowLocked(msg->hwnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return 0;
+        }
+        if (w->queue && w->queue->threadId != CurrentThreadId()) return 0;
+        proc = w->proc;
+    }
+    if (!proc) return 0;
+    LRESULT r = proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    if (msg->message == WM_PAINT) {
+        // A window that does not validate would get WM_PAINT forever.
+        State& s = GetState();
+        std::lock_guard<std::mutex> g(s.lock);
+        if (Window* w = FindWindowLocked(msg->hwnd)) {
+            w->update = korvelin::gdi::Region();
+            w->internalPaint = false;
+            w->erase = false;
+        }
+    }
+    return r;
+}
+
+LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return proc ? proc(hwnd, msg, wParam, lParam) : 0;
+}
+
+DWORD GetQueueStatus(UINT flags)
+{
+    std::shared_ptr<ThreadQueue> q = CurrentQueue();
+    State& s = GetState();
+    std::lock_guard<std::mutex> g(s.lock);
+    UINT now = 0;
+    if (!q->posted.empty()) now |= QS_POSTMESSAGE;
+    if (!q->incoming.empty()) now |= QS_SENDMESSAGE;
+    for (const RawInput& r : q->input) now |= (r.msg >= WM_KEYFIRST && r.msg <= WM_KEYLAST) ? QS_KEY : (r.msg == WM_MOUSEMOVE ? QS_MOUSEMOVE : QS_MOUSEBUTTON);
+    if (!s.raw.empty()) now |= QS_INPUT;
+    if (FindWindowToPaintLocked(*q, nullptr)) now |= QS_PAINT;
+    if (NextTimerDelayLocked(*q) == 0) now |= QS_TIMER;
+    now &= flags;
+    return MAKELONG(now, now);
+}
+
+BOOL InSendMessage()
+{
+    std::shared_ptr<ThreadQueue> q = CurrentQueue();
+    State& s = GetState();
+    std::lock_guard<std::mutex> g(s.lock);
+    return !q->receiving.empty();
+}
+
+BOOL ReplyMessage(LRESULT result)
+{
+    std::shared_ptr<ThreadQueue> q = CurrentQueue();
+    State& s = GetState();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (q->receiving.empty()) return FALSE;
+    SentMessage* m = q->receiving.back();
+    if (m->done) return FALSE;
+    m->result = result;
+    m->done = true;
+    if (m->sender) Wake(*m->sender);
+    return TRUE;
+}
+
+DWORD GetMessageTime()
+{
+    std::shared_ptr<ThreadQueue> q = CurrentQueue();
+    return q->lastTime;
+}
+
+DWORD GetMessagePos()
+{
+    std::shared_ptr<ThreadQueue> q = CurrentQueue();
+    return static_cast<DWORD>(MAKELONG(static_cast<WORD>(q->lastPos.x), static_cast<WORD>(q->lastPos.y)));
+}
+
+namespace korvelin::user {
+
+// Registered messages and clipboard formats share one table of names (0xC000 to 0xFFFF).
+UINT RegisterAtomName(LPCSTR name)
+{
+    static std::mutex* lock = new std::mutex;
+    static std::vector<std::string>* names = new std::vector<std::string>;
+    if (!name || !*name) return 0;
+    std::lock_guard<std::mutex> g(*lock);
+    for (size_t i = 0; i < names->size(); ++i)
+        if (strcasecmp((*names)[i].c_str(), name) == 0) return static_cast<UINT>(0xC000 + i);
+    if (names->size() >= 0x4000) return 0;
+    names->push_back(name);
+    return static_cast<UINT>(0xC000 + names->size() - 1);
+}
+
+}  // namespace korvelin::user
+
+UINT RegisterWindowMessageA(LPCSTR name) { return RegisterAtomName(name); }

@@ -1,0 +1,431 @@
+#include "win32/user/Painting.h"
+
+#include "win32/gdi/Brushes.h"
+#include "win32/gdi/DeviceContext.h"
+#include "win32/gdi/DeviceContextState.h"
+#include "win32/gdi/Clipping.h"
+#include "win32/gdi/Font.h"
+#include "win32/gdi/GdiObjects.h"
+#include "win32/gdi/Shapes.h"
+#include "win32/gdi/SurfaceDC.h"
+#include "win32/gdi/SystemColors.h"
+#include "win32/gdi/Text.h"
+#include "win32/user/Focus.h"
+#include "win32/user/MessageQueue.h"
+#include "win32/user/SystemMetrics.h"
+#include "win32/user/UserState.h"
+#include "win32/user/Window.h"
+#include "win32/user/WindowPos.h"
+
+namespace korvelin::user {
+
+using gdi::Region;
+
+void InvalidateLocked(Window* w, const Region* region, UINT flags)
+{
+    if (!w || !IsVisibleLocked(w)) return;
+    RECT clientRect{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
+    Region r = region ? (*region & Region(clientRect)) : Region(clientRect);
+    if (flags & RDW_INVALIDATE) {
+        w->update = w->update | r;
+        if (flags & RDW_ERASE) w->erase = true;
+        if (flags & RDW_FRAME) w->ncPaint = true;
+        if (flags & RDW_INTERNALPAINT) w->internalPaint = true;
+    } else if (flags & RDW_VALIDATE) {
+        w->update = w->update - r;
+        if (flags & RDW_NOERASE) w->erase = false;
+        if (flags & RDW_NOINTERNALPAINT) w->internalPaint = false;
+        if (flags & RDW_NOFRAME) w->ncPaint = false;
+    } else if (flags & RDW_INTERNALPAINT) {
+        w->internalPaint = true;
+    }
+    bool children = (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !(w->style & WS_CLIPCHILDREN));
+    if (children && !r.empty()) {
+        for (HWND h : w->children) {
+            Window* c = FindWindowLocked(h);
+            if (!c || !(c->style & WS_VISIBLE)) continue;
+            // The child's client area in the parent's client coordinates.
+            Region cr = r;
+            cr.offset(-c->client.left, -c->client.top);
+            if (!cr.empty()) InvalidateLocked(c, &cr, (flags & RDW_ALLCHILDREN) ? flags : (flags & ~RDW_NOCHILDREN));
+            if ((flags & RDW_INVALIDATE) && (flags & RDW_FRAME || flags & RDW_ERASE)) {
+                Region wr = r & Region(c->window);
+                if (!wr.empty()) c->ncPaint = true;
+            }
+        }
+    }
+    if (w->queue && (!w->update.empty() || w->internalPaint)) Wake(*w->queue);
+}
+
+void InvalidateParentAreaLocked(Window* parent, const RECT& rectInParent)
+{
+    Region r(rectInParent);
+    InvalidateLocked(parent, &r, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+namespace {
+
+HWND findPaint(HWND hwnd, ThreadQueue& q, HWND filter)
+{
+    Window* w = FindWindowLocked(hwnd);
+    if (!w || !(w->style & WS_VISIBLE)) return nullptr;
+    if (w->queue.get() == &q && (!w->update.empty() || w->internalPaint) && (!filter || filter == hwnd)) return hwnd;
+    for (HWND c : w->children)
+        if (HWND found = findPaint(c, q, filter)) return found;
+    return nullptr;
+}
+
+// The region of a window's client or whole area that may be drawn on, in surface coordinates
+// of `base`, computed in screen coordinates first.
+Region visibleRegionLocked(Window* w, const RECT& area, HWND base, bool clipChildren, bool clipSiblings)
+{
+    if (!IsVisibleLocked(w)) return Region();
+    Region r(area);
+    Window* a = w;
+    while (a && a->handle != base) {
+        Window* p = FindWindowLocked(a->parent);
+        if (!p) break;
+        r = r & Region(ScreenClientRectLocked(p));
+        if ((a->style & WS_CLIPSIBLINGS) || (a == w && clipSiblings)) {
+            for (HWND sib : p->children) {
+                if (sib == a->handle) break;
+                Window* sw = FindWindowLocked(sib);
+                if (sw && (sw->style & WS_VISIBLE)) r = r - Region(ScreenWindowRectLocked(sw));
+            }
+        }
+        a = p;
+    }
+    if (clipChildren)
+        for (HWND c : w->children) {
+            Window* cw = FindWindowLocked(c);
+            if (cw && (cw->style & WS_VISIBLE)) r = r - Region(ScreenWindowRectLocked(cw));
+        }
+    return r;
+}
+
+HDC makeWindowDC(HWND hwnd, bool windowArea, bool clipChildren, bool clipSiblings)
+{
+    SurfaceInfo si = GetBackend()->GetSurface(hwnd);
+    State& s = GetState();
+    gdi::SurfaceTarget target;
+    HWND base = si.base ? si.base : hwnd;
+    RECT present{};
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        Window* w = FindWindowLocked(hwnd);
+        if (!w) return nullptr;
+        Window* b = FindWindowLocked(base);
+        if (!b) b = w;
+        RECT area = windowArea ? ScreenWindowRectLocked(w) : ScreenClientRectLocked(w);
+        RECT baseRect = ScreenWindowRectLocked(b);
+        target.surface = si.surface;
+        target.origin = POINT{area.left - baseRect.left, area.top - baseRect.top};
+        target.size = SIZE{area.right - area.left, area.bottom - area.top};
+        Region vis = visibleRegionLocked(w, area, base, clipChildren, clipSiblings);
+        vis = vis & Region(baseRect);
+        vis.offset(-area.left, -area.top);
+        target.visible = vis;
+        present = RECT{target.origin.x, target.origin.y, target.origin.x + target.size.cx, target.origin.y + target.size.cy};
+    }
+    return gdi::CreateSurfaceDC(target, hwnd, [base, present](HDC) { GetBackend()->Present(base, present); });
+}
+
+}  // namespace
+
+HWND FindWindowToPaintLocked(ThreadQueue& q, HWND filter)
+{
+    State& s = GetState();
+    for (HWND h : s.topLevel)
+        if (HWND found = findPaint(h, q, filter)) return found;
+    return nullptr;
+}
+
+void PaintFrame(HWND hwnd, HDC dc)
+{
+    DWORD style, exStyle;
+    RECT wr, cr;
+    std::string text;
+    bool active;
+    {
+        State& s = GetState();
+        std::lock_guard<std::mutex> g(s.lock);
+        Window* w = FindWindowLocked(hwnd);
+        if (!w) return;
+        style = w->style;
+        exStyle = w->exStyle;
+        wr = w->window;
+        cr = w->client;
+        text = w->text;
+        active = s.active == hwnd;
+    }
+    RECT r{0, 0, wr.right - wr.left, wr.bottom - wr.top};
+    RECT client{cr.left - wr.left, cr.top - wr.top, cr.right - wr.left, cr.bottom - wr.top};
+    bool frame = (style & WS_THICKFRAME) || (style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME);
+    if (frame) {
+        DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_ADJUST);
+        int extra = ((style & WS_THICKFRAME) ? GetSystemMetrics(SM_CXSIZEFRAME) : GetSystemMetrics(SM_CXFIXEDFRAME)) - 2;
+        for (int i = 0; i < extra; ++i) {
+            FrameRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+            InflateRectBy(r, -1);
+        }
+    } else if (style & WS_BORDER) {
+        FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
+        InflateRectBy(r, -1);
+    }
+    if (exStyle & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+    if (exStyle & WS_EX_STATICEDGE) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+    if ((style & WS_CAPTION) == WS_CAPTION) {
+        int h = GetSystemMetrics((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
+        RECT cap{r.left, r.top, r.right, r.top + h - 1};
+        FillRect(dc, &cap, GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+        RECT line{r.left, r.top + h - 1, r.right, r.top + h};
+        FillRect(dc, &line, GetSysColorBrush(COLOR_BTNFACE));
+        HGDIOBJ oldFont = SelectObject(dc, DefaultUiFont());
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+        RECT tr{cap.left + 4, cap.top, cap.right - 4, cap.bottom};
+        DrawTextA(dc, text.c_str(), -1, &tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+        SelectObject(dc, oldFont);
+    }
+    // Scroll-bar areas; their controls paint them once they have scroll information.
+    if (style & WS_VSCROLL) {
+        RECT sb{client.right, client.top, client.right + GetSystemMetrics(SM_CXVSCROLL), client.bottom};
+        FillRect(dc, &sb, GetSysColorBrush(COLOR_SCROLLBAR));
+    }
+    if (style & WS_HSCROLL) {
+        RECT sb{client.left, client.bottom, client.right, client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
+        FillRect(dc, &sb, GetSysColorBrush(COLOR_SCROLLBAR));
+        if (style & WS_VSCROLL) {
+            RECT corner{client.right, client.bottom, client.right + GetSystemMetrics(SM_CXVSCROLL), sb.bottom};
+            FillRect(dc, &corner, GetSysColorBrush(COLOR_BTNFACE));
+        }
+    }
+}
+
+void InflateRectBy(RECT& r, int d)
+{
+    r.left -= d;
+    r.top -= d;
+    r.right += d;
+    r.bottom += d;
+}
+
+}  // namespace korvelin::user
+
+using namespace korvelin::user;
+using korvelin::gdi::Region;
+
+BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags)
+{
+    if (!hwnd) hwnd = GetState().desktop;
+    {
+        State& s = GetState();
+        std::lock_guard<std::mutex> g(s.lock);
+        Window* w = FindWindowLocked(hwnd);
+        if (!w) return FALSE;
+        if (flags & (RDW_INVALIDATE | RDW_VALIDATE | RDW_INTERNALPAINT | RDW_NOINTERNALPAINT)) {
+            if (region) {
+                Region* r = korvelin::gdi::RegionFromHandle(region);
+                if (r) InvalidateLocked(w, r, flags);
+            } else if (rect) {
+                Region r(*rect);
+                InvalidateLocked(w, &r, flags);
+            } else {
+                InvalidateLocked(w, nullptr, flags);
+                if ((flags & RDW_INVALIDATE) && (flags & RDW_FRAME)) w->ncPaint = true;
+            }
+        }
+    }
+    if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) UpdateWindow(hwnd);
+    return TRUE;
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase)
+{
+    return RedrawWindow(hwnd, rect, nullptr, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
+}
+
+BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase)
+{
+    if (!region) return InvalidateRect(hwnd, nullptr, erase);
+    return RedrawWindow(hwnd, nullptr, region, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rect)
+{
+    return RedrawWindow(hwnd, rect, nullptr, RDW_VALIDATE | RDW_NOCHILDREN | (rect ? 0 : RDW_NOINTERNALPAINT | RDW_NOERASE));
+}
+
+BOOL ValidateRgn(HWND hwnd, HRGN region) { return RedrawWindow(hwnd, nullptr, region, RDW_VALIDATE | RDW_NOCHILDREN); }
+
+BOOL UpdateWindow(HWND hwnd)
+{
+    std::vector<HWND> order;
+    {
+        State& s = GetState();
+        std::lock_guard<std::mutex> g(s.lock);
+        if (!FindWindowLocked(hwnd)) return FALSE;
+        std::vector<HWND> stack{hwnd};
+        while (!stack.empty()) {
+            HWND h = stack.back();
+            stack.pop_back();
+            Window* w = FindWindowLocked(h);
+            if (!w || !(w->style & WS_VISIBLE)) continue;
+            order.push_back(h);
+            for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) stack.push_back(*it);
+        }
+    }
+    for (HWND h : order) {
+        bool needs;
+        {
+            State& s = GetState();
+            std::lock_guard<std::mutex> g(s.lock);
+            Window* w = FindWindowLocked(h);
+            needs = w && IsVisibleLocked(w) && (!w->update.empty() || w->internalPaint || w->ncPaint);
+        }
+        if (needs) {
+            SendMessageA(h, WM_PAINT, 0, 0);
+            State& s = GetState();
+            std::lock_guard<std::mutex> g(s.lock);
+            if (Window* w = FindWindowLocked(h)) {
+                w->update = Region();
+                w->internalPaint = false;
+                w->erase = false;
+            }
+        }
+    }
+    return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase)
+{
+    bool empty;
+    {
+        State& s = GetState();
+        std::lock_guard<std::mutex> g(s.lock);
+        Window* w = FindWindowLocked(hwnd);
+        if (!w) return FALSE;
+        empty = w->update.empty();
+        if (rect) *rect = w->update.bounds();
+    }
+    if (!empty && erase) {
+        HDC dc = GetDCEx(hwnd, nullptr, DCX_USESTYLE);
+        SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+        ReleaseDC(hwnd, dc);
+        State& s = GetState();
+        std::lock_guard<std::mutex> g(s.lock);
+        if (Window* w = FindWindowLocked(hwnd)) w->erase = false;
+    }
+    return !empty;
+}
+
+int GetUpdateRgn(HWND hwnd, HRGN region, BOOL)
+{
+    State& s = GetState();
+    std::lock_guard<std::mutex> g(s.lock);
+    Window* w = FindWindowLocked(hwnd);
+    Region* r = korvelin::gdi::RegionFromHandle(region);
+    if (!w || !r) return ERROR;
+    *r = w->update;
+    return r->complexity();
+}
+
+BOOL LockWindowUpdate(HWND) { return TRUE; }
+
+HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags)
+{
+    if (!hwnd) return CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+    DWORD style;
+    {
+        State& s = GetState();
+        std::lock_guard<std::mutex> g(s.lock);
+        Window* w = FindWindowLocked(hwnd);
+        if (!w) return nullptr;
+        style = w->style;
+    }
+    bool clipChildren = (flags & DCX_CLIPCHILDREN) || ((flags & DCX_USESTYLE) && (style & WS_CLIPCHILDREN));
+    bool clipSiblings = (flags & DCX_CLIPSIBLINGS) || ((flags & DCX_USESTYLE) && (style & WS_CLIPSIBLINGS));
+    HDC dc = makeWindowDC(hwnd, (flags & DCX_WINDOW) != 0, clipChildren, clipSiblings);
+    if (dc && clip && (flags & (DCX_INTERSECTRGN | DCX_EXCLUDERGN))) {
+        Region* r = korvelin::gdi::RegionFromHandle(clip);
+        if (r) {
+            HDC__* state = korvelin::gdi::LookupDC(dc);
+            Region all(RECT{0, 0, state->size.cx, state->size.cy});
+            korvelin::gdi::RestrictSurfaceDC(dc, (flags & DCX_EXCLUDERGN) ? all - *r : *r);
+        }
+    }
+    return dc;
+}
+
+HDC GetDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, DCX_USESTYLE); }
+HDC GetWindowDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, DCX_WINDOW | DCX_USESTYLE); }
+
+int ReleaseDC(HWND, HDC dc) { return DeleteDC(dc) ? 1 : 0; }
+
+HWND WindowFromDC(HDC dc) { return static_cast<HWND>(korvelin::gdi::SurfaceDCOwner(dc)); }
+
+HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps)
+{
+    if (!ps) return nullptr;
+    bool nc;
+    {
+        State& s = GetState();
+        std::lock_guard<std::mutex> g(s.lock);
+        Window* w = FindWindowLocked(hwnd);
+        if (!w) return nullptr;
+        nc = w->ncPaint;
+        w->ncPaint = false;
+    }
+    if (nc) SendMessageA(hwnd, WM_NCPAINT, 1, 0);
+    Region update;
+    bool erase;
+    {
+        State& s = GetState();
+        std::lock_guard<std::mutex> g(s.lock);
+        Window* w = FindWindowLocked(hwnd);
+        if (!w) return nullptr;
+        update = w->update;
+        erase = w->erase;
+        w->update = Region();
+        w->erase = false;
+        w->internalPaint = false;
+    }
+    HDC dc = GetDCEx(hwnd, nullptr, DCX_USESTYLE);
+    korvelin::gdi::RestrictSurfaceDC(dc, update);
+    *ps = PAINTSTRUCT{};
+    ps->hdc = dc;
+    ps->rcPaint = update.bounds();
+    ps->fErase = FALSE;
+    if (erase) ps->fErase = SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+    return dc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
+{
+    if (!ps) return FALSE;
+    ReleaseDC(hwnd, ps->hdc);
+    return TRUE;
+}
+
+BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT*, const RECT*)
+{
+    // Children move with the contents; the whole client area is drawn again.
+    std::vector<std::pair<HWND, RECT>> moves;
+    {
+        State& s = GetState();
+        std::lock_guard<std::mutex> g(s.lock);
+        Window* w = FindWindowLocked(hwnd);
+        if (!w) return FALSE;
+        for (HWND c : w->children)
+            if (Window* cw = FindWindowLocked(c)) moves.push_back({c, cw->window});
+    }
+    for (auto& [c, r] : moves) SetWindowPos(c, nullptr, r.left + dx, r.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+BOOL PrintWindow(HWND hwnd, HDC dc, UINT)
+{
+    if (!IsWindow(hwnd)) return FALSE;
+    SendMessageA(hwnd, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+    return TRUE;
+}

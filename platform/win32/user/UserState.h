@@ -1,0 +1,185 @@
+// The window layer's shared state: windows, thread queues and input state, guarded by one lock.
+// Window procedures are always called with the lock released.
+#pragma once
+
+#include "win32/gdi/Region.h"
+#include "win32/user/Backend.h"
+#include "win32/user/Dialog.h"
+#include "win32/user/Messages.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace korvelin::user {
+
+struct ClassData;
+struct ThreadQueue;
+struct DialogData;
+
+struct Window {
+    HWND handle = nullptr;
+    std::shared_ptr<ThreadQueue> queue;  // the creating thread's; null for the desktop
+    std::shared_ptr<ClassData> cls;
+    WNDPROC proc = nullptr;
+    DWORD style = 0, exStyle = 0;
+    HWND parent = nullptr;  // null for top-level windows
+    HWND owner = nullptr;
+    std::vector<HWND> children;  // z-order, topmost first
+    RECT window{0, 0, 0, 0};     // in the parent's client coordinates (screen for top-level)
+    RECT client{0, 0, 0, 0};     // likewise
+    std::string text;            // cp1252
+    UINT_PTR id = 0;             // control id of child windows
+    HMENU menu = nullptr;        // menu bar of top-level windows
+    HINSTANCE instance = nullptr;
+    LONG_PTR userData = 0;
+    std::vector<BYTE> extra;
+    std::map<std::string, HANDLE> props;
+    HICON iconBig = nullptr, iconSmall = nullptr;
+    HFONT font = nullptr;  // WM_SETFONT of windows that do not handle it themselves
+
+    gdi::Region update;  // client coordinates
+    bool erase = false;
+    bool ncPaint = false;
+    bool internalPaint = false;
+    bool needSize = true;  // WM_SIZE and WM_MOVE not yet sent
+    bool created = false;  // WM_NCCREATE answered
+    bool destroying = false;
+    bool destroyed = false;
+    int redrawOff = 0;  // WM_SETREDRAW FALSE
+    RECT normal{0, 0, 0, 0};  // restored placement
+    std::unique_ptr<DialogData> dialog;
+};
+
+struct SentMessage {
+    HWND hwnd;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    LRESULT result = 0;
+    bool done = false;
+    std::shared_ptr<ThreadQueue> sender;
+};
+
+struct RawInput {
+    bool cooked = false;  // `result` holds the message the target will get
+    MSG result{};
+    UINT msg = 0;  // WM_MOUSEMOVE, WM_xBUTTONDOWN/UP, WM_MOUSEWHEEL, WM_KEYDOWN/UP
+    POINT pt{0, 0};
+    int wheel = 0;
+    BYTE vk = 0;
+    BYTE scan = 0;
+    bool extended = false;
+    char ch = 0;
+    DWORD time = 0;
+    HWND target = nullptr;  // set once routed to a thread
+    bool toFocus = false;   // keys: the target had the focus (else WM_SYSKEY* to the active window)
+};
+
+struct QueuedMessage {
+    MSG msg;
+    char ch = 0;   // the character a key message produces (from the backend)
+    bool hasChar = false;
+};
+
+struct ThreadQueue {
+    DWORD threadId = 0;
+    int wakeFd = -1;
+    bool alive = true;
+    std::deque<QueuedMessage> posted;
+    std::deque<RawInput> input;  // routed to this thread
+    std::deque<SentMessage*> incoming;
+    std::vector<SentMessage*> receiving;  // being processed (innermost last)
+    bool quit = false;
+    int quitCode = 0;
+    BYTE keys[256] = {};
+    DWORD lastTime = 0;
+    POINT lastPos{0, 0};
+    struct {
+        BYTE vk = 0;
+        char ch = 0;
+        bool valid = false;
+    } lastKey;
+    struct {
+        UINT msg = 0;
+        HWND hwnd = nullptr;
+        DWORD time = 0;
+        POINT pt{0, 0};
+    } lastClick;
+    std::vector<std::pair<HHOOK, void*>> callWndProcHooks;  // (handle, HOOKPROC)
+    std::vector<std::pair<HHOOK, void*>> getMessageHooks;
+    std::vector<std::pair<HHOOK, void*>> msgFilterHooks;
+    ~ThreadQueue();
+};
+
+struct Timer {
+    HWND hwnd;
+    UINT_PTR id;
+    std::shared_ptr<ThreadQueue> queue;
+    UINT elapse;
+    uint64_t due;
+    TIMERPROC proc;
+};
+
+struct State {
+    std::mutex lock;
+    std::unordered_map<uintptr_t, std::shared_ptr<Window>> windows;
+    uint32_t nextSerial = 1;
+    std::vector<HWND> topLevel;  // z-order, topmost first
+    HWND desktop = nullptr;
+    std::unordered_map<DWORD, std::weak_ptr<ThreadQueue>> queues;
+    std::vector<Timer> timers;
+    UINT_PTR nextThreadTimerId = 0x7F00;
+    // Input state: one desktop, one keyboard, one mouse.
+    HWND focus = nullptr, active = nullptr, capture = nullptr;
+    POINT cursor{0, 0};
+    BYTE asyncKeys[256] = {};
+    std::deque<RawInput> raw;
+    HWND trackLeave = nullptr;
+    HCURSOR cursorShape = nullptr;
+    int cursorCount = 0;
+    int menuMode = 0;  // > 0 while a popup menu tracks
+};
+
+State& GetState();
+
+// Everything below expects the state lock to be held.
+Window* FindWindowLocked(HWND hwnd);
+std::shared_ptr<Window> FindWindowShared(HWND hwnd);
+std::shared_ptr<ThreadQueue> CurrentQueue();  // creates the calling thread's queue
+DWORD CurrentThreadId();
+void Wake(ThreadQueue& queue);
+void DrainWake(ThreadQueue& queue);
+uint64_t NowMs();
+DWORD TickCount();
+
+// Geometry helpers (lock held).
+POINT ClientOriginLocked(const Window* w);  // screen position of the client area's top-left
+POINT WindowOriginLocked(const Window* w);  // screen position of the window's top-left
+RECT ScreenWindowRectLocked(const Window* w);
+RECT ScreenClientRectLocked(const Window* w);
+bool IsVisibleLocked(const Window* w);  // the window and all its ancestors have WS_VISIBLE
+bool IsDescendantLocked(HWND ancestor, HWND w);
+HWND TopLevelOfLocked(HWND w);
+std::vector<HWND>& SiblingListLocked(Window* w);
+
+HWND WindowFromPointLocked(POINT screen);
+bool MatchesFilter(HWND msgWindow, UINT msg, HWND filter, UINT filterMin, UINT filterMax);
+// Input for the calling thread (lock not held): routes raw input, produces the next input
+// message that matches, and removes it when asked.
+bool TakeInputMessage(ThreadQueue& q, HWND filter, UINT filterMin, UINT filterMax, bool remove, QueuedMessage& out);
+void EnsureSystemClasses();
+UINT RegisterAtomName(LPCSTR name);
+HWND NewHandleLocked();
+// Tells the backend about a change (lock not held).
+void NotifyBackend(HWND hwnd, UINT changes);
+
+// Calls a window procedure as SendMessage does (hooks included); never with the lock held.
+LRESULT CallWindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+}  // namespace korvelin::user

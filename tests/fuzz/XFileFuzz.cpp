@@ -1,0 +1,27 @@
+// libFuzzer entry for the .x file reader.
+#include "d3dx8/XFileMeshBuilder.h"
+#include "d3dx8/XFileParser.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // An exact-size copy, so that a read past the end is caught.
+    const std::vector<uint8_t> bytes(data, data + size);
+    d3dx8::XDocument document;
+    if (d3dx8::ParseXFile(bytes.data(), bytes.size(), document) != d3dx8::XParseResult::Ok)
+        return 0;
+    d3dx8::XMeshData mesh;
+    if (d3dx8::BuildXMesh(document, mesh) == d3dx8::XMeshResult::Ok) {
+        // What the loader relies on: every index names a vertex, every attribute a material.
+        for (uint32_t index : mesh.indices)
+            if (index >= mesh.vertexCount())
+                __builtin_trap();
+        for (uint32_t attribute : mesh.attributes)
+            if (attribute >= mesh.materials.size())
+                __builtin_trap();
+    }
+    return 0;
+}

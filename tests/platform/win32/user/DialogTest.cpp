@@ -1,0 +1,265 @@
+#include "UserTestSupport.h"
+
+#include "win32/kernel/CodePage.h"
+#include "win32/user/DialogTemplate.h"
+
+using namespace testsupport;
+using namespace korvelin::user;
+
+namespace {
+
+constexpr DWORD kRadioStyle = 9;  // an automatic radio button
+
+// Small stand-ins for the standard controls: what the dialog manager asks of them.
+LRESULT testButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    DWORD kind = GetWindowLongA(h, GWL_STYLE) & 0xF;
+    switch (msg) {
+    case WM_GETDLGCODE:
+        if (kind == kRadioStyle) return DLGC_BUTTON | DLGC_RADIOBUTTON;
+        return DLGC_BUTTON | (kind == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+    case BM_SETSTYLE:
+        SetWindowLongA(h, GWL_STYLE, static_cast<LONG>((GetWindowLongA(h, GWL_STYLE) & ~0xFu) | (wp & 0xF)));
+        return 0;
+    case BM_SETCHECK: SetWindowLongPtrA(h, GWLP_USERDATA, static_cast<LONG_PTR>(wp)); return 0;
+    case BM_GETCHECK: return GetWindowLongPtrA(h, GWLP_USERDATA);
+    case BM_CLICK:
+        if (kind == kRadioStyle) SetWindowLongPtrA(h, GWLP_USERDATA, BST_CHECKED);
+        SendMessageA(GetParent(h), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), BN_CLICKED), reinterpret_cast<LPARAM>(h));
+        return 0;
+    default: return DefWindowProcA(h, msg, wp, lp);
+    }
+}
+
+LRESULT testEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_GETDLGCODE) return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    return DefWindowProcA(h, msg, wp, lp);
+}
+
+void registerControls()
+{
+    static bool done = false;
+    if (done) return;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = testButtonProc;
+    wc.lpszClassName = "TestButton";
+    RegisterClassA(&wc);
+    wc.lpfnWndProc = testEditProc;
+    wc.lpszClassName = "TestEdit";
+    RegisterClassA(&wc);
+    done = true;
+}
+
+// A standard dialog template written field by field.
+class Template {
+public:
+    Template(DWORD style, const char* title, short cx, short cy)
+    {
+        dword(style | DS_SETFONT);
+        dword(0);
+        countAt_ = bytes_.size();
+        word(0);
+        word(0);
+        word(0);
+        word(static_cast<WORD>(cx));
+        word(static_cast<WORD>(cy));
+        word(0);
+        word(0);
+        string(title);
+        word(8);
+        string("MS Shell Dlg");
+    }
+    void item(const char* cls, const char* text, DWORD style, short x, short y, short cx, short cy, WORD id)
+    {
+        while (bytes_.size() % 4) bytes_.push_back(0);
+        dword(style | WS_CHILD | WS_VISIBLE);
+        dword(0);
+        word(static_cast<WORD>(x));
+        word(static_cast<WORD>(y));
+        word(static_cast<WORD>(cx));
+        word(static_cast<WORD>(cy));
+        word(id);
+        string(cls);
+        string(text);
+        word(0);
+        ++count_;
+        bytes_[countAt_] = static_cast<BYTE>(count_);
+    }
+    const DLGTEMPLATE* get() const { return reinterpret_cast<const DLGTEMPLATE*>(bytes_.data()); }
+
+private:
+    void word(WORD v)
+    {
+        bytes_.push_back(static_cast<BYTE>(v));
+        bytes_.push_back(static_cast<BYTE>(v >> 8));
+    }
+    void dword(DWORD v)
+    {
+        word(static_cast<WORD>(v));
+        word(static_cast<WORD>(v >> 16));
+    }
+    void string(const char* s)
+    {
+        for (wchar_t c : korvelin::AnsiToWide(s)) word(static_cast<WORD>(c));
+        word(0);
+    }
+    std::vector<BYTE> bytes_;
+    size_t countAt_ = 0;
+    int count_ = 0;
+};
+
+Template sampleTemplate(DWORD extraStyle = 0)
+{
+    Template t(WS_POPUP | WS_CAPTION | extraStyle, "Sample", 200, 100);
+    t.item("TestEdit", "", WS_TABSTOP | WS_GROUP, 5, 5, 100, 12, 100);
+    t.item("TestButton", "One", WS_TABSTOP | WS_GROUP | kRadioStyle, 5, 20, 60, 10, 101);
+    t.item("TestButton", "Two", kRadioStyle, 5, 32, 60, 10, 102);
+    t.item("TestButton", "OK", WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 90, 80, 50, 14, IDOK);
+    t.item("TestButton", "Cancel", WS_TABSTOP, 145, 80, 50, 14, IDCANCEL);
+    return t;
+}
+
+std::vector<int> g_commands;
+
+INT_PTR recordingDialog(HWND, UINT msg, WPARAM wp, LPARAM)
+{
+    if (msg == WM_INITDIALOG) return TRUE;
+    if (msg == WM_COMMAND) {
+        g_commands.push_back(LOWORD(wp));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void key(BYTE vk, bool shift = false)
+{
+    if (shift) InjectKey(VK_SHIFT, true);
+    InjectKey(vk, true);
+    InjectKey(vk, false);
+    if (shift) InjectKey(VK_SHIFT, false);
+}
+
+void pumpDialog(HWND dlg)
+{
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        if (!IsDialogMessageA(dlg, &m)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+}
+
+class DialogTest : public UserTest {
+protected:
+    void SetUp() override
+    {
+        UserTest::SetUp();
+        registerControls();
+        g_commands.clear();
+    }
+};
+
+TEST_F(DialogTest, TabOrderGroupsAndDefaultButton)
+{
+    Template t = sampleTemplate(WS_VISIBLE);
+    HWND dlg = CreateDialogIndirectParamA(nullptr, t.get(), nullptr, recordingDialog, 0);
+    ASSERT_TRUE(dlg);
+    HWND edit = GetDlgItem(dlg, 100), one = GetDlgItem(dlg, 101), two = GetDlgItem(dlg, 102);
+    HWND ok = GetDlgItem(dlg, IDOK), cancel = GetDlgItem(dlg, IDCANCEL);
+    EXPECT_EQ(GetFocus(), edit);
+    // Dialog units follow the dialog font.
+    RECT r;
+    GetWindowRect(edit, &r);
+    LONG units = GetDialogBaseUnits();
+    (void)units;
+    RECT du{5, 5, 105, 17};
+    MapDialogRect(dlg, &du);
+    EXPECT_EQ(r.right - r.left, du.right - du.left);
+
+    struct Step {
+        BYTE vk;
+        bool shift;
+        HWND expected;
+    } steps[] = {{VK_TAB, false, one}, {VK_DOWN, false, two}, {VK_TAB, false, ok}, {VK_TAB, false, cancel},
+                 {VK_TAB, false, edit}, {VK_TAB, true, cancel}};
+    for (const Step& s : steps) {
+        key(s.vk, s.shift);
+        pumpDialog(dlg);
+        EXPECT_EQ(GetFocus(), s.expected) << "after key " << int(s.vk);
+    }
+    EXPECT_EQ(SendMessageA(two, BM_GETCHECK, 0, 0), BST_CHECKED);
+    // With the focus on Cancel, it is the default button and Enter presses it.
+    EXPECT_EQ(GetWindowLongA(cancel, GWL_STYLE) & 0xF, static_cast<LONG>(BS_DEFPUSHBUTTON));
+    EXPECT_EQ(GetWindowLongA(ok, GWL_STYLE) & 0xF, static_cast<LONG>(BS_PUSHBUTTON));
+    key(VK_RETURN);
+    pumpDialog(dlg);
+    EXPECT_EQ(g_commands, (std::vector<int>{102, IDCANCEL}));
+    DestroyWindow(dlg);
+}
+
+TEST_F(DialogTest, EnterPressesTheDefaultButtonAndEscapeCancels)
+{
+    Template t = sampleTemplate(WS_VISIBLE);
+    HWND dlg = CreateDialogIndirectParamA(nullptr, t.get(), nullptr, recordingDialog, 0);
+    key(VK_RETURN);  // focus on the edit: the default button takes it
+    pumpDialog(dlg);
+    key(VK_ESCAPE);
+    pumpDialog(dlg);
+    EXPECT_EQ(g_commands, (std::vector<int>{IDOK, IDCANCEL}));
+    EXPECT_EQ(LOWORD(SendMessageA(dlg, DM_GETDEFID, 0, 0)), IDOK);
+    DestroyWindow(dlg);
+}
+
+TEST_F(DialogTest, ModalDialogRunsItsOwnLoopAndReenablesTheOwner)
+{
+    HWND owner = MakeWindow("owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr);
+    Template t = sampleTemplate();
+    key(VK_TAB);
+    key(VK_ESCAPE);
+    static bool ownerDisabled = false;
+    INT_PTR r = DialogBoxIndirectParamA(nullptr, t.get(), owner, [](HWND dlg, UINT msg, WPARAM wp, LPARAM) -> INT_PTR {
+        if (msg == WM_INITDIALOG) {
+            ownerDisabled = !IsWindowEnabled(GetWindow(dlg, GW_OWNER));
+            return TRUE;
+        }
+        if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
+            EndDialog(dlg, GetFocus() == GetDlgItem(dlg, 101) ? 77 : 0);
+            return TRUE;
+        }
+        return FALSE;
+    }, 0);
+    EXPECT_EQ(r, 77);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    (void)ownerDisabled;
+    EXPECT_EQ(GetActiveWindow(), owner);
+}
+
+TEST_F(DialogTest, MessageBoxAnswersTheButtonPressed)
+{
+    HWND owner = MakeWindow("owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr);
+    key(VK_RETURN);
+    EXPECT_EQ(MessageBoxA(owner, "Weiter?", "Frage", MB_YESNO | MB_ICONQUESTION), IDYES);
+    key(VK_TAB);
+    key(VK_RETURN);
+    EXPECT_EQ(MessageBoxA(owner, "Weiter?", "Frage", MB_YESNO), IDNO);
+    key(VK_ESCAPE);
+    EXPECT_EQ(MessageBoxA(owner, "Fertig.", "Hinweis", MB_OK | MB_ICONINFORMATION), IDOK);
+    key(VK_ESCAPE);
+    EXPECT_EQ(MessageBoxA(owner, "Fehler", "Fehler", MB_OKCANCEL | MB_ICONERROR | MB_DEFBUTTON2), IDCANCEL);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+}
+
+TEST_F(DialogTest, DamagedTemplateFails)
+{
+    const BYTE shortTemplate[6] = {0, 0, 0x80, 0x80, 0, 0};
+    korvelin::user::DialogTemplateData data;
+    EXPECT_FALSE(korvelin::user::ParseDialogTemplate(shortTemplate, sizeof shortTemplate, data));
+    Template t = sampleTemplate();
+    EXPECT_TRUE(korvelin::user::ParseDialogTemplate(t.get(), 4096, data));
+    EXPECT_EQ(data.items.size(), 5u);
+    EXPECT_EQ(data.items[3].id, static_cast<DWORD>(IDOK));
+    EXPECT_EQ(data.face, "MS Shell Dlg");
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+#include "UserTestSupport.h"
+
+using namespace testsupport;
+using namespace korvelin::user;
+
+namespace {
+
+class InputTest : public UserTest {};
+
+TEST_F(InputTest, CaptureKeepsTheMouseAndReportsItsLoss)
+{
+    HWND top = MakeWindow("top", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 400, 300);
+    HWND a = MakeWindow("a", WS_CHILD | WS_VISIBLE, top, 10, 10, 100, 100);
+    HWND b = MakeWindow("b", WS_CHILD | WS_VISIBLE, top, 200, 10, 100, 100);
+    Pump();
+    ClearLog();
+    InjectMouseMove(50, 50);
+    InjectMouseButton(0, true);
+    Pump();
+    SetCapture(a);
+    // Outside the window, the captured mouse still reports to it in its client coordinates.
+    InjectMouseMove(250, 50);
+    InjectMouseButton(0, false);
+    Pump();
+    auto names = LogNames({WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_CAPTURECHANGED});
+    EXPECT_EQ(names, (std::vector<std::string>{"MOUSEMOVE@a", "LBUTTONDOWN@a", "MOUSEMOVE@a", "LBUTTONUP@a"}));
+    const Logged& up = Log().back();
+    EXPECT_EQ(GET_X_LPARAM(up.lParam), 240);
+    ClearLog();
+    SetCapture(b);
+    EXPECT_EQ(LogNames({WM_CAPTURECHANGED}), (std::vector<std::string>{"CAPTURECHANGED@a"}));
+    EXPECT_EQ(reinterpret_cast<HWND>(Log().back().lParam), b);
+    ReleaseCapture();
+    EXPECT_EQ(LogNames({WM_CAPTURECHANGED}), (std::vector<std::string>{"CAPTURECHANGED@a", "CAPTURECHANGED@b"}));
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(InputTest, MouseLeaveComesOnceWhenTracked)
+{
+    HWND top = MakeWindow("top", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 400, 300);
+    HWND a = MakeWindow("a", WS_CHILD | WS_VISIBLE, top, 10, 10, 100, 100);
+    InjectMouseMove(50, 50);
+    Pump();
+    TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, a, 0};
+    EXPECT_TRUE(TrackMouseEvent(&t));
+    ClearLog();
+    InjectMouseMove(60, 60);
+    Pump();
+    EXPECT_TRUE(LogNames({WM_MOUSELEAVE}).empty());
+    InjectMouseMove(300, 200);
+    InjectMouseMove(310, 210);
+    Pump();
+    EXPECT_EQ(LogNames({WM_MOUSELEAVE}), (std::vector<std::string>{"MOUSELEAVE@a"}));
+    // Tracking a window the mouse is not over reports at once.
+    TRACKMOUSEEVENT again{sizeof again, TME_LEAVE, a, 0};
+    TrackMouseEvent(&again);
+    Pump();
+    EXPECT_EQ(LogNames({WM_MOUSELEAVE}).size(), 2u);
+}
+
+TEST_F(InputTest, DoubleClicksOnlyForClassesThatAskAndWithinTime)
+{
+    HWND w = MakeWindow("w", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 200, 200);
+    (void)w;
+    Pump();
+    ClearLog();
+    InjectMouseMove(20, 20);
+    InjectMouseButton(0, true, 1000);
+    InjectMouseButton(0, false, 1050);
+    InjectMouseButton(0, true, 1200);
+    InjectMouseButton(0, false, 1250);
+    InjectMouseButton(0, true, 5000);
+    Pump();
+    EXPECT_EQ(LogNames({WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}),
+              (std::vector<std::string>{"LBUTTONDOWN@w", "LBUTTONDBLCLK@w", "LBUTTONDOWN@w"}));
+    InjectMouseButton(0, false);
+    Pump();
+}
+
+TEST_F(InputTest, KeysGoToTheFocusWithStateAndCharacters)
+{
+    HWND top = MakeWindow("top", WS_POPUP | WS_VISIBLE, nullptr);
+    HWND edit = MakeWindow("edit", WS_CHILD | WS_VISIBLE, top, 0, 0, 50, 20);
+    Pump();
+    ClearLog();
+    SetFocus(edit);
+    EXPECT_EQ(GetFocus(), edit);
+    EXPECT_EQ(LogNames({WM_SETFOCUS, WM_KILLFOCUS}), (std::vector<std::string>{"KILLFOCUS@top", "SETFOCUS@edit"}));
+    ClearLog();
+    InjectKey(VK_SHIFT, true);
+    InjectKey('A', true);
+    InjectKey('A', false);
+    InjectKey(VK_SHIFT, false);
+    InjectKey(VK_OEM_102, true, '<');
+    InjectKey(VK_OEM_102, false);
+    EXPECT_TRUE(GetAsyncKeyState(VK_SHIFT) == 0);
+    MSG m;
+    SHORT shiftDuringA = 0;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_KEYDOWN && m.wParam == 'A') shiftDuringA = GetKeyState(VK_SHIFT);
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+    EXPECT_TRUE(shiftDuringA & 0x8000);
+    std::vector<WPARAM> chars;
+    for (const Logged& l : Log())
+        if (l.msg == WM_CHAR) chars.push_back(l.wParam);
+    EXPECT_EQ(chars, (std::vector<WPARAM>{'A', '<'}));
+    for (const Logged& l : Log()) EXPECT_EQ(l.hwnd, edit);
+    EXPECT_FALSE(GetKeyState(VK_SHIFT) & 0x8000);
+}
+
+TEST_F(InputTest, ActivationMovesBetweenTopLevelWindows)
+{
+    HWND a = MakeWindow("a", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr);
+    HWND b = MakeWindow("b", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr);
+    EXPECT_EQ(GetActiveWindow(), b);
+    ClearLog();
+    SetActiveWindow(a);
+    EXPECT_EQ(LogNames({WM_ACTIVATE, WM_SETFOCUS, WM_KILLFOCUS}),
+              (std::vector<std::string>{"ACTIVATE@b", "ACTIVATE@a", "KILLFOCUS@b", "SETFOCUS@a"}));
+    EXPECT_EQ(LOWORD(Log()[0].wParam), WA_INACTIVE);
+    DestroyWindow(a);
+    EXPECT_EQ(GetActiveWindow(), b);
+    // Clicking a window activates it.
+    HWND c = MakeWindow("c", WS_POPUP | WS_VISIBLE, nullptr, 700, 500, 100, 100);
+    SetActiveWindow(b);
+    InjectMouseMove(710, 510);
+    InjectMouseButton(0, true);
+    InjectMouseButton(0, false);
+    Pump();
+    EXPECT_EQ(GetActiveWindow(), c);
+}
+
+TEST_F(InputTest, ClipboardText)
+{
+    HWND w = MakeWindow("w", WS_POPUP, nullptr);
+    ASSERT_TRUE(OpenClipboard(w));
+    EXPECT_TRUE(EmptyClipboard());
+    const char text[] = "Gr\xFC\xDF" "e";
+    EXPECT_TRUE(SetClipboardData(CF_TEXT, AllocClipboardData(text, sizeof text)));
+    EXPECT_TRUE(CloseClipboard());
+    std::string utf8;
+    backend->GetClipboardText(utf8);
+    EXPECT_EQ(utf8, "Gr\xC3\xBC\xC3\x9F" "e");
+    backend->SetClipboardText("Stra\xC3\x9F" "e");
+    ASSERT_TRUE(OpenClipboard(w));
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    auto* got = static_cast<const char*>(GetClipboardData(CF_TEXT));
+    ASSERT_TRUE(got);
+    EXPECT_STREQ(got, "Stra\xDF" "e");
+    CloseClipboard();
+    EXPECT_EQ(RegisterClipboardFormatA("BRENWICK_CF_GRWSYMBOL"), RegisterClipboardFormatA("BRENWICK_CF_GRWSYMBOL"));
+}
+
+}  // namespace

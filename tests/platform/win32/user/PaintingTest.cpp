@@ -1,0 +1,108 @@
+#include "UserTestSupport.h"
+
+using namespace testsupport;
+using namespace korvelin::user;
+
+namespace {
+
+class PaintingTest : public UserTest {};
+
+COLORREF pixelAt(HBITMAP shot, int x, int y)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, shot);
+    COLORREF c = GetPixel(dc, x, y);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return c;
+}
+
+TEST_F(PaintingTest, WindowsPaintTheirUpdateRegionsOnTheirSurfaces)
+{
+    HWND top = MakeWindow("top", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, nullptr, 100, 100, 200, 150);
+    HWND child = MakeWindow("child", WS_CHILD | WS_VISIBLE, top, 20, 20, 50, 40);
+    SetHandler([](HWND h, UINT msg, WPARAM, LPARAM, bool& handled) -> LRESULT {
+        if (msg != WM_PAINT) return 0;
+        handled = true;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        char text[16];
+        GetWindowTextA(h, text, sizeof text);
+        HBRUSH b = CreateSolidBrush(std::string(text) == "child" ? RGB(255, 0, 0) : RGB(0, 0, 255));
+        FillRect(dc, &ps.rcPaint, b);
+        DeleteObject(b);
+        EndPaint(h, &ps);
+        return 0;
+    });
+    Pump();
+    HBITMAP shot = korvelin::headless::Screenshot(top);
+    EXPECT_EQ(pixelAt(shot, 5, 5), RGB(0, 0, 255));
+    EXPECT_EQ(pixelAt(shot, 30, 30), RGB(255, 0, 0));
+    EXPECT_EQ(pixelAt(shot, 69, 59), RGB(255, 0, 0));
+    EXPECT_EQ(pixelAt(shot, 70, 60), RGB(0, 0, 255));
+    DeleteObject(shot);
+    HBITMAP screen = korvelin::headless::Screenshot(nullptr);
+    EXPECT_EQ(pixelAt(screen, 130, 130), RGB(255, 0, 0));
+    EXPECT_EQ(pixelAt(screen, 5, 5), GetSysColor(COLOR_DESKTOP));
+    DeleteObject(screen);
+    // Nothing to paint once validated; a new invalidation brings WM_PAINT back.
+    MSG m;
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+    RECT r{0, 0, 10, 10};
+    InvalidateRect(child, &r, FALSE);
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+    EXPECT_EQ(m.hwnd, child);
+    RECT upd;
+    EXPECT_TRUE(GetUpdateRect(child, &upd, FALSE));
+    EXPECT_EQ(upd.right, 10);
+    ValidateRect(child, nullptr);
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+}
+
+TEST_F(PaintingTest, PrintDrawsClientAndChildrenIntoAnyDC)
+{
+    HWND top = MakeWindow("top", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 100, 80);
+    MakeWindow("child", WS_CHILD | WS_VISIBLE, top, 10, 10, 30, 20);
+    SetHandler([](HWND h, UINT msg, WPARAM wp, LPARAM, bool& handled) -> LRESULT {
+        if (msg != WM_PRINTCLIENT) return 0;
+        handled = true;
+        char text[16];
+        GetWindowTextA(h, text, sizeof text);
+        RECT r;
+        GetClientRect(h, &r);
+        HBRUSH b = CreateSolidBrush(std::string(text) == "child" ? RGB(0, 200, 0) : RGB(50, 50, 50));
+        FillRect(reinterpret_cast<HDC>(wp), &r, b);
+        DeleteObject(b);
+        return 0;
+    });
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(nullptr, 100, 80);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    SendMessageA(top, WM_PRINT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT | PRF_CHILDREN | PRF_CHECKVISIBLE);
+    EXPECT_EQ(GetPixel(mem, 5, 5), RGB(50, 50, 50));
+    EXPECT_EQ(GetPixel(mem, 15, 15), RGB(0, 200, 0));
+    EXPECT_EQ(GetPixel(mem, 40, 30), RGB(50, 50, 50));
+    ShowWindow(top, SW_HIDE);
+    SetPixel(mem, 5, 5, RGB(1, 2, 3));
+    SendMessageA(top, WM_PRINT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT | PRF_CHECKVISIBLE);
+    EXPECT_EQ(GetPixel(mem, 5, 5), RGB(1, 2, 3));
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+}
+
+TEST_F(PaintingTest, EraseUsesTheClassBackgroundAndCursorFollowsTheClass)
+{
+    HWND top = MakeWindow("top", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 60, 60);
+    Pump();
+    HBITMAP shot = korvelin::headless::Screenshot(top);
+    EXPECT_EQ(pixelAt(shot, 30, 30), GetSysColor(COLOR_WINDOW));
+    DeleteObject(shot);
+    HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
+    ASSERT_TRUE(wait);
+    SetCursor(wait);
+    EXPECT_EQ(backend->cursorShape(), 32514u);
+    EXPECT_EQ(GetCursor(), wait);
+}
+
+}  // namespace
