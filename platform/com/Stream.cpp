@@ -1,6 +1,7 @@
 #include "com/Stream.h"
 
-#include "com/GlobalMemory.h"
+#include "win32/kernel/GlobalMemory.h"
+#include "win32/kernel/LastError.h"
 
 #include <algorithm>
 #include <atomic>
@@ -220,10 +221,12 @@ STDAPI CreateStreamOnHGlobal(HGLOBAL hGlobal, BOOL fDeleteOnRelease, LPSTREAM* p
     *ppstm = nullptr;
     auto block = std::make_shared<SharedBlock>();
     if (hGlobal) {
-        if (GlobalFlags(hGlobal) == GMEM_INVALID_HANDLE)
+        SetLastError(ERROR_SUCCESS);
+        SIZE_T size = GlobalSize(hGlobal);
+        if (size == 0 && GetLastError() == ERROR_INVALID_HANDLE)
             return E_INVALIDARG;
         block->mem = hGlobal;
-        block->size = GlobalSize(hGlobal);
+        block->size = size;
     } else {
         block->mem = GlobalAlloc(GMEM_MOVEABLE, 0);
         if (!block->mem)

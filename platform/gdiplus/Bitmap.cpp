@@ -1,15 +1,15 @@
 #include "gdiplus/Bitmap.h"
 
-#include "gdiplus/GdiBridge.h"
 #include "gdiplus/GdiplusStartup.h"
 #include "gdiplus/ImageContent.h"
+#include "win32/gdi/Bitmap.h"
+#include "win32/gdi/Icons.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace Gdiplus {
 
-using korvelin::gdiplus::ArgbPixels;
 using korvelin::gdiplus::PixelStore;
 
 namespace {
@@ -91,33 +91,43 @@ Bitmap* Bitmap::FromStream(IStream* stream, BOOL useEmbeddedColorManagement)
     return new Bitmap(stream, useEmbeddedColorManagement);
 }
 
-Bitmap* Bitmap::FromHBITMAP(HBITMAP hbm, HPALETTE hpal)
+namespace {
+
+// A new bitmap of 32-bit pixels (top-down rows) in the format.
+std::shared_ptr<PixelStore> storeOf(int width, int height, const std::vector<uint32_t>& pixels, PixelFormat format,
+                                    Status& status)
+{
+    status = korvelin::gdiplus::CheckImageSize(width, height);
+    if (status == Ok && pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
+        status = Win32Error;
+    if (status != Ok)
+        return nullptr;
+    auto store = PixelStore::create(width, height, format, false);
+    if (!store) {
+        status = OutOfMemory;
+        return nullptr;
+    }
+    for (int y = 0; y < height; ++y)
+        korvelin::gdiplus::WriteArgbRow(format, pixels.data() + static_cast<size_t>(y) * width, store->row(y), width);
+    store->bufferChanged();
+    return store;
+}
+
+}  // namespace
+
+Bitmap* Bitmap::FromHBITMAP(HBITMAP hbm, HPALETTE)
 {
     auto* bitmap = new Bitmap();
     Status s = korvelin::gdiplus::StartedStatus();
-    const auto& bridge = korvelin::gdiplus::InstalledGdiBridge();
-    ArgbPixels px;
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
     if (s == Ok && !hbm)
         s = InvalidParameter;
-    else if (s == Ok && !bridge.readBitmap)
-        s = NotImplemented;
-    else if (s == Ok && (!bridge.readBitmap(hbm, hpal, &px) ||
-                         px.pixels.size() != static_cast<size_t>(px.width) * static_cast<size_t>(px.height)))
+    // GDI bitmaps carry no alpha that counts: the result is 32bppRGB.
+    if (s == Ok && !korvelin::gdi::ReadBitmapPixels(hbm, width, height, pixels))
         s = Win32Error;
     if (s == Ok)
-        s = korvelin::gdiplus::CheckImageSize(px.width, px.height);
-    if (s == Ok) {
-        auto store = PixelStore::create(px.width, px.height, PixelFormat32bppRGB, false);
-        if (!store) {
-            s = OutOfMemory;
-        } else {
-            for (int y = 0; y < px.height; ++y)
-                korvelin::gdiplus::WriteArgbRow(PixelFormat32bppRGB, px.pixels.data() + static_cast<size_t>(y) * px.width,
-                                                store->row(y), px.width);
-            store->bufferChanged();
-            bitmap->content_->pixels = std::move(store);
-        }
-    }
+        bitmap->content_->pixels = storeOf(width, height, pixels, PixelFormat32bppRGB, s);
     bitmap->SetStatus(s);
     return bitmap;
 }
@@ -126,29 +136,15 @@ Bitmap* Bitmap::FromHICON(HICON hicon)
 {
     auto* bitmap = new Bitmap();
     Status s = korvelin::gdiplus::StartedStatus();
-    const auto& bridge = korvelin::gdiplus::InstalledGdiBridge();
-    ArgbPixels px;
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    POINT hotSpot;
     if (s == Ok && !hicon)
         s = InvalidParameter;
-    else if (s == Ok && !bridge.readIcon)
-        s = NotImplemented;
-    else if (s == Ok && (!bridge.readIcon(hicon, &px) ||
-                         px.pixels.size() != static_cast<size_t>(px.width) * static_cast<size_t>(px.height)))
+    if (s == Ok && !korvelin::gdi::GetIconArgb(hicon, width, height, pixels, hotSpot))
         s = Win32Error;
     if (s == Ok)
-        s = korvelin::gdiplus::CheckImageSize(px.width, px.height);
-    if (s == Ok) {
-        auto store = PixelStore::create(px.width, px.height, PixelFormat32bppARGB, false);
-        if (!store) {
-            s = OutOfMemory;
-        } else {
-            for (int y = 0; y < px.height; ++y)
-                std::memcpy(store->row(y), px.pixels.data() + static_cast<size_t>(y) * px.width,
-                            static_cast<size_t>(px.width) * 4);
-            store->bufferChanged();
-            bitmap->content_->pixels = std::move(store);
-        }
-    }
+        bitmap->content_->pixels = storeOf(width, height, pixels, PixelFormat32bppARGB, s);
     bitmap->SetStatus(s);
     return bitmap;
 }
@@ -229,20 +225,26 @@ Status Bitmap::GetHBITMAP(const Color& colorBackground, HBITMAP* hbmReturn)
     Status s = usable();
     if (s != Ok)
         return SetStatus(s);
-    const auto& bridge = korvelin::gdiplus::InstalledGdiBridge();
-    if (!bridge.createBitmap)
-        return SetStatus(NotImplemented);
     PixelStore& src = *content_->pixels;
-    ArgbPixels px;
-    px.width = src.width();
-    px.height = src.height();
-    px.pixels.resize(static_cast<size_t>(px.width) * px.height);
+    const int width = src.width(), height = src.height();
+    // A top-down 32-bit DIB section.
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP hbm = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!hbm || !bits)
+        return SetStatus(Win32Error);
+    // The pixels composed over the background, premultiplied.
     const ARGB bg = korvelin::gdiplus::Premultiply(colorBackground.GetValue());
-    for (int y = 0; y < px.height; ++y) {
-        ARGB* row = px.pixels.data() + static_cast<size_t>(y) * px.width;
-        korvelin::gdiplus::ReadArgbRow(src.format(), src.row(y), row, px.width);
-        for (int x = 0; x < px.width; ++x) {
-            // Source over background, premultiplied.
+    for (int y = 0; y < height; ++y) {
+        ARGB* row = static_cast<ARGB*>(bits) + static_cast<size_t>(y) * width;
+        korvelin::gdiplus::ReadArgbRow(src.format(), src.row(y), row, width);
+        for (int x = 0; x < width; ++x) {
             ARGB c = korvelin::gdiplus::Premultiply(row[x]);
             unsigned inverse = 255 - (c >> 24);
             ARGB out = 0;
@@ -253,8 +255,9 @@ Status Bitmap::GetHBITMAP(const Color& colorBackground, HBITMAP* hbmReturn)
             row[x] = out;
         }
     }
-    *hbmReturn = bridge.createBitmap(px);
-    return *hbmReturn ? Ok : SetStatus(Win32Error);
+    GdiFlush();
+    *hbmReturn = hbm;
+    return Ok;
 }
 
 Status Bitmap::GetHICON(HICON* hicon)
@@ -265,17 +268,12 @@ Status Bitmap::GetHICON(HICON* hicon)
     Status s = usable();
     if (s != Ok)
         return SetStatus(s);
-    const auto& bridge = korvelin::gdiplus::InstalledGdiBridge();
-    if (!bridge.createIcon)
-        return SetStatus(NotImplemented);
     PixelStore& src = *content_->pixels;
-    ArgbPixels px;
-    px.width = src.width();
-    px.height = src.height();
-    px.pixels.resize(static_cast<size_t>(px.width) * px.height);
-    for (int y = 0; y < px.height; ++y)
-        korvelin::gdiplus::ReadArgbRow(src.format(), src.row(y), px.pixels.data() + static_cast<size_t>(y) * px.width, px.width);
-    *hicon = bridge.createIcon(px);
+    const int width = src.width(), height = src.height();
+    std::vector<uint32_t> argb(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        korvelin::gdiplus::ReadArgbRow(src.format(), src.row(y), argb.data() + static_cast<size_t>(y) * width, width);
+    *hicon = korvelin::gdi::CreateIconFromArgb(width, height, argb.data(), POINT{width / 2, height / 2}, true, false, 0);
     return *hicon ? Ok : SetStatus(Win32Error);
 }
 

@@ -22,7 +22,7 @@ public:
 
     static Bitmap* FromFile(const WCHAR* filename, BOOL useEmbeddedColorManagement = FALSE);
     static Bitmap* FromStream(IStream* stream, BOOL useEmbeddedColorManagement = FALSE);
-    // 32bppRGB from a GDI bitmap; 32bppARGB from an icon. They need the window layer.
+    // 32bppRGB from a GDI bitmap (alpha does not count there); 32bppARGB from an icon.
     static Bitmap* FromHBITMAP(HBITMAP hbm, HPALETTE hpal);
     static Bitmap* FromHICON(HICON hicon);
 
@@ -41,7 +41,8 @@ public:
     Status GetPixel(INT x, INT y, Color* color);
     Status SetPixel(INT x, INT y, const Color& color);
 
-    // A GDI bitmap of the pixels composed over the background colour.
+    // A top-down 32-bit DIB section of the pixels composed over the background colour
+    // (premultiplied), and an icon with the pixels' alpha.
     Status GetHBITMAP(const Color& colorBackground, HBITMAP* hbmReturn);
     Status GetHICON(HICON* hicon);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "gdiplus/FontFamily.h"
+#include "win32/gdi/Font.h"
 
 namespace Gdiplus {
 

@@ -3,7 +3,6 @@
 #include "gdiplus/Brushes.h"
 #include "gdiplus/CachedBitmap.h"
 #include "gdiplus/Font.h"
-#include "gdiplus/GdiBridge.h"
 #include "gdiplus/GdiplusStartup.h"
 #include "gdiplus/Image.h"
 #include "gdiplus/ImageContent.h"
@@ -12,6 +11,9 @@
 #include "gdiplus/RegionRaster.h"
 #include "gdiplus/StringFormat.h"
 #include "gdiplus/TextLayout.h"
+#include "win32/gdi/DeviceContext.h"
+#include "win32/gdi/Region.h"
+#include "win32/gdi/SurfaceDC.h"
 
 #include <cairo.h>
 
@@ -24,12 +26,12 @@ using namespace Gdiplus;
 
 struct GraphicsTarget {
     std::shared_ptr<PixelStore> store;  // drawing on a bitmap
-    HDC dc = nullptr;                   // drawing on a device context
-    DcSurface dcSurface;
-    HDC surfaceDc = nullptr;  // handed out by GetHDC
+    HDC dc = nullptr;                   // drawing on a device context, through GDI's Cairo context
+    HDC surfaceDc = nullptr;            // handed out by GetHDC
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
-    int width = 0, height = 0;
+    cairo_matrix_t base;  // device space: the DC's logical coordinates, or the bitmap's pixels
+    cairo_rectangle_int_t extent = {0, 0, 0, 0};  // the pixels there are to draw on
     Matrix world;
     cairo_region_t* clip = nullptr;  // device pixels; null while unclipped
     SmoothingMode smoothing = SmoothingModeNone;
@@ -43,8 +45,22 @@ struct GraphicsTarget {
     {
         if (clip)
             cairo_region_destroy(clip);
-        if (cr)
+        if (dc)
+            korvelin::gdi::EndCairo(dc, cr);
+        else if (cr)
             cairo_destroy(cr);
+    }
+
+    // Takes a Cairo context: its matrix and clip at this point are the device space.
+    void attach(cairo_t* context)
+    {
+        cr = context;
+        surface = cairo_get_target(cr);
+        cairo_get_matrix(cr, &base);
+        double x0, y0, x1, y1;
+        cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+        extent = {static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
+                  static_cast<int>(std::ceil(x1) - std::floor(x0)), static_cast<int>(std::ceil(y1) - std::floor(y0))};
     }
 
     DeviceTransform toDevice() const
@@ -57,7 +73,7 @@ struct GraphicsTarget {
         return t;
     }
 
-    cairo_rectangle_int_t scanBounds() const { return {0, 0, width, height}; }
+    cairo_rectangle_int_t scanBounds() const { return extent; }
 
     cairo_filter_t filter() const
     {
@@ -117,17 +133,12 @@ public:
             t.store->beginDrawing();
         cairo_t* cr = t.cr;
         cairo_save(cr);
-        cairo_identity_matrix(cr);
+        cairo_set_matrix(cr, &t.base);
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-        if (t.dcSurface.clip) {
-            addRegionPath(cr, t.dcSurface.clip, 0, 0);
-            cairo_clip(cr);
-        }
         if (t.clip) {
-            addRegionPath(cr, t.clip, t.dcSurface.originX, t.dcSurface.originY);
+            addRegionPath(cr, t.clip, 0, 0);
             cairo_clip(cr);
         }
-        cairo_translate(cr, t.dcSurface.originX, t.dcSurface.originY);
         cairo_matrix_t world = toCairo(t.world);
         cairo_transform(cr, &world);
         cairo_set_antialias(cr, t.antialias() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
@@ -197,33 +208,21 @@ Graphics::Graphics(Image* image) : target_(std::make_unique<GraphicsTarget>())
     }
     GraphicsTarget& t = *target_;
     t.store = content->pixels;
-    t.surface = t.store->surface();
-    t.cr = cairo_create(t.surface);
-    t.width = t.store->width();
-    t.height = t.store->height();
+    t.attach(cairo_create(t.store->surface()));
 }
 
 Graphics::Graphics(HDC hdc) : target_(std::make_unique<GraphicsTarget>())
 {
     Status s = korvelin::gdiplus::StartedStatus();
-    const auto& bridge = korvelin::gdiplus::InstalledGdiBridge();
-    if (s == Ok && !hdc)
-        s = InvalidParameter;
-    if (s == Ok && !bridge.beginDcDrawing)
-        s = NotImplemented;
-    GraphicsTarget& t = *target_;
-    if (s == Ok && (!bridge.beginDcDrawing(hdc, &t.dcSurface) || !t.dcSurface.surface))
+    cairo_t* cr = nullptr;
+    if (s == Ok && (!hdc || !(cr = korvelin::gdi::BeginCairo(hdc))))
         s = InvalidParameter;
     if (s != Ok) {
-        t.dcSurface = korvelin::gdiplus::DcSurface();
         setStatus(s);
         return;
     }
-    t.dc = hdc;
-    t.surface = t.dcSurface.surface;
-    t.cr = cairo_create(t.surface);
-    t.width = t.dcSurface.width;
-    t.height = t.dcSurface.height;
+    target_->dc = hdc;
+    target_->attach(cr);
 }
 
 Graphics* Graphics::FromImage(Image* image) { return new Graphics(image); }
@@ -235,12 +234,8 @@ Graphics::~Graphics()
     GraphicsTarget& t = *target_;
     if (t.surfaceDc)
         ReleaseHDC(t.surfaceDc);
-    Flush();
-    if (t.dc) {
-        const auto& bridge = korvelin::gdiplus::InstalledGdiBridge();
-        if (bridge.endDcDrawing)
-            bridge.endDcDrawing(t.dc, t.dcSurface);
-    }
+    if (!t.dc)
+        Flush();  // a DC's pixels are written back when its Cairo context ends
 }
 
 Status Graphics::setStatus(Status s) const
@@ -262,6 +257,16 @@ void Graphics::Flush(FlushIntention)
     GraphicsTarget& t = *target_;
     if (!t.cr)
         return;
+    if (t.dc) {
+        // GDI writes what was drawn back into the DC's bitmap when its Cairo context ends.
+        korvelin::gdi::EndCairo(t.dc, t.cr);
+        t.cr = korvelin::gdi::BeginCairo(t.dc);
+        if (t.cr)
+            cairo_set_matrix(t.cr, &t.base);
+        else
+            t.dc = nullptr;
+        return;
+    }
     cairo_surface_flush(t.surface);
     if (t.store)
         t.store->endDrawing();
@@ -280,14 +285,14 @@ HDC Graphics::GetHDC()
         setStatus(ObjectBusy);
         return nullptr;
     }
-    const auto& bridge = korvelin::gdiplus::InstalledGdiBridge();
-    if (!bridge.createSurfaceDc) {
-        setStatus(NotImplemented);
-        return nullptr;
-    }
-    t.store->beginDrawing();  // GDI draws on the surface from now on
+    // A DC drawing on the bitmap's own pixels; GDI draws there until ReleaseHDC.
+    t.store->beginDrawing();
     cairo_surface_flush(t.surface);
-    t.surfaceDc = bridge.createSurfaceDc(t.surface);
+    korvelin::gdi::SurfaceTarget target;
+    target.surface = t.surface;
+    target.size = SIZE{t.store->width(), t.store->height()};
+    target.visible = korvelin::gdi::Region(RECT{0, 0, t.store->width(), t.store->height()});
+    t.surfaceDc = korvelin::gdi::CreateSurfaceDC(target, nullptr, nullptr);
     if (!t.surfaceDc)
         setStatus(Win32Error);
     return t.surfaceDc;
@@ -298,9 +303,7 @@ void Graphics::ReleaseHDC(HDC hdc)
     GraphicsTarget& t = *target_;
     if (!hdc || hdc != t.surfaceDc)
         return;
-    const auto& bridge = korvelin::gdiplus::InstalledGdiBridge();
-    if (bridge.deleteSurfaceDc)
-        bridge.deleteSurfaceDc(hdc);
+    DeleteDC(hdc);
     t.surfaceDc = nullptr;
     cairo_surface_mark_dirty(t.surface);
 }
@@ -434,8 +437,8 @@ Status Graphics::DrawCachedBitmap(CachedBitmap* cachedBitmap, INT x, INT y)
     if (e[0] != 1 || e[1] != 0 || e[2] != 0 || e[3] != 1)
         return setStatus(WrongState);
     DrawScope scope(t);
-    cairo_identity_matrix(t.cr);
-    double dx = std::round(t.dcSurface.originX + e[4] + x), dy = std::round(t.dcSurface.originY + e[5] + y);
+    cairo_set_matrix(t.cr, &t.base);
+    double dx = std::round(e[4] + x), dy = std::round(e[5] + y);
     cairo_set_source_surface(t.cr, cachedBitmap->surface(), dx, dy);
     cairo_pattern_set_filter(cairo_get_source(t.cr), CAIRO_FILTER_NEAREST);
     cairo_paint(t.cr);
@@ -481,7 +484,7 @@ Status strokeShape(GraphicsTarget& t, const Pen* pen, PathFn path)
     const double width = std::fabs(pen->GetWidth());
     if (width * scale < 1.0) {
         // Thinner than a device pixel: one pixel wide, dashes in pixels.
-        cairo_identity_matrix(t.cr);
+        cairo_set_matrix(t.cr, &t.base);
         cairo_set_line_width(t.cr, 1.0);
         korvelin::gdiplus::applyDashes(t.cr, pen->GetDashStyle(), 1.0);
     } else {
@@ -560,8 +563,7 @@ Status Graphics::FillRegion(const Brush* brush, const Region* region)
         DrawScope scope(t);
         cairo_set_source(t.cr, p);
         // The region is in device pixels already.
-        cairo_identity_matrix(t.cr);
-        cairo_translate(t.cr, t.dcSurface.originX, t.dcSurface.originY);
+        cairo_set_matrix(t.cr, &t.base);
         korvelin::gdiplus::addRegionPath(t.cr, pixels, 0, 0);
         cairo_fill(t.cr);
     }

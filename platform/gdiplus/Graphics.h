@@ -1,5 +1,5 @@
-// Gdiplus::Graphics: drawing on a bitmap or on a device context of the window layer, with a
-// world transform, clipping and the rendering modes.
+// Gdiplus::Graphics: drawing on a bitmap or on a GDI device context (in the DC's logical
+// coordinates, inside its clipping), with a world transform, clipping and the rendering modes.
 //
 // Coordinates are pixels. Shapes follow the pixel-offset mode (by default a pixel's centre is at
 // whole coordinates, so one-pixel lines at whole coordinates are crisp and antialiased fills
@@ -41,9 +41,11 @@ public:
     static Graphics* FromHDC(HDC hdc);
     ~Graphics();
 
-    // A DC for GDI drawing onto the same pixels; drawing through the Graphics waits for ReleaseHDC.
+    // A DC for GDI drawing onto the same pixels (the DC itself for a graphics on a DC); drawing
+    // through the Graphics waits for ReleaseHDC.
     HDC GetHDC();
     void ReleaseHDC(HDC hdc);
+    // Brings what was drawn into the bitmap or the DC's pixels.
     void Flush(FlushIntention intention = FlushIntentionFlush);
 
     // Fills the clip area with the colour, ignoring the transform and the compositing mode.

@@ -135,29 +135,6 @@ typedef HFONT__* HFONT;
 typedef HRGN__* HRGN;
 typedef HPALETTE__* HPALETTE;
 
-// A logical font as GDI describes it.
-constexpr int LF_FACESIZE = 32;
-struct LOGFONTA {
-    LONG lfHeight;
-    LONG lfWidth;
-    LONG lfEscapement;
-    LONG lfOrientation;
-    LONG lfWeight;
-    BYTE lfItalic;
-    BYTE lfUnderline;
-    BYTE lfStrikeOut;
-    BYTE lfCharSet;
-    BYTE lfOutPrecision;
-    BYTE lfClipPrecision;
-    BYTE lfQuality;
-    BYTE lfPitchAndFamily;
-    CHAR lfFaceName[LF_FACESIZE];
-};
-typedef LOGFONTA* PLOGFONTA;
-typedef LOGFONTA* LPLOGFONTA;
-typedef LOGFONTA LOGFONT;
-typedef LOGFONTA* LPLOGFONT;
-
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))
 #define INVALID_FILE_SIZE (static_cast<DWORD>(0xFFFFFFFF))
 #define INVALID_SET_FILE_POINTER (static_cast<DWORD>(-1))

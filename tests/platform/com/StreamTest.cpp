@@ -1,4 +1,4 @@
-#include "com/GlobalMemory.h"
+#include "win32/kernel/GlobalMemory.h"
 #include "com/Stream.h"
 
 #include <gtest/gtest.h>
@@ -174,5 +174,8 @@ TEST(MemoryStream, OverAnExistingBlockAndBack)
     EXPECT_EQ(GlobalFree(mem), nullptr);
 
     EXPECT_EQ(GetHGlobalFromStream(nullptr, &back), E_INVALIDARG);
+    int notABlock = 0;
+    IStream* none = nullptr;
+    EXPECT_EQ(CreateStreamOnHGlobal(&notABlock, FALSE, &none), E_INVALIDARG);
     EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, nullptr), E_INVALIDARG);
 }

@@ -124,8 +124,9 @@ TEST(Text, DrawsWhereItMeasuresAlignedAsAsked)
         EXPECT_GE(drawn.Y, measured.Y - 1);
         EXPECT_LE(drawn.GetBottom(), measured.GetBottom() + 1);
         double centre = drawn.X + drawn.Width / 2.0, middle = drawn.Y + drawn.Height / 2.0;
-        if (c.align == StringAlignmentNear)
+        if (c.align == StringAlignmentNear) {
             EXPECT_LT(drawn.X, 10 + 6);
+        }
         if (c.align == StringAlignmentCenter) {
             EXPECT_NEAR(centre, 100, 3);
             EXPECT_NEAR(middle, 30, 4);
