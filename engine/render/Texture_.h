@@ -92,8 +92,9 @@ extern "C" {
 HRESULT LoadTexture(const char* name, const TextureCreateParamsStruct_TYP* params, Texture_** texture);
 HRESULT CreateTextureFromImageMemory(const void* data, uint32_t size, const TextureCreateParamsStruct_TYP* params,
                                      Texture_** texture, const char* cacheName);
-// From rows of pixels given top to bottom: 1 byte per pixel with a palette of 256 entries, else 4.
-// A failed creation returns the error and no texture.
+// From a GDI bitmap, or from rows of pixels given top to bottom (1 byte per pixel with a palette
+// of 256 entries, else 4). A failed creation returns the error and no texture.
+HRESULT CreateTextureFromBitmapHandle(HBITMAP bitmap, const TextureCreateParamsStruct_TYP* params, Texture_** texture);
 HRESULT CreateTextureFromPixels(const void* pixels, const RGBQUAD* palette, UINT width, UINT height,
                                 const TextureCreateParamsStruct_TYP* params, Texture_** texture);
 HRESULT TextureAddRef(Texture_* texture);

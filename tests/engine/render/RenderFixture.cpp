@@ -1,6 +1,5 @@
 #include "RenderFixture.h"
 
-#include "com/GlobalMemory.h"
 #include "com/Stream.h"
 #include "engine/core/LoaderRecords.h"
 #include "gdiplus/Gdiplus.h"

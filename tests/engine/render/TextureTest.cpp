@@ -4,6 +4,8 @@
 #include "engine/render/PolygonSets.h"
 #include "engine/render/Texture_.h"
 #include "gdiplus/Gdiplus.h"
+#include "win32/gdi/Bitmap.h"
+#include "win32/gdi/GdiObjects.h"
 
 #include <cstring>
 #include <filesystem>
@@ -337,6 +339,45 @@ TEST_F(TextureTest, FromPixelRows)
     unusable.format = D3DFMT_DXT1;
     EXPECT_TRUE(FAILED(CreateTextureFromPixels(argb, nullptr, 3, 2, &unusable, &texture)));
     EXPECT_EQ(nullptr, texture);
+}
+
+TEST_F(TextureTest, FromGdiBitmaps)
+{
+    // A 3 x 2 bitmap: black (the colour key), red, green / blue, white, grey.
+    const uint32_t rgb[6] = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x808080};
+    HBITMAP bitmap = CreateBitmap(3, 2, 1, 32, rgb);
+    ASSERT_NE(nullptr, bitmap);
+    Texture_* texture = nullptr;
+    ASSERT_EQ(S_OK, CreateTextureFromBitmapHandle(bitmap, nullptr, &texture));
+    // Through the image loader the colour key turns transparent black.
+    EXPECT_EQ((std::vector<uint32_t>{0x00000000, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF808080}),
+              Pixels(texture->GetSourceTexture()));
+    UINT width = 0, height = 0;
+    texture->GetSize(&width, &height);
+    EXPECT_EQ(3u, width);
+    ReleaseTexture(&texture);
+
+    TextureCreateParamsStruct_TYP direct = DefaultTextureCreateParams();
+    direct.format = 'T' | 'V' << 8 | 'F' << 16 | uint32_t('Q') << 24;
+    ASSERT_EQ(S_OK, CreateTextureFromBitmapHandle(bitmap, &direct, &texture));
+    D3DSURFACE_DESC desc;
+    texture->GetSourceTexture()->GetLevelDesc(0, &desc);
+    EXPECT_EQ(D3DFMT_X8R8G8B8, desc.Format);
+    const std::vector<uint32_t> pixels = Pixels(texture->GetSourceTexture());
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(rgb[i], pixels[i] & 0xFFFFFF) << i;
+    ReleaseTexture(&texture);
+
+    // A failed creation gives its error and no texture.
+    TextureCreateParamsStruct_TYP unusable = DefaultTextureCreateParams();
+    unusable.format = D3DFMT_DXT1;
+    EXPECT_TRUE(FAILED(CreateTextureFromBitmapHandle(bitmap, &unusable, &texture)));
+    EXPECT_EQ(nullptr, texture);
+    EXPECT_EQ(E_INVALIDARG, CreateTextureFromBitmapHandle(nullptr, nullptr, &texture));
+    EXPECT_EQ(E_INVALIDARG, CreateTextureFromBitmapHandle(bitmap, nullptr, nullptr));
+    TVStop();
+    EXPECT_EQ(E_FAIL, CreateTextureFromBitmapHandle(bitmap, nullptr, &texture));
+    DeleteObject(bitmap);
 }
 
 TEST(PolygonSets, DeepCopiesAndFreeing)

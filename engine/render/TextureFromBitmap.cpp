@@ -1,11 +1,16 @@
-// Textures from raw pixel rows: the "TVFQ" format copies the pixels into a one-level texture;
-// otherwise they go through a BMP in memory to the D3DX texture loader.
+// Textures from a GDI bitmap and from raw pixel rows: the "TVFQ" format copies the pixels into a
+// one-level texture; otherwise they go through a BMP in memory to the D3DX texture loader.
 #include "engine/core/AllGlobals_.h"
 #include "engine/core/Device_.h"
 #include "engine/render/Texture_.h"
 
 #include "d3dx8/TextureCreation.h"
+#include "win32/gdi/Bitmap.h"
+#include "win32/gdi/Blit.h"
+#include "win32/gdi/DeviceContext.h"
+#include "win32/gdi/GdiObjects.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -119,6 +124,51 @@ HRESULT MakeTexture(UINT width, UINT height, UINT bits, const uint8_t* palette, 
 }
 
 }  // namespace
+
+HRESULT CreateTextureFromBitmapHandle(HBITMAP bitmap, const TextureCreateParamsStruct_TYP* params, Texture_** texture)
+{
+    if (!texture || !bitmap)
+        return E_INVALIDARG;
+    *texture = nullptr;
+    if (!GetStartedEngine())
+        return E_FAIL;
+    BITMAP described;
+    if (GetObject(bitmap, sizeof described, &described) == 0 || described.bmWidth <= 0 || described.bmHeight == 0)
+        return E_FAIL;
+    const UINT width = static_cast<UINT>(described.bmWidth);
+    const UINT height = static_cast<UINT>(std::abs(described.bmHeight));
+
+    // Drawn into a 32-bit top-down DIB section.
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = static_cast<LONG>(width);
+    info.bmiHeader.biHeight = -static_cast<LONG>(height);
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!section || !bits) {
+        if (section)
+            DeleteObject(section);
+        return E_FAIL;
+    }
+    HDC source = CreateCompatibleDC(nullptr);
+    HDC target = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldSource = SelectObject(source, bitmap);
+    HGDIOBJ oldTarget = SelectObject(target, section);
+    const BOOL copied = BitBlt(target, 0, 0, static_cast<int>(width), static_cast<int>(height), source, 0, 0, SRCCOPY);
+    SelectObject(source, oldSource);
+    SelectObject(target, oldTarget);
+    DeleteDC(source);
+    DeleteDC(target);
+    GdiFlush();
+    const HRESULT hr = copied ? MakeTexture(width, height, 32, nullptr, static_cast<const uint8_t*>(bits), params,
+                                            D3DFMT_X8R8G8B8, texture)
+                              : E_FAIL;
+    DeleteObject(section);
+    return hr;
+}
 
 HRESULT CreateTextureFromPixels(const void* pixels, const RGBQUAD* palette, UINT width, UINT height,
                                 const TextureCreateParamsStruct_TYP* params, Texture_** texture)
