@@ -140,10 +140,15 @@ int AllLoaders_::LoadResource(int32_t type, const char* name, bool useCache, Loa
         char* location = nullptr;
         void* word = nullptr;
         const int answer = loader->m_callbacks.load(&request, &data, &size, &location, &word);
-        if (answer == LOADER_EXISTING_RECORD) {
+        if (answer == LOADER_EXISTING_RECORD && data) {
             *record = static_cast<LoadRecord*>(data);
             delete[] upper;
             return 0;
+        }
+        if (answer == LOADER_EXISTING_RECORD) {
+            // No record to hand back: an error like any other.
+            result = -1;
+            continue;
         }
         if (answer == LOADER_LOADED) {
             LoadRecord* r = new LoadRecord;
