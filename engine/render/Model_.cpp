@@ -1,7 +1,7 @@
 #include "engine/render/Model_.h"
 
 #include "d3dx8/MeshUtilities.h"
-#include "engine/core/Material_.h"
+#include "engine/render/Material_.h"
 #include "engine/render/Animation_.h"
 #include "engine/render/DeviceSpecificModelData_.h"
 #include "engine/render/TLXMesh_.h"
@@ -77,8 +77,9 @@ void Model_::Clear()
 {
     if (m_parts) {
         for (uint32_t i = 0; i < m_partCount; ++i) {
+            // Directly: the flat release does nothing once the engine has stopped.
             if (m_parts[i].material)
-                ReleaseMaterial(&m_parts[i].material);
+                m_parts[i].material->Release();
         }
         delete[] m_parts;
     }
