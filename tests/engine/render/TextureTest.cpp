@@ -280,6 +280,19 @@ TEST_F(TextureTest, BitmapOfATextureAndItsFlag)
     EXPECT_EQ(0x80FF0000u, colour.GetValue());
     delete bitmap;
 
+    // With the raw bytes kept, the bitmap is decoded from the file itself.
+    g_pAllGlobals->m_keep[LOADER_TYPE_TEXTURE] = 1;
+    MemoryLoader loader(0);
+    loader.files["KEPT.BMP"] = ReadFixture("key4x4.bmp");
+    Texture_* kept = nullptr;
+    ASSERT_EQ(S_OK, LoadTexture("kept.bmp", nullptr, &kept));
+    ASSERT_NE(nullptr, kept->m_record->data);
+    ASSERT_EQ(S_OK, TextureGetBitmap(kept, &bitmap));
+    bitmap->GetPixel(3, 0, &colour);
+    EXPECT_EQ(0xFF000000u, colour.GetValue());  // the file's black, not the keyed texel
+    delete bitmap;
+    ReleaseTexture(&kept);
+
     BYTE flag = 9;
     EXPECT_EQ(S_OK, TextureGetFlag(texture, &flag));
     EXPECT_EQ(0, flag);
