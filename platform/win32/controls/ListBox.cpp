@@ -56,7 +56,9 @@ int count(const ListBoxState& s) { return static_cast<int>(s.items.size()); }
 
 int heightOf(HWND hwnd, const ListBoxState& s, int i)
 {
-    if (variable(styleOf(hwnd)) && i >= 0 && i < count(s)) return std::max(1, s.items[static_cast<size_t>(i)].height);
+    // Items added before the list became variable keep the fixed height.
+    if (variable(styleOf(hwnd)) && i >= 0 && i < count(s) && s.items[static_cast<size_t>(i)].height > 0)
+        return s.items[static_cast<size_t>(i)].height;
     return std::max(1, s.itemHeight);
 }
 

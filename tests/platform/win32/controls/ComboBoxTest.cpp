@@ -150,9 +150,11 @@ TEST_F(ComboBoxTest, DropDownWithAnEditField)
     std::vector<int> codes = Codes(20);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), CBN_EDITCHANGE), 3);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), CBN_EDITUPDATE), 3);
-    // Choosing an item puts its text into the field, all selected.
+    // Choosing an item puts its text into the field, all selected, without an edit change.
+    ClearNotes();
     SendMessageA(combo, CB_SETCURSEL, 1, 0);
     EXPECT_EQ(text(combo), "Keller");
+    EXPECT_TRUE(Codes(20).empty());
     DWORD a = 0, b = 0;
     SendMessageA(info.hwndItem, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
     EXPECT_EQ(a, 0u);
@@ -241,6 +243,16 @@ TEST_F(ComboBoxTest, OwnerDrawnVariableMeasuresFieldAndItems)
     RECT item;
     SendMessageA(info.hwndList, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
     EXPECT_EQ(Shot().At(info.hwndList, 5, item.top + 3), RGB(0, 0, 200));
+
+    // A fixed combo box turned variable after its creation measures each new item.
+    HWND fixed = MakeControl("ComboBox", "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, 200, 10, 100, 100, host, 22);
+    LONG style = GetWindowLongA(fixed, GWL_STYLE);
+    SetWindowLongA(fixed, GWL_STYLE, (style & ~static_cast<LONG>(CBS_OWNERDRAWFIXED)) | static_cast<LONG>(CBS_OWNERDRAWVARIABLE));
+    measured.clear();
+    SendMessageA(fixed, CB_ADDSTRING, 0, 77);
+    ASSERT_EQ(measured.size(), 1u);
+    EXPECT_EQ(measured[0].itemData, 77u);
+    EXPECT_EQ(measured[0].CtlID, 22u);
 }
 
 }  // namespace
