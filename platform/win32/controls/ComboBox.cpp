@@ -340,11 +340,7 @@ void create(HWND hwnd, ComboState& s, const CREATESTRUCTA& cs)
     fitHeight(hwnd, s);
 }
 
-LRESULT toList(const ComboState& s, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    LRESULT r = SendMessageA(s.list, msg, wParam, lParam);
-    return r;
-}
+LRESULT toList(const ComboState& s, UINT msg, WPARAM wParam, LPARAM lParam) { return SendMessageA(s.list, msg, wParam, lParam); }
 
 }  // namespace
 

@@ -101,7 +101,7 @@ void saveFocus(HWND dialog)
 // Messages whose dialog-procedure answer is the message's result itself.
 bool returnsDirectly(UINT msg)
 {
-    return (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC) || msg == WM_INITDIALOG || msg == 0x0039 /*WM_COMPAREITEM*/ ||
+    return (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC) || msg == WM_INITDIALOG || msg == WM_COMPAREITEM ||
            msg == 0x002E /*WM_VKEYTOITEM*/ || msg == 0x002F /*WM_CHARTOITEM*/ || msg == 0x0037 /*WM_QUERYDRAGICON*/;
 }
 
