@@ -127,6 +127,24 @@ TEST_F(ComboBoxTest, TheListIsAPopupThatTheMouseUses)
     EXPECT_FALSE(IsWindowVisible(info.hwndList));
     EXPECT_EQ(Codes(20), (std::vector<int>{CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}));
     EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 2);
+    // The open list's scroll bar scrolls it and leaves it open.
+    for (int i = 0; i < 20; ++i) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Zimmer"));
+    Click(combo, 20, 5);
+    Pump();
+    ASSERT_TRUE(GetWindowLongA(info.hwndList, GWL_STYLE) & WS_VSCROLL);
+    GetWindowRect(info.hwndList, &lr);
+    int arrow = GetSystemMetrics(SM_CXVSCROLL);
+    LRESULT top = SendMessageA(info.hwndList, LB_GETTOPINDEX, 0, 0);
+    korvelin::user::InjectMouseMove(lr.right - arrow / 2 - 1, lr.bottom - arrow / 2 - 1);
+    korvelin::user::InjectMouseButton(0, true);
+    korvelin::user::InjectMouseButton(0, false);
+    Pump();
+    EXPECT_TRUE(IsWindowVisible(info.hwndList));
+    EXPECT_EQ(SendMessageA(info.hwndList, LB_GETTOPINDEX, 0, 0), top + 1);
+    EXPECT_EQ(GetCapture(), info.hwndList);
+    Key(VK_ESCAPE);
+    Pump();
+    EXPECT_FALSE(IsWindowVisible(info.hwndList));
     // The list goes with its combo box.
     DestroyWindow(combo);
     EXPECT_FALSE(IsWindow(info.hwndList));
