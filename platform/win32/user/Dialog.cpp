@@ -223,7 +223,12 @@ HWND createDialog(HINSTANCE instance, const void* tmpl, size_t size, HWND parent
         style = (style & ~(WS_CAPTION | WS_SYSMENU | WS_POPUP)) | WS_CHILD;
         exStyle |= WS_EX_CONTROLPARENT;
     }
+    // A top-level dialog shows the menu its template names.
     HMENU menu = nullptr;
+    if (t.menu.present && !(style & WS_CHILD)) {
+        std::string menuName = t.menu.name;
+        menu = LoadMenuA(instance, t.menu.isOrdinal ? MAKEINTRESOURCEA(t.menu.ordinal) : menuName.c_str());
+    }
     RECT rc{0, 0, px(t.cx), py(t.cy)};
     AdjustWindowRectEx(&rc, style, menu != nullptr, exStyle);
     POINT pos{px(t.x), py(t.y)};
