@@ -3,6 +3,9 @@
 #include "mfc/Exception.h"
 #include "mfc/MessageBoxes.h"
 #include "mfc/Wnd.h"
+#include "win32/controls/ComboBox.h"
+#include "win32/controls/Edit.h"
+#include "win32/controls/ListBox.h"
 #include "win32/user/DialogManager.h"
 #include "win32/user/Focus.h"
 #include "win32/user/MessageBox.h"
@@ -16,8 +19,6 @@
 #include <cstdlib>
 
 namespace {
-
-constexpr UINT kLimitText = 0x00C5;  // EM_LIMITTEXT of edit controls
 
 CString windowText(HWND hWnd)
 {
@@ -180,6 +181,66 @@ void DDX_Radio(CDataExchange* pDX, int nIDC, int& value)
     }
 }
 
+void DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index)
+{
+    HWND ctrl = pDX->PrepareCtrl(nIDC);
+    if (pDX->m_bSaveAndValidate) index = static_cast<int>(::SendMessageA(ctrl, CB_GETCURSEL, 0, 0));
+    else ::SendMessageA(ctrl, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+namespace {
+
+void exchangeComboString(CDataExchange* pDX, int nIDC, CString& value, UINT findMessage)
+{
+    HWND ctrl = pDX->PrepareCtrl(nIDC);
+    if (pDX->m_bSaveAndValidate) {
+        // The text of the edit field, or of the selected item of a drop-down list.
+        value = windowText(ctrl);
+        if (value.IsEmpty()) {
+            int sel = static_cast<int>(::SendMessageA(ctrl, CB_GETCURSEL, 0, 0));
+            int n = sel >= 0 ? static_cast<int>(::SendMessageA(ctrl, CB_GETLBTEXTLEN, static_cast<WPARAM>(sel), 0)) : 0;
+            if (n > 0) {
+                int got = static_cast<int>(::SendMessageA(ctrl, CB_GETLBTEXT, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(value.GetBufferSetLength(n))));
+                value.ReleaseBuffer(got < 0 ? 0 : got);
+            }
+        }
+    } else {
+        LRESULT found = ::SendMessageA(ctrl, findMessage, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(static_cast<LPCSTR>(value)));
+        if (found != CB_ERR) ::SendMessageA(ctrl, CB_SETCURSEL, static_cast<WPARAM>(found), 0);
+        else AfxSetWindowText(ctrl, value);
+    }
+}
+
+}  // namespace
+
+void DDX_CBString(CDataExchange* pDX, int nIDC, CString& value) { exchangeComboString(pDX, nIDC, value, CB_FINDSTRING); }
+
+void DDX_CBStringExact(CDataExchange* pDX, int nIDC, CString& value) { exchangeComboString(pDX, nIDC, value, CB_FINDSTRINGEXACT); }
+
+void DDX_LBIndex(CDataExchange* pDX, int nIDC, int& index)
+{
+    HWND ctrl = pDX->PrepareCtrl(nIDC);
+    if (pDX->m_bSaveAndValidate) index = static_cast<int>(::SendMessageA(ctrl, LB_GETCURSEL, 0, 0));
+    else ::SendMessageA(ctrl, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+void DDX_LBString(CDataExchange* pDX, int nIDC, CString& value)
+{
+    HWND ctrl = pDX->PrepareCtrl(nIDC);
+    if (pDX->m_bSaveAndValidate) {
+        value.Empty();
+        int sel = static_cast<int>(::SendMessageA(ctrl, LB_GETCURSEL, 0, 0));
+        int n = sel >= 0 ? static_cast<int>(::SendMessageA(ctrl, LB_GETTEXTLEN, static_cast<WPARAM>(sel), 0)) : 0;
+        if (n > 0) {
+            int got = static_cast<int>(::SendMessageA(ctrl, LB_GETTEXT, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(value.GetBufferSetLength(n))));
+            value.ReleaseBuffer(got < 0 ? 0 : got);
+        }
+    } else {
+        LRESULT found = ::SendMessageA(ctrl, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(static_cast<LPCSTR>(value)));
+        ::SendMessageA(ctrl, LB_SETCURSEL, static_cast<WPARAM>(found == LB_ERR ? -1 : found), 0);
+    }
+}
+
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl)
 {
     if (rControl.m_hWnd) return;
@@ -197,7 +258,7 @@ void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars)
         AfxMessageBox(prompt, MB_ICONEXCLAMATION, AFX_IDP_PARSE_STRING_SIZE);
         pDX->Fail();
     } else if (!pDX->m_bSaveAndValidate && pDX->m_idLastControl != 0 && pDX->m_bEditLastControl) {
-        ::SendDlgItemMessageA(pDX->m_pDlgWnd->m_hWnd, pDX->m_idLastControl, kLimitText, static_cast<WPARAM>(nChars), 0);
+        ::SendDlgItemMessageA(pDX->m_pDlgWnd->m_hWnd, pDX->m_idLastControl, EM_LIMITTEXT, static_cast<WPARAM>(nChars), 0);
     }
 }
 

@@ -36,6 +36,14 @@ void DDX_Text(CDataExchange* pDX, int nIDC, double& value);
 void DDX_Check(CDataExchange* pDX, int nIDC, int& value);
 // The index of the checked button of the radio group that starts at nIDC (-1: none).
 void DDX_Radio(CDataExchange* pDX, int nIDC, int& value);
+// The selected item of a combo box or list box (-1: none), or its text (storing the edit text
+// of a combo box; loading selects the first item that begins with the text, or with
+// DDX_CBStringExact the one that matches, and sets the edit text when none does).
+void DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index);
+void DDX_CBString(CDataExchange* pDX, int nIDC, CString& value);
+void DDX_CBStringExact(CDataExchange* pDX, int nIDC, CString& value);
+void DDX_LBIndex(CDataExchange* pDX, int nIDC, int& index);
+void DDX_LBString(CDataExchange* pDX, int nIDC, CString& value);
 // Subclasses the control with the object the first time.
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
 

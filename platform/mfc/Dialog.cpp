@@ -1,11 +1,13 @@
 #include "mfc/Dialog.h"
 
 #include "mfc/DataExchange.h"
+#include "win32/controls/Edit.h"
 #include "mfc/Exception.h"
 #include "mfc/GdiObject.h"
 #include "mfc/ModuleState.h"
 #include "mfc/ThreadState.h"
 #include "mfc/WinApp.h"
+#include "win32/controls/Controls.h"
 #include "win32/kernel/CodePage.h"
 #include "win32/kernel/Resources.h"
 #include "win32/user/DialogManager.h"
@@ -83,6 +85,7 @@ BOOL CDialog::CreateIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWnd, 
 BOOL CDialog::CreateDlgIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWnd, HINSTANCE hInst)
 {
     if (!lpDialogTemplate) return FALSE;
+    korvelin::controls::RegisterStandardControls();
     // EndDialog during OnInitDialog clears the flag: the window is then not kept.
     m_nModalResult = -1;
     m_nFlags |= WF_CONTINUEMODAL;
@@ -243,7 +246,7 @@ BOOL CDialog::PreTranslateMessage(MSG* pMsg)
     if (CWnd::PreTranslateMessage(pMsg)) return TRUE;
     // Escape in a multi-line edit cancels the dialog instead of being swallowed by the edit.
     if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_ESCAPE || pMsg->wParam == VK_CANCEL) && pMsg->hwnd &&
-        (::GetWindowLongA(pMsg->hwnd, GWL_STYLE) & 0x0004 /*ES_MULTILINE*/)) {
+        (::GetWindowLongA(pMsg->hwnd, GWL_STYLE) & ES_MULTILINE)) {
         char cls[16];
         if (::GetClassNameA(pMsg->hwnd, cls, sizeof cls) && _stricmp(cls, "Edit") == 0) {
             HWND cancel = ::GetDlgItem(m_hWnd, IDCANCEL);

@@ -6,6 +6,7 @@
 #include "mfc/ThreadState.h"
 #include "mfc/WaitCursor.h"
 #include "mfc/Wnd.h"
+#include "win32/controls/Controls.h"
 #include "win32/kernel/CodePage.h"
 #include "win32/kernel/CommandLine.h"
 #include "win32/kernel/Modules.h"
@@ -219,6 +220,8 @@ BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
     if (!hInstance) hInstance = ::GetModuleHandleA(nullptr);
     module->m_hCurrentInstanceHandle = hInstance;
     if (!module->m_hCurrentResourceHandle) module->m_hCurrentResourceHandle = hInstance;
+    // The standard controls are there for every dialog of the application.
+    korvelin::controls::RegisterStandardControls();
     CWinApp* app = AfxGetApp();
     if (!app) return TRUE;
     app->m_hInstance = hInstance;

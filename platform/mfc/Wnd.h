@@ -193,6 +193,18 @@ public:
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
     BOOL SendNotifyMessage(UINT message, WPARAM wParam, LPARAM lParam) const;
 
+    // The window's own scroll bars (SB_HORZ, SB_VERT).
+    int GetScrollPos(int nBar) const;
+    int SetScrollPos(int nBar, int nPos, BOOL bRedraw = TRUE);
+    void GetScrollRange(int nBar, LPINT lpMinPos, LPINT lpMaxPos) const;
+    void SetScrollRange(int nBar, int nMinPos, int nMaxPos, BOOL bRedraw = TRUE);
+    void ShowScrollBar(UINT nBar, BOOL bShow = TRUE);
+    BOOL EnableScrollBar(int nSBFlags, UINT nArrowFlags = ESB_ENABLE_BOTH);
+    BOOL SetScrollInfo(int nBar, LPSCROLLINFO lpScrollInfo, BOOL bRedraw = TRUE);
+    BOOL GetScrollInfo(int nBar, LPSCROLLINFO lpScrollInfo, UINT nMask = SIF_ALL);
+    // The largest position the bar can take (the range's end less the page).
+    int GetScrollLimit(int nBar);
+
     // Dialog items.
     void CheckDlgButton(int nIDButton, UINT nCheck);
     void CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton);

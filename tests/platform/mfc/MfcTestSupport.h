@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ class CTestApp : public CWinApp {
 public:
     CTestApp() : CWinApp("MfcTest") {}
     int DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT nIDPrompt) override;
+    // What AfxMain runs as InitInstance (FALSE without one).
+    BOOL InitInstance() override { return onInit ? onInit(*this) : FALSE; }
+    std::function<BOOL(CTestApp&)> onInit;
 
     struct Box {
         std::string text;
