@@ -324,12 +324,15 @@ TEST_F(MessageMapWindowTest, NotificationsAreReflectedToTheControl)
 
 TEST_F(MessageMapWindowTest, PermanentTemporaryAndSubclassedWindows)
 {
-    HWND raw = CreateWindowExA(0, "TestButton", "raw", WS_OVERLAPPED, 0, 0, 40, 20, nullptr, nullptr, nullptr, nullptr);
+    HWND raw = CreateWindowExA(0, "Button", "raw", WS_OVERLAPPED | BS_AUTOCHECKBOX, 0, 0, 40, 20, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, raw);
     EXPECT_EQ(nullptr, CWnd::FromHandlePermanent(raw));
     CWnd* temp = CWnd::FromHandle(raw);
     ASSERT_NE(nullptr, temp);
     EXPECT_EQ(temp, CWnd::FromHandle(raw));
+    // A temporary object has the wrapper class of the window's class.
+    EXPECT_TRUE(temp->IsKindOf(RUNTIME_CLASS(CButton)));
+    EXPECT_EQ(BST_UNCHECKED, static_cast<CButton*>(temp)->GetCheck());
     // Temporary objects go when the thread is idle.
     AfxLockTempMaps();
     AfxUnlockTempMaps();

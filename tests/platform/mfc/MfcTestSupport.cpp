@@ -6,51 +6,6 @@ namespace {
 
 CTestApp theApp;
 
-constexpr DWORD kAutoCheck = 3;
-constexpr DWORD kAutoRadio = 9;
-
-LRESULT editProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
-{
-    switch (msg) {
-    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL;
-    case WM_CHAR: {
-        char text[256] = {0};
-        if (!GetPropA(h, "replace")) GetWindowTextA(h, text, sizeof text);
-        RemovePropA(h, "replace");
-        size_t n = std::strlen(text);
-        if (n + 1 < sizeof text) text[n] = static_cast<char>(wp);
-        SetWindowTextA(h, text);
-        return 0;
-    }
-    case EM_SETSEL:
-        if (wp == 0 && lp == -1) SetPropA(h, "replace", reinterpret_cast<HANDLE>(1));
-        return 0;
-    default: return DefWindowProcA(h, msg, wp, lp);
-    }
-}
-
-LRESULT buttonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
-{
-    DWORD kind = GetWindowLongA(h, GWL_STYLE) & 0xF;
-    switch (msg) {
-    case WM_GETDLGCODE:
-        if (kind == kAutoRadio) return DLGC_BUTTON | DLGC_RADIOBUTTON;
-        if (kind == kAutoCheck) return DLGC_BUTTON;
-        return DLGC_BUTTON | (kind == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
-    case BM_SETSTYLE:
-        SetWindowLongA(h, GWL_STYLE, static_cast<LONG>((GetWindowLongA(h, GWL_STYLE) & ~0xFu) | (wp & 0xF)));
-        return 0;
-    case BM_SETCHECK: SetWindowLongPtrA(h, GWLP_USERDATA, static_cast<LONG_PTR>(wp)); return 0;
-    case BM_GETCHECK: return GetWindowLongPtrA(h, GWLP_USERDATA);
-    case BM_CLICK:
-        if (kind == kAutoRadio) SetWindowLongPtrA(h, GWLP_USERDATA, BST_CHECKED);
-        if (kind == kAutoCheck) SetWindowLongPtrA(h, GWLP_USERDATA, GetWindowLongPtrA(h, GWLP_USERDATA) ? BST_UNCHECKED : BST_CHECKED);
-        SendMessageA(GetParent(h), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), BN_CLICKED), reinterpret_cast<LPARAM>(h));
-        return 0;
-    default: return DefWindowProcA(h, msg, wp, lp);
-    }
-}
-
 }  // namespace
 
 int CTestApp::DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT nIDPrompt)
@@ -60,20 +15,6 @@ int CTestApp::DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT nIDPrompt)
 }
 
 CTestApp& App() { return theApp; }
-
-void RegisterStandInControls()
-{
-    static bool done = false;
-    if (done) return;
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = editProc;
-    wc.lpszClassName = "TestEdit";
-    RegisterClassA(&wc);
-    wc.lpfnWndProc = buttonProc;
-    wc.lpszClassName = "TestButton";
-    RegisterClassA(&wc);
-    done = true;
-}
 
 void Pump()
 {
@@ -87,7 +28,6 @@ void Pump()
 void FrameworkTest::SetUp()
 {
     backend = korvelin::headless::Install(1600, 1000);
-    RegisterStandInControls();
     App().boxes.clear();
 }
 

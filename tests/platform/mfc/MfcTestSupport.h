@@ -1,5 +1,4 @@
-// The test program's application object, a headless display per test, stand-in controls and
-// pumping.
+// The test program's application object, a headless display per test and pumping.
 #pragma once
 
 #include "mfc/Afx.h"
@@ -31,11 +30,6 @@ public:
 };
 
 CTestApp& App();
-
-// "TestEdit": keeps its text, appends typed characters (EM_SETSEL with the whole text makes the
-// next character replace it); "TestButton": check state, clicks notify the parent, styles 3 and
-// 9 are automatic check boxes and radio buttons, style 1 is the default push button.
-void RegisterStandInControls();
 
 // Dispatches what is in the queue without waiting.
 void Pump();
