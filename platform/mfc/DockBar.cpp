@@ -164,8 +164,9 @@ BOOL CDockBar::RemoveControlBar(CControlBar* pBar, int nPosExclude, int)
     if (m_bFloating && GetDockedVisibleCount() == 0) {
         // An empty floating frame goes away; one with hidden bars only hides.
         CWnd* frame = GetParent();
+        // (It is destroyed later: this may run inside one of its own messages.)
+        frame->ShowWindow(SW_HIDE);
         if (GetDockedCount() == 0) frame->PostMessage(WM_CLOSE);
-        else frame->ShowWindow(SW_HIDE);
     } else if (CFrameWnd* frame = GetDockingFrame()) {
         frame->DelayRecalcLayout();
     }

@@ -43,6 +43,11 @@ void CMiniDockFrameWnd::RecalcLayout(BOOL bNotify)
 
 void CMiniDockFrameWnd::OnClose()
 {
+    // A frame whose last bar has left goes away.
+    if (m_wndDockBar.GetDockedCount() == 0) {
+        DestroyWindow();
+        return;
+    }
     for (INT_PTR i = 0; i < m_wndDockBar.m_arrBars.GetSize(); ++i)
         if (CControlBar* bar = static_cast<CControlBar*>(m_wndDockBar.m_arrBars[i]))
             if (bar->m_pDockSite) bar->m_pDockSite->ShowControlBar(bar, FALSE, FALSE);

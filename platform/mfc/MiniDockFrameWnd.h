@@ -13,7 +13,8 @@ public:
     virtual BOOL Create(CWnd* pParent, DWORD dwBarStyle);
     void RecalcLayout(BOOL bNotify = TRUE) override;
 
-    // Closing hides the bars (they stay where they are for the next show).
+    // Closing hides the bars (they stay where they are for the next show); a frame without bars
+    // is destroyed.
     afx_msg void OnClose();
 
     CDockBar m_wndDockBar;

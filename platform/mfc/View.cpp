@@ -19,6 +19,12 @@ void CView::OnActivateView(BOOL, CView*, CView*) {}
 BOOL CView::PreCreateWindow(CREATESTRUCT& cs)
 {
     if (!cs.lpszClass) cs.lpszClass = AfxFrameOrViewClassName();
+    // A view's border is a sunken client edge: the layout places the view's window on the pane
+    // exactly, the edge inside it.
+    if (cs.style & WS_BORDER) {
+        cs.style &= ~static_cast<LONG>(WS_BORDER);
+        cs.dwExStyle |= WS_EX_CLIENTEDGE;
+    }
     return CWnd::PreCreateWindow(cs);
 }
 
