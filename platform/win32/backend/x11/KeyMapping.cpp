@@ -17,6 +17,7 @@ namespace korvelin::x11 {
 namespace {
 
 constexpr BYTE kF1 = 0x70;
+constexpr BYTE kOem8 = 0xDF;  // the virtual key of other keys that type characters
 constexpr unsigned int kKeyBetweenShiftAndZ = 94;  // evdev LSGT
 
 bool isKeypad(unsigned long keysym) { return keysym >= XK_KP_Space && keysym <= XK_KP_Equal; }
@@ -175,7 +176,8 @@ BYTE VirtualKeyFor(unsigned long keysym, unsigned long baseKeysym, unsigned int 
     if (isKeypad(keysym)) return keypadKey(keysym);
     if (BYTE vk = symbolKey(baseKeysym)) return vk;
     if (BYTE vk = placeKey(keycode)) return vk;
-    return symbolKey(keysym);
+    if (BYTE vk = symbolKey(keysym)) return vk;
+    return CharacterFor(keysym) ? kOem8 : 0;
 }
 
 char CharacterFor(unsigned long keysym)

@@ -9,7 +9,8 @@ namespace korvelin::x11 {
 // `baseKeysym` its symbol on the first level of the current group and `keycode` the (evdev)
 // key number: keypad keys follow Num Lock as on Windows, the other keys follow their unshifted
 // symbol, and keys whose symbol says nothing (letters of other alphabets, umlauts) take the
-// code of the key at their place on a US keyboard. 0 for keys without a virtual key.
+// code of the key at their place on a US keyboard; other keys that type a character are
+// VK_OEM_8. 0 for keys without a virtual key.
 BYTE VirtualKeyFor(unsigned long keysym, unsigned long baseKeysym, unsigned int keycode);
 
 // The cp1252 character a keysym types: 0 for keys that type none, '?' for a character that
