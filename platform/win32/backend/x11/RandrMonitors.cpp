@@ -85,8 +85,13 @@ std::vector<user::MonitorDesc> QueryMonitors(Display* display, int screen)
         m.monitor = rectOf(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen));
         monitors.push_back(m);
     }
-    // Exactly one primary monitor, listed first.
+    // Exactly one primary monitor, listed first: without one named, the one at the origin, as
+    // a primary monitor always is.
     auto primary = std::find_if(monitors.begin(), monitors.end(), [](const user::MonitorDesc& m) { return m.primary; });
+    if (primary == monitors.end())
+        primary = std::find_if(monitors.begin(), monitors.end(), [](const user::MonitorDesc& m) {
+            return m.monitor.left <= 0 && m.monitor.top <= 0 && m.monitor.right > 0 && m.monitor.bottom > 0;
+        });
     if (primary == monitors.end()) primary = monitors.begin();
     for (auto& m : monitors) m.primary = false;
     primary->primary = true;

@@ -69,8 +69,7 @@ bool sameRect(const RECT& a, const RECT& b)
 
 struct X11Backend::Atoms {
     Atom protocols, deleteWindow, takeFocus, netWmName, utf8, netWmPid, motifHints, windowType, typeNormal, typeDialog,
-        typeUtility, typePopupMenu, netActiveWindow, supportingWmCheck, wmState, netWmState, stateAbove, workArea,
-        currentDesktop;
+        typeUtility, typePopupMenu, netActiveWindow, supportingWmCheck, wmState, netWmState, stateAbove;
 };
 
 struct X11Backend::Box {
@@ -167,9 +166,7 @@ X11Backend::X11Backend(Display* display, std::string displayName)
                            "_NET_SUPPORTING_WM_CHECK",
                            "WM_STATE",
                            "_NET_WM_STATE",
-                           "_NET_WM_STATE_ABOVE",
-                           "_NET_WORKAREA",
-                           "_NET_CURRENT_DESKTOP"};
+                           "_NET_WM_STATE_ABOVE"};
     constexpr int count = sizeof(names) / sizeof(names[0]);
     static_assert(sizeof(Atoms) == count * sizeof(Atom));
     XInternAtoms(display_, const_cast<char**>(names), count, False, reinterpret_cast<Atom*>(atoms_.get()));
@@ -190,7 +187,7 @@ X11Backend::X11Backend(Display* display, std::string displayName)
     gv.subwindow_mode = IncludeInferiors;
     throughGc_ = XCreateGC(display_, root_, GCGraphicsExposures | GCSubwindowMode, &gv);
 
-    // Monitors and work areas change with RandR events and root properties.
+    // A window manager comes and goes with a root property; the screen size with RandR events.
     XSelectInput(display_, root_, PropertyChangeMask);
     int errorBase = 0;
     if (XRRQueryExtension(display_, &randrEvent_, &errorBase)) XRRSelectInput(display_, root_, RRScreenChangeNotifyMask);
@@ -713,10 +710,11 @@ void X11Backend::Sync()
 
 std::vector<user::MonitorDesc> X11Backend::Monitors()
 {
+    // Asked each time: RandR announces new outputs, but not every change of its monitors.
     std::lock_guard<std::mutex> g(lock_);
-    if (!monitors_) monitors_ = QueryMonitors(display_, DefaultScreen(display_));
+    std::vector<user::MonitorDesc> monitors = QueryMonitors(display_, DefaultScreen(display_));
     finishLocked();
-    return *monitors_;
+    return monitors;
 }
 
 void X11Backend::SetCursorShape(HCURSOR cursor, UINT systemId)
@@ -792,7 +790,6 @@ void X11Backend::handleLocked(XEvent& e, std::vector<Action>& actions)
     if (clipboard_->Handle(e)) return;
     if (randrEvent_ >= 0 && e.type == randrEvent_ + RRScreenChangeNotify) {
         XRRUpdateConfiguration(&e);
-        monitors_.reset();
         actions.push_back(Action{Action::ScreenChanged});
         return;
     }
@@ -903,7 +900,6 @@ void X11Backend::handleLocked(XEvent& e, std::vector<Action>& actions)
         break;
     case PropertyNotify:
         if (e.xproperty.window == root_) {
-            if (e.xproperty.atom == a.workArea || e.xproperty.atom == a.currentDesktop) monitors_.reset();
             if (e.xproperty.atom == a.supportingWmCheck) windowManager_ = -1;
         } else if (w && w->topLevel() && e.xproperty.atom == a.wmState && e.xproperty.state == PropertyNewValue) {
             // The window manager minimised or restored the window.

@@ -106,7 +106,6 @@ private:
     std::unordered_map<HWND, std::unique_ptr<Win>> windows_;
     std::unordered_map<unsigned long, HWND> byX_;
     std::unordered_map<HWND, Pending> pending_;
-    std::optional<std::vector<user::MonitorDesc>> monitors_;
     unsigned long root_ = 0;
     unsigned long helper_ = 0;  // owns the selection; never mapped
     _XGC* drawGc_ = nullptr;     // clipped by children
