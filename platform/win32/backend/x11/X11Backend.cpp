@@ -17,6 +17,7 @@
 #include "win32/user/WindowTree.h"
 
 #include <X11/XKBlib.h>
+#include <X11/keysym.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -42,8 +43,8 @@ namespace {
 int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 
 constexpr long kTopLevelEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                                 LeaveWindowMask | KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask |
-                                 PropertyChangeMask;
+                                 LeaveWindowMask | KeyPressMask | KeyReleaseMask | KeymapStateMask | StructureNotifyMask |
+                                 FocusChangeMask | PropertyChangeMask;
 // Children leave input to their top-level window: X passes it up with root coordinates.
 constexpr long kChildEvents = ExposureMask;
 
@@ -913,7 +914,7 @@ void X11Backend::handleLocked(XEvent& e, std::vector<Action>& actions)
                 long state = reinterpret_cast<long*>(data)[0];
                 if (state == IconicState && !w->iconic) {
                     w->iconic = true;
-                    pending_[hwnd].show = SW_SHOWMINNOACTIVE;
+                    pending_[hwnd].show = SW_MINIMIZE;
                 } else if (state == NormalState && w->iconic) {
                     w->iconic = false;
                     pending_[hwnd].show = SW_RESTORE;
@@ -921,6 +922,9 @@ void X11Backend::handleLocked(XEvent& e, std::vector<Action>& actions)
             }
             if (data) XFree(data);
         }
+        break;
+    case KeymapNotify:
+        releaseModifiersLocked(e, actions);
         break;
     case MappingNotify:
         XRefreshKeyboardMapping(&e.xmapping);
@@ -945,6 +949,31 @@ void X11Backend::keyLocked(XEvent& e, std::vector<Action>& actions)
     k.down = down;
     k.ch = ch;
     actions.push_back(k);
+}
+
+void X11Backend::releaseModifiersLocked(XEvent& e, std::vector<Action>& actions)
+{
+    // The keyboard as it is when the focus comes back: modifiers let go of while another
+    // program had the focus are released here too, or every key would stay shifted or a
+    // system key.
+    struct Modifier {
+        BYTE vk;
+        KeySym syms[4];
+    } modifiers[] = {{VK_SHIFT, {XK_Shift_L, XK_Shift_R, NoSymbol, NoSymbol}},
+                     {VK_CONTROL, {XK_Control_L, XK_Control_R, NoSymbol, NoSymbol}},
+                     {VK_MENU, {XK_Alt_L, XK_Alt_R, XK_Meta_L, XK_Meta_R}}};
+    for (const Modifier& m : modifiers) {
+        bool held = false;
+        for (KeySym sym : m.syms) {
+            KeyCode code = sym != NoSymbol ? XKeysymToKeycode(display_, sym) : 0;
+            if (code && (e.xkeymap.key_vector[code / 8] & (1 << (code % 8)))) held = true;
+        }
+        if (!held && (GetAsyncKeyState(m.vk) & 0x8000)) {
+            Action up{Action::Key};
+            up.vk = m.vk;
+            actions.push_back(up);
+        }
+    }
 }
 
 void X11Backend::checkFocusLocked()

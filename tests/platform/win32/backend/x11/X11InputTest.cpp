@@ -266,3 +266,33 @@ TEST_F(X11InputTest, ActivationFollowsXFocusAndTheOtherWayRound)
     EXPECT_EQ(XOf(dialog), focus);
     EXPECT_EQ(dialog, GetForegroundWindow());
 }
+
+TEST_F(X11InputTest, ModifiersLetGoOfElsewhereAreUpWhenTheFocusComesBack)
+{
+    HWND top = MakeProbe(WS_POPUP | WS_VISIBLE, nullptr, 200, 150, 300, 200, RGB(200, 200, 200));
+    Settle();
+    XSetInputFocus(x, XOf(top), RevertToParent, CurrentTime);
+    Settle();
+    const KeyCode shift = XKeysymToKeycode(x, XK_Shift_L), alt = XKeysymToKeycode(x, XK_Alt_L);
+    Key(shift, true);
+    Key(alt, true);
+    Settle();
+    EXPECT_NE(0, GetAsyncKeyState(VK_SHIFT) & 0x8000);
+    EXPECT_NE(0, GetAsyncKeyState(VK_MENU) & 0x8000);
+    // Nothing of ours has the focus while the keys go up.
+    XSetInputFocus(x, None, RevertToNone, CurrentTime);
+    Settle();
+    Key(shift, false);
+    Key(alt, false);
+    XSetInputFocus(x, XOf(top), RevertToParent, CurrentTime);
+    Settle();
+    EXPECT_EQ(0, GetAsyncKeyState(VK_SHIFT) & 0x8000);
+    EXPECT_EQ(0, GetAsyncKeyState(VK_MENU) & 0x8000);
+    // Letters are plain keys again, not system keys.
+    ClearLog();
+    Key(XKeysymToKeycode(x, XK_c), true);
+    Key(XKeysymToKeycode(x, XK_c), false);
+    Settle();
+    EXPECT_EQ(1u, LogOf(WM_KEYDOWN).size());
+    EXPECT_TRUE(LogOf(WM_SYSKEYDOWN).empty());
+}

@@ -4,6 +4,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
+#include <future>
+#include <thread>
+
 using namespace x11test;
 
 namespace {
@@ -179,4 +183,90 @@ TEST_F(X11WindowTest, CloseFromTheWindowManagerReachesWmCloseUnlessDisabled)
     EnableWindow(top, FALSE);
     askToClose();
     EXPECT_EQ(1u, LogOf(WM_CLOSE).size());
+}
+
+namespace {
+
+// What a window manager does to a window: a synthetic ConfigureNotify with root coordinates.
+void windowManagerPlaces(Display* x, Window w, int rx, int ry, int width, int height)
+{
+    XEvent e{};
+    e.xconfigure.type = ConfigureNotify;
+    e.xconfigure.event = w;
+    e.xconfigure.window = w;
+    e.xconfigure.x = rx;
+    e.xconfigure.y = ry;
+    e.xconfigure.width = width;
+    e.xconfigure.height = height;
+    XSendEvent(x, w, False, StructureNotifyMask, &e);
+    XFlush(x);
+}
+
+}  // namespace
+
+TEST_F(X11WindowTest, WindowManagerMovesReachTheWindowOnItsOwnThread)
+{
+    // The window belongs to another thread; this one reads the X events.
+    std::promise<HWND> made;
+    std::promise<RECT> placed;
+    RECT expected{0, 0, 0, 0};
+    std::atomic<bool> watching{false};
+    std::thread owner([&] {
+        HWND w = MakeProbe(WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, 100, 100, 300, 200, RGB(200, 200, 200), "Moved");
+        made.set_value(w);
+        MSG m;
+        bool done = false;
+        while (GetMessageA(&m, nullptr, 0, 0)) {
+            DispatchMessageA(&m);
+            RECT r;
+            GetWindowRect(w, &r);
+            if (!done && watching && r.left == expected.left && r.top == expected.top && r.right == expected.right) {
+                placed.set_value(r);
+                done = true;
+            }
+        }
+        DestroyWindow(w);
+    });
+    HWND w = made.get_future().get();
+    Settle();
+    RECT insets = korvelin::user::FrameInsets(WS_OVERLAPPEDWINDOW, 0, false);
+    // Moved to (400, 300) and made 350 x 250 by the window manager.
+    expected = RECT{400 - insets.left, 300 - insets.top, 400 + 350 + insets.right, 300 + 250 + insets.bottom};
+    watching = true;
+    windowManagerPlaces(x, XOf(w), 400, 300, 350, 250);
+    Settle();
+    RECT r = placed.get_future().get();
+    EXPECT_EQ(expected.bottom, r.bottom);
+    RECT client;
+    GetClientRect(w, &client);
+    EXPECT_EQ(350, client.right);
+    EXPECT_EQ(250, client.bottom);
+    PostThreadMessageA(GetWindowThreadProcessId(w, nullptr), WM_QUIT, 0, 0);
+    owner.join();
+}
+
+TEST_F(X11WindowTest, MinimisingByTheWindowManagerAndByTheWindowLayer)
+{
+    HWND top = MakeProbe(WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, 100, 100, 300, 200, RGB(200, 200, 200), "Icon");
+    Settle();
+    const Atom wmState = XInternAtom(x, "WM_STATE", False);
+    auto setState = [&](long state) {
+        long value[2] = {state, 0};
+        XChangeProperty(x, XOf(top), wmState, wmState, 32, PropModeReplace, reinterpret_cast<unsigned char*>(value), 2);
+        Settle();
+    };
+    setState(IconicState);
+    EXPECT_TRUE(IsIconic(top));
+    setState(NormalState);
+    EXPECT_FALSE(IsIconic(top));
+
+    // Minimised by the window layer: without a window manager to iconify it, the window is at
+    // least asked to be (WM_CHANGE_STATE to the root), and shown again on restore.
+    ShowWindow(top, SW_MINIMIZE);
+    Settle();
+    ShowWindow(top, SW_RESTORE);
+    Settle();
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(x, XOf(top), &a));
+    EXPECT_EQ(IsViewable, a.map_state);
 }
