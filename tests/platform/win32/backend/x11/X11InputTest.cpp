@@ -3,7 +3,11 @@
 #include "X11TestSupport.h"
 
 #include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+#include <future>
+#include <thread>
 
 using namespace x11test;
 
@@ -295,4 +299,45 @@ TEST_F(X11InputTest, ModifiersLetGoOfElsewhereAreUpWhenTheFocusComesBack)
     Settle();
     EXPECT_EQ(1u, LogOf(WM_KEYDOWN).size());
     EXPECT_TRUE(LogOf(WM_SYSKEYDOWN).empty());
+}
+
+TEST_F(X11InputTest, PopupMenuIsAnOverrideRedirectWindowThatTakesTheClick)
+{
+    HWND owner = MakeProbe(WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, 100, 100, 500, 400, RGB(200, 200, 200), "Owner");
+    Settle();
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, 101, "First");
+    AppendMenuA(menu, MF_STRING, 102, "Second");
+
+    // Another program's view: the menu window appears; a click on its second item.
+    std::promise<void> watching;
+    std::promise<bool> overrideRedirect;
+    std::thread user([&] {
+        Display* y = XOpenDisplay(nullptr);
+        XSelectInput(y, DefaultRootWindow(y), SubstructureNotifyMask);
+        XSync(y, False);
+        watching.set_value();
+        bool clicked = false;
+        while (!clicked) {
+            XEvent e;
+            XNextEvent(y, &e);
+            if (e.type != MapNotify) continue;
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(y, e.xmap.window, &a) || !a.override_redirect) continue;
+            overrideRedirect.set_value(true);
+            int itemHeight = std::max(GetSystemMetrics(SM_CYMENU) - 1, 8);
+            XTestFakeMotionEvent(y, DefaultScreen(y), a.x + 10, a.y + itemHeight + itemHeight / 2, CurrentTime);
+            XTestFakeButtonEvent(y, 1, True, CurrentTime);
+            XTestFakeButtonEvent(y, 1, False, CurrentTime);
+            XSync(y, False);
+            clicked = true;
+        }
+        XCloseDisplay(y);
+    });
+    watching.get_future().wait();
+    UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, 300, 300, 0, owner, nullptr));
+    user.join();
+    EXPECT_TRUE(overrideRedirect.get_future().get());
+    EXPECT_EQ(102u, chosen);
+    DestroyMenu(menu);
 }
