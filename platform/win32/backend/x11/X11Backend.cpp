@@ -5,6 +5,7 @@
 #include "win32/backend/x11/KeyMapping.h"
 #include "win32/backend/x11/PixelUpload.h"
 #include "win32/backend/x11/RandrMonitors.h"
+#include "win32/backend/x11/WindowManagerHints.h"
 #include "win32/gdi/SurfaceDC.h"
 #include "win32/kernel/CodePage.h"
 #include "win32/user/Focus.h"
@@ -50,15 +51,7 @@ constexpr long kChildEvents = ExposureMask;
 
 constexpr int kWheelDelta = 120;
 
-// The window-manager hints of the Motif convention, which every window manager reads.
-constexpr long kMwmHintsFunctions = 1, kMwmHintsDecorations = 2;
-constexpr long kMwmFuncResize = 2, kMwmFuncMove = 4, kMwmFuncMinimize = 8, kMwmFuncMaximize = 16, kMwmFuncClose = 32;
-constexpr long kMwmDecorBorder = 2, kMwmDecorResize = 4, kMwmDecorTitle = 8, kMwmDecorMenu = 16, kMwmDecorMinimize = 32,
-               kMwmDecorMaximize = 64;
-
 RECT deflate(const RECT& r, const RECT& by) { return RECT{r.left + by.left, r.top + by.top, r.right - by.right, r.bottom - by.bottom}; }
-
-const char* programName() { return program_invocation_short_name ? program_invocation_short_name : "korvelin"; }
 
 bool sameRect(const RECT& a, const RECT& b)
 {
@@ -67,11 +60,6 @@ bool sameRect(const RECT& a, const RECT& b)
 
 }  // namespace
 
-
-struct X11Backend::Atoms {
-    Atom protocols, deleteWindow, takeFocus, netWmName, utf8, netWmPid, motifHints, windowType, typeNormal, typeDialog,
-        typeUtility, typePopupMenu, netActiveWindow, supportingWmCheck, wmState, netWmState, stateAbove;
-};
 
 struct X11Backend::Box {
     int x = 0, y = 0, w = 0, h = 0;
@@ -142,36 +130,18 @@ void classify(DWORD style, DWORD exStyle, bool topLevel, bool& popup, bool& deco
 std::shared_ptr<X11Backend> X11Backend::Open(const char* displayName)
 {
     XInitThreads();
-    Display* display = XOpenDisplay(displayName);
+    // A server busy with other connections now and then drops one during its setup; another
+    // try gets through.
+    Display* display = nullptr;
+    for (int attempt = 0; attempt < 3 && !display; ++attempt) display = XOpenDisplay(displayName);
     if (!display) return nullptr;
     XSetErrorHandler(ignoreErrors);
     return std::shared_ptr<X11Backend>(new X11Backend(display, DisplayString(display)));
 }
 
 X11Backend::X11Backend(Display* display, std::string displayName)
-    : display_(display), displayName_(std::move(displayName)), atoms_(std::make_unique<Atoms>())
+    : display_(display), displayName_(std::move(displayName)), hints_(std::make_unique<WindowManagerHints>(display))
 {
-    const char* names[] = {"WM_PROTOCOLS",
-                           "WM_DELETE_WINDOW",
-                           "WM_TAKE_FOCUS",
-                           "_NET_WM_NAME",
-                           "UTF8_STRING",
-                           "_NET_WM_PID",
-                           "_MOTIF_WM_HINTS",
-                           "_NET_WM_WINDOW_TYPE",
-                           "_NET_WM_WINDOW_TYPE_NORMAL",
-                           "_NET_WM_WINDOW_TYPE_DIALOG",
-                           "_NET_WM_WINDOW_TYPE_UTILITY",
-                           "_NET_WM_WINDOW_TYPE_POPUP_MENU",
-                           "_NET_ACTIVE_WINDOW",
-                           "_NET_SUPPORTING_WM_CHECK",
-                           "WM_STATE",
-                           "_NET_WM_STATE",
-                           "_NET_WM_STATE_ABOVE"};
-    constexpr int count = sizeof(names) / sizeof(names[0]);
-    static_assert(sizeof(Atoms) == count * sizeof(Atom));
-    XInternAtoms(display_, const_cast<char**>(names), count, False, reinterpret_cast<Atom*>(atoms_.get()));
-
     const int screen = DefaultScreen(display_);
     root_ = RootWindow(display_, screen);
     upload_ = std::make_unique<PixelUpload>(display_, DefaultVisual(display_, screen), DefaultDepth(display_, screen));
@@ -424,14 +394,7 @@ void X11Backend::applyLocked(Win& w, const Facts& f, UINT changes)
     bool managed = w.topLevel() && !w.popup;
     bool iconic = want && managed && (f.style & WS_MINIMIZE);
     if (want && !w.mapped) {
-        if (managed) {
-            XWMHints* hints = XAllocWMHints();
-            hints->flags = InputHint | StateHint;
-            hints->input = True;
-            hints->initial_state = iconic ? IconicState : NormalState;
-            XSetWMHints(display_, w.xid, hints);
-            XFree(hints);
-        }
+        if (managed) hints_->SetInitialState(w.xid, iconic);
         if (w.popup) XMapRaised(display_, w.xid);
         else XMapWindow(display_, w.xid);
         w.mapped = true;
@@ -482,50 +445,18 @@ void X11Backend::restackChildrenLocked(HWND parent)
 
 void X11Backend::setTopLevelPropertiesLocked(Win& w, const Facts& f)
 {
-    const Atoms& a = *atoms_;
-    XClassHint* cls = XAllocClassHint();
-    cls->res_name = const_cast<char*>(programName());
-    cls->res_class = const_cast<char*>(programName());
-    XSetClassHint(display_, w.xid, cls);
-    XFree(cls);
-    long pid = static_cast<long>(getpid());
-    XChangeProperty(display_, w.xid, a.netWmPid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
+    WindowManagerHints::Role role;
+    role.popup = w.popup;
+    role.decorated = w.decorated;
+    role.resizable = (f.style & WS_THICKFRAME) != 0;
+    role.minimizeBox = (f.style & WS_MINIMIZEBOX) != 0;
+    role.maximizeBox = (f.style & WS_MAXIMIZEBOX) != 0;
+    role.toolWindow = (f.exStyle & WS_EX_TOOLWINDOW) != 0;
+    role.noActivate = (f.exStyle & WS_EX_NOACTIVATE) != 0;
+    role.topmost = (f.exStyle & WS_EX_TOPMOST) != 0;
     Win* owner = f.owner ? find(f.owner) : nullptr;
-    if (owner) XSetTransientForHint(display_, w.xid, owner->xid);
-    else XDeleteProperty(display_, w.xid, XA_WM_TRANSIENT_FOR);
-
-    Atom type = a.typeNormal;
-    if (w.popup) type = (f.exStyle & WS_EX_NOACTIVATE) ? a.typePopupMenu : a.typeUtility;
-    else if (f.exStyle & WS_EX_TOOLWINDOW) type = a.typeUtility;
-    else if (owner) type = a.typeDialog;
-    XChangeProperty(display_, w.xid, a.windowType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
-    if (w.popup) return;
-
-    Atom protocols[] = {a.deleteWindow, a.takeFocus};
-    XSetWMProtocols(display_, w.xid, protocols, 2);
-    // What the window manager offers follows the window's styles.
-    long functions = kMwmFuncMove | kMwmFuncClose;
-    long decorations = 0;
-    if (f.style & WS_THICKFRAME) functions |= kMwmFuncResize;
-    if (f.style & WS_MINIMIZEBOX) functions |= kMwmFuncMinimize;
-    if (f.style & WS_MAXIMIZEBOX) functions |= kMwmFuncMaximize;
-    if (w.decorated) {
-        decorations = kMwmDecorBorder | kMwmDecorTitle | kMwmDecorMenu;
-        if (f.style & WS_THICKFRAME) decorations |= kMwmDecorResize;
-        if (f.style & WS_MINIMIZEBOX) decorations |= kMwmDecorMinimize;
-        if (f.style & WS_MAXIMIZEBOX) decorations |= kMwmDecorMaximize;
-    }
-    long motif[5] = {kMwmHintsFunctions | kMwmHintsDecorations, functions, decorations, 0, 0};
-    XChangeProperty(display_, w.xid, a.motifHints, a.motifHints, 32, PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);
-    // Topmost windows ask to stay above; the state is read when the window is mapped.
-    if (!w.mapped) {
-        if (f.exStyle & WS_EX_TOPMOST) {
-            Atom above = a.stateAbove;
-            XChangeProperty(display_, w.xid, a.netWmState, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&above), 1);
-        } else {
-            XDeleteProperty(display_, w.xid, a.netWmState);
-        }
-    }
+    role.owner = owner ? owner->xid : 0;
+    hints_->Describe(w.xid, role, w.mapped);
 }
 
 void X11Backend::setTitleLocked(Win& w, const std::string& ansi)
@@ -533,66 +464,20 @@ void X11Backend::setTitleLocked(Win& w, const std::string& ansi)
     if (w.titled && w.title == ansi) return;
     w.title = ansi;
     w.titled = true;
-    std::string utf8 = AnsiToUtf8(ansi);
-    XChangeProperty(display_, w.xid, atoms_->netWmName, atoms_->utf8, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
-    // WM_NAME for older window managers, in Latin-1.
-    std::string latin1;
-    for (unsigned char c : ansi) {
-        char32_t u = Cp1252ToUnicode(c);
-        latin1.push_back(u < 0x100 ? static_cast<char>(u) : '?');
-    }
-    XChangeProperty(display_, w.xid, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(latin1.data()), static_cast<int>(latin1.size()));
+    hints_->SetTitle(w.xid, ansi);
 }
 
 void X11Backend::setSizeHintsLocked(Win& w, const Facts& f)
 {
-    XSizeHints* hints = XAllocSizeHints();
-    // The position is the X window's own, not that of the frame around it.
-    hints->flags = USPosition | PPosition | PSize | PWinGravity;
-    hints->x = w.placed.x;
-    hints->y = w.placed.y;
-    hints->width = w.placed.w;
-    hints->height = w.placed.h;
-    hints->win_gravity = StaticGravity;
-    if (!(f.style & WS_THICKFRAME)) {
-        hints->flags |= PMinSize | PMaxSize;
-        hints->min_width = hints->max_width = w.placed.w;
-        hints->min_height = hints->max_height = w.placed.h;
-    }
-    XSetWMNormalHints(display_, w.xid, hints);
-    XFree(hints);
-}
-
-bool X11Backend::windowManagerLocked()
-{
-    if (windowManager_ < 0) {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        windowManager_ = XGetWindowProperty(display_, root_, atoms_->supportingWmCheck, 0, 1, False, XA_WINDOW, &type, &format,
-                                            &count, &after, &data) == Success &&
-                         type == XA_WINDOW && count == 1;
-        if (data) XFree(data);
-    }
-    return windowManager_ == 1;
+    hints_->SetGeometry(w.xid, w.placed.x, w.placed.y, w.placed.w, w.placed.h, (f.style & WS_THICKFRAME) != 0);
 }
 
 void X11Backend::focusLocked(Win& w)
 {
     if (!w.mapped || w.iconic) return;
-    if (!w.popup && windowManagerLocked()) {
-        // Managed windows ask the window manager, which may also raise them.
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = w.xid;
-        e.xclient.message_type = atoms_->netActiveWindow;
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = 1;  // from an application
-        e.xclient.data.l[1] = static_cast<long>(lastTime_);
-        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    // Managed windows ask the window manager, which may also raise them.
+    if (!w.popup && hints_->ManagerRunning()) {
+        hints_->RequestActivation(w.xid, lastTime_);
         return;
     }
     focusSerial_ = NextRequest(display_);
@@ -687,7 +572,7 @@ void* X11Backend::NativeDisplay()
     static auto* connections = new std::map<std::string, Display*>;
     std::lock_guard<std::mutex> g(lock);
     Display*& d = (*connections)[displayName_];
-    if (!d) d = XOpenDisplay(displayName_.c_str());
+    for (int attempt = 0; attempt < 3 && !d; ++attempt) d = XOpenDisplay(displayName_.c_str());
     return d;
 }
 
@@ -787,7 +672,6 @@ void X11Backend::DispatchEvents()
 
 void X11Backend::handleLocked(XEvent& e, std::vector<Action>& actions)
 {
-    const Atoms& a = *atoms_;
     if (clipboard_->Handle(e)) return;
     if (randrEvent_ >= 0 && e.type == randrEvent_ + RRScreenChangeNotify) {
         XRRUpdateConfiguration(&e);
@@ -860,11 +744,12 @@ void X11Backend::handleLocked(XEvent& e, std::vector<Action>& actions)
             e.xfocus.detail != NotifyPointer)
             focusCheck_ = true;
         break;
-    case ClientMessage:
-        if (!w || e.xclient.message_type != a.protocols) break;
-        if (static_cast<Atom>(e.xclient.data.l[0]) == a.deleteWindow) {
+    case ClientMessage: {
+        if (!w) break;
+        WindowManagerHints::Protocol protocol = hints_->ProtocolOf(e.xclient);
+        if (protocol == WindowManagerHints::Protocol::Close) {
             actions.push_back(Action{Action::Close, 0, 0, 0, false, 0, 0, hwnd});
-        } else if (static_cast<Atom>(e.xclient.data.l[0]) == a.takeFocus) {
+        } else if (protocol == WindowManagerHints::Protocol::TakeFocus) {
             // A window disabled under a modal dialog hands the focus on to the dialog.
             HWND target = hwnd;
             if (!IsWindowEnabled(hwnd)) {
@@ -878,6 +763,7 @@ void X11Backend::handleLocked(XEvent& e, std::vector<Action>& actions)
             }
         }
         break;
+    }
     case ConfigureNotify: {
         if (!w || !w->topLevel() || w->popup || e.xconfigure.window != w->xid) break;
         // Answers to sizes asked for before our last request are history.
@@ -900,27 +786,18 @@ void X11Backend::handleLocked(XEvent& e, std::vector<Action>& actions)
         if (w && e.xreparent.window == w->xid) w->reparented = e.xreparent.parent != root_;
         break;
     case PropertyNotify:
-        if (e.xproperty.window == root_) {
-            if (e.xproperty.atom == a.supportingWmCheck) windowManager_ = -1;
-        } else if (w && w->topLevel() && e.xproperty.atom == a.wmState && e.xproperty.state == PropertyNewValue) {
+        if (hints_->IsManagerProperty(e.xproperty)) {
+            hints_->ManagerMayHaveChanged();
+        } else if (w && w->topLevel()) {
             // The window manager minimised or restored the window.
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(display_, w->xid, a.wmState, 0, 2, False, a.wmState, &type, &format, &count, &after, &data) ==
-                    Success &&
-                data && count >= 1 && format == 32) {
-                long state = reinterpret_cast<long*>(data)[0];
-                if (state == IconicState && !w->iconic) {
-                    w->iconic = true;
-                    pending_[hwnd].show = SW_MINIMIZE;
-                } else if (state == NormalState && w->iconic) {
-                    w->iconic = false;
-                    pending_[hwnd].show = SW_RESTORE;
-                }
+            long state = hints_->StateAfter(e.xproperty);
+            if (state == IconicState && !w->iconic) {
+                w->iconic = true;
+                pending_[hwnd].show = SW_MINIMIZE;
+            } else if (state == NormalState && w->iconic) {
+                w->iconic = false;
+                pending_[hwnd].show = SW_RESTORE;
             }
-            if (data) XFree(data);
         }
         break;
     case KeymapNotify:

@@ -31,6 +31,7 @@ namespace korvelin::x11 {
 class ClipboardSelection;
 class CursorShapes;
 class PixelUpload;
+class WindowManagerHints;
 
 class X11Backend : public user::Backend {
 public:
@@ -69,7 +70,6 @@ private:
     struct Win;
     struct Facts;
     struct Pending;
-    struct Atoms;
     struct Box;
     struct Action;
 
@@ -85,7 +85,6 @@ private:
     void setTopLevelPropertiesLocked(Win& w, const Facts& f);
     void setTitleLocked(Win& w, const std::string& ansi);
     void setSizeHintsLocked(Win& w, const Facts& f);
-    bool windowManagerLocked();
     void focusLocked(Win& w);
     void putLocked(Win& target, Win& top, const RECT& xrect, bool throughChildren);
     void finishLocked();
@@ -100,7 +99,7 @@ private:
     _XDisplay* display_;
     std::string displayName_;
     mutable std::mutex lock_;
-    std::unique_ptr<Atoms> atoms_;
+    std::unique_ptr<WindowManagerHints> hints_;
     std::unique_ptr<PixelUpload> upload_;
     std::unique_ptr<CursorShapes> cursors_;
     std::unique_ptr<ClipboardSelection> clipboard_;
@@ -115,7 +114,6 @@ private:
     unsigned long lastTime_ = 0;
     unsigned long focusSerial_ = 0;  // request number of our last focus change
     bool focusCheck_ = false;
-    int windowManager_ = -1;  // unknown
     int randrEvent_ = -1;
     int epoll_ = -1;
     int wake_ = -1;

@@ -180,7 +180,7 @@ TEST_F(X11DesktopTest, ClipboardTextGoesBetweenWindowsAndOtherPrograms)
     // Another program owns the clipboard: its UTF-8 text arrives as cp1252.
     std::promise<Window> ready;
     std::thread owner([&ready] {
-        Display* y = XOpenDisplay(nullptr);
+        Display* y = OpenDisplay();
         Window w = XCreateSimpleWindow(y, DefaultRootWindow(y), 0, 0, 1, 1, 0, 0, 0);
         Atom clipboard = XInternAtom(y, "CLIPBOARD", False), utf8 = XInternAtom(y, "UTF8_STRING", False);
         XSetSelectionOwner(y, clipboard, w, CurrentTime);

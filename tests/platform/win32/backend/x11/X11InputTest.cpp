@@ -313,7 +313,7 @@ TEST_F(X11InputTest, PopupMenuIsAnOverrideRedirectWindowThatTakesTheClick)
     std::promise<void> watching;
     std::promise<bool> overrideRedirect;
     std::thread user([&] {
-        Display* y = XOpenDisplay(nullptr);
+        Display* y = OpenDisplay();
         XSelectInput(y, DefaultRootWindow(y), SubstructureNotifyMask);
         XSync(y, False);
         watching.set_value();

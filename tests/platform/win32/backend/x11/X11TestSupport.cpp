@@ -93,6 +93,13 @@ HWND MakeProbe(DWORD style, HWND parent, int x, int y, int w, int h, COLORREF co
     return hwnd;
 }
 
+Display* OpenDisplay()
+{
+    Display* d = nullptr;
+    for (int attempt = 0; attempt < 5 && !d; ++attempt) d = XOpenDisplay(nullptr);
+    return d;
+}
+
 std::vector<uint32_t> ReadPixels(Display* display, Window window, int x, int y, int w, int h)
 {
     std::vector<uint32_t> pixels;
@@ -109,7 +116,7 @@ void X11Test::SetUp()
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     backend = korvelin::x11::Install();
     ASSERT_NE(nullptr, backend) << "cannot open the X display";
-    x = XOpenDisplay(nullptr);
+    x = OpenDisplay();
     ASSERT_NE(nullptr, x);
     int event = 0, error = 0, major = 0, minor = 0;
     ASSERT_TRUE(XTestQueryExtension(x, &event, &error, &major, &minor)) << "the X server has no XTest";

@@ -31,6 +31,9 @@ void ClearLog();
 HWND MakeProbe(DWORD style, HWND parent, int x, int y, int w, int h, COLORREF colour, const char* title = "",
                DWORD exStyle = 0);
 
+// A connection of the test's own; retried, as a busy server may drop a connection being set up.
+Display* OpenDisplay();
+
 // 0x00RRGGBB pixels of a rectangle of an X window, read from the server.
 std::vector<uint32_t> ReadPixels(Display* display, Window window, int x, int y, int w, int h);
 

@@ -43,7 +43,9 @@ TEST(D3DXWindow, PresentReachesTheViewAndTheFramesPaintingLeavesIt)
     HWND frame = MakeFrameWithView(150, 120, 128, 96, &view);
     Pump();
     backend->Sync();
-    Display* x = XOpenDisplay(nullptr);
+    // Retried: a busy server may drop a connection being set up.
+    Display* x = nullptr;
+    for (int attempt = 0; attempt < 5 && !x; ++attempt) x = XOpenDisplay(nullptr);
     ASSERT_NE(nullptr, x);
     const Window xview = backend->XWindowOf(view), xframe = backend->XWindowOf(frame);
     unsigned long native = 0;
