@@ -12,6 +12,9 @@
 #define XK_XKB_KEYS
 #include <X11/keysymdef.h>
 
+#include <X11/XKBlib.h>
+#include <X11/Xutil.h>
+
 namespace korvelin::x11 {
 
 namespace {
@@ -214,6 +217,40 @@ char CharacterFor(unsigned long keysym)
     }
     int b = UnicodeToCp1252(c);
     return b < 0 ? '?' : static_cast<char>(b);
+}
+
+KeyStroke TranslateKey(XKeyEvent& event)
+{
+    // The symbol with the modifiers applied, and the key's first-level symbol of its group.
+    char text[16];
+    KeySym keysym = NoSymbol;
+    XLookupString(&event, text, sizeof text, &keysym, nullptr);
+    int group = static_cast<int>((event.state >> 13) & 3);
+    KeySym base = XkbKeycodeToKeysym(event.display, static_cast<KeyCode>(event.keycode), group, 0);
+    KeyStroke k;
+    k.vk = VirtualKeyFor(keysym, base, event.keycode);
+    if (event.type == KeyPress) k.ch = CharacterFor(keysym);
+    return k;
+}
+
+std::vector<BYTE> ModifiersUp(Display* display, const XKeymapEvent& event)
+{
+    struct Modifier {
+        BYTE vk;
+        KeySym syms[4];
+    } modifiers[] = {{VK_SHIFT, {XK_Shift_L, XK_Shift_R, NoSymbol, NoSymbol}},
+                     {VK_CONTROL, {XK_Control_L, XK_Control_R, NoSymbol, NoSymbol}},
+                     {VK_MENU, {XK_Alt_L, XK_Alt_R, XK_Meta_L, XK_Meta_R}}};
+    std::vector<BYTE> up;
+    for (const Modifier& m : modifiers) {
+        bool held = false;
+        for (KeySym sym : m.syms) {
+            KeyCode code = sym != NoSymbol ? XKeysymToKeycode(display, sym) : 0;
+            if (code && (event.key_vector[code / 8] & (1 << (code % 8)))) held = true;
+        }
+        if (!held) up.push_back(m.vk);
+    }
+    return up;
 }
 
 }  // namespace korvelin::x11

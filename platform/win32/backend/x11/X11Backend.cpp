@@ -7,7 +7,6 @@
 #include "win32/backend/x11/RandrMonitors.h"
 #include "win32/backend/x11/WindowManagerHints.h"
 #include "win32/gdi/SurfaceDC.h"
-#include "win32/kernel/CodePage.h"
 #include "win32/user/Focus.h"
 #include "win32/user/Input.h"
 #include "win32/user/MessageQueue.h"
@@ -18,8 +17,6 @@
 #include "win32/user/WindowTree.h"
 
 #include <X11/XKBlib.h>
-#include <X11/keysym.h>
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
@@ -30,9 +27,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <map>
 
 namespace korvelin::x11 {
@@ -726,10 +720,17 @@ void X11Backend::handleLocked(XEvent& e, std::vector<Action>& actions)
             actions.push_back(Action{Action::Move, e.xcrossing.x_root, e.xcrossing.y_root});
         break;
     case KeyPress:
-    case KeyRelease:
+    case KeyRelease: {
         lastTime_ = e.xkey.time;
-        keyLocked(e, actions);
+        KeyStroke k = TranslateKey(e.xkey);
+        if (!k.vk && !k.ch) break;
+        Action key{Action::Key};
+        key.vk = k.vk;
+        key.down = e.type == KeyPress;
+        key.ch = k.ch;
+        actions.push_back(key);
         break;
+    }
     case FocusIn:
         if (!w || !w->topLevel() || e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab ||
             e.xfocus.detail == NotifyPointer || e.xfocus.detail == NotifyPointerRoot || e.xfocus.detail == NotifyDetailNone)
@@ -801,55 +802,20 @@ void X11Backend::handleLocked(XEvent& e, std::vector<Action>& actions)
         }
         break;
     case KeymapNotify:
-        releaseModifiersLocked(e, actions);
+        // The keyboard as it is when the focus comes back: modifiers let go of while another
+        // program had the focus are released here too, or every key would stay shifted or a
+        // system key.
+        for (BYTE vk : ModifiersUp(display_, e.xkeymap)) {
+            if (!(GetAsyncKeyState(vk) & 0x8000)) continue;
+            Action up{Action::Key};
+            up.vk = vk;
+            actions.push_back(up);
+        }
         break;
     case MappingNotify:
         XRefreshKeyboardMapping(&e.xmapping);
         break;
     default: break;
-    }
-}
-
-void X11Backend::keyLocked(XEvent& e, std::vector<Action>& actions)
-{
-    char text[16];
-    KeySym keysym = NoSymbol;
-    XLookupString(&e.xkey, text, sizeof text, &keysym, nullptr);
-    unsigned int group = (e.xkey.state >> 13) & 3;
-    KeySym base = XkbKeycodeToKeysym(display_, static_cast<KeyCode>(e.xkey.keycode), static_cast<int>(group), 0);
-    BYTE vk = VirtualKeyFor(keysym, base, e.xkey.keycode);
-    bool down = e.type == KeyPress;
-    char ch = down ? CharacterFor(keysym) : 0;
-    if (!vk && !ch) return;
-    Action k{Action::Key};
-    k.vk = vk;
-    k.down = down;
-    k.ch = ch;
-    actions.push_back(k);
-}
-
-void X11Backend::releaseModifiersLocked(XEvent& e, std::vector<Action>& actions)
-{
-    // The keyboard as it is when the focus comes back: modifiers let go of while another
-    // program had the focus are released here too, or every key would stay shifted or a
-    // system key.
-    struct Modifier {
-        BYTE vk;
-        KeySym syms[4];
-    } modifiers[] = {{VK_SHIFT, {XK_Shift_L, XK_Shift_R, NoSymbol, NoSymbol}},
-                     {VK_CONTROL, {XK_Control_L, XK_Control_R, NoSymbol, NoSymbol}},
-                     {VK_MENU, {XK_Alt_L, XK_Alt_R, XK_Meta_L, XK_Meta_R}}};
-    for (const Modifier& m : modifiers) {
-        bool held = false;
-        for (KeySym sym : m.syms) {
-            KeyCode code = sym != NoSymbol ? XKeysymToKeycode(display_, sym) : 0;
-            if (code && (e.xkeymap.key_vector[code / 8] & (1 << (code % 8)))) held = true;
-        }
-        if (!held && (GetAsyncKeyState(m.vk) & 0x8000)) {
-            Action up{Action::Key};
-            up.vk = m.vk;
-            actions.push_back(up);
-        }
     }
 }
 

@@ -90,8 +90,6 @@ private:
     void finishLocked();
 
     void handleLocked(_XEvent& e, std::vector<Action>& actions);
-    void keyLocked(_XEvent& e, std::vector<Action>& actions);
-    void releaseModifiersLocked(_XEvent& e, std::vector<Action>& actions);
     void checkFocusLocked();
     void perform(const std::vector<Action>& actions);
     void runPending();
