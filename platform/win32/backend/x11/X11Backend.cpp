@@ -54,7 +54,6 @@ bool sameRect(const RECT& a, const RECT& b)
 
 }  // namespace
 
-
 struct X11Backend::Box {
     int x = 0, y = 0, w = 0, h = 0;
     bool operator==(const Box&) const = default;
@@ -367,9 +366,14 @@ void X11Backend::applyLocked(Win& w, const Facts& f, UINT changes)
         w.placed.y = box.y;
         w.reparented = false;
         XSelectInput(display_, w.xid, w.topLevel() ? kTopLevelEvents : kChildEvents);
-        if (!w.topLevel() && w.surface) {
-            cairo_surface_destroy(w.surface);
+        // Children show their top-level window's cursor and draw on its surface.
+        if (w.topLevel()) {
+            if (cursor_) XDefineCursor(display_, w.xid, cursor_);
+        } else {
+            XUndefineCursor(display_, w.xid);
+            if (w.surface) cairo_surface_destroy(w.surface);
             w.surface = nullptr;
+            restackChildrenLocked(w.parent);
         }
     }
     if (w.topLevel() && (reparent || (changes & user::kChangedStyle))) setTopLevelPropertiesLocked(w, f);

@@ -92,6 +92,19 @@ TEST_F(X11WindowTest, TopLevelWindowAndChildrenAreXWindows)
     EXPECT_EQ(40, a.height);
     ASSERT_TRUE(XGetWindowAttributes(x, xr, &a));
     EXPECT_EQ(IsUnmapped, a.map_state);
+    // A child that moves to another parent goes along in X.
+    HWND other = MakeProbe(WS_POPUP | WS_VISIBLE, nullptr, 700, 100, 300, 200, RGB(0, 0, 0));
+    SetParent(right, other);
+    ShowWindow(right, SW_SHOW);
+    Settle();
+    EXPECT_EQ(XOf(other), parentOf(x, xr));
+    RECT rr;
+    GetWindowRect(right, &rr);
+    EXPECT_EQ(rr.left, ScreenOf(xr).x);
+    EXPECT_EQ(rr.top, ScreenOf(xr).y);
+    ASSERT_TRUE(XGetWindowAttributes(x, xr, &a));
+    EXPECT_EQ(IsViewable, a.map_state);
+
     DestroyWindow(left);
     Settle();
     EXPECT_EQ(0u, XOf(left));
