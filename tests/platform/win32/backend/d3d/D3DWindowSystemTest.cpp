@@ -95,3 +95,22 @@ TEST_F(D3DWindowSystemTest, PresentLandsInTheWindowSurfaceWithinTheWindow)
     device->Release();
     DestroyWindow(frame);
 }
+
+TEST_F(D3DWindowSystemTest, DeviceOfTheDesktopWindowPresentsIntoAView)
+{
+    // As the engine does it: one device per adapter on the desktop window, each picture
+    // presented to the view that shows it.
+    HWND view = nullptr;
+    HWND frame = MakeFrameWithView(100, 100, 128, 96, &view);
+    Pump();
+    IDirect3DDevice8* device = CreateWindowDevice(d3d, GetDesktopWindow(), 128, 96);
+    ASSERT_NE(nullptr, device);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff00ff00, 1.0f, 0);
+    ASSERT_EQ(D3D_OK, device->Present(nullptr, nullptr, view, nullptr));
+    HBITMAP shot = korvelin::headless::Screenshot(frame);
+    EXPECT_EQ(0x00FF00u, pixelAt(shot, 20 + 64, 30 + 48));
+    EXPECT_EQ(0x808080u, pixelAt(shot, 10, 10));
+    DeleteObject(shot);
+    device->Release();
+    DestroyWindow(frame);
+}

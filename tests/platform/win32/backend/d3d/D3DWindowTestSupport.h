@@ -66,10 +66,13 @@ inline HWND MakeFrameWithView(int x, int y, int w, int h, HWND* view)
     return frame;
 }
 
-// A windowed device presenting into `window`, its back buffer the window's client size.
-inline IDirect3DDevice8* CreateWindowDevice(IDirect3D8* d3d, HWND window)
+// A windowed device presenting into `window`, its back buffer the window's client size unless
+// given.
+inline IDirect3DDevice8* CreateWindowDevice(IDirect3D8* d3d, HWND window, UINT width = 0, UINT height = 0)
 {
     D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = width;
+    p.BackBufferHeight = height;
     p.BackBufferFormat = D3DFMT_UNKNOWN;
     p.SwapEffect = D3DSWAPEFFECT_DISCARD;
     p.hDeviceWindow = window;

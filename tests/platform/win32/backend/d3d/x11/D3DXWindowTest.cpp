@@ -71,7 +71,16 @@ TEST(D3DXWindow, PresentReachesTheViewAndTheFramesPaintingLeavesIt)
     EXPECT_EQ(0xFF0000u, pixelAt(x, xview, 100, 80));
     EXPECT_EQ(0x808080u, pixelAt(x, xframe, 5, 5));
 
+    // As the engine does it: a device on the desktop window presenting to the view (EGL lets
+    // one surface at a time draw on a window).
     device->Release();
+    IDirect3DDevice8* desktopDevice = CreateWindowDevice(d3d, GetDesktopWindow(), 128, 96);
+    ASSERT_NE(nullptr, desktopDevice);
+    desktopDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff0000ff, 1.0f, 0);
+    ASSERT_EQ(D3D_OK, desktopDevice->Present(nullptr, nullptr, view, nullptr));
+    XSync(x, False);
+    EXPECT_EQ(0x0000FFu, pixelAt(x, xview, 100, 80));
+    desktopDevice->Release();
     d3d->Release();
     DestroyWindow(frame);
     backend->Sync();
