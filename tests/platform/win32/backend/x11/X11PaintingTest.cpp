@@ -252,3 +252,26 @@ TEST_F(X11PaintingTest, CursorFollowsSetCursor)
     DestroyCursor(own);
     (void)top;
 }
+
+TEST_F(X11PaintingTest, WindowDrawnByAnotherLayerIsAskedToPaintWhenExposed)
+{
+    HWND top = MakeProbe(WS_POPUP | WS_VISIBLE, nullptr, 200, 150, 300, 200, RGB(200, 200, 200));
+    HWND view = MakeProbe(WS_CHILD | WS_VISIBLE, top, 20, 20, 100, 80, RGB(0, 0, 255));
+    Settle();
+    // Handed over (as to EGL): the backend no longer draws it, but tells it when to.
+    ASSERT_EQ(XOf(view), backend->NativeHandle(view));
+    ClearLog();
+    POINT at = ScreenOf(XOf(view));
+    XSetWindowAttributes cover{};
+    cover.override_redirect = True;
+    Window over = XCreateWindow(x, DefaultRootWindow(x), at.x, at.y, 50, 50, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                CWOverrideRedirect, &cover);
+    XMapRaised(x, over);
+    XSync(x, False);
+    XDestroyWindow(x, over);
+    Settle();
+    std::vector<Logged> paints = LogOf(WM_PAINT);
+    ASSERT_FALSE(paints.empty());
+    for (const Logged& p : paints) EXPECT_EQ(view, p.hwnd);
+    (void)top;
+}
