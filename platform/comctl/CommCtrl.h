@@ -261,11 +261,6 @@ BOOL ImageList_DrawEx(HIMAGELIST himl, int index, HDC hdc, int x, int y, int dx,
                       COLORREF foreground, UINT style);
 // A new list with one image: image 1 of list 1 with image 2 of list 2 drawn over it at (dx, dy).
 HIMAGELIST ImageList_Merge(HIMAGELIST himl1, int i1, HIMAGELIST himl2, int i2, int dx, int dy);
-// Loads a bitmap resource (uType IMAGE_BITMAP) split into images cx wide.
-HIMAGELIST ImageList_LoadImageA(HINSTANCE instance, LPCSTR name, int cx, int grow, COLORREF maskColour, UINT type,
-                                UINT flags);
-#define ImageList_LoadImage ImageList_LoadImageA
-#define ImageList_LoadBitmap(hi, bmp, cx, grow, mask) ImageList_LoadImageA(hi, bmp, cx, grow, mask, 0, 0)
 
 // Drag images: one image list at a time is dragged, drawn over the lock window.
 BOOL ImageList_BeginDrag(HIMAGELIST track, int index, int dxHotspot, int dyHotspot);
@@ -1205,6 +1200,10 @@ constexpr UINT UDM_SETPOS32 = WM_USER + 113;
 constexpr UINT UDM_GETPOS32 = WM_USER + 114;
 
 constexpr UINT UDN_DELTAPOS = UDN_FIRST - 1;
+
+// Creates an up-down control and gives it its buddy, range and position.
+HWND CreateUpDownControl(DWORD style, int x, int y, int cx, int cy, HWND parent, int id, HINSTANCE instance,
+                         HWND buddy, int upper, int lower, int pos);
 
 struct NMUPDOWN {
     NMHDR hdr;

@@ -1,0 +1,30 @@
+// The in-place editor of list and tree view labels: an edit control of the window layer placed
+// over the label. Enter and losing the focus post the owner's end message with wParam 1 (keep
+// the text), Escape posts it with 0.
+#pragma once
+
+#include "win32/kernel/Types.h"
+
+#include <string>
+
+namespace korvelin::comctl {
+
+class LabelEditor {
+public:
+    LabelEditor() = default;
+    ~LabelEditor();
+    LabelEditor(const LabelEditor&) = delete;
+    LabelEditor& operator=(const LabelEditor&) = delete;
+
+    // Null when no edit control can be made.
+    HWND open(HWND owner, const RECT& rect, const std::string& text, HFONT font, UINT endMessage);
+    HWND hwnd() const { return edit_; }
+    std::string text() const;
+    // Destroys the editor; answers whether it had the focus.
+    bool close();
+
+private:
+    HWND edit_ = nullptr;
+};
+
+}  // namespace korvelin::comctl
