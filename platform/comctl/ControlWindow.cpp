@@ -5,8 +5,47 @@
 #include "win32/user/User.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 namespace korvelin::comctl {
+
+namespace {
+
+struct ControlTable {
+    std::mutex lock;
+    std::unordered_map<HWND, ControlWindow*> controls;
+};
+
+ControlTable& table()
+{
+    static ControlTable* t = new ControlTable;
+    return *t;
+}
+
+}  // namespace
+
+ControlWindow* ControlWindow::Find(HWND hwnd)
+{
+    ControlTable& t = table();
+    std::lock_guard<std::mutex> g(t.lock);
+    auto it = t.controls.find(hwnd);
+    return it == t.controls.end() ? nullptr : it->second;
+}
+
+void ControlWindow::Attach(HWND hwnd, ControlWindow* control)
+{
+    ControlTable& t = table();
+    std::lock_guard<std::mutex> g(t.lock);
+    t.controls[hwnd] = control;
+}
+
+void ControlWindow::Detach(HWND hwnd)
+{
+    ControlTable& t = table();
+    std::lock_guard<std::mutex> g(t.lock);
+    t.controls.erase(hwnd);
+}
 
 ControlWindow::ControlWindow(HWND hwnd) : hwnd_(hwnd) {}
 
@@ -100,7 +139,6 @@ bool RegisterControlClass(const char* name, WNDPROC proc, UINT classStyle, LPCST
     WNDCLASSA wc{};
     wc.style = classStyle | CS_GLOBALCLASS;
     wc.lpfnWndProc = proc;
-    wc.cbWndExtra = static_cast<int>(sizeof(void*));
     wc.hCursor = LoadCursorA(nullptr, cursor);
     wc.lpszClassName = name;
     return RegisterClassA(&wc) != 0;

@@ -4,14 +4,13 @@
 
 #include "comctl/CommCtrl.h"
 #include "win32/user/DefWindowProc.h"
-#include "win32/user/Window.h"
 
 #include <string>
 
 namespace korvelin::comctl {
 
 // The state of one control window. The window procedure of each class makes it on WM_NCCREATE
-// and frees it after WM_NCDESTROY; a pointer to it lives in the window's first extra bytes.
+// and frees it after WM_NCDESTROY; a table maps the windows to their states.
 class ControlWindow {
 public:
     explicit ControlWindow(HWND hwnd);
@@ -36,6 +35,11 @@ public:
     LRESULT dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
     bool releasable() const { return destroyed_ && depth_ == 0; }
 
+    // The table of live controls.
+    static ControlWindow* Find(HWND hwnd);
+    static void Attach(HWND hwnd, ControlWindow* control);
+    static void Detach(HWND hwnd);
+
 protected:
     // Default: the font messages, WM_PAINT and WM_PRINTCLIENT through paint(), the rest to
     // DefWindowProcA.
@@ -57,21 +61,21 @@ private:
 template <class T>
 LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    auto* control = reinterpret_cast<ControlWindow*>(GetWindowLongPtrA(hwnd, 0));
+    ControlWindow* control = ControlWindow::Find(hwnd);
     if (!control) {
         if (msg != WM_NCCREATE) return DefWindowProcA(hwnd, msg, wParam, lParam);
         control = new T(hwnd, reinterpret_cast<const CREATESTRUCTA*>(lParam));
-        SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(control));
+        ControlWindow::Attach(hwnd, control);
     }
     LRESULT result = control->dispatch(msg, wParam, lParam);
     if (control->releasable()) {
-        SetWindowLongPtrA(hwnd, 0, 0);
+        ControlWindow::Detach(hwnd);
         delete control;
     }
     return result;
 }
 
-// Registers a global control class with room for the state pointer; true when it exists.
+// Registers a global control class; true when it exists.
 bool RegisterControlClass(const char* name, WNDPROC proc, UINT classStyle, LPCSTR cursor);
 
 // Small drawing helpers shared by the controls.

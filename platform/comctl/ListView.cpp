@@ -150,6 +150,7 @@ LRESULT ListView::handle(UINT msg, WPARAM wParam, LPARAM lParam)
         }
         if (style() & LVS_AUTOARRANGE) return FALSE;
         invalidateItem(i);
+        ensureLayout();
         items_[static_cast<size_t>(i)].position = p;
         explicitPositions_ = true;
         invalidateItem(i);
@@ -159,6 +160,7 @@ LRESULT ListView::handle(UINT msg, WPARAM wParam, LPARAM lParam)
         auto* p = reinterpret_cast<POINT*>(lParam);
         int i = static_cast<int>(wParam);
         if (!p || !valid(i)) return FALSE;
+        ensureLayout();
         if (iconLike()) {
             *p = items_[static_cast<size_t>(i)].position;
         } else {
@@ -170,6 +172,7 @@ LRESULT ListView::handle(UINT msg, WPARAM wParam, LPARAM lParam)
     case LVM_GETORIGIN: {
         auto* p = reinterpret_cast<POINT*>(lParam);
         if (!p) return FALSE;
+        ensureLayout();
         *p = iconLike() ? scroll_ : POINT{0, 0};
         return iconLike() ? TRUE : FALSE;
     }
@@ -190,8 +193,7 @@ LRESULT ListView::handle(UINT msg, WPARAM wParam, LPARAM lParam)
         for (int i = std::max(0, static_cast<int>(wParam)); i <= static_cast<int>(lParam) && i < count(); ++i) invalidateItem(i);
         return TRUE;
     case LVM_UPDATE:
-        if (style() & LVS_AUTOARRANGE) arrange();
-        invalidate();
+        needLayout();
         return TRUE;
     case LVM_ARRANGE:
         if (!iconLike()) return FALSE;
@@ -242,8 +244,7 @@ LRESULT ListView::handle(UINT msg, WPARAM wParam, LPARAM lParam)
         SIZE old = iconSpacing();
         int cx = static_cast<SHORT>(LOWORD(lParam)), cy = static_cast<SHORT>(HIWORD(lParam));
         spacing_ = SIZE{cx > 0 ? cx : 0, cy > 0 ? cy : 0};
-        if (view() == LVS_ICON && !explicitPositions_) arrange();
-        invalidate();
+        needLayout();
         return MAKELRESULT(static_cast<WORD>(old.cx), static_cast<WORD>(old.cy));
     }
     case LVM_GETHOTITEM: return hot_;
@@ -285,17 +286,14 @@ LRESULT ListView::handle(UINT msg, WPARAM wParam, LPARAM lParam)
             if (ss && ((ss->styleOld ^ ss->styleNew) & LVS_TYPEMASK)) {
                 scroll_ = POINT{0, 0};
                 if (editor_.hwnd()) endLabelEdit(false);
-                if (iconLike() && !explicitPositions_) arrange();
             }
             layoutHeader();
-            invalidate();
+            needLayout();
         }
         return 0;
     case WM_SIZE:
         layoutHeader();
-        if (iconLike() && ((style() & LVS_AUTOARRANGE) || !explicitPositions_)) arrange();
-        clampScroll();
-        invalidate();
+        needLayout();
         return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
@@ -341,14 +339,19 @@ LRESULT ListView::handle(UINT msg, WPARAM wParam, LPARAM lParam)
         int page = vertical ? c.bottom - c.top - headerHeight() : c.right - c.left;
         int delta = 0;
         switch (LOWORD(wParam)) {
-        case 0: delta = -line; break;   // line up
-        case 1: delta = line; break;    // line down
-        case 2: delta = -page; break;   // page up
-        case 3: delta = page; break;    // page down
-        case 4:
-        case 5: delta = static_cast<SHORT>(HIWORD(wParam)) - (vertical ? scroll_.y : scroll_.x); break;
-        case 6: delta = -(vertical ? scroll_.y : scroll_.x); break;
-        case 7: delta = 1 << 24; break;
+        case SB_LINEUP: delta = -line; break;
+        case SB_LINEDOWN: delta = line; break;
+        case SB_PAGEUP: delta = -page; break;
+        case SB_PAGEDOWN: delta = page; break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: {
+            SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+            GetScrollInfo(hwnd(), vertical ? SB_VERT : SB_HORZ, &si);
+            delta = si.nTrackPos - (vertical ? scroll_.y : scroll_.x);
+            break;
+        }
+        case SB_TOP: delta = -(vertical ? scroll_.y : scroll_.x); break;
+        case SB_BOTTOM: delta = 1 << 24; break;
         default: return 0;
         }
         if (vertical) scrollBy(0, delta);
@@ -367,7 +370,7 @@ void ListView::fontChanged()
     textsChanged();
     if (header_) SendMessageA(header_, WM_SETFONT, reinterpret_cast<WPARAM>(font()), 0);
     layoutHeader();
-    if (iconLike() && !explicitPositions_) arrange();
+    needLayout();
 }
 
 // --- items -----------------------------------------------------------------------------------
@@ -403,10 +406,7 @@ int ListView::insertItem(const LVITEMA* item)
     items_.insert(items_.begin() + at, std::move(it));
     for (int* index : {&mark_, &hot_, &editItem_, &pressItem_})
         if (*index >= at) ++*index;
-    if (iconLike()) {
-        if ((style() & LVS_AUTOARRANGE) || !explicitPositions_) arrange();
-        else items_[static_cast<size_t>(at)].position = freeSlot(at);
-    }
+    if (iconLike() && explicitPositions_ && !(style() & LVS_AUTOARRANGE)) items_[static_cast<size_t>(at)].position = freeSlot(at);
     notifyItem(LVN_INSERTITEM, at, 0, 0, 0, 0, POINT{0, 0});
     if (!alive() || !valid(at)) return at;
     if (state & (LVIS_SELECTED | LVIS_FOCUSED)) setState(at, state, LVIS_SELECTED | LVIS_FOCUSED);
@@ -425,7 +425,6 @@ bool ListView::deleteItem(int i)
         if (*index == i) *index = -1;
         else if (*index > i) --*index;
     }
-    if ((style() & LVS_AUTOARRANGE) && iconLike()) arrange();
     itemsChanged();
     return true;
 }
@@ -720,8 +719,7 @@ bool ListView::sortItems(PFNLVCOMPARE compare, LPARAM param, bool byIndex)
     items_.swap(sorted);
     mark_ = newMark;
     hot_ = pressItem_ = -1;
-    if (iconLike() && ((style() & LVS_AUTOARRANGE) || !explicitPositions_)) arrange();
-    invalidate();
+    needLayout();
     return true;
 }
 
@@ -755,8 +753,23 @@ LRESULT ListView::notifyActivate(UINT code, int i, POINT at)
 void ListView::itemsChanged()
 {
     textsChanged();
-    clampScroll();
+    needLayout();
+}
+
+void ListView::needLayout()
+{
+    layoutDirty_ = true;
     invalidate();
+}
+
+void ListView::ensureLayout()
+{
+    if (!layoutDirty_ || inLayout_) return;
+    inLayout_ = true;
+    layoutDirty_ = false;
+    if (iconLike() && ((style() & LVS_AUTOARRANGE) || !explicitPositions_)) arrange();
+    clampScroll();
+    inLayout_ = false;
 }
 
 void ListView::invalidateItem(int i)
@@ -972,8 +985,7 @@ HIMAGELIST ListView::setImageList(int which, HIMAGELIST list)
     HIMAGELIST old = images_[which];
     images_[which] = list;
     textsChanged();
-    if (iconLike() && !explicitPositions_) arrange();
-    invalidate();
+    needLayout();
     return old == checkBoxes_ ? nullptr : old;
 }
 

@@ -100,6 +100,9 @@ private:
     void scrollBy(int dx, int dy);
     bool ensureVisible(int i, bool partial);
     void itemsChanged();
+    // Placement, scroll range and bars are brought up to date lazily, before the next use.
+    void needLayout();
+    void ensureLayout();
     void invalidateItem(int i);
     HIMAGELIST createDragImage(int i, POINT* origin);
 
@@ -126,6 +129,7 @@ private:
     int hitTest(POINT p, UINT& flags, int* subItem);
     SIZE contentSize();
     void clampScroll();
+    void updateScrollBars(SIZE content);
     int topIndex() const;
     int countPerPage() const;
     int neighbour(int i, UINT direction);
@@ -152,6 +156,8 @@ private:
     bool explicitPositions_ = false;
     int mark_ = -1, hot_ = -1;
     bool redraw_ = true;
+    bool updatingBars_ = false;
+    bool layoutDirty_ = true, inLayout_ = false;
     HBITMAP backImage_ = nullptr;
     ULONG backFlags_ = 0;
     int backX_ = 0, backY_ = 0;

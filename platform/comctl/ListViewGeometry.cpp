@@ -172,6 +172,7 @@ int ListView::columnLeft(int index) const
 
 ListView::ItemBox ListView::itemBox(int i)
 {
+    ensureLayout();
     ItemBox box;
     if (!valid(i)) return box;
     const Item& it = items_[static_cast<size_t>(i)];
@@ -340,6 +341,7 @@ int ListView::hitTest(POINT p, UINT& flags, int* subItem)
 
 SIZE ListView::contentSize()
 {
+    ensureLayout();
     if (view() == LVS_REPORT) {
         int total = 0;
         for (int k = 0; k < static_cast<int>(columns_.size()); ++k) total += columnWidth(k);
@@ -369,6 +371,31 @@ void ListView::clampScroll()
     scroll_.x = std::clamp(static_cast<int>(scroll_.x), 0, maxX);
     scroll_.y = std::clamp(static_cast<int>(scroll_.y), 0, maxY);
     if (view() == LVS_REPORT) layoutHeader();
+    updateScrollBars(s);
+}
+
+// The window's scroll bars follow the content; showing or hiding one changes the client area,
+// which lays the view out again (once: the guard stops the recursion).
+void ListView::updateScrollBars(SIZE content)
+{
+    if (updatingBars_ || (style() & LVS_NOSCROLL)) return;
+    updatingBars_ = true;
+    RECT c = clientRect();
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
+    si.nMax = view() == LVS_LIST ? 0 : std::max(0, static_cast<int>(content.cy) - 1);
+    si.nPage = static_cast<UINT>(std::max(0, static_cast<int>(c.bottom)));
+    si.nPos = scroll_.y;
+    SetScrollInfo(hwnd(), SB_VERT, &si, TRUE);
+    si.nMax = std::max(0, static_cast<int>(content.cx) - 1);
+    si.nPage = static_cast<UINT>(std::max(0, static_cast<int>(c.right)));
+    si.nPos = scroll_.x;
+    SetScrollInfo(hwnd(), SB_HORZ, &si, TRUE);
+    updatingBars_ = false;
+    RECT now = clientRect();
+    if (now.right != c.right || now.bottom != c.bottom) {
+        needLayout();
+        ensureLayout();
+    }
 }
 
 void ListView::scrollBy(int dx, int dy)

@@ -71,6 +71,7 @@ void ListView::drawBackground(HDC dc, const RECT& client)
 void ListView::paint(HDC dc, const RECT& client)
 {
     if (!redraw_) return;
+    ensureLayout();
     drawBackground(dc, client);
     COLORREF text = text_, back = textBack_;
     LRESULT global = customDraw(dc, CDDS_PREPAINT, -1, 0, client, text, back);

@@ -157,8 +157,7 @@ LRESULT TreeView::handle(UINT msg, WPARAM wParam, LPARAM lParam)
         int old = itemHeight();
         int h = static_cast<SHORT>(LOWORD(wParam));
         height_ = h <= 0 ? 0 : (h + ((style() & TVS_NONEVENHEIGHT) ? 0 : (h & 1)));
-        clampScroll();
-        invalidate();
+        structureChanged();
         return old;
     }
     case TVM_GETITEMHEIGHT: return itemHeight();
@@ -194,7 +193,7 @@ LRESULT TreeView::handle(UINT msg, WPARAM wParam, LPARAM lParam)
             invalidate();
         }
         return 0;
-    case WM_SIZE: clampScroll(); invalidate(); return 0;
+    case WM_SIZE: structureChanged(); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
         invalidate();
@@ -236,10 +235,15 @@ LRESULT TreeView::handle(UINT msg, WPARAM wParam, LPARAM lParam)
         case 1: scrollTo(top_ + 1, left_); break;
         case 2: scrollTo(top_ - page, left_); break;
         case 3: scrollTo(top_ + page, left_); break;
-        case 4:
-        case 5: scrollTo(static_cast<SHORT>(HIWORD(wParam)), left_); break;
-        case 6: scrollTo(0, left_); break;
-        case 7: scrollTo(static_cast<int>(rows().size()), left_); break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: {
+            SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+            GetScrollInfo(hwnd(), SB_VERT, &si);
+            scrollTo(si.nTrackPos, left_);
+            break;
+        }
+        case SB_TOP: scrollTo(0, left_); break;
+        case SB_BOTTOM: scrollTo(static_cast<int>(rows().size()), left_); break;
         default: break;
         }
         return 0;
@@ -251,8 +255,13 @@ LRESULT TreeView::handle(UINT msg, WPARAM wParam, LPARAM lParam)
         case 1: scrollTo(top_, left_ + indent_); break;
         case 2: scrollTo(top_, left_ - c.right); break;
         case 3: scrollTo(top_, left_ + c.right); break;
-        case 4:
-        case 5: scrollTo(top_, static_cast<SHORT>(HIWORD(wParam))); break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: {
+            SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+            GetScrollInfo(hwnd(), SB_HORZ, &si);
+            scrollTo(top_, si.nTrackPos);
+            break;
+        }
         default: break;
         }
         return 0;
@@ -375,8 +384,17 @@ bool TreeView::isAncestor(Node* ancestor, Node* node) const
 void TreeView::structureChanged()
 {
     rowsValid_ = false;
-    clampScroll();
+    layoutDirty_ = true;
     invalidate();
+}
+
+void TreeView::ensureLayout()
+{
+    if (!layoutDirty_ || inLayout_) return;
+    inLayout_ = true;
+    layoutDirty_ = false;
+    clampScroll();
+    inLayout_ = false;
 }
 
 std::string TreeView::nodeText(Node* node)
@@ -487,6 +505,7 @@ HTREEITEM TreeView::nextItem(HTREEITEM item, UINT code)
     case TVGN_CARET: return handleOf(caret_);
     case TVGN_DROPHILITE: return handleOf(drop_);
     case TVGN_FIRSTVISIBLE: {
+        ensureLayout();
         const std::vector<Row>& r = rows();
         return top_ < static_cast<int>(r.size()) ? handleOf(r[static_cast<size_t>(top_)].node) : nullptr;
     }

@@ -79,6 +79,8 @@ private:
     void mouseMove(POINT p, WPARAM keys);
     bool isAncestor(Node* ancestor, Node* node) const;
     void structureChanged();
+    // The scroll range and bars are brought up to date lazily, before the next use.
+    void ensureLayout();
     HIMAGELIST createDragImage(Node* node);
 
     // TreeViewPainter.cpp: rows, geometry and drawing.
@@ -98,6 +100,8 @@ private:
     std::unordered_set<const Node*> live_;
     std::vector<Row> rows_;
     bool rowsValid_ = false;
+    bool updatingBars_ = false;
+    bool layoutDirty_ = true, inLayout_ = false;
     Node* caret_ = nullptr;
     Node* drop_ = nullptr;
     Node* insertMark_ = nullptr;

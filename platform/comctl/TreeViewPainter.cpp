@@ -81,6 +81,7 @@ int TreeView::visibleCount() const
 
 TreeView::RowBox TreeView::rowBox(int row)
 {
+    ensureLayout();
     RowBox box;
     const std::vector<Row>& r = rows();
     if (row < 0 || row >= static_cast<int>(r.size())) return box;
@@ -134,6 +135,7 @@ TreeView::Node* TreeView::hitTest(POINT p, UINT& flags)
     if (p.x < 0) flags |= TVHT_TOLEFT;
     if (p.x >= c.right) flags |= TVHT_TORIGHT;
     if (flags) return nullptr;
+    ensureLayout();
     int row = top_ + p.y / itemHeight();
     if (row >= static_cast<int>(rows().size())) {
         flags = TVHT_NOWHERE;
@@ -159,10 +161,31 @@ void TreeView::clampScroll()
     int count = static_cast<int>(rows().size());
     top_ = std::clamp(top_, 0, std::max(0, count - std::max(1, visibleCount())));
     left_ = std::max(0, left_);
+    if (updatingBars_ || (style() & TVS_NOSCROLL)) return;
+    // Rows vertically; horizontally the widest row in pixels. Showing or hiding a bar changes
+    // the client area and comes back here once.
+    updatingBars_ = true;
+    RECT c = clientRect();
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, count - 1), static_cast<UINT>(visibleCount()), top_, 0};
+    SetScrollInfo(hwnd(), SB_VERT, &si, TRUE);
+    int widest = 0;
+    if (!(style() & TVS_NOHSCROLL)) {
+        int saved = left_;
+        left_ = 0;
+        for (int row = 0; row < count; ++row) widest = std::max(widest, static_cast<int>(rowBox(row).label.right));
+        left_ = saved;
+    }
+    left_ = std::clamp(left_, 0, std::max(0, widest - static_cast<int>(c.right)));
+    SCROLLINFO sh{sizeof sh, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, widest - 1), static_cast<UINT>(std::max(0, static_cast<int>(c.right))), left_, 0};
+    SetScrollInfo(hwnd(), SB_HORZ, &sh, TRUE);
+    updatingBars_ = false;
+    RECT now = clientRect();
+    if (now.right != c.right || now.bottom != c.bottom) clampScroll();
 }
 
 void TreeView::scrollTo(int top, int left)
 {
+    ensureLayout();
     int oldTop = top_, oldLeft = left_;
     top_ = top;
     left_ = left;
@@ -196,6 +219,7 @@ LRESULT TreeView::customDraw(HDC dc, DWORD stage, Node* node, int level, const R
 
 void TreeView::paint(HDC dc, const RECT& client)
 {
+    ensureLayout();
     COLORREF back = orDefault(background_, GetSysColor(COLOR_WINDOW));
     FillSolid(dc, client, back);
     COLORREF text = orDefault(text_, GetSysColor(COLOR_WINDOWTEXT)), textBack = back;

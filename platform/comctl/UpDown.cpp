@@ -21,9 +21,6 @@ namespace {
 constexpr UINT_PTR kRepeatTimer = 1;
 constexpr UINT kFirstRepeatMs = 400;
 constexpr UINT kRepeatMs = 80;
-// Scroll codes of the parent notification.
-constexpr WORD kThumbPosition = 4;
-constexpr WORD kEndScroll = 8;
 // Sent by the subclassed buddy for its arrow keys: wParam +1 or -1.
 constexpr UINT kBuddyArrow = WM_USER + 0x7F00;
 constexpr const char* kBuddyOwnerProp = "KorvelinUpDown";
@@ -261,7 +258,7 @@ private:
         if (next == pos_) return;
         pos_ = static_cast<int>(next);
         writeBuddy();
-        scrollNotify(kThumbPosition);
+        scrollNotify(SB_THUMBPOSITION);
     }
 
     void scrollNotify(WORD code)
@@ -278,7 +275,7 @@ private:
         pressed_ = 0;
         if (GetCapture() == hwnd()) ReleaseCapture();
         invalidate();
-        if (notifyEnd) scrollNotify(kEndScroll);
+        if (notifyEnd) scrollNotify(SB_ENDSCROLL);
     }
 
     bool buddyShowsInteger() const { return buddy_ && (style() & UDS_SETBUDDYINT); }
