@@ -16,8 +16,6 @@ namespace {
 
 constexpr UINT_PTR kEditTimer = 1;
 constexpr int kTextBuffer = 1024;
-// Sent by the editor to its list view: wParam 1 commits, 0 cancels.
-constexpr UINT kEndEdit = WM_USER + 0x7F10;
 
 }  // namespace
 
@@ -268,7 +266,7 @@ LRESULT ListView::handle(UINT msg, WPARAM wParam, LPARAM lParam)
         if (auto* out = reinterpret_cast<LPSTR>(lParam)) CopyText(search_, out, static_cast<int>(search_.size() + 1));
         return static_cast<LRESULT>(search_.size());
     }
-    case kEndEdit:
+    case LabelEditor::kEndMessage:
         if (editor_.hwnd()) endLabelEdit(wParam != 0);
         return 0;
     case WM_NOTIFY: {
@@ -1045,7 +1043,7 @@ HWND ListView::editLabel(int i)
     }
     r.bottom = std::max(r.bottom, r.top + lineHeight() + 6);
     InflateRect(&r, 2, 2);
-    if (!editor_.open(hwnd(), r, text, font(), kEndEdit)) return nullptr;
+    if (!editor_.open(hwnd(), r, text, font())) return nullptr;
     editItem_ = i;
     return editor_.hwnd();
 }

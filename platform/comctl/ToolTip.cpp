@@ -5,6 +5,7 @@
 // TTN_GETDISPINFO; tracking tooltips are placed by the application.
 #include "comctl/ControlClasses.h"
 #include "comctl/ControlWindow.h"
+#include "comctl/Subclass.h"
 
 #include "win32/gdi/Gdi.h"
 #include "win32/kernel/Resources.h"
@@ -23,8 +24,6 @@ constexpr UINT_PTR kShowTimer = 1;
 constexpr UINT_PTR kHideTimer = 2;
 constexpr UINT_PTR kCheckTimer = 3;
 constexpr UINT kCheckMs = 100;
-constexpr const char* kSubclassTipProp = "KorvelinToolTip";
-constexpr const char* kSubclassProcProp = "KorvelinToolTipProc";
 
 struct Tool {
     UINT flags = 0;
@@ -45,18 +44,12 @@ HWND toolWindow(const Tool& t) { return (t.flags & TTF_IDISHWND) ? reinterpret_c
 
 LRESULT subclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    auto tip = static_cast<HWND>(GetPropA(hwnd, kSubclassTipProp));
-    auto old = reinterpret_cast<WNDPROC>(GetPropA(hwnd, kSubclassProcProp));
+    HWND tip = SubclassOwner(hwnd, subclassProc);
     if (tip && ((msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || msg == WM_MOUSELEAVE)) {
         MSG m{hwnd, msg, wParam, lParam, 0, {0, 0}};
         SendMessageA(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
     }
-    if (msg == WM_NCDESTROY) {
-        if (old) SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
-        RemovePropA(hwnd, kSubclassTipProp);
-        RemovePropA(hwnd, kSubclassProcProp);
-    }
-    return old ? CallWindowProcA(old, hwnd, msg, wParam, lParam) : DefWindowProcA(hwnd, msg, wParam, lParam);
+    return CallUnderSubclass(hwnd, subclassProc, msg, wParam, lParam);
 }
 
 class ToolTip : public ControlWindow {
@@ -71,7 +64,8 @@ protected:
             SetWindowLongA(hwnd(), GWL_EXSTYLE, static_cast<LONG>(exStyle() | WS_EX_TOOLWINDOW | WS_EX_TOPMOST));
             return 0;
         case WM_DESTROY:
-            for (Tool& t : tools_) unsubclass(t);
+            for (Tool& t : tools_)
+                if (SubclassOwner(toolWindow(t), subclassProc) == hwnd()) RemoveSubclass(toolWindow(t), subclassProc);
             killTimers();
             return 0;
         case WM_NCHITTEST: return HTTRANSPARENT;
@@ -346,29 +340,16 @@ private:
         tools_.erase(tools_.begin() + i);
     }
 
-    void subclass(const Tool& t)
-    {
-        HWND w = toolWindow(t);
-        if (!IsWindow(w) || GetPropA(w, kSubclassTipProp)) return;
-        SetPropA(w, kSubclassTipProp, hwnd());
-        LONG_PTR old = SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(subclassProc));
-        SetPropA(w, kSubclassProcProp, reinterpret_cast<HANDLE>(old));
-    }
+    void subclass(const Tool& t) { InstallSubclass(toolWindow(t), subclassProc, hwnd()); }
 
+    // The tool's window stops relaying when no other tool of this tooltip needs it.
     void unsubclass(const Tool& t)
     {
         HWND w = toolWindow(t);
-        if (!(t.flags & TTF_SUBCLASS) || !IsWindow(w) || GetPropA(w, kSubclassTipProp) != hwnd()) return;
+        if (!(t.flags & TTF_SUBCLASS) || SubclassOwner(w, subclassProc) != hwnd()) return;
         for (const Tool& other : tools_)
             if (&other != &t && (other.flags & TTF_SUBCLASS) && toolWindow(other) == w) return;
-        auto old = reinterpret_cast<WNDPROC>(GetPropA(w, kSubclassProcProp));
-        if (reinterpret_cast<WNDPROC>(GetWindowLongPtrA(w, GWLP_WNDPROC)) == subclassProc && old) {
-            SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
-            RemovePropA(w, kSubclassProcProp);
-            RemovePropA(w, kSubclassTipProp);
-        } else {
-            RemovePropA(w, kSubclassTipProp);  // another subclass sits above: only stop relaying
-        }
+        RemoveSubclass(w, subclassProc);
     }
 
     int find(const TOOLINFOA* ti) const

@@ -15,7 +15,6 @@ namespace {
 
 constexpr UINT_PTR kEditTimer = 1;
 constexpr int kTextBuffer = 1024;
-constexpr UINT kEndEdit = WM_USER + 0x7F10;  // from the label editor: wParam 1 keeps the text
 constexpr COLORREF kKey = RGB(255, 0, 255);
 
 }  // namespace
@@ -183,7 +182,7 @@ LRESULT TreeView::handle(UINT msg, WPARAM wParam, LPARAM lParam)
         Node* n = fromHandle(reinterpret_cast<HTREEITEM>(wParam));
         return n ? (n->state & static_cast<UINT>(lParam)) : 0;
     }
-    case kEndEdit:
+    case LabelEditor::kEndMessage:
         if (editor_.hwnd()) endLabelEdit(wParam != 0);
         return 0;
     case WM_STYLECHANGED:
@@ -739,7 +738,7 @@ HWND TreeView::editLabel(Node* node)
     RECT r = rowBox(row).label;
     r.right = std::max(r.right, r.left + 120);
     InflateRect(&r, 2, 1);
-    if (!editor_.open(hwnd(), r, text, font(), kEndEdit)) return nullptr;
+    if (!editor_.open(hwnd(), r, text, font())) return nullptr;
     editNode_ = node;
     invalidate();
     return editor_.hwnd();

@@ -3,6 +3,7 @@
 // the position in a buddy window.
 #include "comctl/ControlClasses.h"
 #include "comctl/ControlWindow.h"
+#include "comctl/Subclass.h"
 
 #include "win32/gdi/Gdi.h"
 #include "win32/kernel/Locale.h"
@@ -23,24 +24,15 @@ constexpr UINT kFirstRepeatMs = 400;
 constexpr UINT kRepeatMs = 80;
 // Sent by the subclassed buddy for its arrow keys: wParam +1 or -1.
 constexpr UINT kBuddyArrow = WM_USER + 0x7F00;
-constexpr const char* kBuddyOwnerProp = "KorvelinUpDown";
-constexpr const char* kBuddyProcProp = "KorvelinUpDownProc";
 
 LRESULT buddyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    auto owner = static_cast<HWND>(GetPropA(hwnd, kBuddyOwnerProp));
-    auto old = reinterpret_cast<WNDPROC>(GetPropA(hwnd, kBuddyProcProp));
+    HWND owner = SubclassOwner(hwnd, buddyProc);
     if (msg == WM_KEYDOWN && owner && (wParam == VK_UP || wParam == VK_DOWN)) {
         SendMessageA(owner, kBuddyArrow, wParam == VK_UP ? 1 : static_cast<WPARAM>(-1), 0);
         return 0;
     }
-    if (msg == WM_NCDESTROY) {
-        // The buddy goes first: put its own procedure back.
-        if (old) SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
-        RemovePropA(hwnd, kBuddyOwnerProp);
-        RemovePropA(hwnd, kBuddyProcProp);
-    }
-    return old ? CallWindowProcA(old, hwnd, msg, wParam, lParam) : DefWindowProcA(hwnd, msg, wParam, lParam);
+    return CallUnderSubclass(hwnd, buddyProc, msg, wParam, lParam);
 }
 
 class UpDown : public ControlWindow {
@@ -322,21 +314,10 @@ private:
 
     void setBuddy(HWND buddy)
     {
-        if (buddy_ && GetPropA(buddy_, kBuddyOwnerProp) == hwnd()) {
-            auto old = reinterpret_cast<WNDPROC>(GetPropA(buddy_, kBuddyProcProp));
-            if (reinterpret_cast<WNDPROC>(GetWindowLongPtrA(buddy_, GWLP_WNDPROC)) == buddyProc && old) {
-                SetWindowLongPtrA(buddy_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
-                RemovePropA(buddy_, kBuddyProcProp);
-            }
-            RemovePropA(buddy_, kBuddyOwnerProp);
-        }
+        if (buddy_ && SubclassOwner(buddy_, buddyProc) == hwnd()) RemoveSubclass(buddy_, buddyProc);
         buddy_ = IsWindow(buddy) ? buddy : nullptr;
         if (!buddy_) return;
-        if ((style() & UDS_ARROWKEYS) && !GetPropA(buddy_, kBuddyOwnerProp)) {
-            SetPropA(buddy_, kBuddyOwnerProp, hwnd());
-            LONG_PTR old = SetWindowLongPtrA(buddy_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(buddyProc));
-            SetPropA(buddy_, kBuddyProcProp, reinterpret_cast<HANDLE>(old));
-        }
+        if (style() & UDS_ARROWKEYS) InstallSubclass(buddy_, buddyProc, hwnd());
         if (style() & (UDS_ALIGNRIGHT | UDS_ALIGNLEFT)) alignToBuddy();
         writeBuddy();
     }

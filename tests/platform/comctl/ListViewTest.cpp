@@ -1,6 +1,7 @@
 #include "ComctlTestSupport.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <set>
 
@@ -397,4 +398,53 @@ TEST_F(ListViewTest, ScreenshotShowsItemImagesAndTheBackgroundImage)
     }
     EXPECT_EQ(at(px, w, ox + client.right - 5, oy + client.bottom - 5), RGB(0, 200, 0));
     ImageList_Destroy(large);
+}
+
+TEST_F(ListViewTest, LabelEditingAsksTheParentAtBothEnds)
+{
+    HWND lv = report(LVS_EDITLABELS);
+    insertItem(lv, 0, "first", 1);
+    insertItem(lv, 1, "second", 2);
+
+    answer = [](NMHDR* hdr) -> LRESULT { return hdr->code == LVN_BEGINLABELEDITA ? TRUE : 0; };
+    EXPECT_EQ(SendMessageA(lv, LVM_EDITLABELA, 1, 0), 0);
+
+    answer = [](NMHDR* hdr) -> LRESULT { return hdr->code == LVN_ENDLABELEDITA ? TRUE : 0; };
+    clearNotes();
+    auto edit = reinterpret_cast<HWND>(SendMessageA(lv, LVM_EDITLABELA, 1, 0));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(SendMessageA(lv, LVM_GETEDITCONTROL, 0, 0), reinterpret_cast<LRESULT>(edit));
+    EXPECT_EQ(GetFocus(), edit);
+    ASSERT_EQ(notes(LVN_BEGINLABELEDITA).size(), 1u);
+    EXPECT_EQ(notes(LVN_BEGINLABELEDITA)[0].list.iItem, 1);
+    EXPECT_EQ(notes(LVN_BEGINLABELEDITA)[0].text, "second");
+    for (char c : std::string("Tree")) {
+        korvelin::user::InjectKey(static_cast<BYTE>(std::toupper(c)), true, c);
+        korvelin::user::InjectKey(static_cast<BYTE>(std::toupper(c)), false);
+    }
+    key(VK_RETURN);
+    EXPECT_FALSE(IsWindow(edit));
+    ASSERT_EQ(notes(LVN_ENDLABELEDITA).size(), 1u);
+    EXPECT_EQ(notes(LVN_ENDLABELEDITA)[0].text, "Tree");
+    EXPECT_EQ(textOf(lv, 1), "Tree");
+    EXPECT_EQ(GetFocus(), lv);
+
+    // Escape ends without a text; a parent that answers FALSE keeps the old one.
+    for (UINT ending : {static_cast<UINT>(VK_ESCAPE), static_cast<UINT>(VK_RETURN)}) {
+        answer = nullptr;
+        clearNotes();
+        edit = reinterpret_cast<HWND>(SendMessageA(lv, LVM_EDITLABELA, 0, 0));
+        ASSERT_NE(edit, nullptr);
+        SetWindowTextA(edit, "changed");
+        key(static_cast<BYTE>(ending));
+        ASSERT_EQ(notes(LVN_ENDLABELEDITA).size(), 1u);
+        EXPECT_EQ(notes(LVN_ENDLABELEDITA)[0].text, ending == VK_ESCAPE ? "<null>" : "changed");
+        EXPECT_EQ(textOf(lv, 0), "first");
+    }
+
+    // F2 edits the focused item.
+    setState(lv, 0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    SetFocus(lv);
+    key(VK_F2);
+    EXPECT_NE(SendMessageA(lv, LVM_GETEDITCONTROL, 0, 0), 0);
 }

@@ -285,3 +285,41 @@ TEST_F(TreeViewTest, DropHighlightFirstVisibleAndSorting)
     EXPECT_EQ(next(tv, nullptr, TVGN_ROOT), items[39]);
     EXPECT_EQ(next(tv, items[39], TVGN_NEXT), items[38]);
 }
+
+TEST_F(TreeViewTest, LabelEditingAsksTheParentAtBothEnds)
+{
+    HWND tv = tree(TVS_HASBUTTONS | TVS_EDITLABELS);
+    HTREEITEM a = insertItem(tv, TVI_ROOT, TVI_LAST, "Walls");
+    HTREEITEM b = insertItem(tv, TVI_ROOT, TVI_LAST, "Roof");
+
+    answer = [](NMHDR* hdr) -> LRESULT { return hdr->code == TVN_BEGINLABELEDITA ? TRUE : 0; };
+    EXPECT_EQ(SendMessageA(tv, TVM_EDITLABELA, 0, reinterpret_cast<LPARAM>(b)), 0);
+
+    answer = [](NMHDR* hdr) -> LRESULT { return hdr->code == TVN_ENDLABELEDITA ? TRUE : 0; };
+    clearNotes();
+    auto edit = reinterpret_cast<HWND>(SendMessageA(tv, TVM_EDITLABELA, 0, reinterpret_cast<LPARAM>(b)));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(GetFocus(), edit);
+    EXPECT_EQ(notes(TVN_BEGINLABELEDITA)[0].text, "Roof");
+    EXPECT_EQ(notes(TVN_BEGINLABELEDITA)[0].tree.itemNew.hItem, b);
+    SetWindowTextA(edit, "Attic");
+    key(VK_RETURN);
+    EXPECT_FALSE(IsWindow(edit));
+    EXPECT_EQ(notes(TVN_ENDLABELEDITA)[0].text, "Attic");
+    EXPECT_EQ(textOf(tv, b), "Attic");
+
+    // Escape (or TVM_ENDEDITLABELNOW with cancel) ends without a text.
+    clearNotes();
+    SendMessageA(tv, TVM_EDITLABELA, 0, reinterpret_cast<LPARAM>(a));
+    ASSERT_TRUE(SendMessageA(tv, TVM_ENDEDITLABELNOW, TRUE, 0));
+    EXPECT_EQ(notes(TVN_ENDLABELEDITA)[0].text, "<null>");
+    EXPECT_EQ(textOf(tv, a), "Walls");
+    EXPECT_EQ(SendMessageA(tv, TVM_GETEDITCONTROL, 0, 0), 0);
+
+    // Deleting the edited item ends the edit first.
+    clearNotes();
+    edit = reinterpret_cast<HWND>(SendMessageA(tv, TVM_EDITLABELA, 0, reinterpret_cast<LPARAM>(a)));
+    SendMessageA(tv, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(a));
+    EXPECT_FALSE(IsWindow(edit));
+    EXPECT_EQ(codes({TVN_ENDLABELEDITA, TVN_DELETEITEMA}), (std::vector<UINT>{TVN_ENDLABELEDITA, TVN_DELETEITEMA}));
+}
