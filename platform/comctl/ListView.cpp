@@ -991,16 +991,19 @@ bool ListView::setBackgroundImage(const LVBKIMAGEA* image)
 {
     if (!image) return false;
     ULONG source = image->ulFlags & LVBKIF_SOURCE_MASK;
+    bool watermark = (image->ulFlags & LVBKIF_TYPE_WATERMARK) != 0;
     if (source == LVBKIF_SOURCE_URL) return false;  // no pictures from addresses here
-    if (source == LVBKIF_SOURCE_HBITMAP && image->hbm && GetObjectType(image->hbm) != OBJ_BITMAP) return false;
-    // The control owns the bitmap it is given.
-    if (backImage_ && backImage_ != image->hbm) DeleteObject(backImage_);
-    backImage_ = source == LVBKIF_SOURCE_HBITMAP ? image->hbm : nullptr;
+    HBITMAP bitmap = (source == LVBKIF_SOURCE_HBITMAP || watermark) ? image->hbm : nullptr;
+    if (bitmap && GetObjectType(bitmap) != OBJ_BITMAP) return false;
+    // A bitmap that is set belongs to the control from now on.
+    if (backImage_ && backImage_ != bitmap) DeleteObject(backImage_);
+    backImage_ = bitmap;
     backFlags_ = image->ulFlags;
-    backX_ = image->xOffsetPercent;
-    backY_ = image->yOffsetPercent;
+    // Tile offsets are pixels; a watermark sits in the lower right corner.
+    backX_ = watermark ? 100 : image->xOffsetPercent;
+    backY_ = watermark ? 100 : image->yOffsetPercent;
     invalidate();
-    return true;
+    return bitmap != nullptr;
 }
 
 bool ListView::getBackgroundImage(LVBKIMAGEA* image) const
