@@ -127,6 +127,18 @@ TEST_F(SmallControlsTest, UpDownStepsItsBuddyAndAsksFirst)
     SendMessageA(ud, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&error));
     EXPECT_TRUE(error);
 
+    // Styles changed after the buddy was set count: without UDS_SETBUDDYINT the buddy's text
+    // stays the owner's, and the arrow keys follow UDS_ARROWKEYS.
+    SetWindowTextA(buddy, "3");
+    SetWindowLongA(ud, GWL_STYLE, (GetWindowLongA(ud, GWL_STYLE) & ~(UDS_SETBUDDYINT | UDS_ARROWKEYS)));
+    SetFocus(buddy);
+    key(VK_DOWN);
+    EXPECT_EQ(SendMessageA(ud, UDM_GETPOS32, 0, 0), 10);
+    SetWindowLongA(ud, GWL_STYLE, GetWindowLongA(ud, GWL_STYLE) | UDS_ARROWKEYS);
+    key(VK_DOWN);
+    EXPECT_EQ(SendMessageA(ud, UDM_GETPOS32, 0, 0), 9);
+    EXPECT_EQ(windowText(buddy), "3");
+
     // Thousands are grouped unless the style says otherwise.
     HWND wide = textWindow(20, 60, 80, 22);
     HWND grouped = CreateUpDownControl(WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT, 0, 0, 16, 22, parent, 201, nullptr, wide,
