@@ -348,6 +348,15 @@ TEST_F(SmallControlsTest, TooltipAsksTheOwnerForTheTextOfTheToolUnderTheMouse)
     EXPECT_FALSE(IsWindowVisible(tip));
     EXPECT_EQ(notes(TTN_POP).size(), 1u);
 
+    // A disabled control leaves the mouse to its parent; relayed from there, its tool still counts.
+    EnableWindow(control, FALSE);
+    askedFor = 0;
+    MSG relayed{parent, WM_MOUSEMOVE, 0, MAKELPARAM(60, 55), 0, {0, 0}};
+    SendMessageA(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+    SendMessageA(tip, TTM_POPUP, 0, 0);
+    EXPECT_EQ(askedFor, reinterpret_cast<UINT_PTR>(control));
+    SendMessageA(tip, TTM_POP, 0, 0);
+
     // Delays: set, read back, and -1 for the default.
     SendMessageA(tip, TTM_SETDELAYTIME, TTDT_INITIAL, MAKELPARAM(25, 0));
     EXPECT_EQ(SendMessageA(tip, TTM_GETDELAYTIME, TTDT_INITIAL, 0), 25);
