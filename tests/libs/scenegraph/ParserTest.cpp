@@ -407,3 +407,31 @@ TEST(Parser, CommentsCommasAndLineEndsAreWhitespace)
     const ParseOutcome outcome = parseText("#VRML V2.0 utf8\r\n\r\n\rGroup { bogus 1 }");
     EXPECT_EQ(outcome.result.lineNumber, 4);
 }
+
+TEST(Parser, InputCutAnywhereFailsCleanly)
+{
+    const std::string text = R"(#VRML V2.0 utf8
+PROTO Post [ field SFVec3f size 1 2 1 field MFNode parts [ ] ] {
+  Transform { scale IS size children IS parts }
+}
+DEF Floor Transform { translation 0 -1 0 children [
+  Shape { appearance Appearance { texture PixelTexture { image 2 1 1 0xFF 0x80 } }
+          geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0 ] } coordIndex [ 0 1 2 -1 ] } }
+  Post { size 1 3 1 parts [ Shape { geometry Box { } } ] }
+  DEF S Script { eventIn SFTime tick url "javascript: function tick(t) { }" }
+] }
+DEF Clock TimeSensor { }
+ROUTE Clock.time TO S.tick
+)";
+    ASSERT_TRUE(parseText(text).ok);
+    // Cuts inside words and numbers may still leave a valid file; every other cut is an error on
+    // a line of the file.
+    for (std::size_t length = 0; length < text.size(); ++length) {
+        const ParseOutcome outcome = parseText(text.substr(0, length));
+        if (!outcome.ok) {
+            EXPECT_GE(outcome.result.lineNumber, 1) << length;
+            EXPECT_LE(outcome.result.lineNumber, 13) << length;
+            EXPECT_FALSE(outcome.result.errorReason.empty()) << length;
+        }
+    }
+}
