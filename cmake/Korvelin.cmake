@@ -18,7 +18,7 @@ endfunction()
 function(korvelin_test name)
   cmake_parse_arguments(A "" "LABEL;TIMEOUT" "LIBS;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_executable(${name} ${srcs} ${A_SOURCES})
+  add_executable(${name} ${srcs} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/platform
                              ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
@@ -30,6 +30,11 @@ function(korvelin_test name)
     set(A_TIMEOUT 600)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT})
+  if(A_LABEL STREQUAL "gui")
+    # gui tests share one X server: they move the pointer and focus and read pixels back from
+    # the screen, so they run one at a time.
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK x11_input)
+  endif()
 endfunction()
 
 # korvelin_fuzz(<name> SOURCE <file> LIBS <libs>...): a libFuzzer target, built with KORVELIN_FUZZ.
