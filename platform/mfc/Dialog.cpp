@@ -1,13 +1,13 @@
 #include "mfc/Dialog.h"
 
 #include "mfc/DataExchange.h"
-#include "win32/controls/Edit.h"
 #include "mfc/Exception.h"
 #include "mfc/GdiObject.h"
 #include "mfc/ModuleState.h"
 #include "mfc/ThreadState.h"
 #include "mfc/WinApp.h"
 #include "win32/controls/Controls.h"
+#include "win32/controls/Edit.h"
 #include "win32/kernel/CodePage.h"
 #include "win32/kernel/Resources.h"
 #include "win32/user/DialogManager.h"
@@ -85,7 +85,9 @@ BOOL CDialog::CreateIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWnd, 
 BOOL CDialog::CreateDlgIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWnd, HINSTANCE hInst)
 {
     if (!lpDialogTemplate) return FALSE;
+    // Dialog templates may name standard and common controls.
     korvelin::controls::RegisterStandardControls();
+    InitCommonControls();
     // EndDialog during OnInitDialog clears the flag: the window is then not kept.
     m_nModalResult = -1;
     m_nFlags |= WF_CONTINUEMODAL;

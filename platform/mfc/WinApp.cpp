@@ -220,8 +220,9 @@ BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
     if (!hInstance) hInstance = ::GetModuleHandleA(nullptr);
     module->m_hCurrentInstanceHandle = hInstance;
     if (!module->m_hCurrentResourceHandle) module->m_hCurrentResourceHandle = hInstance;
-    // The standard controls are there for every dialog of the application.
+    // The standard and common controls are there for every dialog of the application.
     korvelin::controls::RegisterStandardControls();
+    InitCommonControls();
     CWinApp* app = AfxGetApp();
     if (!app) return TRUE;
     app->m_hInstance = hInstance;
