@@ -9,6 +9,7 @@
 #include "mfc/CmdTarget.h"
 #include "mfc/CmdUI.h"
 #include "mfc/ComboBox.h"
+#include "mfc/CommonDialog.h"
 #include "mfc/CommandLineInfo.h"
 #include "mfc/ControlBar.h"
 #include "mfc/DC.h"
