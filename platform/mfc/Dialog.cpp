@@ -28,6 +28,7 @@ BEGIN_MESSAGE_MAP(CDialog, CWnd)
     ON_COMMAND(ID_HELP, &CDialog::OnHelp)
     ON_MESSAGE(WM_INITDIALOG, &CDialog::HandleInitDialog)
     ON_MESSAGE(WM_SETFONT, &CDialog::HandleSetFont)
+    ON_MESSAGE(WM_COMMANDHELP, &CDialog::OnCommandHelp)
 END_MESSAGE_MAP()
 
 CDialog::CDialog()
@@ -224,6 +225,15 @@ void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 void CDialog::OnHelp()
 {
     if (CWinApp* app = AfxGetApp()) app->WinHelp(m_nIDHelp ? HID_BASE_RESOURCE + m_nIDHelp : 0, HELP_CONTEXT);
+}
+
+LRESULT CDialog::OnCommandHelp(WPARAM, LPARAM lParam)
+{
+    // The context asked for, else the dialog's own help id.
+    DWORD_PTR context = lParam ? static_cast<DWORD_PTR>(lParam) : (m_nIDHelp ? HID_BASE_RESOURCE + m_nIDHelp : 0);
+    if (!context) return FALSE;
+    if (CWinApp* app = AfxGetApp()) app->WinHelp(context, HELP_CONTEXT);
+    return TRUE;
 }
 
 void CDialog::DoDataExchange(CDataExchange*) {}

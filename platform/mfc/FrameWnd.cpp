@@ -35,6 +35,7 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_MESSAGE(WM_IDLEUPDATECMDUI, &CFrameWnd::OnIdleUpdateCmdUI)
     ON_MESSAGE(WM_SETMESSAGESTRING, &CFrameWnd::OnSetMessageString)
     ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTA, 0, 0xFFFF, &CFrameWnd::OnToolTipText)
+    ON_MESSAGE(WM_COMMANDHELP, &CFrameWnd::OnCommandHelp)
 END_MESSAGE_MAP()
 
 namespace {
@@ -53,7 +54,7 @@ constexpr DockSite kDockSites[] = {
 }  // namespace
 
 CFrameWnd::CFrameWnd()
-    : m_hAccelTable(nullptr), m_bAutoMenuEnable(TRUE), m_dwPromptContext(0), m_nIdleFlags(0), m_nIDLastMessage(0), m_pViewActive(nullptr),
+    : m_hAccelTable(nullptr), m_bAutoMenuEnable(TRUE), m_dwPromptContext(0), m_nIdleFlags(0), m_nIDLastMessage(0), m_nIDHelp(0), m_pViewActive(nullptr),
       m_hMenuDefault(nullptr), m_bInRecalcLayout(FALSE)
 {
     AfxGetThreadState()->m_frameList.push_back(this);
@@ -405,5 +406,13 @@ BOOL CFrameWnd::OnToolTipText(UINT, NMHDR* pNMHDR, LRESULT* pResult)
     if (CToolTipCtrl* tipCtrl = AfxGetThreadState()->m_pToolTip)
         if (tipCtrl->m_hWnd)
             ::SetWindowPos(tipCtrl->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOMOVE | SWP_NOOWNERZORDER);
+    return TRUE;
+}
+
+LRESULT CFrameWnd::OnCommandHelp(WPARAM, LPARAM lParam)
+{
+    DWORD_PTR context = lParam ? static_cast<DWORD_PTR>(lParam) : (m_nIDHelp ? HID_BASE_RESOURCE + m_nIDHelp : 0);
+    if (!context) return FALSE;
+    if (CWinApp* app = AfxGetApp()) app->WinHelp(context, HELP_CONTEXT);
     return TRUE;
 }

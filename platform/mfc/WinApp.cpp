@@ -186,8 +186,18 @@ void CWinApp::DoWaitCursor(int nCode) { AfxDoWaitCursor(nCode); }
 
 void CWinApp::OnHelp()
 {
-    if (m_dwPromptContext != 0) WinHelp(m_dwPromptContext, HELP_CONTEXT);
-    else WinHelp(0, HELP_FINDER);
+    // During a message box: its prompt's help.
+    if (m_dwPromptContext != 0) {
+        WinHelp(m_dwPromptContext, HELP_CONTEXT);
+        return;
+    }
+    // Else the innermost window from the focus outwards that gives help (WM_COMMANDHELP), else
+    // the help's contents.
+    HWND start = ::GetFocus();
+    if (!start) start = ::GetActiveWindow();
+    for (HWND h = start; h; h = ::GetParent(h))
+        if (::SendMessageA(h, WM_COMMANDHELP, 0, 0)) return;
+    WinHelp(0, HELP_FINDER);
 }
 
 void CWinApp::OnAppExit()
