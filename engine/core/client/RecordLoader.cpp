@@ -3,16 +3,22 @@
 #include "engine/render/MaterialArchive.h"
 #include "engine/render/Material_.h"
 
-namespace tolmVisEx::persistence {
+#include <cstring>
 
-namespace {
+namespace tolmVisEx::persistence {
 
 uint32_t ReadU32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-}  // namespace
+float ReadF32(const uint8_t* p)
+{
+    const uint32_t bits = ReadU32(p);
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
 
 CtvxLoader::CtvxLoader(const void* data, uint32_t size)
     : m_data(static_cast<const uint8_t*>(data)), m_size(data ? size : 0)

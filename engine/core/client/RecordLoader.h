@@ -22,6 +22,10 @@ protected:
 
 namespace tolmVisEx::persistence {
 
+// Little-endian values at p; the caller makes sure the four bytes are there.
+uint32_t ReadU32(const uint8_t* p);
+float ReadF32(const uint8_t* p);
+
 class CtvxLoader final : public ItolmLoader {
 public:
     // Indexes `size` bytes at `data`, which must stay alive while the loader is used. A buffer

@@ -18,6 +18,13 @@ void AppendU32(std::vector<uint8_t>& out, uint32_t value)
         out.push_back(static_cast<uint8_t>(value >> shift));
 }
 
+void AppendF32(std::vector<uint8_t>& out, float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    AppendU32(out, bits);
+}
+
 CtvxSaver::CtvxSaver(IP3DMatBlobReplaceName* replacer) : m_replacer(replacer), m_id()
 {
     CoCreateGuid(&m_id);

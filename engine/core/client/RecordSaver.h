@@ -34,8 +34,9 @@ protected:
 
 namespace tolmVisEx::persistence {
 
-// Appends four little-endian bytes.
+// Append four little-endian bytes.
 void AppendU32(std::vector<uint8_t>& out, uint32_t value);
+void AppendF32(std::vector<uint8_t>& out, float value);
 
 class CtvxSaver final : public ItolmSaver {
 public:
