@@ -98,6 +98,12 @@ TEST(CtlImageCodecs, PutsThePseudoEntriesFirst)
     EXPECT_EQ(alone.GetCodecs()[0].Clsid, CLSID_CtlJpeg2000Codec);
     EXPECT_EQ(alone.GetCodecs()[1].Clsid, CLSID_CtlWmfCodec);
     EXPECT_EQ(CtlImageCodecs(TwoSize, FailingList, nullptr, nullptr, 0, 0).GetCount(), 0u);
+    // A name given as a string-resource id is looked up, not read as text; the program has no
+    // such string, so the entry has an empty name.
+    CtlImageCodecs byId(TwoSize, FailingList, nullptr, reinterpret_cast<const char*>(uintptr_t{9999}), 1, 0);
+    ASSERT_EQ(byId.GetCount(), 1u);
+    EXPECT_EQ(byId.GetCodecs()[0].Clsid, CLSID_CtlEmfCodec);
+    EXPECT_STREQ(byId.GetCodecs()[0].FormatDescription, L"");
     EXPECT_EQ(CtlImageCodecs(FailingSize, TwoList, "WMF", "EMF", 1, 1).GetCount(), 0u);
 }
 
