@@ -400,7 +400,10 @@ HRESULT MeshRecordEncoder::Encode(uint32_t partCount, const ModelPart* parts, ID
         return E_FAIL;
     m_dropUntextured = dropUntexturedCoords && m_format.groupSize[kTexCoordGroup] > 0;
 
+    // Strips come with 16-bit indices, and the record numbers its vertices in 16 bits.
     const uint32_t vertexCount = mesh->GetNumVertices();
+    if (vertexCount > kMaxVertices)
+        return E_FAIL;
     BYTE* vertices = nullptr;
     if (FAILED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &vertices)))
         return E_FAIL;
