@@ -3,6 +3,8 @@
 #include "d3dx8/MeshUtilities.h"
 #include "engine/render/Model_.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 TLXMesh_::TLXMesh_(ID3DXMesh* mesh, uint32_t attributeBase)
@@ -32,6 +34,7 @@ TLXMesh_::TLXMesh_(ID3DXMesh* mesh, uint32_t attributeBase)
     mesh->GetVertexBuffer(&m_vertexBuffer);
     mesh->GetDevice(&m_device);
     m_vertexSize = D3DXGetFVFVertexSize(mesh->GetFVF());
+    UseOwnVertices();
 }
 
 TLXMesh_::~TLXMesh_()
@@ -148,4 +151,62 @@ HRESULT TLXMesh_::CreateFromMesh(ID3DXMesh* mesh, ID3DXBuffer** adjacency, bool 
     }
     *out = wrapper;
     return S_OK;
+}
+
+const D3DXATTRIBUTERANGE* TLXMesh_::FindAttributeRange(uint32_t part) const
+{
+    auto matches = [part](const D3DXATTRIBUTERANGE& range) { return range.AttribId == part && range.FaceCount > 0; };
+    // Parts without faces have no range: the entry at the part's place in the table is only the
+    // part's own when no part before it lacks faces. The table is sorted by id; searched otherwise.
+    const uint32_t index = part - m_attributeBase;
+    if (part >= m_attributeBase && index < m_attributeCount && matches(m_attributes[index]))
+        return &m_attributes[index];
+    const D3DXATTRIBUTERANGE* begin = m_attributes;
+    const D3DXATTRIBUTERANGE* end = begin + m_attributeCount;
+    const D3DXATTRIBUTERANGE* found = std::lower_bound(
+        begin, end, part, [](const D3DXATTRIBUTERANGE& range, uint32_t id) { return range.AttribId < id; });
+    if (found != end && matches(*found))
+        return found;
+    const D3DXATTRIBUTERANGE* scanned = std::find_if(begin, end, matches);
+    return scanned != end ? scanned : nullptr;
+}
+
+void TLXMesh_::BindStreams(bool flipped)
+{
+    if (!m_device)
+        return;
+    IDirect3DVertexBuffer8* buffer = CurrentVertexBuffer();
+    IDirect3DVertexBuffer8** flippedSlot = m_currentFlipped ? m_currentFlipped : &m_flippedVertexBuffer;
+    const DWORD fvf = m_mesh ? m_mesh->GetFVF() : 0;
+    if (flipped && !*flippedSlot && buffer && (fvf & D3DFVF_NORMAL) && (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZ) {
+        const UINT size = m_mesh->GetNumVertices() * m_vertexSize;
+        IDirect3DVertexBuffer8* copy = nullptr;
+        BYTE* source = nullptr;
+        BYTE* target = nullptr;
+        if (SUCCEEDED(m_device->CreateVertexBuffer(size, 0, fvf, D3DPOOL_MANAGED, &copy))) {
+            if (SUCCEEDED(buffer->Lock(0, 0, &source, D3DLOCK_READONLY))) {
+                if (SUCCEEDED(copy->Lock(0, 0, &target, 0))) {
+                    std::memcpy(target, source, size);
+                    for (UINT v = 0; v < m_mesh->GetNumVertices(); ++v) {
+                        float normal[3];
+                        BYTE* at = target + size_t(v) * m_vertexSize + 3 * sizeof(float);
+                        std::memcpy(normal, at, sizeof normal);
+                        for (float& n : normal)
+                            n = -n;
+                        std::memcpy(at, normal, sizeof normal);
+                    }
+                    copy->Unlock();
+                    *flippedSlot = copy;
+                    copy = nullptr;
+                }
+                buffer->Unlock();
+            }
+            if (copy)
+                copy->Release();
+        }
+    }
+    if (flipped && *flippedSlot)
+        buffer = *flippedSlot;
+    m_device->SetStreamSource(0, buffer, m_vertexSize);
+    m_device->SetIndices(m_indexBuffer, 0);
 }

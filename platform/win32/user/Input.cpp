@@ -74,6 +74,15 @@ void wakeAll()
 
 DWORD eventTime(DWORD t) { return t ? t : TickCount(); }
 
+// Lock held: a mouse event keeps the modifier keys of its moment.
+void snapshotModifiers(RawInput& r)
+{
+    State& s = GetState();
+    r.modifiers[0] = s.asyncKeys[VK_SHIFT];
+    r.modifiers[1] = s.asyncKeys[VK_CONTROL];
+    r.modifiers[2] = s.asyncKeys[VK_MENU];
+}
+
 // Lock held: the window that input of this kind goes to now.
 HWND targetOf(const RawInput& r)
 {
@@ -87,8 +96,10 @@ HWND targetOf(const RawInput& r)
     return s.active && FindWindowLocked(s.active) ? s.active : nullptr;
 }
 
+}  // namespace
+
 // Lock held: moves raw input to the queues of the threads whose windows get it.
-void routeRawLocked(ThreadQueue& me)
+void RouteRawInputLocked(ThreadQueue& me)
 {
     State& s = GetState();
     // Input is routed one event at a time, when the thread asks for it: the target follows
@@ -122,6 +133,8 @@ void routeRawLocked(ThreadQueue& me)
     }
 }
 
+namespace {
+
 LRESULT send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return SendMessageA(hwnd, msg, wp, lp); }
 
 // Turns routed input into the message its target receives; false when it is dropped.
@@ -137,6 +150,23 @@ bool cook(ThreadQueue& q, RawInput& r)
             captured = s.capture == target;
         }
         LRESULT hit = captured ? HTCLIENT : send(target, WM_NCHITTEST, 0, MAKELPARAM(r.pt.x, r.pt.y));
+        // A window that answers HTTRANSPARENT leaves the point to the windows of its thread
+        // below it.
+        std::vector<HWND> passed;
+        while (hit == HTTRANSPARENT && passed.size() < 64) {
+            passed.push_back(target);
+            HWND below;
+            {
+                std::lock_guard<std::mutex> g(s.lock);
+                below = WindowFromPointLocked(r.pt, passed);
+                Window* bw = FindWindowLocked(below);
+                if (!bw || bw->queue.get() != &q) below = nullptr;
+            }
+            if (!below) break;
+            target = below;
+            r.target = below;
+            hit = send(target, WM_NCHITTEST, 0, MAKELPARAM(r.pt.x, r.pt.y));
+        }
         if (hit == HTNOWHERE || hit == HTERROR || hit == HTTRANSPARENT) {
             if (isButtonDown(r.msg)) GetBackend()->Beep();
             if (r.msg != WM_MOUSEMOVE) return false;
@@ -172,7 +202,8 @@ bool cook(ThreadQueue& q, RawInput& r)
         if (!w) return false;
         BYTE vk = buttonVk(r.msg);
         if (vk) setKey(q.keys, vk, isButtonDown(r.msg));
-        for (BYTE k : {VK_SHIFT, VK_CONTROL, VK_MENU}) q.keys[k] = static_cast<BYTE>((q.keys[k] & 0x01) | (s.asyncKeys[k] & 0x80));
+        const BYTE mods[3] = {VK_SHIFT, VK_CONTROL, VK_MENU};
+        for (int k = 0; k < 3; ++k) q.keys[mods[k]] = static_cast<BYTE>((q.keys[mods[k]] & 0x01) | (r.modifiers[k] & 0x80));
         UINT msg = r.msg;
         if (hit == HTCLIENT) {
             POINT o = ClientOriginLocked(w);
@@ -230,7 +261,7 @@ bool TakeInputMessage(ThreadQueue& q, HWND filter, UINT fmin, UINT fmax, bool re
         RawInput r;
         {
             std::lock_guard<std::mutex> g(s.lock);
-            routeRawLocked(q);
+            RouteRawInputLocked(q);
             if (i >= q.input.size()) return false;
             r = q.input[i];
         }
@@ -268,6 +299,7 @@ void InjectMouseMove(int x, int y, DWORD time)
     r.msg = WM_MOUSEMOVE;
     r.pt = s.cursor;
     r.time = eventTime(time);
+    snapshotModifiers(r);
     s.raw.push_back(r);
     wakeAll();
 }
@@ -284,6 +316,7 @@ void InjectMouseButton(int button, bool down, DWORD time)
     r.msg = downs[button] + (down ? 0 : 1);
     r.pt = s.cursor;
     r.time = eventTime(time);
+    snapshotModifiers(r);
     s.raw.push_back(r);
     wakeAll();
 }
@@ -297,6 +330,7 @@ void InjectMouseWheel(int delta, DWORD time)
     r.pt = s.cursor;
     r.wheel = delta;
     r.time = eventTime(time);
+    snapshotModifiers(r);
     s.raw.push_back(r);
     wakeAll();
 }
@@ -480,7 +514,7 @@ HWND GetCapture()
     State& s = GetState();
     std::lock_guard<std::mutex> g(s.lock);
     Window* w = FindWindowLocked(s.capture);
-    if (!w || !w->queue || w->queue->threadId != CurrentThreadId()) return nullptr;
+    if (!w || !w->queue || w->queue->threadId != GetCurrentThreadId()) return nullptr;
     return s.capture;
 }
 
