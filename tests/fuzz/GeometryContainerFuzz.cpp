@@ -15,12 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<uint8_t> bytes(data, data + size);
     const uint32_t length = static_cast<uint32_t>(bytes.size());
 
-    uint32_t partCount = 0, meshCount = 0, lightCount = 0, optionValue = 0;
+    uint32_t partCount = 0, meshCount = 0, lightCount = 0;
+    float optionValue = 0.0f;
     ID3DXMesh** meshes = nullptr;
     ModelLightRecord* lights = nullptr;
     uint8_t options[4], optionByte = 0;
     float creaseAngle = 0.0f;
-    std::vector<PartSourceIds> ids;
+    std::vector<int32_t> ids;
     if (SUCCEEDED(ReadModelGeometryBlob(2, bytes.data(), length, D3DXMESH_MANAGED, device, &partCount, &meshes,
                                         &meshCount, options, &optionValue, &lightCount, &lights, &optionByte, &ids,
                                         &creaseAngle))) {
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 __builtin_trap();
             mesh->Release();
         }
-        if (ids.size() < partCount || (lightCount && !lights))
+        if (ids.size() < size_t(partCount) * 3 || (lightCount && !lights))
             __builtin_trap();
         FreeArray(&meshes);
         FreeArray(&lights);

@@ -144,7 +144,7 @@ class MeshRecordFixture : public MemoryDeviceTest {
 protected:
     // Decodes and reads the mesh back; empty contents when no mesh was made.
     MeshContents Decode(const std::vector<uint8_t>& bytes, uint32_t maxVersion = 2,
-                        std::vector<PartSourceIds>* ids = nullptr, bool* decoded = nullptr)
+                        std::vector<int32_t>* ids = nullptr, bool* decoded = nullptr)
     {
         ID3DXMesh* mesh = nullptr;
         uint32_t counter = 0;
@@ -166,7 +166,7 @@ using Faces = std::vector<std::array<uint32_t, 3>>;
 
 TEST_F(MeshRecordFixture, ReferencesDuplicatesAndRepeatedCorners)
 {
-    std::vector<PartSourceIds> ids;
+    std::vector<int32_t> ids;
     const MeshContents m = Decode(References().Bytes(), 2, &ids);
     EXPECT_EQ(0x102u, m.fvf);
     ASSERT_EQ(7u, m.vertexCount);
@@ -183,7 +183,7 @@ TEST_F(MeshRecordFixture, ReferencesDuplicatesAndRepeatedCorners)
     EXPECT_EQ((Faces{{0, 1, 2}, {2, 1, 3}, {2, 3, 4}, {4, 3, 2}, {2, 5, 6}}), m.indices);
     EXPECT_EQ((std::vector<uint32_t>{0, 0, 0, 0, 0}), m.attributes);
     // Version 1 has no source ids: the subset's index stands in.
-    EXPECT_EQ((std::vector<PartSourceIds>{{0, -1, -1}}), ids);
+    EXPECT_EQ((std::vector<int32_t>{0, -1, -1}), ids);
 }
 
 TEST_F(MeshRecordFixture, SubsetWithoutTextureCoordinatesReadsNone)
@@ -239,7 +239,7 @@ TEST_F(MeshRecordFixture, PredictionsFollowTheEscapeList)
     for (uint32_t q : {255, 255, 0, 255, 255})
         s.Put(q, 8);
 
-    std::vector<PartSourceIds> ids;
+    std::vector<int32_t> ids;
     const MeshContents m = Decode(r.Bytes(), 2, &ids);
     ASSERT_EQ(4u, m.vertexCount);
     auto vertex = [](float x, float y, float z, float u, float v) { return std::vector<float>{x, y, z, u, v}; };
@@ -251,7 +251,7 @@ TEST_F(MeshRecordFixture, PredictionsFollowTheEscapeList)
               m.vertices[2]);
     EXPECT_EQ(vertex(2, 2, -1, 1, 1), m.vertices[3]);
     EXPECT_EQ((Faces{{0, 1, 2}, {2, 1, 3}}), m.indices);
-    EXPECT_EQ((std::vector<PartSourceIds>{{10, -1, 20}}), ids);
+    EXPECT_EQ((std::vector<int32_t>{10, -1, 20}), ids);
 
     // The same record refused by a reader that takes version 1 only, and as version 3.
     bool decoded = true;
