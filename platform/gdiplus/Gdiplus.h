@@ -1,0 +1,22 @@
+// The whole GDI+ layer: include this where the original includes its GDI+ header.
+#pragma once
+
+#include "gdiplus/Bitmap.h"
+#include "gdiplus/Brushes.h"
+#include "gdiplus/CachedBitmap.h"
+#include "gdiplus/Codecs.h"
+#include "gdiplus/Color.h"
+#include "gdiplus/Enums.h"
+#include "gdiplus/Font.h"
+#include "gdiplus/FontFamily.h"
+#include "gdiplus/GdiplusFlat.h"
+#include "gdiplus/GdiplusStartup.h"
+#include "gdiplus/GdiplusTypes.h"
+#include "gdiplus/Graphics.h"
+#include "gdiplus/Image.h"
+#include "gdiplus/Imaging.h"
+#include "gdiplus/Matrix.h"
+#include "gdiplus/Pen.h"
+#include "gdiplus/PixelFormats.h"
+#include "gdiplus/Region.h"
+#include "gdiplus/StringFormat.h"
