@@ -1,5 +1,9 @@
 #include "win32/user/Accelerators.h"
 
+#include "win32/kernel/LastError.h"
+#include "win32/kernel/ResourceFormats.h"
+#include "win32/kernel/Resources.h"
+
 #include "win32/user/Input.h"
 #include "win32/user/MessageQueue.h"
 #include "win32/user/Window.h"
@@ -46,17 +50,11 @@ HACCEL add(std::vector<ACCEL> entries)
 
 HACCEL LoadAcceleratorTemplate(const void* data, size_t size)
 {
-    const BYTE* p = static_cast<const BYTE*>(data);
-    if (!p) return nullptr;
+    std::vector<AcceleratorEntry> parsed;
+    if (!data || !ParseAcceleratorTable(data, size, parsed)) return nullptr;
     std::vector<ACCEL> entries;
-    for (size_t pos = 0; pos + 8 <= size; pos += 8) {
-        WORD flags = static_cast<WORD>(p[pos] | (p[pos + 1] << 8));
-        WORD key = static_cast<WORD>(p[pos + 2] | (p[pos + 3] << 8));
-        WORD cmd = static_cast<WORD>(p[pos + 4] | (p[pos + 5] << 8));
-        entries.push_back(ACCEL{static_cast<BYTE>(flags & 0x7F), key, cmd});
-        if (flags & 0x80) return add(std::move(entries));
-    }
-    return nullptr;  // no end mark within the data
+    for (const AcceleratorEntry& e : parsed) entries.push_back(ACCEL{e.flags, e.key, e.command});
+    return add(std::move(entries));
 }
 
 }  // namespace korvelin::user
@@ -67,6 +65,16 @@ HACCEL CreateAcceleratorTableA(LPACCEL entries, int count)
 {
     if (!entries || count <= 0) return nullptr;
     return add(std::vector<ACCEL>(entries, entries + count));
+}
+
+HACCEL LoadAcceleratorsA(HINSTANCE instance, LPCSTR name)
+{
+    HRSRC res = FindResourceA(instance, name, RT_ACCELERATOR);
+    if (!res) return nullptr;
+    const void* data = LockResource(LoadResource(instance, res));
+    HACCEL table = LoadAcceleratorTemplate(data, SizeofResource(instance, res));
+    if (!table) SetLastError(ERROR_INVALID_DATA);
+    return table;
 }
 
 BOOL DestroyAcceleratorTable(HACCEL table)

@@ -17,6 +17,9 @@ struct ACCEL {
 typedef ACCEL* LPACCEL;
 
 HACCEL CreateAcceleratorTableA(LPACCEL entries, int count);
+// An accelerator resource of the module (null: the program).
+HACCEL LoadAcceleratorsA(HINSTANCE instance, LPCSTR name);
+#define LoadAccelerators LoadAcceleratorsA
 BOOL DestroyAcceleratorTable(HACCEL table);
 int CopyAcceleratorTableA(HACCEL table, LPACCEL entries, int count);
 // WM_KEYDOWN/WM_SYSKEYDOWN match virtual-key entries with exactly their Shift, Ctrl and Alt;

@@ -69,9 +69,9 @@ BOOL OpenClipboard(HWND owner)
 {
     Clip& c = clip();
     std::lock_guard<std::mutex> g(c.lock);
-    if (c.open && c.openedBy != CurrentThreadId()) return FALSE;
+    if (c.open && c.openedBy != GetCurrentThreadId()) return FALSE;
     c.open = true;
-    c.openedBy = CurrentThreadId();
+    c.openedBy = GetCurrentThreadId();
     c.owner = owner;
     c.textFromBackend = false;
     return TRUE;
@@ -81,7 +81,7 @@ BOOL CloseClipboard()
 {
     Clip& c = clip();
     std::lock_guard<std::mutex> g(c.lock);
-    if (!c.open || c.openedBy != CurrentThreadId()) return FALSE;
+    if (!c.open || c.openedBy != GetCurrentThreadId()) return FALSE;
     c.open = false;
     return TRUE;
 }
@@ -90,7 +90,7 @@ BOOL EmptyClipboard()
 {
     Clip& c = clip();
     std::lock_guard<std::mutex> g(c.lock);
-    if (!c.open || c.openedBy != CurrentThreadId()) return FALSE;
+    if (!c.open || c.openedBy != GetCurrentThreadId()) return FALSE;
     freeFormatsLocked(c);
     return TRUE;
 }
@@ -101,7 +101,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
     {
         Clip& c = clip();
         std::lock_guard<std::mutex> g(c.lock);
-        if (!c.open || c.openedBy != CurrentThreadId() || !data) return nullptr;
+        if (!c.open || c.openedBy != GetCurrentThreadId() || !data) return nullptr;
         auto it = c.blocks.find(data);
         if (it == c.blocks.end()) return nullptr;
         auto old = c.formats.find(format);
@@ -121,7 +121,7 @@ HANDLE GetClipboardData(UINT format)
     Clip& c = clip();
     {
         std::lock_guard<std::mutex> g(c.lock);
-        if (!c.open || c.openedBy != CurrentThreadId()) return nullptr;
+        if (!c.open || c.openedBy != GetCurrentThreadId()) return nullptr;
         if (format != CF_TEXT || c.textFromBackend) {
             auto it = c.formats.find(format);
             return it == c.formats.end() ? nullptr : it->second;

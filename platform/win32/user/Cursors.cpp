@@ -1,5 +1,7 @@
 #include "win32/user/Cursors.h"
 
+#include "win32/user/ResourceIcons.h"
+
 #include "win32/gdi/Icons.h"
 #include "win32/user/UserState.h"
 
@@ -130,7 +132,8 @@ UINT CursorSystemId(HCURSOR cursor) { return korvelin::gdi::IconSystemId(cursor)
 
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name)
 {
-    if (instance || !IS_INTRESOURCE(name)) return nullptr;
+    if (instance) return static_cast<HCURSOR>(LoadImageA(instance, name, IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+    if (!IS_INTRESOURCE(name)) return nullptr;
     UINT id = static_cast<UINT>(reinterpret_cast<uintptr_t>(name));
     static const UINT known[] = {32512, 32513, 32514, 32515, 32516, 32642, 32643, 32644, 32645, 32646, 32648, 32649, 32650, 32651};
     if (std::find(std::begin(known), std::end(known), id) == std::end(known)) return nullptr;
@@ -139,7 +142,8 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name)
 
 HICON LoadIconA(HINSTANCE instance, LPCSTR name)
 {
-    if (instance || !IS_INTRESOURCE(name)) return nullptr;
+    if (instance) return static_cast<HICON>(LoadImageA(instance, name, IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+    if (!IS_INTRESOURCE(name)) return nullptr;
     UINT id = static_cast<UINT>(reinterpret_cast<uintptr_t>(name));
     if (id < 32512 || id > 32517) return nullptr;
     return systemIcon(id);

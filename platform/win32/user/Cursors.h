@@ -27,8 +27,8 @@
 #define IDI_INFORMATION IDI_ASTERISK
 #define IDI_WINLOGO MAKEINTRESOURCEA(32517)
 
-// System cursors and icons with a null instance; others from the module's resources once the
-// resource functions are there (null until then).
+// System cursors and icons with a null instance; others from the module's icon and cursor
+// groups at the system's size, shared (LoadImageA with LR_DEFAULTSIZE | LR_SHARED).
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 #define LoadCursor LoadCursorA

@@ -11,6 +11,7 @@
 #include "win32/user/Input.h"
 #include "win32/user/MessageQueue.h"
 #include "win32/user/Painting.h"
+#include "win32/user/ScrollBars.h"
 #include "win32/user/SystemMetrics.h"
 #include "win32/user/UserState.h"
 #include "win32/user/Window.h"
@@ -186,6 +187,11 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         ReleaseDC(hwnd, dc);
         return 0;
     }
+    case WM_NCLBUTTONDOWN:
+        if (wParam == static_cast<WPARAM>(HTVSCROLL) || wParam == static_cast<WPARAM>(HTHSCROLL))
+            TrackWindowScrollBar(hwnd, wParam == static_cast<WPARAM>(HTVSCROLL) ? SB_VERT : SB_HORZ,
+                                 POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
     case WM_NCACTIVATE: {
         Snapshot sn = snapshot(hwnd);
         if (sn.ok && (sn.style & WS_CAPTION) == WS_CAPTION) RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);

@@ -6,10 +6,11 @@
 #include "win32/gdi/Shapes.h"
 #include "win32/gdi/SystemColors.h"
 #include "win32/kernel/LastError.h"
+#include "win32/kernel/ResourceFormats.h"
+#include "win32/kernel/Resources.h"
 #include "win32/user/Coordinates.h"
 #include "win32/user/DefWindowProc.h"
 #include "win32/user/DialogManager.h"
-#include "win32/user/DialogTemplate.h"
 #include "win32/user/Focus.h"
 #include "win32/user/Input.h"
 #include "win32/user/Menu.h"
@@ -63,10 +64,11 @@ void baseUnitsOf(HFONT font, int& bx, int& by)
     by = std::max<int>(1, tm.tmHeight);
 }
 
-const char* controlClass(const TemplateName& n, std::string& storage)
+const char* controlClass(const korvelin::ResourceNameOrOrdinal& n, std::string& storage)
 {
+    if (!n.present) return nullptr;
     if (!n.isOrdinal) {
-        storage = n.text;
+        storage = n.name;
         return storage.c_str();
     }
     switch (n.ordinal) {
@@ -192,8 +194,8 @@ namespace {
 
 HWND createDialog(HINSTANCE instance, const void* tmpl, size_t size, HWND parent, DLGPROC proc, LPARAM param, bool modal)
 {
-    DialogTemplateData t;
-    if (!ParseDialogTemplate(tmpl, size, t)) {
+    korvelin::DialogTemplate t;
+    if (!korvelin::ParseDialogTemplate(tmpl, size, t)) {
         SetLastError(ERROR_INVALID_DATA);
         return nullptr;
     }
@@ -205,8 +207,8 @@ HWND createDialog(HINSTANCE instance, const void* tmpl, size_t size, HWND parent
         lf.lfHeight = -((t.pointSize * 96 + 36) / 72);
         lf.lfWeight = t.weight ? t.weight : FW_NORMAL;
         lf.lfItalic = t.italic;
-        lf.lfCharSet = t.charSet;
-        std::strncpy(lf.lfFaceName, (t.style & DS_FIXEDSYS) ? "MS Shell Dlg" : t.face.c_str(), LF_FACESIZE - 1);
+        lf.lfCharSet = t.charset;
+        std::strncpy(lf.lfFaceName, (t.style & DS_FIXEDSYS) ? "MS Shell Dlg" : t.typeface.c_str(), LF_FACESIZE - 1);
         data->font = CreateFontIndirectA(&lf);
         data->ownsFont = true;
     }
@@ -248,7 +250,9 @@ HWND createDialog(HINSTANCE instance, const void* tmpl, size_t size, HWND parent
         }
     }
     std::string clsStorage;
-    const char* cls = t.cls.empty() ? kDialogClass : (t.cls.isOrdinal ? MAKEINTATOM(t.cls.ordinal) : (clsStorage = t.cls.text).c_str());
+    const char* cls = !t.windowClass.present ? kDialogClass
+                      : t.windowClass.isOrdinal ? MAKEINTATOM(t.windowClass.ordinal)
+                                                : (clsStorage = t.windowClass.name).c_str();
     t_pendingProc = proc;
     t_pendingData = data.release();
     HWND hwnd = CreateWindowExA(exStyle, cls, t.title.c_str(), style & ~WS_VISIBLE, pos.x, pos.y, w, h,
@@ -271,10 +275,12 @@ HWND createDialog(HINSTANCE instance, const void* tmpl, size_t size, HWND parent
     HFONT font = nullptr;
     if (DialogData* d = dataOf(hwnd)) font = d->font;
     if (font) SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    for (const DialogItemTemplate& item : t.items) {
+    for (const korvelin::DialogItemTemplate& item : t.items) {
         std::string storage;
-        const char* itemClass = controlClass(item.cls, storage);
-        std::string text = item.text.isOrdinal ? std::string() : item.text.text;
+        const char* itemClass = controlClass(item.windowClass, storage);
+        // An ordinal title (the icon of an SS_ICON static) is passed as "#id", which the resource
+        // functions take for the integer.
+        std::string text = item.title.isOrdinal ? "#" + std::to_string(item.title.ordinal) : item.title.name;
         const void* creation = item.creationData.empty() ? nullptr : item.creationData.data();
         HWND c = itemClass ? CreateWindowExA(item.exStyle | WS_EX_NOPARENTNOTIFY, itemClass, text.c_str(), item.style | WS_CHILD,
                                              px(item.x), py(item.y), px(item.cx), py(item.cy), hwnd,
@@ -315,10 +321,12 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA tmpl, HWND p
     return createDialog(instance, tmpl, static_cast<size_t>(1) << 20, parent, proc, param, false);
 }
 
-INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA tmpl, HWND parent, DLGPROC proc, LPARAM param)
+namespace {
+
+INT_PTR runModal(HINSTANCE instance, const void* tmpl, size_t size, HWND parent, DLGPROC proc, LPARAM param)
 {
     HWND owner = parent ? GetAncestor(parent, GA_ROOT) : nullptr;
-    HWND dialog = createDialog(instance, tmpl, static_cast<size_t>(1) << 20, parent, proc, param, true);
+    HWND dialog = createDialog(instance, tmpl, size, parent, proc, param, true);
     if (!dialog) return -1;
     bool ownerWasEnabled = owner && IsWindowEnabled(owner);
     DialogData* d = dataOf(dialog);
@@ -345,6 +353,37 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA tmpl, HWND p
     if (IsWindow(dialog)) DestroyWindow(dialog);
     if (quit) PostQuitMessage(quitCode);
     return result;
+}
+
+// A dialog template among the module's resources, with its size.
+const void* findTemplate(HINSTANCE instance, LPCSTR name, size_t& size)
+{
+    HRSRC res = FindResourceA(instance, name, RT_DIALOG);
+    if (!res) return nullptr;
+    size = SizeofResource(instance, res);
+    return LockResource(LoadResource(instance, res));
+}
+
+}  // namespace
+
+INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA tmpl, HWND parent, DLGPROC proc, LPARAM param)
+{
+    // The caller's template has no size; it is read up to its last field.
+    return runModal(instance, tmpl, static_cast<size_t>(1) << 20, parent, proc, param);
+}
+
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND parent, DLGPROC proc, LPARAM param)
+{
+    size_t size = 0;
+    const void* tmpl = findTemplate(instance, name, size);
+    return tmpl ? runModal(instance, tmpl, size, parent, proc, param) : -1;
+}
+
+HWND CreateDialogParamA(HINSTANCE instance, LPCSTR name, HWND parent, DLGPROC proc, LPARAM param)
+{
+    size_t size = 0;
+    const void* tmpl = findTemplate(instance, name, size);
+    return tmpl ? createDialog(instance, tmpl, size, parent, proc, param, false) : nullptr;
 }
 
 BOOL EndDialog(HWND dialog, INT_PTR result)

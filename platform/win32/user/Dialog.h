@@ -69,6 +69,14 @@ constexpr WORD kComboBoxAtom = 0x0085;
 
 HWND CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA tmpl, HWND parent, DLGPROC proc, LPARAM param);
 INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA tmpl, HWND parent, DLGPROC proc, LPARAM param);
+// The same from a dialog resource of the module (null: the program); -1 or null with the last
+// error of FindResourceA when there is none.
+HWND CreateDialogParamA(HINSTANCE instance, LPCSTR name, HWND parent, DLGPROC proc, LPARAM param);
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND parent, DLGPROC proc, LPARAM param);
+#define CreateDialogParam CreateDialogParamA
+#define DialogBoxParam DialogBoxParamA
+#define CreateDialog(i, n, p, f) CreateDialogParamA(i, n, p, f, 0)
+#define DialogBox(i, n, p, f) DialogBoxParamA(i, n, p, f, 0)
 #define CreateDialogIndirectParam CreateDialogIndirectParamA
 #define DialogBoxIndirectParam DialogBoxIndirectParamA
 #define CreateDialogIndirect(i, t, p, f) CreateDialogIndirectParamA(i, t, p, f, 0)

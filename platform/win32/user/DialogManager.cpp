@@ -9,6 +9,8 @@
 #include "win32/user/Window.h"
 #include "win32/user/WindowTree.h"
 
+#include <cctype>
+
 using namespace korvelin::user;
 
 namespace {
@@ -26,6 +28,8 @@ void tabOrder(HWND parent, std::vector<HWND>& out)
 
 bool usable(HWND c) { return IsWindowVisible(c) && IsWindowEnabled(c); }
 
+constexpr LONG kNoPrefix = 0x80;  // SS_NOPREFIX
+
 HWND dialogOf(HWND dialog, HWND control)
 {
     // The direct container of a control inside a WS_EX_CONTROLPARENT child.
@@ -42,6 +46,70 @@ bool isPushButton(HWND c, LRESULT& code)
 LRESULT sendCommand(HWND dialog, int id, HWND control)
 {
     return SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
+}
+
+// Whether a control's text marks `ch` with '&' ("&&" is a plain ampersand).
+bool hasMnemonic(HWND c, char ch)
+{
+    char text[256];
+    int n = GetWindowTextA(c, text, sizeof text);
+    for (int i = 0; i + 1 < n; ++i) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return std::tolower(static_cast<unsigned char>(text[i + 1])) == std::tolower(static_cast<unsigned char>(ch));
+    }
+    return false;
+}
+
+// The control after `from` (wrapping) whose text has the mnemonic; statics with SS_NOPREFIX
+// show their '&' as it is.
+HWND findMnemonic(HWND dialog, HWND from, char ch)
+{
+    std::vector<HWND> order;
+    tabOrder(dialog, order);
+    if (order.empty()) return nullptr;
+    auto it = std::find(order.begin(), order.end(), from);
+    size_t start = it == order.end() ? order.size() - 1 : static_cast<size_t>(it - order.begin());
+    for (size_t k = 1; k <= order.size(); ++k) {
+        HWND c = order[(start + k) % order.size()];
+        if (!IsWindowVisible(c)) continue;
+        LRESULT code = SendMessageA(c, WM_GETDLGCODE, 0, 0);
+        if ((code & DLGC_STATIC) && (GetWindowLongA(c, GWL_STYLE) & kNoPrefix) && !(code & DLGC_BUTTON)) continue;
+        if (hasMnemonic(c, ch)) return c;
+    }
+    return nullptr;
+}
+
+// A mnemonic activates its control: a label or group box moves the focus on to the control
+// after it, a push button is pressed, a check box or radio button takes the focus and is
+// pressed, anything else takes the focus.
+bool activateMnemonic(HWND dialog, HWND from, char ch)
+{
+    HWND c = findMnemonic(dialog, from, ch);
+    if (!c) return false;
+    LRESULT code = SendMessageA(c, WM_GETDLGCODE, 0, 0);
+    if (code & DLGC_STATIC) {
+        std::vector<HWND> order;
+        tabOrder(dialog, order);
+        auto it = std::find(order.begin(), order.end(), c);
+        for (++it; it != order.end(); ++it) {
+            if (!usable(*it) || (SendMessageA(*it, WM_GETDLGCODE, 0, 0) & DLGC_STATIC)) continue;
+            DialogSetFocus(dialog, *it);
+            break;
+        }
+        return true;
+    }
+    if (!IsWindowEnabled(c)) return true;
+    if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
+        SendMessageA(c, BM_CLICK, 0, 0);
+        return true;
+    }
+    DialogSetFocus(dialog, c);
+    if (code & DLGC_BUTTON) SendMessageA(c, BM_CLICK, 0, 0);
+    return true;
 }
 
 }  // namespace
@@ -166,9 +234,14 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg)
     } else if (msg->message == WM_CHAR) {
         // The characters of keys the dialog took above never reach the controls.
         LRESULT code = SendMessageA(target, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
-        if (!(code & (DLGC_WANTCHARS | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) &&
-            (msg->wParam == '\t' || msg->wParam == '\r' || msg->wParam == 27))
-            return TRUE;
+        if (!(code & (DLGC_WANTCHARS | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE))) {
+            if (msg->wParam == '\t' || msg->wParam == '\r' || msg->wParam == 27) return TRUE;
+            // A control that takes no characters lets them choose a control by its mnemonic.
+            if (msg->wParam > ' ' && activateMnemonic(dialog, GetFocus(), static_cast<char>(msg->wParam))) return TRUE;
+        }
+    } else if (msg->message == WM_SYSCHAR) {
+        // Alt and a letter: the control with that mnemonic; otherwise the usual handling.
+        if (msg->wParam > ' ' && activateMnemonic(dialog, GetFocus(), static_cast<char>(msg->wParam))) return TRUE;
     }
     TranslateMessage(msg);
     DispatchMessageA(msg);

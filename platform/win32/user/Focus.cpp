@@ -146,7 +146,7 @@ HWND GetFocus()
     State& s = GetState();
     std::lock_guard<std::mutex> g(s.lock);
     Window* w = FindWindowLocked(s.focus);
-    if (!w || !w->queue || w->queue->threadId != CurrentThreadId()) return nullptr;
+    if (!w || !w->queue || w->queue->threadId != GetCurrentThreadId()) return nullptr;
     return s.focus;
 }
 
@@ -163,7 +163,7 @@ HWND GetActiveWindow()
     State& s = GetState();
     std::lock_guard<std::mutex> g(s.lock);
     Window* w = FindWindowLocked(s.active);
-    if (!w || !w->queue || w->queue->threadId != CurrentThreadId()) return nullptr;
+    if (!w || !w->queue || w->queue->threadId != GetCurrentThreadId()) return nullptr;
     return s.active;
 }
 

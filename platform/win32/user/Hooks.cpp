@@ -73,7 +73,7 @@ using namespace korvelin::user;
 
 HHOOK SetWindowsHookExA(int type, HOOKPROC proc, HINSTANCE, DWORD threadId)
 {
-    if (!proc || (threadId != 0 && threadId != CurrentThreadId())) return nullptr;
+    if (!proc || (threadId != 0 && threadId != GetCurrentThreadId())) return nullptr;
     std::shared_ptr<ThreadQueue> q = CurrentQueue();
     State& s = GetState();
     std::lock_guard<std::mutex> g(s.lock);

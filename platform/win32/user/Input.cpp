@@ -87,8 +87,10 @@ HWND targetOf(const RawInput& r)
     return s.active && FindWindowLocked(s.active) ? s.active : nullptr;
 }
 
+}  // namespace
+
 // Lock held: moves raw input to the queues of the threads whose windows get it.
-void routeRawLocked(ThreadQueue& me)
+void RouteRawInputLocked(ThreadQueue& me)
 {
     State& s = GetState();
     // Input is routed one event at a time, when the thread asks for it: the target follows
@@ -121,6 +123,8 @@ void routeRawLocked(ThreadQueue& me)
         Wake(*w->queue);
     }
 }
+
+namespace {
 
 LRESULT send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return SendMessageA(hwnd, msg, wp, lp); }
 
@@ -230,7 +234,7 @@ bool TakeInputMessage(ThreadQueue& q, HWND filter, UINT fmin, UINT fmax, bool re
         RawInput r;
         {
             std::lock_guard<std::mutex> g(s.lock);
-            routeRawLocked(q);
+            RouteRawInputLocked(q);
             if (i >= q.input.size()) return false;
             r = q.input[i];
         }
@@ -480,7 +484,7 @@ HWND GetCapture()
     State& s = GetState();
     std::lock_guard<std::mutex> g(s.lock);
     Window* w = FindWindowLocked(s.capture);
-    if (!w || !w->queue || w->queue->threadId != CurrentThreadId()) return nullptr;
+    if (!w || !w->queue || w->queue->threadId != GetCurrentThreadId()) return nullptr;
     return s.capture;
 }
 

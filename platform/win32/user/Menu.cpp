@@ -1,13 +1,14 @@
 #include "win32/user/Menu.h"
 
-#include "win32/kernel/CodePage.h"
+#include "win32/kernel/LastError.h"
+#include "win32/kernel/ResourceFormats.h"
+#include "win32/kernel/Resources.h"
 #include "win32/user/MenuState.h"
 #include "win32/user/Painting.h"
 #include "win32/user/UserState.h"
 #include "win32/user/Window.h"
 #include "win32/user/WindowPos.h"
 
-#include <functional>
 #include <unordered_set>
 
 namespace korvelin::user {
@@ -95,92 +96,30 @@ HMENU__::Item itemFromFlags(UINT flags, UINT_PTR id, LPCSTR item)
 
 }  // namespace
 
+namespace {
+
+HMENU buildMenu(const std::vector<MenuTemplateItem>& items, bool popup)
+{
+    HMENU menu = popup ? CreatePopupMenu() : CreateMenu();
+    for (const MenuTemplateItem& t : items) {
+        HMENU__::Item it;
+        it.type = t.type;
+        it.state = t.state;
+        it.id = t.id;
+        it.text = t.text;
+        if (t.popup) it.sub = buildMenu(t.children, true);
+        if (HMENU__* m = LookupMenu(menu)) m->items.push_back(std::move(it));
+    }
+    return menu;
+}
+
+}  // namespace
+
 HMENU LoadMenuTemplate(const void* data, size_t size)
 {
-    const BYTE* p = static_cast<const BYTE*>(data);
-    if (!p || size < 4) return nullptr;
-    size_t pos = 0;
-    auto word = [&](bool& ok) -> WORD {
-        if (pos + 2 > size) {
-            ok = false;
-            return 0;
-        }
-        WORD v = static_cast<WORD>(p[pos] | (p[pos + 1] << 8));
-        pos += 2;
-        return v;
-    };
-    auto dword = [&](bool& ok) -> DWORD {
-        DWORD lo = word(ok);
-        return lo | (static_cast<DWORD>(word(ok)) << 16);
-    };
-    auto string16 = [&](bool& ok) {
-        std::wstring w;
-        while (ok) {
-            WORD c = word(ok);
-            if (!ok || !c) break;
-            w += static_cast<wchar_t>(c);
-        }
-        return WideToAnsi(w);
-    };
-    bool ok = true;
-    WORD version = word(ok);
-    WORD offset = word(ok);
-    if (!ok || (version != 0 && version != 1)) return nullptr;
-    bool ex = version == 1;
-    if (ex) {
-        pos += offset;  // header offset: skips the help id
-        if (pos > size) return nullptr;
-    }
-    int depth = 0;
-    // Standard form: item flags MF_POPUP and MF_END (0x80); extended: bResInfo 0x01 popup, 0x80 end.
-    std::function<HMENU(int)> readMenu = [&](int level) -> HMENU {
-        if (level > 16) {
-            ok = false;
-            return nullptr;
-        }
-        HMENU menu = level == 0 ? CreateMenu() : CreatePopupMenu();
-        if (ex && level > 0) dword(ok);  // the popup's help id
-        while (ok) {
-            if (ex) pos = (pos + 3) & ~static_cast<size_t>(3);
-            UINT type, state, id;
-            WORD resInfo = 0, flags = 0;
-            if (ex) {
-                type = dword(ok);
-                state = dword(ok);
-                id = dword(ok);
-                resInfo = word(ok);
-            } else {
-                flags = word(ok);
-                id = (flags & MF_POPUP) ? 0 : word(ok);
-                type = flags & (MF_SEPARATOR | MF_OWNERDRAW | MF_BITMAP | MF_MENUBREAK | MF_MENUBARBREAK);
-                state = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
-            }
-            std::string text = string16(ok);
-            if (!ok) break;
-            bool isPopup = ex ? (resInfo & 0x01) : (flags & MF_POPUP);
-            bool isEnd = ex ? (resInfo & 0x80) : (flags & MF_END);
-            HMENU__::Item it;
-            it.type = type;
-            it.state = state;
-            it.id = id;
-            it.text = text;
-            // An empty, id-less item of the standard form is a separator.
-            if (!ex && !isPopup && id == 0 && text.empty()) it.type |= MF_SEPARATOR;
-            if (isPopup) {
-                it.sub = readMenu(level + 1);
-                if (!ok) break;
-            }
-            if (HMENU__* m = LookupMenu(menu)) m->items.push_back(std::move(it));
-            if (isEnd) break;
-        }
-        if (!ok) {
-            DestroyMenu(menu);
-            return nullptr;
-        }
-        return menu;
-    };
-    (void)depth;
-    return readMenu(0);
+    MenuTemplate t;
+    if (!data || !ParseMenuTemplate(data, size, t)) return nullptr;
+    return buildMenu(t.items, false);
 }
 
 }  // namespace korvelin::user
@@ -477,6 +416,16 @@ BOOL SetMenu(HWND hwnd, HMENU menu)
 }
 
 BOOL DrawMenuBar(HWND hwnd) { return RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN); }
+
+HMENU LoadMenuA(HINSTANCE instance, LPCSTR name)
+{
+    HRSRC res = FindResourceA(instance, name, RT_MENU);
+    if (!res) return nullptr;
+    const void* data = LockResource(LoadResource(instance, res));
+    HMENU menu = LoadMenuTemplate(data, SizeofResource(instance, res));
+    if (!menu) SetLastError(ERROR_INVALID_DATA);
+    return menu;
+}
 
 HMENU LoadMenuIndirectA(const MENUTEMPLATEA* tmpl)
 {

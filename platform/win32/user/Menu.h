@@ -103,6 +103,10 @@ UINT GetMenuDefaultItem(HMENU menu, UINT byPosition, UINT flags);
 HMENU GetMenu(HWND hwnd);
 BOOL SetMenu(HWND hwnd, HMENU menu);
 BOOL DrawMenuBar(HWND hwnd);
+// A menu resource of the module (null: the program); null with the last error of FindResourceA
+// when there is none, ERROR_INVALID_DATA for a damaged one.
+HMENU LoadMenuA(HINSTANCE instance, LPCSTR name);
+#define LoadMenu LoadMenuA
 // A MENU or MENUEX template in its stored form.
 HMENU LoadMenuIndirectA(const MENUTEMPLATEA* tmpl);
 #define AppendMenu AppendMenuA

@@ -232,7 +232,7 @@ BOOL SendNotifyMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         std::lock_guard<std::mutex> g(s.lock);
         Window* w = FindWindowLocked(hwnd);
         if (!w) return FALSE;
-        if (w->queue && w->queue->threadId != CurrentThreadId()) {
+        if (w->queue && w->queue->threadId != GetCurrentThreadId()) {
             // Other threads get it like a posted message, without waiting.
             w->queue->posted.push_back(QueuedMessage{MSG{hwnd, msg, wParam, lParam, TickCount(), s.cursor}});
             Wake(*w->queue);
@@ -245,7 +245,7 @@ BOOL SendNotifyMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (!hwnd) return PostThreadMessageA(CurrentThreadId(), msg, wParam, lParam);
+    if (!hwnd) return PostThreadMessageA(GetCurrentThreadId(), msg, wParam, lParam);
     State& s = GetState();
     if (hwnd == HWND_BROADCAST) {
         std::vector<HWND> list;
@@ -269,7 +269,7 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (threadId == CurrentThreadId()) CurrentQueue();
+    if (threadId == GetCurrentThreadId()) CurrentQueue();
     State& s = GetState();
     std::lock_guard<std::mutex> g(s.lock);
     auto it = s.queues.find(threadId);
@@ -333,7 +333,7 @@ LRESULT DispatchMessageA(const MSG* msg)
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return 0;
         }
-        if (w->queue && w->queue->threadId != CurrentThreadId()) return 0;
+        if (w->queue && w->queue->threadId != GetCurrentThreadId()) return 0;
         proc = w->proc;
     }
     if (!proc) return 0;
@@ -356,19 +356,31 @@ LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
     return proc ? proc(hwnd, msg, wParam, lParam) : 0;
 }
 
+namespace korvelin::user {
+
+UINT QueueStatusLocked(ThreadQueue& q)
+{
+    State& s = GetState();
+    RouteRawInputLocked(q);
+    UINT now = 0;
+    if (!q.posted.empty() || q.quit) now |= QS_POSTMESSAGE;
+    if (!q.incoming.empty()) now |= QS_SENDMESSAGE;
+    for (const RawInput& r : q.input)
+        now |= (r.msg >= WM_KEYFIRST && r.msg <= WM_KEYLAST) ? QS_KEY : (r.msg == WM_MOUSEMOVE ? QS_MOUSEMOVE : QS_MOUSEBUTTON);
+    if (!s.raw.empty()) now |= QS_INPUT;
+    if (FindWindowToPaintLocked(q, nullptr)) now |= QS_PAINT;
+    if (NextTimerDelayLocked(q) == 0) now |= QS_TIMER;
+    return now;
+}
+
+}  // namespace korvelin::user
+
 DWORD GetQueueStatus(UINT flags)
 {
     std::shared_ptr<ThreadQueue> q = CurrentQueue();
     State& s = GetState();
     std::lock_guard<std::mutex> g(s.lock);
-    UINT now = 0;
-    if (!q->posted.empty()) now |= QS_POSTMESSAGE;
-    if (!q->incoming.empty()) now |= QS_SENDMESSAGE;
-    for (const RawInput& r : q->input) now |= (r.msg >= WM_KEYFIRST && r.msg <= WM_KEYLAST) ? QS_KEY : (r.msg == WM_MOUSEMOVE ? QS_MOUSEMOVE : QS_MOUSEBUTTON);
-    if (!s.raw.empty()) now |= QS_INPUT;
-    if (FindWindowToPaintLocked(*q, nullptr)) now |= QS_PAINT;
-    if (NextTimerDelayLocked(*q) == 0) now |= QS_TIMER;
-    now &= flags;
+    UINT now = QueueStatusLocked(*q) & flags;
     return MAKELONG(now, now);
 }
 

@@ -5,6 +5,7 @@
 // WM_TIMER. GetMessage sleeps while nothing is there.
 #pragma once
 
+#include "win32/kernel/Wait.h"
 #include "win32/user/Messages.h"
 
 constexpr UINT PM_NOREMOVE = 0x0000;
@@ -52,10 +53,18 @@ UINT RegisterWindowMessageA(LPCSTR name);
 #define RegisterWindowMessage RegisterWindowMessageA
 #define PostThreadMessage PostThreadMessageA
 
-constexpr DWORD WAIT_OBJECT_0_USER = 0;
 constexpr DWORD MWMO_WAITALL = 0x1;
 constexpr DWORD MWMO_ALERTABLE = 0x2;
 constexpr DWORD MWMO_INPUTAVAILABLE = 0x4;
+
+// Waits for kernel objects (Wait.h) and for messages of the `wakeMask` kinds (QS_*) at once.
+// Answers WAIT_OBJECT_0 + i for a signalled object (the lowest index), WAIT_OBJECT_0 + count
+// when a message of a wanted kind can be retrieved, WAIT_TIMEOUT or WAIT_FAILED. Messages
+// count while they are in the queue, whether or not the thread looked at them before (the
+// MWMO_INPUTAVAILABLE behaviour), so a loop that peeks and then waits never misses one. With
+// `waitAll` the objects must all be signalled together with a wake of the queue.
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
+DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask, DWORD flags);
 
 namespace korvelin::user {
 

@@ -10,6 +10,7 @@
 #include "win32/gdi/SurfaceDC.h"
 #include "win32/gdi/SystemColors.h"
 #include "win32/gdi/Text.h"
+#include "win32/user/Caret.h"
 #include "win32/user/Focus.h"
 #include "win32/user/MessageQueue.h"
 #include "win32/user/SystemMetrics.h"
@@ -159,7 +160,6 @@ void PaintFrame(HWND hwnd, HDC dc)
         active = s.active == hwnd;
     }
     RECT r{0, 0, wr.right - wr.left, wr.bottom - wr.top};
-    RECT client{cr.left - wr.left, cr.top - wr.top, cr.right - wr.left, cr.bottom - wr.top};
     bool frame = (style & WS_THICKFRAME) || (style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME);
     if (frame) {
         DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_ADJUST);
@@ -187,19 +187,7 @@ void PaintFrame(HWND hwnd, HDC dc)
         DrawTextA(dc, text.c_str(), -1, &tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
         SelectObject(dc, oldFont);
     }
-    // Scroll-bar areas; their controls paint them once they have scroll information.
-    if (style & WS_VSCROLL) {
-        RECT sb{client.right, client.top, client.right + GetSystemMetrics(SM_CXVSCROLL), client.bottom};
-        FillRect(dc, &sb, GetSysColorBrush(COLOR_SCROLLBAR));
-    }
-    if (style & WS_HSCROLL) {
-        RECT sb{client.left, client.bottom, client.right, client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
-        FillRect(dc, &sb, GetSysColorBrush(COLOR_SCROLLBAR));
-        if (style & WS_VSCROLL) {
-            RECT corner{client.right, client.bottom, client.right + GetSystemMetrics(SM_CXVSCROLL), sb.bottom};
-            FillRect(dc, &corner, GetSysColorBrush(COLOR_BTNFACE));
-        }
-    }
+    PaintWindowScrollBars(hwnd, dc);
 }
 
 void InflateRectBy(RECT& r, int d)
@@ -367,6 +355,7 @@ HWND WindowFromDC(HDC dc) { return static_cast<HWND>(korvelin::gdi::SurfaceDCOwn
 HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps)
 {
     if (!ps) return nullptr;
+    CaretPaintBegins(hwnd);
     bool nc;
     {
         State& s = GetState();
@@ -404,6 +393,7 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
 {
     if (!ps) return FALSE;
     ReleaseDC(hwnd, ps->hdc);
+    CaretPaintEnds(hwnd);
     return TRUE;
 }
 

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <sys/eventfd.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace korvelin::user {
@@ -33,7 +32,6 @@ std::shared_ptr<Window> FindWindowShared(HWND hwnd)
     return it->second;
 }
 
-DWORD CurrentThreadId() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
 
 ThreadQueue::~ThreadQueue()
 {
@@ -85,7 +83,7 @@ std::shared_ptr<ThreadQueue> CurrentQueue()
 {
     if (!t_queue.queue) {
         auto q = std::make_shared<ThreadQueue>();
-        q->threadId = CurrentThreadId();
+        q->threadId = GetCurrentThreadId();
         q->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         t_queue.queue = q;
         State& s = GetState();
@@ -99,6 +97,11 @@ void Wake(ThreadQueue& q)
 {
     uint64_t one = 1;
     if (q.wakeFd >= 0) [[maybe_unused]] ssize_t n = ::write(q.wakeFd, &one, sizeof one);
+    if (q.signal->waiters.load() > 0) {
+        DispatcherLock lock;
+        q.signal->pending = true;
+        q.signal->WakeWaiters();
+    }
 }
 
 void DrainWake(ThreadQueue& q)

@@ -3,11 +3,15 @@
 #pragma once
 
 #include "win32/gdi/Region.h"
+#include "win32/kernel/Threads.h"
+#include "win32/kernel/Wait.h"
 #include "win32/user/Backend.h"
 #include "win32/user/Dialog.h"
 #include "win32/user/Messages.h"
+#include "win32/user/ScrollBars.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -54,6 +58,8 @@ struct Window {
     int redrawOff = 0;  // WM_SETREDRAW FALSE
     RECT normal{0, 0, 0, 0};  // restored placement
     std::unique_ptr<DialogData> dialog;
+    ScrollBarState scroll[2];  // SB_HORZ, SB_VERT
+    ScrollPart scrollPressed[2] = {ScrollPart::None, ScrollPart::None};
 };
 
 struct SentMessage {
@@ -81,6 +87,15 @@ struct RawInput {
     bool toFocus = false;   // keys: the target had the focus (else WM_SYSKEY* to the active window)
 };
 
+// Lets kernel waits (MsgWaitForMultipleObjects) see a thread's queue: signalled after a wake of
+// the queue while someone waits on it. `pending` is guarded by the dispatcher lock.
+class QueueSignal : public Waitable {
+public:
+    bool IsSignalled() const override { return pending; }
+    bool pending = false;
+    std::atomic<int> waiters{0};
+};
+
 struct QueuedMessage {
     MSG msg;
     char ch = 0;   // the character a key message produces (from the backend)
@@ -90,6 +105,7 @@ struct QueuedMessage {
 struct ThreadQueue {
     DWORD threadId = 0;
     int wakeFd = -1;
+    Ref<QueueSignal> signal = Ref<QueueSignal>::Adopt(new QueueSignal);
     bool alive = true;
     std::deque<QueuedMessage> posted;
     std::deque<RawInput> input;  // routed to this thread
@@ -152,7 +168,6 @@ State& GetState();
 Window* FindWindowLocked(HWND hwnd);
 std::shared_ptr<Window> FindWindowShared(HWND hwnd);
 std::shared_ptr<ThreadQueue> CurrentQueue();  // creates the calling thread's queue
-DWORD CurrentThreadId();
 void Wake(ThreadQueue& queue);
 void DrainWake(ThreadQueue& queue);
 uint64_t NowMs();
@@ -173,6 +188,10 @@ bool MatchesFilter(HWND msgWindow, UINT msg, HWND filter, UINT filterMin, UINT f
 // Input for the calling thread (lock not held): routes raw input, produces the next input
 // message that matches, and removes it when asked.
 bool TakeInputMessage(ThreadQueue& q, HWND filter, UINT filterMin, UINT filterMax, bool remove, QueuedMessage& out);
+// Lock held: routes unrouted input, one event at a time while the thread has none of its own.
+void RouteRawInputLocked(ThreadQueue& q);
+// Lock held: the QS_ kinds of messages the thread could retrieve now.
+UINT QueueStatusLocked(ThreadQueue& q);
 void EnsureSystemClasses();
 UINT RegisterAtomName(LPCSTR name);
 HWND NewHandleLocked();

@@ -1,6 +1,7 @@
 #include "win32/user/Window.h"
 
 #include "win32/kernel/LastError.h"
+#include "win32/user/Caret.h"
 #include "win32/user/ClassData.h"
 #include "win32/user/DefWindowProc.h"
 #include "win32/user/Dialog.h"
@@ -308,7 +309,7 @@ BOOL DestroyWindow(HWND hwnd)
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
-        if (w->queue && w->queue->threadId != CurrentThreadId()) {
+        if (w->queue && w->queue->threadId != GetCurrentThreadId()) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
         }
@@ -370,6 +371,7 @@ BOOL DestroyWindow(HWND hwnd)
         if (wasVisible)
             if (Window* p = FindWindowLocked(parent)) InvalidateParentAreaLocked(p, rectInParent);
     }
+    for (HWND h : removed) CaretWindowDestroyed(h);
     for (auto it = removed.rbegin(); it != removed.rend(); ++it) GetBackend()->WindowDestroyed(*it);
     for (HMENU m : menus) DestroyMenu(m);
     return TRUE;
@@ -554,7 +556,7 @@ int GetWindowTextA(HWND hwnd, LPSTR text, int size)
         std::lock_guard<std::mutex> g(s.lock);
         Window* w = FindWindowLocked(hwnd);
         if (!w) return 0;
-        own = w->queue && w->queue->threadId == CurrentThreadId();
+        own = w->queue && w->queue->threadId == GetCurrentThreadId();
         if (!own) {
             // Windows of other threads answer from the stored text, without a message.
             int n = std::min<int>(static_cast<int>(w->text.size()), size - 1);

@@ -27,6 +27,29 @@ std::vector<RECT> rectsOf(HRGN r)
     return std::vector<RECT>(rects, rects + d->rdh.nCount);
 }
 
+// Deleting an object that a DC still holds keeps it usable there until it is deselected, or
+// until the DC goes away.
+TEST(GdiObjectTest, DeletingASelectedObjectWaitsForItsRelease)
+{
+    Canvas c(8, 8);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    HGDIOBJ oldBrush = SelectObject(c.dc, red);
+    EXPECT_TRUE(DeleteObject(red));
+    EXPECT_EQ(GetObjectType(red), OBJ_BRUSH);
+    PatBlt(c.dc, 0, 0, 8, 8, PATCOPY);
+    EXPECT_EQ(GetPixel(c.dc, 3, 3), RGB(255, 0, 0));
+    SelectObject(c.dc, oldBrush);
+    EXPECT_EQ(GetObjectType(red), 0u);
+
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(nullptr, 4, 4);
+    SelectObject(dc, bmp);
+    EXPECT_TRUE(DeleteObject(bmp));
+    EXPECT_EQ(GetObjectType(bmp), OBJ_BITMAP);
+    DeleteDC(dc);
+    EXPECT_EQ(GetObjectType(bmp), 0u);
+}
+
 TEST(RegionTest, CombineModes)
 {
     struct Case {

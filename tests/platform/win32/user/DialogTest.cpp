@@ -1,7 +1,9 @@
 #include "UserTestSupport.h"
 
+#include "data/rc/user/user_ids.h"
 #include "win32/kernel/CodePage.h"
-#include "win32/user/DialogTemplate.h"
+#include "win32/kernel/LastError.h"
+#include "win32/kernel/Modules.h"
 
 using namespace testsupport;
 using namespace korvelin::user;
@@ -218,21 +220,28 @@ TEST_F(DialogTest, ModalDialogRunsItsOwnLoopAndReenablesTheOwner)
     key(VK_TAB);
     key(VK_ESCAPE);
     static bool ownerDisabled = false;
+    ownerDisabled = false;
     INT_PTR r = DialogBoxIndirectParamA(nullptr, t.get(), owner, [](HWND dlg, UINT msg, WPARAM wp, LPARAM) -> INT_PTR {
-        if (msg == WM_INITDIALOG) {
-            ownerDisabled = !IsWindowEnabled(GetWindow(dlg, GW_OWNER));
-            return TRUE;
-        }
+        if (msg == WM_INITDIALOG) return TRUE;
         if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
+            // While the dialog runs, its owner takes no input.
+            ownerDisabled = !IsWindowEnabled(GetWindow(dlg, GW_OWNER));
             EndDialog(dlg, GetFocus() == GetDlgItem(dlg, 101) ? 77 : 0);
             return TRUE;
         }
         return FALSE;
     }, 0);
     EXPECT_EQ(r, 77);
+    EXPECT_TRUE(ownerDisabled);
     EXPECT_TRUE(IsWindowEnabled(owner));
-    (void)ownerDisabled;
     EXPECT_EQ(GetActiveWindow(), owner);
+    // A dialog that ends inside WM_INITDIALOG leaves the owner enabled as well.
+    r = DialogBoxIndirectParamA(nullptr, t.get(), owner, [](HWND dlg, UINT msg, WPARAM, LPARAM) -> INT_PTR {
+        if (msg == WM_INITDIALOG) EndDialog(dlg, 5);
+        return msg == WM_INITDIALOG;
+    }, 0);
+    EXPECT_EQ(r, 5);
+    EXPECT_TRUE(IsWindowEnabled(owner));
 }
 
 TEST_F(DialogTest, MessageBoxAnswersTheButtonPressed)
@@ -250,16 +259,59 @@ TEST_F(DialogTest, MessageBoxAnswersTheButtonPressed)
     EXPECT_TRUE(IsWindowEnabled(owner));
 }
 
-TEST_F(DialogTest, DamagedTemplateFails)
+TEST_F(DialogTest, MnemonicsChooseControls)
 {
-    const BYTE shortTemplate[6] = {0, 0, 0x80, 0x80, 0, 0};
-    korvelin::user::DialogTemplateData data;
-    EXPECT_FALSE(korvelin::user::ParseDialogTemplate(shortTemplate, sizeof shortTemplate, data));
-    Template t = sampleTemplate();
-    EXPECT_TRUE(korvelin::user::ParseDialogTemplate(t.get(), 4096, data));
-    EXPECT_EQ(data.items.size(), 5u);
-    EXPECT_EQ(data.items[3].id, static_cast<DWORD>(IDOK));
-    EXPECT_EQ(data.face, "MS Shell Dlg");
+    Template t(WS_POPUP | WS_CAPTION | WS_VISIBLE, "Mnemonics", 200, 100);
+    t.item("TestEdit", "", WS_TABSTOP | WS_GROUP, 5, 5, 100, 12, 100);
+    t.item("TestButton", "&Alpha", WS_TABSTOP | WS_GROUP | kRadioStyle, 5, 20, 60, 10, 101);
+    t.item("TestButton", "&Beta && more", kRadioStyle, 5, 32, 60, 10, 102);
+    t.item("TestButton", "&Go", WS_TABSTOP | WS_GROUP, 90, 80, 50, 14, 200);
+    HWND dlg = CreateDialogIndirectParamA(nullptr, t.get(), nullptr, recordingDialog, 0);
+    ASSERT_TRUE(dlg);
+    ASSERT_EQ(GetFocus(), GetDlgItem(dlg, 100));
+    // The edit takes characters itself; Alt and a letter still reach the mnemonic.
+    key('G');
+    pumpDialog(dlg);
+    EXPECT_TRUE(g_commands.empty());
+    InjectKey(VK_MENU, true);
+    key('B');
+    InjectKey(VK_MENU, false);
+    pumpDialog(dlg);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 102));
+    EXPECT_EQ(SendDlgItemMessageA(dlg, 102, BM_GETCHECK, 0, 0), BST_CHECKED);
+    // On a button a plain letter is enough; a push button is pressed without taking the focus.
+    key('G');
+    pumpDialog(dlg);
+    EXPECT_EQ(g_commands, (std::vector<int>{102, 200}));
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 102));
+    // "&&" is no mnemonic.
+    key('M');
+    pumpDialog(dlg);
+    EXPECT_EQ(g_commands.size(), 2u);
+    DestroyWindow(dlg);
+}
+
+TEST_F(DialogTest, DialogsFromResourcesByName)
+{
+    HWND owner = MakeWindow("owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr);
+    HWND dlg = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(IDD_NAMED), owner, recordingDialog, 0);
+    ASSERT_TRUE(dlg);
+    char title[32];
+    GetWindowTextA(dlg, title, sizeof title);
+    EXPECT_STREQ(title, "Benannt");
+    EXPECT_TRUE(GetDlgItem(dlg, IDC_NAME));
+    EXPECT_EQ(LOWORD(SendMessageA(dlg, DM_GETDEFID, 0, 0)), IDOK);
+    DestroyWindow(dlg);
+    key(VK_RETURN);
+    INT_PTR r = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_NAMED), owner, [](HWND d, UINT msg, WPARAM wp, LPARAM) -> INT_PTR {
+        if (msg == WM_COMMAND) EndDialog(d, LOWORD(wp) + 1000);
+        return msg == WM_COMMAND || msg == WM_INITDIALOG;
+    }, 0);
+    EXPECT_EQ(r, IDOK + 1000);
+    // A missing resource: -1 and null, with the resource functions' error.
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(999), owner, recordingDialog, 0), -1);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+    EXPECT_FALSE(CreateDialogParamA(nullptr, "NOSUCHDIALOG", owner, recordingDialog, 0));
 }
 
 }  // namespace

@@ -153,4 +153,151 @@ TEST_F(InputTest, ClipboardText)
     EXPECT_EQ(RegisterClipboardFormatA("BRENWICK_CF_GRWSYMBOL"), RegisterClipboardFormatA("BRENWICK_CF_GRWSYMBOL"));
 }
 
+COLORREF screenPixel(int x, int y)
+{
+    HBITMAP shot = korvelin::headless::Screenshot(nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, shot);
+    COLORREF c = GetPixel(dc, x, y);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(shot);
+    return c;
+}
+
+TEST_F(InputTest, CaretInvertsItsPixelsAndStepsAsidePaints)
+{
+    HWND w = MakeWindow("w", WS_POPUP | WS_VISIBLE, nullptr, 100, 100, 100, 60);
+    Pump();
+    const COLORREF white = GetSysColor(COLOR_WINDOW);
+    ASSERT_EQ(screenPixel(111, 111), white);
+    ASSERT_TRUE(CreateCaret(w, nullptr, 2, 16));
+    SetCaretPos(10, 10);
+    EXPECT_EQ(screenPixel(111, 111), white);  // created hidden
+    ShowCaret(w);
+    EXPECT_EQ(screenPixel(111, 111), RGB(0, 0, 0));
+    EXPECT_EQ(screenPixel(112, 111), white);
+    SetCaretPos(30, 10);
+    EXPECT_EQ(screenPixel(111, 111), white);
+    EXPECT_EQ(screenPixel(131, 111), RGB(0, 0, 0));
+    POINT p;
+    EXPECT_TRUE(GetCaretPos(&p));
+    EXPECT_EQ(p.x, 30);
+    // Hiding counts; a paint of the window leaves the caret where it was.
+    HideCaret(w);
+    HideCaret(nullptr);
+    ShowCaret(w);
+    EXPECT_EQ(screenPixel(131, 111), white);
+    ShowCaret(w);
+    EXPECT_EQ(screenPixel(131, 111), RGB(0, 0, 0));
+    InvalidateRect(w, nullptr, TRUE);
+    Pump();
+    EXPECT_EQ(screenPixel(131, 111), RGB(0, 0, 0));
+    EXPECT_EQ(screenPixel(131, 128), white);
+    // The blink turns it off and on again.
+    SetCaretBlinkTime(10);
+    MSG m;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(GetMessageA(&m, nullptr, WM_TIMER, WM_TIMER));
+        DispatchMessageA(&m);
+        EXPECT_EQ(screenPixel(131, 111), i == 0 ? white : RGB(0, 0, 0));
+    }
+    SetCaretBlinkTime(530);
+    // Another window's paint or the window's end takes nothing else along.
+    DestroyWindow(w);
+    EXPECT_FALSE(GetCaretPos(&p));
+    EXPECT_FALSE(ShowCaret(nullptr));
+}
+
+TEST_F(InputTest, WindowScrollBarsFollowTheirValuesAndTheMouse)
+{
+    HWND w = MakeWindow("w", WS_POPUP | WS_VISIBLE | WS_VSCROLL, nullptr, 100, 100, 200, 200);
+    RECT c;
+    GetClientRect(w, &c);
+    EXPECT_EQ(c.right, 200 - GetSystemMetrics(SM_CXVSCROLL));
+    SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 20, 95, 0};
+    EXPECT_EQ(SetScrollInfo(w, SB_VERT, &si, TRUE), 80);  // at most max - page + 1
+    EXPECT_EQ(SetScrollPos(w, SB_VERT, 10, TRUE), 80);
+    EXPECT_EQ(GetScrollPos(w, SB_VERT), 10);
+    // A range that needs no scrolling hides the bar, or disables it when asked to.
+    si = SCROLLINFO{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, 9, 20, 0, 0};
+    SetScrollInfo(w, SB_VERT, &si, TRUE);
+    EXPECT_FALSE(GetWindowLongA(w, GWL_STYLE) & WS_VSCROLL);
+    GetClientRect(w, &c);
+    EXPECT_EQ(c.right, 200);
+    si.fMask |= SIF_DISABLENOSCROLL;
+    SetScrollInfo(w, SB_VERT, &si, TRUE);
+    EXPECT_TRUE(GetWindowLongA(w, GWL_STYLE) & WS_VSCROLL);
+    si = SCROLLINFO{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 20, 0, 0};
+    SetScrollInfo(w, SB_VERT, &si, TRUE);
+    Pump();
+
+    // The handler moves the position as an application does.
+    SetHandler([](HWND h, UINT msg, WPARAM wp, LPARAM lp, bool& handled) -> LRESULT {
+        if (msg != WM_VSCROLL) return 0;
+        handled = true;
+        EXPECT_EQ(lp, 0);
+        int pos = GetScrollPos(h, SB_VERT);
+        switch (LOWORD(wp)) {
+        case SB_LINEDOWN: pos += 1; break;
+        case SB_PAGEDOWN: pos += 20; break;
+        case SB_THUMBTRACK: {
+            SCROLLINFO t{sizeof(SCROLLINFO), SIF_TRACKPOS, 0, 0, 0, 0, 0};
+            GetScrollInfo(h, SB_VERT, &t);
+            EXPECT_EQ(t.nTrackPos, HIWORD(wp));
+            break;
+        }
+        case SB_THUMBPOSITION: pos = HIWORD(wp); break;
+        default: break;
+        }
+        SetScrollPos(h, SB_VERT, pos, TRUE);
+        return 0;
+    });
+    auto codes = [] {
+        std::vector<int> out;
+        for (const Logged& l : Log())
+            if (l.msg == WM_VSCROLL) out.push_back(LOWORD(l.wParam));
+        ClearLog();
+        return out;
+    };
+    RECT wr;
+    GetWindowRect(w, &wr);
+    int barX = wr.right - GetSystemMetrics(SM_CXVSCROLL) / 2;
+    int arrow = GetSystemMetrics(SM_CXVSCROLL);
+    auto click = [](int x, int y) {
+        InjectMouseMove(x, y);
+        InjectMouseButton(0, true);
+        InjectMouseButton(0, false);
+        Pump();
+    };
+    ClearLog();
+    click(barX, wr.bottom - arrow / 2);  // the down arrow
+    EXPECT_EQ(codes(), (std::vector<int>{SB_LINEDOWN, SB_ENDSCROLL}));
+    EXPECT_EQ(GetScrollPos(w, SB_VERT), 1);
+    click(barX, wr.bottom - arrow - 5);  // the track below the thumb
+    EXPECT_EQ(codes(), (std::vector<int>{SB_PAGEDOWN, SB_ENDSCROLL}));
+    EXPECT_EQ(GetScrollPos(w, SB_VERT), 21);
+    EXPECT_EQ(GetCapture(), nullptr);
+    // Dragging the thumb to the end of the track.
+    si.fMask = SIF_POS;
+    si.nPos = 0;
+    SetScrollInfo(w, SB_VERT, &si, TRUE);
+    InjectMouseMove(barX, wr.top + arrow + 3);
+    InjectMouseButton(0, true);
+    InjectMouseMove(barX, wr.top + arrow + 40);
+    InjectMouseMove(barX, wr.bottom);
+    InjectMouseButton(0, false);
+    Pump();
+    std::vector<int> drag = codes();
+    ASSERT_GE(drag.size(), 3u);
+    EXPECT_EQ(drag.front(), SB_THUMBTRACK);
+    EXPECT_EQ(drag[drag.size() - 2], SB_THUMBPOSITION);
+    EXPECT_EQ(drag.back(), SB_ENDSCROLL);
+    EXPECT_EQ(GetScrollPos(w, SB_VERT), 80);
+    // Disabled arrows send nothing.
+    EnableScrollBar(w, SB_VERT, ESB_DISABLE_DOWN);
+    click(barX, wr.bottom - arrow / 2);
+    EXPECT_TRUE(codes().empty());
+}
+
 }  // namespace

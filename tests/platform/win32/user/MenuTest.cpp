@@ -225,8 +225,12 @@ TEST_F(MenuTest, AcceleratorsTranslateKeysWithModifiers)
     EXPECT_EQ(CopyAcceleratorTableA(loaded, copy, 2), 2);
     EXPECT_EQ(copy[0].cmd, 57601);
     EXPECT_EQ(copy[1].key, VK_F1);
-    EXPECT_EQ(LoadAcceleratorTemplate(resource, 8), nullptr);
     DestroyAcceleratorTable(loaded);
+    // A table cut short keeps its whole entries; less than one entry is no table.
+    HACCEL cut = LoadAcceleratorTemplate(resource, 12);
+    EXPECT_EQ(CopyAcceleratorTableA(cut, nullptr, 0), 1);
+    DestroyAcceleratorTable(cut);
+    EXPECT_EQ(LoadAcceleratorTemplate(resource, 7), nullptr);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "UserTestSupport.h"
 
+#include "win32/kernel/Sync.h"
+#include "win32/kernel/Threads.h"
+
 #include <atomic>
 #include <chrono>
 #include <ctime>
 #include <thread>
-#include <sys/syscall.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 using namespace testsupport;
@@ -69,7 +72,7 @@ TEST_F(MessageQueueTest, CrossThreadSendIsServedWhileTheOwnerWaits)
     SetHandler([](HWND, UINT msg, WPARAM wp, LPARAM, bool& handled) -> LRESULT {
         if (msg != WM_USER) return 0;
         handled = true;
-        handlerThread = static_cast<DWORD>(::syscall(SYS_gettid));
+        handlerThread = GetCurrentThreadId();
         return static_cast<LRESULT>(wp * 2);
     });
     std::atomic<LRESULT> answer{0};
@@ -169,6 +172,81 @@ TEST_F(MessageQueueTest, HooksSeeSentMessages)
     EXPECT_TRUE(UnhookWindowsHookEx(hook));
     ShowWindow(w, SW_HIDE);
     EXPECT_EQ(hooked.size(), 2u);
+}
+
+TEST_F(MessageQueueTest, MsgWaitAnswersForObjectsAndWantedMessages)
+{
+    HWND w = MakeWindow("w", WS_POPUP, nullptr);
+    HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    // A message already waiting counts, though the thread may have seen it before.
+    PostMessageA(w, WM_USER, 0, 0);
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
+    // Kinds outside the mask do not end the wait; a signalled object does, before the queue.
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 0, QS_KEY), static_cast<DWORD>(WAIT_TIMEOUT));
+    SetEvent(event);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0);
+    Pump();
+    // Another thread signals the object, then posts: each ends a wait that sleeps.
+    std::thread other([&] {
+        SetEvent(event);
+        std::this_thread::yield();
+    });
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_POSTMESSAGE), WAIT_OBJECT_0);
+    other.join();
+    std::thread poster([&] { PostMessageA(w, WM_USER + 1, 0, 0); });
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_POSTMESSAGE), WAIT_OBJECT_0 + 1);
+    poster.join();
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_USER + 1u);
+    // A timer falling due ends a wait for timers; without handles the queue is index 0.
+    SetTimer(w, 5, 10, nullptr);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_TIMER), WAIT_OBJECT_0);
+    KillTimer(w, 5);
+    // Bad handles fail.
+    HANDLE bogus = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(0x7777770));
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &bogus, FALSE, 0, QS_ALLINPUT), WAIT_FAILED);
+    CloseHandle(event);
+}
+
+// A display whose events arrive on a descriptor: a wait must wake for them and let the backend
+// turn them into input.
+class DescriptorBackend : public korvelin::headless::HeadlessBackend {
+public:
+    DescriptorBackend() : fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    ~DescriptorBackend() override { close(fd); }
+    int EventDescriptor() override { return fd; }
+    void DispatchEvents() override
+    {
+        uint64_t n;
+        if (read(fd, &n, sizeof n) == sizeof n) korvelin::user::InjectKey('A', true, 'a');
+    }
+    void Raise()
+    {
+        uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = write(fd, &one, sizeof one);
+    }
+    int fd;
+};
+
+TEST_F(MessageQueueTest, MsgWaitWakesForDisplayEvents)
+{
+    auto display = std::make_shared<DescriptorBackend>();
+    korvelin::user::SetBackend(display);
+    HWND w = MakeWindow("w", WS_POPUP | WS_VISIBLE, nullptr);
+    SetFocus(w);
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread raiser([&] { display->Raise(); });
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_KEY), WAIT_OBJECT_0 + 1);
+    raiser.join();
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_KEYDOWN);
+    EXPECT_EQ(m.hwnd, w);
+    CloseHandle(event);
+    DestroyWindow(w);
+    korvelin::user::SetBackend(backend);
 }
 
 // The only test that waits by design: an idle GetMessage must sleep, not spin.

@@ -59,6 +59,30 @@ TEST_F(PaintingTest, WindowsPaintTheirUpdateRegionsOnTheirSurfaces)
     EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
 }
 
+// A window procedure that ignores WM_PAINT must not get it again and again.
+TEST_F(PaintingTest, PaintThatDoesNotValidateComesOnce)
+{
+    HWND w = MakeWindow("w", WS_POPUP | WS_VISIBLE, nullptr);
+    SetHandler([](HWND, UINT msg, WPARAM, LPARAM, bool& handled) -> LRESULT {
+        handled = msg == WM_PAINT;
+        return 0;
+    });
+    Pump();
+    ClearLog();
+    InvalidateRect(w, nullptr, TRUE);
+    MSG m;
+    int paints = 0;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE) && paints < 5) {
+        paints += m.message == WM_PAINT;
+        DispatchMessageA(&m);
+    }
+    EXPECT_EQ(paints, 1);
+    InvalidateRect(w, nullptr, TRUE);
+    UpdateWindow(w);
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+    EXPECT_EQ(LogNames({WM_PAINT}), (std::vector<std::string>{"PAINT@w", "PAINT@w"}));
+}
+
 TEST_F(PaintingTest, PrintDrawsClientAndChildrenIntoAnyDC)
 {
     HWND top = MakeWindow("top", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 100, 80);
