@@ -27,8 +27,10 @@ private:
     // Content
     LRESULT streamIn(WPARAM format, EDITSTREAM* stream);
     void setDocument(RtfDocument&& document, std::vector<IStorage*>&& storages);
-    void loadText(const std::string& ansi, bool rtfWhenMarked);
+    // Window text: RTF when it starts like RTF, else plain text.
+    void loadText(const std::string& ansi);
     RtfDocument readRtf(const std::string& bytes, std::vector<IStorage*>& storages);
+    RtfDocument plainDocument(const std::string& ansi) const;
     std::string textRange(LONG first, LONG last, bool crlf) const;
 
     // Selection and clipboard
@@ -61,6 +63,7 @@ private:
     DWORD eventMask_ = ENM_NONE;
     LONG anchor_ = 0, caret_ = 0;
     int scrollY_ = 0;
+    bool verticalBar_ = false;
     bool selecting_ = false;
 };
 
