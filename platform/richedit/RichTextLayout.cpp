@@ -6,7 +6,9 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cctype>
 #include <mutex>
+#include <set>
 
 namespace korvelin::richedit {
 
@@ -47,6 +49,12 @@ void drawPicture(cairo_t* cr, PangoAttrShape* attr, gboolean doPath, gpointer)
     cairo_restore(cr);
 }
 
+std::string lower(std::string s)
+{
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
 PangoContext* sharedContext()
 {
     static PangoContext* ctx = [] {
@@ -65,11 +73,28 @@ PangoContext* sharedContext()
     return ctx;
 }
 
+// The family that draws a face: the window layer's mapping, or the default family for faces
+// this system does not have (so that a document naming many unknown faces does not fill the
+// font caches with fallbacks of its own).
+std::string familyOf(const std::string& face)
+{
+    static const std::set<std::string>* installed = [] {
+        auto* names = new std::set<std::string>;
+        PangoFontFamily** families = nullptr;
+        int n = 0;
+        pango_font_map_list_families(pango_context_get_font_map(sharedContext()), &families, &n);
+        for (int i = 0; i < n; ++i) names->insert(lower(pango_font_family_get_name(families[i])));
+        g_free(families);
+        return names;
+    }();
+    std::string family = gdi::MapFaceName(face.c_str());
+    return installed->count(lower(family)) ? family : gdi::MapFaceName("Arial");
+}
+
 PangoFontDescription* describe(const RtfDocument& doc, const CharFormat& f)
 {
     PangoFontDescription* d = pango_font_description_new();
-    std::string face = doc.FaceOf(f.font);
-    pango_font_description_set_family(d, gdi::MapFaceName(face.c_str()).c_str());
+    pango_font_description_set_family(d, familyOf(doc.FaceOf(f.font)).c_str());
     pango_font_description_set_size(d, f.halfPoints * PANGO_SCALE / 2);
     pango_font_description_set_weight(d, f.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_style(d, f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
