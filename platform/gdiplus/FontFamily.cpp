@@ -11,33 +11,23 @@ namespace Gdiplus {
 
 namespace {
 
+// The same families GDI draws these faces with, so that text looks alike through both.
 const char kSans[] = "DejaVu Sans,Liberation Sans,sans-serif";
-const char kArial[] = "Liberation Sans,DejaVu Sans,sans-serif";
-const char kSerif[] = "Liberation Serif,DejaVu Serif,serif";
-const char kMono[] = "Liberation Mono,DejaVu Sans Mono,monospace";
+const char kSerif[] = "DejaVu Serif,Liberation Serif,serif";
+const char kMono[] = "DejaVu Sans Mono,Liberation Mono,monospace";
 
 struct Substitute {
     const wchar_t* windowsName;
     const char* families;
 };
 
-// Windows faces and the installed families that stand in for them. Arial and its kin go to
-// Liberation Sans first, which has the same widths.
+// Windows faces and the installed families that stand in for them.
 const Substitute kSubstitutes[] = {
-    {L"ms shell dlg", kSans},
-    {L"ms shell dlg 2", kSans},
-    {L"tahoma", kSans},
-    {L"microsoft sans serif", kSans},
-    {L"ms sans serif", kSans},
-    {L"segoe ui", kSans},
-    {L"verdana", kSans},
-    {L"arial", kArial},
-    {L"helvetica", kArial},
-    {L"times new roman", kSerif},
-    {L"times", kSerif},
-    {L"courier new", kMono},
-    {L"courier", kMono},
-    {L"lucida console", kMono},
+    {L"ms shell dlg", kSans}, {L"ms shell dlg 2", kSans}, {L"tahoma", kSans},       {L"arial", kSans},
+    {L"ms sans serif", kSans}, {L"microsoft sans serif", kSans}, {L"segoe ui", kSans}, {L"verdana", kSans},
+    {L"system", kSans},        {L"helvetica", kSans},      {L"times new roman", kSerif}, {L"times", kSerif},
+    {L"georgia", kSerif},      {L"courier new", kMono},    {L"courier", kMono},       {L"lucida console", kMono},
+    {L"consolas", kMono},      {L"fixedsys", kMono},       {L"terminal", kMono},
 };
 
 std::string familiesFor(const std::wstring& name)

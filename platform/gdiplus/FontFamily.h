@@ -1,7 +1,7 @@
-// Gdiplus::FontFamily over fontconfig. The Windows faces the system names map to installed ones:
-// "MS Shell Dlg", "Tahoma", "Microsoft Sans Serif" and the like to DejaVu Sans (Liberation Sans
-// when DejaVu is missing), "Arial" to Liberation Sans or DejaVu Sans, "Times New Roman" and
-// "Courier New" to the serif and monospace families. Any other name must be an installed family.
+// Gdiplus::FontFamily over fontconfig. The Windows faces the system names map to the families GDI
+// uses for them: "MS Shell Dlg", "Tahoma", "Arial", "Microsoft Sans Serif" and the like to DejaVu
+// Sans (Liberation Sans when DejaVu is missing), "Times New Roman" and "Courier New" to the serif
+// and monospace families. Any other name must be an installed family.
 #pragma once
 
 #include "gdiplus/Enums.h"

@@ -234,7 +234,8 @@ Graphics::~Graphics()
     GraphicsTarget& t = *target_;
     if (t.surfaceDc)
         ReleaseHDC(t.surfaceDc);
-    Flush();
+    if (!t.dc)
+        Flush();  // a DC's pixels are written back when its Cairo context ends
 }
 
 Status Graphics::setStatus(Status s) const

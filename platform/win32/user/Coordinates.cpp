@@ -63,7 +63,7 @@ int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count)
 namespace {
 
 // The deepest child of `hwnd` (a visible window containing the point) that takes the point.
-HWND deepest(HWND hwnd, POINT screen)
+HWND deepest(HWND hwnd, POINT screen, const std::vector<HWND>& skip)
 {
     Window* w = FindWindowLocked(hwnd);
     RECT c = ScreenClientRectLocked(w);
@@ -75,8 +75,8 @@ HWND deepest(HWND hwnd, POINT screen)
         if (screen.x < r.left || screen.x >= r.right || screen.y < r.top || screen.y >= r.bottom) continue;
         // Disabled children leave the point to their parent; transparent ones to siblings below.
         if (cw->style & WS_DISABLED) return hwnd;
-        if (cw->exStyle & WS_EX_TRANSPARENT) continue;
-        return deepest(ch, screen);
+        if ((cw->exStyle & WS_EX_TRANSPARENT) || std::find(skip.begin(), skip.end(), ch) != skip.end()) continue;
+        return deepest(ch, screen, skip);
     }
     return hwnd;
 }
@@ -85,15 +85,16 @@ HWND deepest(HWND hwnd, POINT screen)
 
 namespace korvelin::user {
 
-HWND WindowFromPointLocked(POINT p)
+HWND WindowFromPointLocked(POINT p, const std::vector<HWND>& skip)
 {
     State& s = GetState();
     for (HWND h : s.topLevel) {
         Window* w = FindWindowLocked(h);
         if (!w || !(w->style & WS_VISIBLE) || (w->exStyle & WS_EX_TRANSPARENT)) continue;
+        if (std::find(skip.begin(), skip.end(), h) != skip.end()) continue;
         RECT r = ScreenWindowRectLocked(w);
         if (p.x < r.left || p.x >= r.right || p.y < r.top || p.y >= r.bottom) continue;
-        return deepest(h, p);
+        return deepest(h, p, skip);
     }
     return nullptr;
 }

@@ -174,7 +174,10 @@ void DialogSetFocus(HWND dialog, HWND control)
         }
     }
     SetFocus(control);
-    if (SendMessageA(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageA(control, EM_SETSEL, 0, -1);
+    // The window that took the focus (a control may pass it on to a child, as a combo box to
+    // its edit field) shows its whole text selected.
+    HWND focus = GetFocus();
+    if (focus && SendMessageA(focus, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageA(focus, EM_SETSEL, 0, -1);
 }
 
 }  // namespace korvelin::user

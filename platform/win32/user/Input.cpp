@@ -74,6 +74,15 @@ void wakeAll()
 
 DWORD eventTime(DWORD t) { return t ? t : TickCount(); }
 
+// Lock held: a mouse event keeps the modifier keys of its moment.
+void snapshotModifiers(RawInput& r)
+{
+    State& s = GetState();
+    r.modifiers[0] = s.asyncKeys[VK_SHIFT];
+    r.modifiers[1] = s.asyncKeys[VK_CONTROL];
+    r.modifiers[2] = s.asyncKeys[VK_MENU];
+}
+
 // Lock held: the window that input of this kind goes to now.
 HWND targetOf(const RawInput& r)
 {
@@ -141,6 +150,23 @@ bool cook(ThreadQueue& q, RawInput& r)
             captured = s.capture == target;
         }
         LRESULT hit = captured ? HTCLIENT : send(target, WM_NCHITTEST, 0, MAKELPARAM(r.pt.x, r.pt.y));
+        // A window that answers HTTRANSPARENT leaves the point to the windows of its thread
+        // below it.
+        std::vector<HWND> passed;
+        while (hit == HTTRANSPARENT && passed.size() < 64) {
+            passed.push_back(target);
+            HWND below;
+            {
+                std::lock_guard<std::mutex> g(s.lock);
+                below = WindowFromPointLocked(r.pt, passed);
+                Window* bw = FindWindowLocked(below);
+                if (!bw || bw->queue.get() != &q) below = nullptr;
+            }
+            if (!below) break;
+            target = below;
+            r.target = below;
+            hit = send(target, WM_NCHITTEST, 0, MAKELPARAM(r.pt.x, r.pt.y));
+        }
         if (hit == HTNOWHERE || hit == HTERROR || hit == HTTRANSPARENT) {
             if (isButtonDown(r.msg)) GetBackend()->Beep();
             if (r.msg != WM_MOUSEMOVE) return false;
@@ -176,7 +202,8 @@ bool cook(ThreadQueue& q, RawInput& r)
         if (!w) return false;
         BYTE vk = buttonVk(r.msg);
         if (vk) setKey(q.keys, vk, isButtonDown(r.msg));
-        for (BYTE k : {VK_SHIFT, VK_CONTROL, VK_MENU}) q.keys[k] = static_cast<BYTE>((q.keys[k] & 0x01) | (s.asyncKeys[k] & 0x80));
+        const BYTE mods[3] = {VK_SHIFT, VK_CONTROL, VK_MENU};
+        for (int k = 0; k < 3; ++k) q.keys[mods[k]] = static_cast<BYTE>((q.keys[mods[k]] & 0x01) | (r.modifiers[k] & 0x80));
         UINT msg = r.msg;
         if (hit == HTCLIENT) {
             POINT o = ClientOriginLocked(w);
@@ -272,6 +299,7 @@ void InjectMouseMove(int x, int y, DWORD time)
     r.msg = WM_MOUSEMOVE;
     r.pt = s.cursor;
     r.time = eventTime(time);
+    snapshotModifiers(r);
     s.raw.push_back(r);
     wakeAll();
 }
@@ -288,6 +316,7 @@ void InjectMouseButton(int button, bool down, DWORD time)
     r.msg = downs[button] + (down ? 0 : 1);
     r.pt = s.cursor;
     r.time = eventTime(time);
+    snapshotModifiers(r);
     s.raw.push_back(r);
     wakeAll();
 }
@@ -301,6 +330,7 @@ void InjectMouseWheel(int delta, DWORD time)
     r.pt = s.cursor;
     r.wheel = delta;
     r.time = eventTime(time);
+    snapshotModifiers(r);
     s.raw.push_back(r);
     wakeAll();
 }

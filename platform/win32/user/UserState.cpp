@@ -23,6 +23,15 @@ Window* FindWindowLocked(HWND hwnd)
     return it->second.get();
 }
 
+Window* FindWindowOrDyingLocked(HWND hwnd)
+{
+    if (Window* w = FindWindowLocked(hwnd)) return w;
+    if (!hwnd) return nullptr;
+    State& s = GetState();
+    auto it = s.windows.find(reinterpret_cast<uintptr_t>(hwnd));
+    return it != s.windows.end() && it->second->destroying ? it->second.get() : nullptr;
+}
+
 std::shared_ptr<Window> FindWindowShared(HWND hwnd)
 {
     if (!hwnd) return nullptr;

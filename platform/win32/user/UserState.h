@@ -85,6 +85,7 @@ struct RawInput {
     DWORD time = 0;
     HWND target = nullptr;  // set once routed to a thread
     bool toFocus = false;   // keys: the target had the focus (else WM_SYSKEY* to the active window)
+    BYTE modifiers[3] = {};  // mouse: Shift, Ctrl and Alt as they were when the event happened
 };
 
 // Lets kernel waits (MsgWaitForMultipleObjects) see a thread's queue: signalled after a wake of
@@ -167,6 +168,8 @@ State& GetState();
 // Everything below expects the state lock to be held.
 Window* FindWindowLocked(HWND hwnd);
 std::shared_ptr<Window> FindWindowShared(HWND hwnd);
+// Also a window being destroyed, which still gets WM_NCDESTROY and may read its longs there.
+Window* FindWindowOrDyingLocked(HWND hwnd);
 std::shared_ptr<ThreadQueue> CurrentQueue();  // creates the calling thread's queue
 void Wake(ThreadQueue& queue);
 void DrainWake(ThreadQueue& queue);
@@ -183,7 +186,8 @@ bool IsDescendantLocked(HWND ancestor, HWND w);
 HWND TopLevelOfLocked(HWND w);
 std::vector<HWND>& SiblingListLocked(Window* w);
 
-HWND WindowFromPointLocked(POINT screen);
+// The window under a point, passing over the windows in `skip` (which answered HTTRANSPARENT).
+HWND WindowFromPointLocked(POINT screen, const std::vector<HWND>& skip = {});
 bool MatchesFilter(HWND msgWindow, UINT msg, HWND filter, UINT filterMin, UINT filterMax);
 // Input for the calling thread (lock not held): routes raw input, produces the next input
 // message that matches, and removes it when asked.

@@ -432,7 +432,7 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index)
 {
     State& s = GetState();
     std::lock_guard<std::mutex> g(s.lock);
-    Window* w = FindWindowLocked(hwnd);
+    Window* w = FindWindowOrDyingLocked(hwnd);
     if (!w) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
@@ -493,7 +493,7 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value)
     }
     State& s = GetState();
     std::lock_guard<std::mutex> g(s.lock);
-    Window* w = FindWindowLocked(hwnd);
+    Window* w = FindWindowOrDyingLocked(hwnd);
     if (!w) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;

@@ -4,7 +4,7 @@
 
 using namespace Gdiplus;
 using testsupport::ARGB;
-using testsupport::BmpSpec;
+using testsupport::BmpLayout;
 using testsupport::Bytes;
 using testsupport::Hex;
 
@@ -24,15 +24,15 @@ unsigned widen(unsigned v, int bits) { return bits == 8 ? v : bits == 6 ? (v << 
 
 struct Case {
     const char* name;
-    BmpSpec spec;
+    BmpLayout layout;
     PixelFormat format;
     std::function<DWORD(int, int)> raw;
     std::function<ARGB(int, int)> expected;
 };
 
-BmpSpec spec(int infoSize, int bits, DWORD compression, std::initializer_list<DWORD> masks = {}, bool topDown = false)
+BmpLayout layout(int infoSize, int bits, DWORD compression, std::initializer_list<DWORD> masks = {}, bool topDown = false)
 {
-    BmpSpec s;
+    BmpLayout s;
     s.infoSize = infoSize;
     s.bitCount = bits;
     s.compression = compression;
@@ -72,44 +72,44 @@ std::vector<Case> cases()
         return ((v >> 12) * 17u << 24) | (((v >> 8) & 15) * 17u << 16) | (((v >> 4) & 15) * 17u << 8) | (v & 15) * 17u;
     };
 
-    BmpSpec onebit = spec(40, 1, 0);
+    BmpLayout onebit = layout(40, 1, 0);
     onebit.palette.assign(palette.begin(), palette.begin() + 2);
-    BmpSpec fourbit = spec(40, 4, 0);
+    BmpLayout fourbit = layout(40, 4, 0);
     fourbit.palette.assign(palette.begin(), palette.begin() + 3);
     fourbit.colorsUsed = 3;
-    BmpSpec eightbit = spec(40, 8, 0, {}, true);
+    BmpLayout eightbit = layout(40, 8, 0, {}, true);
     eightbit.palette = palette;
     eightbit.palette.resize(256, 0xFF000000);
-    BmpSpec core8 = spec(12, 8, 0);
+    BmpLayout core8 = layout(12, 8, 0);
     core8.palette = palette;
     core8.palette.resize(256, 0xFF000000);
-    BmpSpec crazyCount = spec(40, 8, 0);  // more colours claimed than 8 bits hold
+    BmpLayout crazyCount = layout(40, 8, 0);  // more colours claimed than 8 bits hold
     crazyCount.palette = eightbit.palette;
     crazyCount.colorsUsed = 100000;
 
     return {
-        {"core 24", spec(12, 24, 0), PixelFormat24bppRGB, rgb24, rgb24Argb},
+        {"core 24", layout(12, 24, 0), PixelFormat24bppRGB, rgb24, rgb24Argb},
         {"core 8 with three-byte palette", core8, PixelFormat24bppRGB, index(16), fromPalette(16)},
         {"info 1", onebit, PixelFormat24bppRGB, index(2), fromPalette(2)},
         {"info 4, three colours used", fourbit, PixelFormat24bppRGB, index(3), fromPalette(3)},
         {"info 8 top-down", eightbit, PixelFormat24bppRGB, index(16), fromPalette(16)},
         {"info 8, colours used too large", crazyCount, PixelFormat24bppRGB, index(16), fromPalette(16)},
-        {"info 16", spec(40, 16, 0), PixelFormat16bppRGB555, p555, p555Argb},
-        {"info 16 bit fields 565", spec(40, 16, 3, {0xF800, 0x07E0, 0x001F}), PixelFormat16bppRGB565, p565, p565Argb},
-        {"info 24 top-down", spec(40, 24, 0, {}, true), PixelFormat24bppRGB, rgb24, rgb24Argb},
-        {"info 32", spec(40, 32, 0), PixelFormat32bppRGB, rgb24, rgb24Argb},
-        {"info 32 bit fields", spec(40, 32, 3, {0xFF0000, 0xFF00, 0xFF}), PixelFormat32bppRGB, rgb24, rgb24Argb},
-        {"info 16 alpha bit fields 4444", spec(40, 16, 6, {0x0F00, 0x00F0, 0x000F, 0xF000}), PixelFormat32bppARGB, p4444,
+        {"info 16", layout(40, 16, 0), PixelFormat16bppRGB555, p555, p555Argb},
+        {"info 16 bit fields 565", layout(40, 16, 3, {0xF800, 0x07E0, 0x001F}), PixelFormat16bppRGB565, p565, p565Argb},
+        {"info 24 top-down", layout(40, 24, 0, {}, true), PixelFormat24bppRGB, rgb24, rgb24Argb},
+        {"info 32", layout(40, 32, 0), PixelFormat32bppRGB, rgb24, rgb24Argb},
+        {"info 32 bit fields", layout(40, 32, 3, {0xFF0000, 0xFF00, 0xFF}), PixelFormat32bppRGB, rgb24, rgb24Argb},
+        {"info 16 alpha bit fields 4444", layout(40, 16, 6, {0x0F00, 0x00F0, 0x000F, 0xF000}), PixelFormat32bppARGB, p4444,
          p4444Argb},
-        {"52 with masks 565", spec(52, 16, 3, {0xF800, 0x07E0, 0x001F}), PixelFormat16bppRGB565, p565, p565Argb},
-        {"56 with alpha", spec(56, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}), PixelFormat32bppARGB, argb32, argb32Expected},
-        {"v4 32 with alpha", spec(108, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}), PixelFormat32bppARGB, argb32,
+        {"52 with masks 565", layout(52, 16, 3, {0xF800, 0x07E0, 0x001F}), PixelFormat16bppRGB565, p565, p565Argb},
+        {"56 with alpha", layout(56, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}), PixelFormat32bppARGB, argb32, argb32Expected},
+        {"v4 32 with alpha", layout(108, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}), PixelFormat32bppARGB, argb32,
          argb32Expected},
-        {"v4 16 1555", spec(108, 16, 3, {0x7C00, 0x03E0, 0x001F, 0x8000}), PixelFormat16bppARGB1555, p1555, p1555Argb},
-        {"v4 32 BI_RGB ignores the masks", spec(108, 32, 0, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}), PixelFormat32bppRGB,
+        {"v4 16 1555", layout(108, 16, 3, {0x7C00, 0x03E0, 0x001F, 0x8000}), PixelFormat16bppARGB1555, p1555, p1555Argb},
+        {"v4 32 BI_RGB ignores the masks", layout(108, 32, 0, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}), PixelFormat32bppRGB,
          argb32, [argb32](int x, int y) { return argb32(x, y) | 0xFF000000u; }},
-        {"v5 24", spec(124, 24, 0), PixelFormat24bppRGB, rgb24, rgb24Argb},
-        {"v5 32 top-down", spec(124, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, true), PixelFormat32bppARGB, argb32,
+        {"v5 24", layout(124, 24, 0), PixelFormat24bppRGB, rgb24, rgb24Argb},
+        {"v5 32 top-down", layout(124, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, true), PixelFormat32bppARGB, argb32,
          argb32Expected},
     };
 }
@@ -120,7 +120,7 @@ TEST(BmpCodec, ReadsEveryHeaderFormAndDepth)
 {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
-        auto b = decode(testsupport::MakeBmp(c.spec, W, H, c.raw));
+        auto b = decode(testsupport::MakeBmp(c.layout, W, H, c.raw));
         ASSERT_EQ(b->GetLastStatus(), Ok);
         EXPECT_EQ(b->GetPixelFormat(), c.format);
         GUID raw;
@@ -176,7 +176,7 @@ TEST(BmpCodec, WritesEachFormatSoThatItReadsBack)
 
 TEST(BmpCodec, ToleratesAMissingOffsetAndShortLastRow)
 {
-    Bytes bmp = testsupport::MakeBmp(spec(40, 24, 0), W, H, [](int x, int y) { return static_cast<DWORD>(x * 40 + y); });
+    Bytes bmp = testsupport::MakeBmp(layout(40, 24, 0), W, H, [](int x, int y) { return static_cast<DWORD>(x * 40 + y); });
     Bytes noOffset = bmp;
     noOffset[10] = noOffset[11] = noOffset[12] = noOffset[13] = 0;
     auto a = decode(noOffset);

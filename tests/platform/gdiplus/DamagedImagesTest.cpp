@@ -35,7 +35,7 @@ std::vector<Sample> samples()
         f.indices.push_back(static_cast<BYTE>((i * 7) % 4));
     testsupport::GifFrame g = f;
     g.delay = 5;
-    testsupport::BmpSpec bmp8;
+    testsupport::BmpLayout bmp8;
     bmp8.bitCount = 8;
     bmp8.palette.assign(256, 0xFF336699);
     return {
@@ -43,7 +43,7 @@ std::vector<Sample> samples()
         {"interlaced png", testsupport::MakePng(24, 16, PNG_COLOR_TYPE_RGBA, 8, noise, true)},
         {"jpeg", testsupport::MakeJpeg(24, 16, 80, false, noise)},
         {"gif", testsupport::MakeGif(24, 16, {f, g}, 3)},
-        {"bmp", testsupport::MakeBmp(testsupport::BmpSpec(), 24, 16, [](int x, int y) { return noise(x, y) & 0xFFFFFF; })},
+        {"bmp", testsupport::MakeBmp(testsupport::BmpLayout(), 24, 16, [](int x, int y) { return noise(x, y) & 0xFFFFFF; })},
         {"bmp 8", testsupport::MakeBmp(bmp8, 24, 16, [](int x, int y) { return static_cast<DWORD>((x + y) & 0xFF); })},
     };
 }
@@ -81,7 +81,7 @@ TEST(DamagedImages, CorruptedBytesNeverCrash)
 TEST(DamagedImages, HeadersThatLie)
 {
     // A BMP claiming an image far larger than its data.
-    Bytes bmp = testsupport::MakeBmp(testsupport::BmpSpec(), 4, 4, [](int, int) { return 0u; });
+    Bytes bmp = testsupport::MakeBmp(testsupport::BmpLayout(), 4, 4, [](int, int) { return 0u; });
     Bytes huge = bmp;
     huge[18] = 0xFF;
     huge[19] = 0xFF;  // width 65535

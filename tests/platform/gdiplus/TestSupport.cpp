@@ -18,6 +18,7 @@
 
 // Fontconfig keeps what it loaded until the process ends.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 namespace testsupport {
 
@@ -309,56 +310,56 @@ Bytes MakeGif(int width, int height, const std::vector<GifFrame>& frames, int lo
     return out;
 }
 
-Bytes MakeBmp(const BmpSpec& spec, int width, int height, const std::function<DWORD(int, int)>& raw)
+Bytes MakeBmp(const BmpLayout& layout, int width, int height, const std::function<DWORD(int, int)>& raw)
 {
     Bytes info;
     auto put16 = [&info](unsigned v) { info.push_back(static_cast<BYTE>(v)); info.push_back(static_cast<BYTE>(v >> 8)); };
     auto put32 = [&info](DWORD v) { for (int i = 0; i < 4; ++i) info.push_back(static_cast<BYTE>(v >> (8 * i))); };
-    if (spec.infoSize == 12) {
+    if (layout.infoSize == 12) {
         put32(12);
         put16(static_cast<unsigned>(width));
         put16(static_cast<unsigned>(height));
         put16(1);
-        put16(static_cast<unsigned>(spec.bitCount));
+        put16(static_cast<unsigned>(layout.bitCount));
     } else {
-        put32(static_cast<DWORD>(spec.infoSize));
+        put32(static_cast<DWORD>(layout.infoSize));
         put32(static_cast<DWORD>(width));
-        put32(static_cast<DWORD>(spec.topDown ? -height : height));
+        put32(static_cast<DWORD>(layout.topDown ? -height : height));
         put16(1);
-        put16(static_cast<unsigned>(spec.bitCount));
-        put32(spec.compression);
+        put16(static_cast<unsigned>(layout.bitCount));
+        put32(layout.compression);
         put32(0);
         put32(2835);
         put32(2835);
-        put32(spec.colorsUsed);
+        put32(layout.colorsUsed);
         put32(0);
-        if (spec.infoSize >= 52)
-            for (int i = 0; i < (spec.infoSize >= 56 ? 4 : 3); ++i)
-                put32(spec.masks[i]);
-        info.resize(static_cast<size_t>(spec.infoSize), 0);
-        if (spec.infoSize == 40 && (spec.compression == 3 || spec.compression == 6))
-            for (int i = 0; i < (spec.compression == 6 ? 4 : 3); ++i)
-                put32(spec.masks[i]);
+        if (layout.infoSize >= 52)
+            for (int i = 0; i < (layout.infoSize >= 56 ? 4 : 3); ++i)
+                put32(layout.masks[i]);
+        info.resize(static_cast<size_t>(layout.infoSize), 0);
+        if (layout.infoSize == 40 && (layout.compression == 3 || layout.compression == 6))
+            for (int i = 0; i < (layout.compression == 6 ? 4 : 3); ++i)
+                put32(layout.masks[i]);
     }
-    for (ARGB c : spec.palette) {
+    for (ARGB c : layout.palette) {
         info.push_back(static_cast<BYTE>(c));
         info.push_back(static_cast<BYTE>(c >> 8));
         info.push_back(static_cast<BYTE>(c >> 16));
-        if (spec.infoSize != 12)
+        if (layout.infoSize != 12)
             info.push_back(0);
     }
-    const size_t stride = ((static_cast<size_t>(width) * spec.bitCount + 31) / 32) * 4;
+    const size_t stride = ((static_cast<size_t>(width) * layout.bitCount + 31) / 32) * 4;
     Bytes pixels(stride * height, 0);
     for (int y = 0; y < height; ++y) {
-        BYTE* row = pixels.data() + stride * static_cast<size_t>(spec.topDown ? y : height - 1 - y);
+        BYTE* row = pixels.data() + stride * static_cast<size_t>(layout.topDown ? y : height - 1 - y);
         for (int x = 0; x < width; ++x) {
             DWORD v = raw(x, y);
-            if (spec.bitCount < 8) {
-                int perByte = 8 / spec.bitCount;
-                row[x / perByte] |= static_cast<BYTE>(v << ((perByte - 1 - x % perByte) * spec.bitCount));
+            if (layout.bitCount < 8) {
+                int perByte = 8 / layout.bitCount;
+                row[x / perByte] |= static_cast<BYTE>(v << ((perByte - 1 - x % perByte) * layout.bitCount));
             } else {
-                for (int i = 0; i < spec.bitCount / 8; ++i)
-                    row[static_cast<size_t>(x) * (spec.bitCount / 8) + i] = static_cast<BYTE>(v >> (8 * i));
+                for (int i = 0; i < layout.bitCount / 8; ++i)
+                    row[static_cast<size_t>(x) * (layout.bitCount / 8) + i] = static_cast<BYTE>(v >> (8 * i));
             }
         }
     }

@@ -48,7 +48,7 @@ struct GifFrame {
 // GIF through giflib; loopCount < 0 writes no loop extension.
 Bytes MakeGif(int width, int height, const std::vector<GifFrame>& frames, int loopCount = -1);
 
-struct BmpSpec {
+struct BmpLayout {
     int infoSize = 40;  // 12, 40, 52, 56, 108 or 124
     int bitCount = 24;
     DWORD compression = 0;
@@ -58,7 +58,7 @@ struct BmpSpec {
     DWORD colorsUsed = 0;
 };
 // A BMP file written field by field; `raw` gives each pixel's stored value (an index or packed bits).
-Bytes MakeBmp(const BmpSpec& spec, int width, int height, const std::function<DWORD(int, int)>& raw);
+Bytes MakeBmp(const BmpLayout& layout, int width, int height, const std::function<DWORD(int, int)>& raw);
 
 // Straight ARGB of a bitmap pixel.
 ARGB PixelAt(Gdiplus::Bitmap& bitmap, int x, int y);

@@ -1,5 +1,9 @@
 #include "UserTestSupport.h"
 
+#include "data/rc/user/user_ids.h"
+#include "gdiplus/Gdiplus.h"
+#include "win32/kernel/Modules.h"
+
 using namespace testsupport;
 using namespace korvelin::user;
 
@@ -127,6 +131,45 @@ TEST_F(PaintingTest, EraseUsesTheClassBackgroundAndCursorFollowsTheClass)
     SetCursor(wait);
     EXPECT_EQ(backend->cursorShape(), 32514u);
     EXPECT_EQ(GetCursor(), wait);
+}
+
+// GDI+ draws on the DCs of windows through the window layer: clipped to what the window may
+// touch, and with icons loaded from resources.
+TEST_F(PaintingTest, GdiplusDrawsOnWindowsAndReadsIcons)
+{
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartupInput input;
+    ASSERT_EQ(Gdiplus::GdiplusStartup(&token, &input, nullptr), Gdiplus::Ok);
+    HWND top = MakeWindow("top", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, nullptr, 100, 100, 200, 150);
+    MakeWindow("child", WS_CHILD | WS_VISIBLE, top, 20, 20, 50, 40);
+    SetHandler([](HWND h, UINT msg, WPARAM, LPARAM, bool& handled) -> LRESULT {
+        if (msg != WM_PAINT || GetParent(h)) return 0;
+        handled = true;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        {
+            Gdiplus::Graphics g(dc);
+            Gdiplus::SolidBrush red(Gdiplus::Color(255, 255, 0, 0));
+            g.FillRectangle(&red, 0, 0, 200, 150);
+        }
+        EndPaint(h, &ps);
+        return 0;
+    });
+    Pump();
+    HBITMAP shot = korvelin::headless::Screenshot(top);
+    EXPECT_EQ(pixelAt(shot, 5, 5), RGB(255, 0, 0));
+    EXPECT_EQ(pixelAt(shot, 30, 30), GetSysColor(COLOR_WINDOW));  // the child keeps its pixels
+    DeleteObject(shot);
+
+    HICON icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_TWO));
+    Gdiplus::Bitmap* picture = Gdiplus::Bitmap::FromHICON(icon);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->GetWidth(), 32u);
+    Gdiplus::Color c;
+    picture->GetPixel(3, 28, &c);
+    EXPECT_EQ(c.GetValue(), 0x800000FFu);
+    delete picture;
+    Gdiplus::GdiplusShutdown(token);
 }
 
 }  // namespace

@@ -1,0 +1,124 @@
+// The loader registry: loaders registered per resource type deliver the raw bytes of a resource by
+// name; every load is recorded in a load record; records of cacheable loads are kept so that a
+// second load of the same name finds the part built the first time (the name cache).
+#pragma once
+
+#include "engine/core/LoaderRecords.h"
+#include "win32/kernel/Types.h"
+
+#include <cstdint>
+#include <vector>
+
+class LoadedPart_;
+class ReleaseCache;
+class Loader_;
+
+// Resource types.
+enum : int32_t {
+    LOADER_TYPE_TEXTURE = 0,
+    LOADER_TYPE_MATERIAL = 1,
+    LOADER_TYPE_MODEL = 2,
+    LOADER_TYPE_EFFECT = 3,
+    LOADER_TYPE_CHUNKS = 4,
+    LOADER_TYPE_COUNT = 5,
+};
+
+// Answers of a load callback.
+enum : int {
+    LOADER_LOADED = 0,
+    LOADER_EXISTING_RECORD = 1,  // the data output holds an existing LoadRecord
+    LOADER_NOT_MINE = -3,        // ask the next loader
+};
+
+struct LoadRequest {
+    const char* name;  // as the caller asked for it
+    void* context;
+};
+
+struct LoaderCallbacks {
+    int (*load)(const LoadRequest* request, void** data, uint32_t* size, char** location, void** word);
+    // Gives back what load returned.
+    void (*free)(void* context, void* data, char* location, void* word, LoadedPart_* part);
+    // Optional: one of the loader's records was removed.
+    void (*unloaded)(void* context, Loader_* loader, const char* location);
+    void* context;
+    // Optional list callbacks: answer 0 when the list was filled, LOADER_NOT_MINE to pass.
+    int (*lods)(void* context, const char* name, ILoaderLODVector* list);
+    int (*alternatives)(void* context, const char* name, ILoaderAlternativeVector* list);
+};
+
+class Loader_ {
+public:
+    Loader_(int32_t type, const LoaderCallbacks& callbacks) : m_type(type), m_callbacks(callbacks) {}
+    virtual ~Loader_() = default;
+
+    int32_t m_type;
+    LoaderCallbacks m_callbacks;
+};
+
+enum : uint32_t {
+    LOADRECORD_NOT_CACHEABLE = 0x1,  // never found by the name cache
+    LOADRECORD_NOT_LISTED = 0x2,     // not in the record list; freed together with its part
+};
+
+struct LoadRecord {
+    int32_t type = 0;
+    uint32_t flags = 0;
+    void* data = nullptr;
+    uint32_t size = 0;
+    Loader_* loader = nullptr;
+    char* name = nullptr;      // upper-cased requested name (null for memory records)
+    char* location = nullptr;  // upper-cased location, or the memory record's name
+    char* loaderLocation = nullptr;  // the location exactly as the loader returned it
+    void* loaderWord = nullptr;
+    LoadedPart_* part = nullptr;
+    bool ownsData = false;
+};
+
+class AllLoaders_ {
+public:
+    explicit AllLoaders_(ReleaseCache& cache);
+    AllLoaders_(const AllLoaders_&) = delete;
+    AllLoaders_& operator=(const AllLoaders_&) = delete;
+    // Disables and empties the release cache, destroys every remaining record with its part and
+    // deletes every loader.
+    virtual ~AllLoaders_();
+
+    // 0 with the record, or a negative answer (-1 when nobody could load the name).
+    int LoadResource(int32_t type, const char* name, bool useCache, LoadRecord** record);
+    int LoadCached(int32_t type, const char* name, LoadRecord** record)
+    {
+        return LoadResource(type, name, true, record);
+    }
+    HRESULT AddFromMemory(int32_t type, const void* data, uint32_t size, const char* name,
+                          LoadRecord** record);
+    int ListLevelsOfDetail(int32_t type, const char* name, ILoaderLODVector* list);
+    int ListAlternatives(int32_t type, const char* name, ILoaderAlternativeVector* list);
+    HRESULT Unload(LoadRecord* record);
+    // upperName is already upper-cased.
+    bool FindCached(int32_t type, const char* upperName, LoadRecord** record) const;
+    void AddLoader(Loader_* loader, bool atFront);
+    HRESULT RemoveLoader(Loader_* loader);
+
+    std::vector<Loader_*> m_loaders;
+    std::vector<LoadRecord*> m_records;
+
+private:
+    ReleaseCache& m_cache;
+};
+
+// Gives a record's bytes back to its loader (unless the engine keeps raw data of that type) and
+// ties the record to the part built from it. Every part constructor calls it.
+void FreeLoadedData(LoadRecord* record, LoadedPart_* part);
+
+// Frees a record that is not listed, with its strings and data (not its part).
+void DeleteUnlistedRecord(LoadRecord* record);
+
+// New upper-cased copy (delete[]) of a string, null for null.
+char* UpperCaseCopy(const char* text);
+
+extern "C" {
+HRESULT RegisterLoader(int32_t type, const LoaderCallbacks* callbacks, BOOL atFront, Loader_** handle);
+HRESULT RegisterBlobLoader(Loader_** handle, void* context, int32_t type);
+HRESULT UnregisterLoader(Loader_** handle);
+}

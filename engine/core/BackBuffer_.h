@@ -1,0 +1,54 @@
+// A back buffer: the engine's render target for one window. It records the window's client area in
+// screen coordinates and divides it into parts that the primary device renders one after another.
+#pragma once
+
+#include "d3d8/D3D8.h"
+#include "win32/kernel/Types.h"
+
+#include <cstdint>
+#include <vector>
+
+class BackBufferPart_;
+class Device_;
+
+enum : int32_t {
+    BACKBUFFER_OK = 0,
+    BACKBUFFER_FAILED = -1,     // engine not started or no memory
+    BACKBUFFER_NO_CLIENT = -8,  // the window has no client rectangle
+};
+
+class BackBuffer_ {
+public:
+    explicit BackBuffer_(HWND window);
+    BackBuffer_(const BackBuffer_&) = delete;
+    BackBuffer_& operator=(const BackBuffer_&) = delete;
+    virtual ~BackBuffer_();
+
+    // Rebuilds the parts from the client rectangle, the desktop and the primary device's
+    // back-buffer rectangle (after creation and after device resets).
+    void SplitIntoParts();
+    void AddPart(Device_* device, const RECT& rect, LONG offsetX, LONG offsetY);
+
+    int32_t m_refCount;
+    HWND m_window;
+    // Client area in screen coordinates, taken once at creation.
+    RECT m_clientRect;
+    std::vector<BackBufferPart_*> m_parts;
+
+private:
+    void DeleteParts();
+};
+
+// The depth surface the off-screen passes share on the primary device; null when absent.
+extern IDirect3DSurface8* g_pSharedDepthSurface;
+
+extern "C" {
+// status (optional): BACKBUFFER_OK, BACKBUFFER_FAILED or BACKBUFFER_NO_CLIENT.
+HRESULT CreateBackBuffer(HWND window, BackBuffer_** backBuffer, int32_t* status);
+HRESULT BackBufferAddRef(BackBuffer_* backBuffer);
+HRESULT ReleaseBackBuffer(BackBuffer_** backBuffer);
+HRESULT BackBufferGetSize(BackBuffer_* backBuffer, UINT* width, UINT* height);
+HRESULT GetPrimaryBackBufferSize(UINT* width, UINT* height);
+// Without force the surface stays while an adapter with PCI vendor id 0x10DE is present.
+HRESULT ReleaseSharedDepthSurface(BYTE force);
+}

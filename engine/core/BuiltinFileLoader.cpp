@@ -1,0 +1,221 @@
+#include "engine/core/BuiltinFileLoader.h"
+
+#include "engine/core/AllLoaders_.h"
+#include "win32/kernel/CodePage.h"
+#include "win32/kernel/FindFile.h"
+#include "win32/kernel/Files.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "win32/kernel/CRuntimeFiles.h"
+
+namespace {
+
+constexpr int kNotFound = -1;
+constexpr int kUnreadable = -2;
+// Deeper folder trees than this are not searched (it also ends symbolic-link cycles).
+constexpr int kMaxSubdirectoryDepth = 32;
+
+std::string WithBackslash(std::string dir)
+{
+    if (!dir.empty() && dir.back() != '\\')
+        dir += '\\';
+    return dir;
+}
+
+std::string UpperCase(const char* text)
+{
+    std::string s = text ? text : "";
+    _mbsupr(s.data());
+    return s;
+}
+
+char* NewCopy(const std::string& s)
+{
+    char* copy = new char[s.size() + 1];
+    std::memcpy(copy, s.c_str(), s.size() + 1);
+    return copy;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// True when P is one whole entry of the ';'-separated list S (at any of its occurrences).
+bool IsSearchPathEntry(const std::string& S, const std::string& P)
+{
+    if (P.empty())
+        return false;
+    for (size_t b = S.find(P); b != std::string::npos; b = S.find(P, b + 1)) {
+        const size_t end = b + P.size();
+        if ((b == 0 || S[b - 1] == ';') && (end == S.size() || S[end] == ';'))
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> SplitSearchPath(const std::string& S)
+{
+    std::vector<std::string> entries;
+    size_t start = 0;
+    for (;;) {
+        const size_t semi = S.find(';', start);
+        const std::string entry = S.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
+        if (!entry.empty())
+            entries.push_back(WithBackslash(entry));
+        if (semi == std::string::npos)
+            return entries;
+        start = semi + 1;
+    }
+}
+
+int SearchBelow(const std::string& directory, const std::string& prefix, const std::string& name,
+                void** data, uint32_t* size, char** location, int depth)
+{
+    const int answer = ReadFileToBlob(directory.c_str(), prefix.c_str(), name.c_str(), data, size, location);
+    if (answer != kNotFound || depth >= kMaxSubdirectoryDepth)
+        return answer;
+
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((directory + prefix + "*.*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return kNotFound;
+    int result = kNotFound;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && found.cFileName[0] != '.') {
+            result = SearchBelow(directory, prefix + found.cFileName + "\\", name, data, size,
+                                 location, depth + 1);
+            if (result != kNotFound)
+                break;
+        }
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    return result;
+}
+
+}  // namespace
+
+int ReadFileToBlob(const char* directory, const char* prefix, const char* name, void** data,
+                   uint32_t* size, char** location)
+{
+    const std::string dir = directory ? directory : "";
+    const std::string pre = prefix ? prefix : "";
+    const std::string file = name ? name : "";
+    const std::string path =
+        (pre.empty() && file.compare(0, dir.size(), dir) == 0) ? file : dir + pre + file;
+
+    std::unique_ptr<std::FILE, FileCloser> f(fopen(path.c_str(), "rb"));
+    if (!f)
+        return kNotFound;
+    if (std::fseek(f.get(), 0, SEEK_END) != 0)
+        return kUnreadable;
+    const long length = std::ftell(f.get());
+    if (length <= 0 || static_cast<unsigned long>(length) > UINT32_MAX ||
+        std::fseek(f.get(), 0, SEEK_SET) != 0)
+        return kUnreadable;
+    std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[length]);
+    if (!bytes || std::fread(bytes.get(), static_cast<size_t>(length), 1, f.get()) != 1)
+        return kUnreadable;
+
+    std::string where = path;
+    if (!dir.empty())
+        where[dir.size() - 1] = '>';
+    *location = NewCopy(where);
+    *data = bytes.release();
+    *size = static_cast<uint32_t>(length);
+    return 0;
+}
+
+int SearchSubdirectories(const char* directory, const char* prefix, const char* name, void** data,
+                         uint32_t* size, char** location)
+{
+    return SearchBelow(directory ? directory : "", prefix ? prefix : "", name ? name : "", data,
+                       size, location, 0);
+}
+
+int BuiltinFileLoad(const LoadRequest* request, void** data, uint32_t* size, char** location, void** word)
+{
+    const char* name = request ? request->name : nullptr;
+    if (!name || name[0] == '*' || std::strcmp(name, " ") == 0)
+        return kNotFound;
+    *location = nullptr;
+    *word = nullptr;
+    const BuiltinLoaderPaths* paths = static_cast<const BuiltinLoaderPaths*>(request->context);
+
+    const std::string N = UpperCase(name);
+    std::string R = N;
+    const std::string S = UpperCase(paths ? paths->searchPath : nullptr);
+
+    const size_t k = N.find('>');
+    if (k != std::string::npos) {
+        const std::string P = N.substr(0, k);
+        R = N.substr(k + 1);
+        const size_t first = R.find_first_not_of('\\');
+        R.erase(0, first == std::string::npos ? R.size() : first);
+        if (IsSearchPathEntry(S, P)) {
+            const int answer = ReadFileToBlob(WithBackslash(P).c_str(), "", R.c_str(), data, size, location);
+            if (answer != kNotFound)
+                return answer;
+        }
+    }
+
+    const std::vector<std::string> entries = SplitSearchPath(S);
+    for (const std::string& D : entries) {
+        const int answer = ReadFileToBlob(D.c_str(), "", R.c_str(), data, size, location);
+        if (answer != kNotFound)
+            return answer;
+    }
+
+    if (R.empty())
+        return kNotFound;
+    const size_t lastSlash = R.rfind('\\');
+    if (lastSlash != std::string::npos)
+        R.erase(0, lastSlash + 1);
+    if (paths && paths->modelDir) {
+        const std::string M = WithBackslash(paths->modelDir);
+        const int answer = ReadFileToBlob(M.c_str(), "", R.c_str(), data, size, location);
+        if (answer != kNotFound)
+            return answer;
+    }
+
+    if (paths && (paths->flags & 0xFF) != 0) {
+        for (const std::string& D : entries) {
+            const int answer = SearchSubdirectories(D.c_str(), "", R.c_str(), data, size, location);
+            if (answer != kNotFound)
+                return answer;
+        }
+    }
+
+    std::string direct = N;
+    if (k != std::string::npos)
+        direct[k] = '\\';
+    return ReadFileToBlob("", "", direct.c_str(), data, size, location);
+}
+
+void BuiltinFileFree(void*, void* data, char* location, void*, LoadedPart_*)
+{
+    delete[] location;
+    delete[] static_cast<unsigned char*>(data);
+}
+
+HRESULT UnregisterBuiltinLoader(Loader_** handle, BuiltinLoaderPaths* paths)
+{
+    if (paths) {
+        delete[] paths->searchPath;
+        delete[] paths->modelDir;
+        paths->searchPath = nullptr;
+        paths->modelDir = nullptr;
+    }
+    return UnregisterLoader(handle);
+}
+
+HRESULT RegisterBlobLoader(Loader_** handle, void* context, int32_t type)
+{
+    const LoaderCallbacks callbacks = {BuiltinFileLoad, BuiltinFileFree, nullptr, context, nullptr, nullptr};
+    return RegisterLoader(type, &callbacks, FALSE, handle);
+}

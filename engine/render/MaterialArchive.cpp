@@ -1,0 +1,635 @@
+#include "engine/render/MaterialArchive.h"
+
+#include "engine/core/AllGlobals_.h"
+#include "engine/core/IP3DMatBlobReplaceName.h"
+#include "engine/render/Material_.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Record flags.
+constexpr uint32_t RECORD_TINT = 0x1;
+constexpr uint32_t RECORD_ALPHA_TEST = 0x2;
+constexpr uint32_t RECORD_TWO_SIDED = 0x4;
+constexpr uint32_t RECORD_BUMP_FROM_BASE = 0x8;
+constexpr uint32_t RECORD_RULES = 0x10;
+constexpr uint32_t RECORD_BASE_STAGE = 0x20;
+constexpr uint32_t RECORD_BUMP_STAGE = 0x40;
+constexpr uint32_t RECORD_REFLECTION_STAGE = 0x80;
+constexpr uint32_t RECORD_ADDITIVE = 0x100;
+constexpr uint32_t RECORD_REFLECTION_ONLY = 0x200;
+constexpr uint32_t RECORD_USER_BYTE = 0x400;
+constexpr uint32_t RECORD_AUX_NAME = 0x800;
+constexpr uint32_t RECORD_BASE_NAME = 0x1000;
+constexpr uint32_t RECORD_BUMP_NAME = 0x2000;
+constexpr uint32_t RECORD_REFLECTION_NAME = 0x4000;
+constexpr uint32_t RECORD_NAME_INDICES = 0x8000;
+constexpr uint32_t RECORD_CATEGORY = 0x10000;
+constexpr uint32_t RECORD_ALPHA_REFERENCE = 0x20000;
+
+constexpr uint32_t kMinimalHeader = 38;  // version 1
+constexpr uint32_t kHeaderV2 = 44;
+constexpr uint32_t kHeaderV3 = 80;
+constexpr uint32_t kPackedRules = 24;
+constexpr uint32_t kArchiveHeader = 28;
+constexpr uint32_t kArchiveVersion = 1;
+
+// Little-endian reads within a bounded block; a read past the end marks the reader failed.
+class Reader {
+public:
+    Reader(const uint8_t* data, uint32_t size, uint32_t position = 0) : m_data(data), m_size(size), m_pos(position) {}
+
+    bool Failed() const { return m_failed; }
+    uint32_t Position() const { return m_pos; }
+
+    const uint8_t* Take(uint32_t n)
+    {
+        if (m_failed || n > m_size - m_pos) {
+            m_failed = true;
+            return nullptr;
+        }
+        const uint8_t* p = m_data + m_pos;
+        m_pos += n;
+        return p;
+    }
+    uint8_t U8()
+    {
+        const uint8_t* p = Take(1);
+        return p ? p[0] : 0;
+    }
+    uint16_t U16()
+    {
+        const uint8_t* p = Take(2);
+        return p ? static_cast<uint16_t>(p[0] | p[1] << 8) : 0;
+    }
+    uint32_t U32()
+    {
+        const uint8_t* p = Take(4);
+        return p ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24 : 0;
+    }
+    float F32()
+    {
+        const uint32_t bits = U32();
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    // A NUL-terminated string inside the block (the pointer is into the block).
+    const char* String()
+    {
+        if (m_failed)
+            return nullptr;
+        const void* end = std::memchr(m_data + m_pos, 0, m_size - m_pos);
+        if (!end) {
+            m_failed = true;
+            return nullptr;
+        }
+        const char* text = reinterpret_cast<const char*>(m_data + m_pos);
+        m_pos = static_cast<uint32_t>(static_cast<const uint8_t*>(end) - m_data) + 1;
+        return text;
+    }
+
+private:
+    const uint8_t* m_data;
+    uint32_t m_size;
+    uint32_t m_pos;
+    bool m_failed = false;
+};
+
+class Writer {
+public:
+    explicit Writer(std::vector<uint8_t>& out) : m_out(out) {}
+    void U8(uint8_t v) { m_out.push_back(v); }
+    void U16(uint16_t v)
+    {
+        U8(static_cast<uint8_t>(v));
+        U8(static_cast<uint8_t>(v >> 8));
+    }
+    void U32(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            U8(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    void F32(float v)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        U32(bits);
+    }
+    void String(const char* text) { m_out.insert(m_out.end(), text, text + std::strlen(text) + 1); }
+    void Zeros(size_t n) { m_out.insert(m_out.end(), n, 0); }
+    void PatchU32(size_t at, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            m_out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+
+private:
+    std::vector<uint8_t>& m_out;
+};
+
+// The matrix elements a packed stage record keeps, and those the header keeps for a projective
+// base stage.
+constexpr int kPackedElements[6][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {3, 0}, {3, 1}};
+constexpr int kProjectiveElements[6][2] = {{2, 0}, {2, 1}, {0, 3}, {1, 3}, {2, 3}, {3, 3}};
+
+void WriteStage(Writer& w, const TextureStageStruct_TYP& stage)
+{
+    for (const auto& e : kPackedElements)
+        w.F32(stage.matrix[e[0]][e[1]]);
+    w.U8(static_cast<uint8_t>(stage.addressU));
+    w.U8(static_cast<uint8_t>(stage.addressV));
+    w.U32(stage.borderColor);
+    w.U8(static_cast<uint8_t>((stage.animated ? 1 : 0) | (stage.pointFilter ? 2 : 0)));
+    w.U32(stage.effectIndex);
+    for (float p : stage.effectParams)
+        w.F32(p);
+    w.U16(static_cast<uint16_t>(stage.effectExtra));
+    w.U8(stage.effectExtraByte);
+    w.F32(stage.speed);
+    w.U8(stage.pingPong);
+}
+
+void ReadStage(Reader& r, TextureStageStruct_TYP& stage)
+{
+    std::memset(&stage, 0, sizeof stage);
+    for (const auto& e : kPackedElements)
+        stage.matrix[e[0]][e[1]] = r.F32();
+    stage.matrix[2][2] = 1.0f;
+    stage.matrix[3][3] = 1.0f;
+    stage.addressU = r.U8();
+    stage.addressV = r.U8();
+    stage.borderColor = r.U32();
+    const uint8_t bits = r.U8();
+    stage.animated = bits & 1;
+    stage.pointFilter = (bits >> 1) & 1;
+    const int32_t effect = static_cast<int32_t>(r.U32());
+    stage.effectIndex = effect < 0 ? 0 : static_cast<uint32_t>(effect);
+    for (float& p : stage.effectParams)
+        p = r.F32();
+    stage.effectExtra = static_cast<int16_t>(r.U16());
+    stage.effectExtraByte = r.U8();
+    stage.speed = r.F32();
+    stage.pingPong = r.U8();
+}
+
+// A texture name: an index into the name table, or inline text.
+char* ReadName(Reader& r, bool indices, const char* const* names, uint32_t nameCount)
+{
+    if (indices) {
+        const uint16_t index = r.U16();
+        return names && index < nameCount ? CopyDescString(names[index]) : nullptr;
+    }
+    return CopyDescString(r.String());
+}
+
+void WriteName(Writer& w, const char* name, const std::map<std::string, uint32_t>* nameIndex)
+{
+    if (nameIndex) {
+        auto it = nameIndex->find(name);
+        w.U16(static_cast<uint16_t>(it != nameIndex->end() ? it->second : 0));
+    } else {
+        w.String(name);
+    }
+}
+
+}  // namespace
+
+D3DCOLOR ColorToD3DColor(const D3DCOLORVALUE& color)
+{
+    auto channel = [](float v) -> uint32_t {
+        // Written this way so that NaN ends at 0.
+        const float clamped = v > 1.0f ? 1.0f : (v >= 0.0f ? v : 0.0f);
+        return static_cast<uint32_t>(clamped * 255.0f);
+    };
+    return channel(color.a) << 24 | channel(color.r) << 16 | channel(color.g) << 8 | channel(color.b);
+}
+
+D3DCOLORVALUE D3DColorToRgba(D3DCOLOR color)
+{
+    return {((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
+            (color >> 24) / 255.0f};
+}
+
+HRESULT ReadMaterialRecord(const uint8_t* record, uint32_t size, const char* const* names, uint32_t nameCount,
+                           MaterialDescStruct_TYP** desc, uint32_t* recordSize)
+{
+    if (recordSize)
+        *recordSize = 0;
+    if (!desc)
+        return E_INVALIDARG;
+    *desc = nullptr;
+    if (!record || size < kMinimalHeader)
+        return E_FAIL;
+    Reader header(record, size);
+    const uint32_t version = header.U32();
+    const uint32_t length = header.U32();
+    if (length < kMinimalHeader || length > size)
+        return E_FAIL;
+    if (recordSize)
+        *recordSize = length;
+    const uint32_t headerSize = version == 1 ? kMinimalHeader : version == 2 ? kHeaderV2 : kHeaderV3;
+    if (version < 1 || version > 3 || length < headerSize)
+        return E_FAIL;
+
+    MaterialDescStruct_TYP* out = NewMaterialDesc();
+    if (!out)
+        return E_OUTOFMEMORY;
+    Reader r(record, length);
+    r.Take(8);
+    out->ambient = D3DColorToRgba(r.U32());
+    out->color = D3DColorToRgba(r.U32());
+    out->specular = D3DColorToRgba(r.U32());
+    out->emissive = D3DColorToRgba(r.U32());
+    out->power = r.F32();
+    out->reflectionWeight = r.F32();
+    out->bumpHeight = r.F32();
+    const uint32_t flags = version == 1 ? r.U16() : r.U32();
+    out->categoryValue = version == 1 ? 0.5f : r.F32();
+    bool projective = false, named = false;
+    float projectiveValues[6] = {};
+    if (version == 3) {
+        r.U32();  // offset of the variable part: always right behind the header
+        projective = r.U8() != 0;
+        named = r.U8() != 0;
+        r.Take(2);
+        for (float& v : projectiveValues)
+            v = r.F32();
+        out->alphaRef = r.U8();
+        r.Take(3);
+    }
+
+    out->tint = (flags & RECORD_TINT) ? 1 : 0;
+    out->alphaTest = (flags & RECORD_ALPHA_TEST) ? 1 : 0;
+    out->twoSided = (flags & RECORD_TWO_SIDED) ? 1 : 0;
+    out->bumpFromBase = (flags & RECORD_BUMP_FROM_BASE) ? 1 : 0;
+    out->hasRules = (flags & RECORD_RULES) ? 1 : 0;
+    out->hasBaseStage = (flags & RECORD_BASE_STAGE) ? 1 : 0;
+    out->hasBumpStage = (flags & RECORD_BUMP_STAGE) ? 1 : 0;
+    out->hasReflectionStage = (flags & RECORD_REFLECTION_STAGE) ? 1 : 0;
+    out->additiveReflection = (flags & RECORD_ADDITIVE) ? 1 : 0;
+    out->reflectionOnly = (flags & RECORD_REFLECTION_ONLY) ? 1 : 0;
+    out->userByte = (flags & RECORD_USER_BYTE) ? 1 : 0;
+    out->categoryMaterial = (flags & RECORD_CATEGORY) ? 1 : 0;
+    out->useAlphaRef = (flags & RECORD_ALPHA_REFERENCE) ? 1 : 0;
+    const bool bumpFromBase = flags & RECORD_BUMP_FROM_BASE;
+
+    if (flags & RECORD_AUX_NAME)
+        out->auxName = CopyDescString(r.String());
+    // Index names without a table are stepped over; inline names never use the table.
+    const bool indices = flags & RECORD_NAME_INDICES;
+    if (flags & RECORD_BASE_NAME)
+        out->baseTextureName = ReadName(r, indices, names, nameCount);
+    if ((flags & RECORD_BUMP_NAME) && !bumpFromBase)
+        out->bumpTextureName = ReadName(r, indices, names, nameCount);
+    if (flags & RECORD_REFLECTION_NAME)
+        out->reflectionTextureName = ReadName(r, indices, names, nameCount);
+    if (flags & RECORD_RULES) {
+        // Version 1 knew 17 rules; the block has the same size in every version.
+        const uint8_t* codes = r.Take(kPackedRules);
+        if (codes) {
+            uint32_t* rules = &out->rules.ambientRule;
+            const int count = version == 1 ? 17 : 18;
+            for (int i = 0; i < count; ++i)
+                rules[i] = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(codes[i])));
+        }
+    }
+    if (flags & RECORD_BASE_STAGE)
+        ReadStage(r, out->baseStage);
+    if ((flags & RECORD_BUMP_STAGE) && !bumpFromBase)
+        ReadStage(r, out->bumpStage);
+    if (flags & RECORD_REFLECTION_STAGE)
+        ReadStage(r, out->reflectionStage);
+    if (named)
+        out->name = CopyDescString(r.String());
+    if (projective) {
+        for (int i = 0; i < 6; ++i)
+            out->baseStage.matrix[kProjectiveElements[i][0]][kProjectiveElements[i][1]] = projectiveValues[i];
+    }
+    if (r.Failed()) {
+        FreeMaterialDesc(&out);
+        return E_FAIL;
+    }
+    *desc = out;
+    return S_OK;
+}
+
+void WriteMaterialRecord(const MaterialDescStruct_TYP& desc, const std::map<std::string, uint32_t>* nameIndex,
+                         std::vector<uint8_t>& out)
+{
+    const size_t start = out.size();
+    Writer w(out);
+    const bool bumpFromBase = desc.bumpFromBase != 0;
+    const bool anyName = desc.baseTextureName || desc.bumpTextureName || desc.reflectionTextureName;
+    const bool named = desc.name && desc.name[0];
+    const bool projective = desc.hasBaseStage && desc.baseStage.matrix[0][3] != 0.0f;
+    uint32_t flags = 0;
+    flags |= desc.tint ? RECORD_TINT : 0;
+    flags |= desc.alphaTest ? RECORD_ALPHA_TEST : 0;
+    flags |= desc.twoSided ? RECORD_TWO_SIDED : 0;
+    flags |= bumpFromBase ? RECORD_BUMP_FROM_BASE : 0;
+    flags |= desc.hasRules ? RECORD_RULES : 0;
+    flags |= desc.hasBaseStage ? RECORD_BASE_STAGE : 0;
+    flags |= desc.hasBumpStage ? RECORD_BUMP_STAGE : 0;
+    flags |= desc.hasReflectionStage ? RECORD_REFLECTION_STAGE : 0;
+    flags |= desc.additiveReflection ? RECORD_ADDITIVE : 0;
+    flags |= desc.reflectionOnly ? RECORD_REFLECTION_ONLY : 0;
+    flags |= desc.userByte ? RECORD_USER_BYTE : 0;
+    flags |= desc.auxName ? RECORD_AUX_NAME : 0;
+    flags |= desc.baseTextureName ? RECORD_BASE_NAME : 0;
+    flags |= desc.bumpTextureName ? RECORD_BUMP_NAME : 0;
+    flags |= desc.reflectionTextureName ? RECORD_REFLECTION_NAME : 0;
+    flags |= nameIndex && anyName ? RECORD_NAME_INDICES : 0;
+    flags |= desc.categoryMaterial ? RECORD_CATEGORY : 0;
+    flags |= desc.useAlphaRef ? RECORD_ALPHA_REFERENCE : 0;
+
+    w.U32(3);
+    w.U32(0);  // size, patched below
+    w.U32(ColorToD3DColor(desc.ambient));
+    w.U32(ColorToD3DColor(desc.color));
+    w.U32(ColorToD3DColor(desc.specular));
+    w.U32(ColorToD3DColor(desc.emissive));
+    w.F32(desc.power);
+    w.F32(desc.reflectionWeight);
+    w.F32(desc.bumpHeight);
+    w.U32(flags);
+    w.F32(desc.categoryValue);
+    w.U32(kHeaderV3);
+    w.U8(projective ? 1 : 0);
+    w.U8(named ? 1 : 0);
+    w.Zeros(2);
+    for (const auto& e : kProjectiveElements)
+        w.F32(projective ? desc.baseStage.matrix[e[0]][e[1]] : 0.0f);
+    w.U8(desc.alphaRef);
+    w.Zeros(3);
+
+    const std::map<std::string, uint32_t>* index = (flags & RECORD_NAME_INDICES) ? nameIndex : nullptr;
+    if (desc.auxName)
+        w.String(desc.auxName);
+    if (desc.baseTextureName)
+        WriteName(w, desc.baseTextureName, index);
+    if (desc.bumpTextureName && !bumpFromBase)
+        WriteName(w, desc.bumpTextureName, index);
+    if (desc.reflectionTextureName)
+        WriteName(w, desc.reflectionTextureName, index);
+    if (desc.hasRules) {
+        const uint32_t* rules = &desc.rules.ambientRule;
+        for (int i = 0; i < 18; ++i)
+            w.U8(static_cast<uint8_t>(rules[i]));
+        w.Zeros(kPackedRules - 18);
+    }
+    if (desc.hasBaseStage)
+        WriteStage(w, desc.baseStage);
+    if (desc.hasBumpStage && !bumpFromBase)
+        WriteStage(w, desc.bumpStage);
+    if (desc.hasReflectionStage)
+        WriteStage(w, desc.reflectionStage);
+    if (named)
+        w.String(desc.name);
+    w.PatchU32(start + 4, static_cast<uint32_t>(out.size() - start));
+}
+
+HRESULT CreateMaterialDescFromRecord(const void* record, UINT size, MaterialDescStruct_TYP** desc)
+{
+    if (!record || !desc || size == 0)
+        return E_INVALIDARG;
+    *desc = nullptr;
+    uint32_t length = 0;
+    return SUCCEEDED(ReadMaterialRecord(static_cast<const uint8_t*>(record), size, nullptr, 0, desc, &length))
+               ? S_OK
+               : E_FAIL;
+}
+
+HRESULT SaveMaterialsToArchive(Material_** materials, UINT slotCount, void** blob, UINT* size,
+                               IP3DMatBlobReplaceName* replacer)
+{
+    if (!materials || slotCount == 0 || !blob || !size)
+        return E_INVALIDARG;
+    *blob = nullptr;
+    *size = 0;
+    auto replaced = [replacer](const char* name) { return replacer && name ? replacer->ReplaceName(name) : name; };
+
+    std::map<Material_*, uint32_t> materialIndex;
+    std::map<std::string, uint32_t> nameIndex;
+    for (UINT slot = 0; slot < slotCount; ++slot) {
+        Material_* material = materials[slot];
+        if (!material || materialIndex.count(material))
+            continue;
+        materialIndex.emplace(material, 0);
+        MaterialDescStruct_TYP* desc = material->GetDesc();
+        if (!desc)
+            return E_OUTOFMEMORY;
+        for (const char* name : {desc->baseTextureName, desc->bumpTextureName, desc->reflectionTextureName}) {
+            if (name)
+                nameIndex.emplace(replaced(name), 0);
+        }
+        FreeMaterialDesc(&desc);
+    }
+    // Texture names are stored as 16-bit indices.
+    if (nameIndex.size() > 0xFFFF)
+        return E_FAIL;
+    uint32_t next = 0;
+    for (auto& entry : materialIndex)
+        entry.second = next++;
+    next = 0;
+    uint32_t nameBytes = 0;
+    for (auto& entry : nameIndex) {
+        entry.second = next++;
+        nameBytes += static_cast<uint32_t>(entry.first.size() + 1);
+    }
+
+    std::vector<uint8_t> out;
+    Writer w(out);
+    w.U8('T');
+    w.U8('L');
+    w.U8('M');
+    w.U8('A');
+    w.U32(kArchiveVersion);
+    w.U32(0);
+    w.U32(slotCount);
+    w.U32(static_cast<uint32_t>(materialIndex.size()));
+    w.U32(static_cast<uint32_t>(nameIndex.size()));
+    w.U32(nameBytes);
+    for (UINT slot = 0; slot < slotCount; ++slot)
+        w.U32(materials[slot] ? materialIndex[materials[slot]] : 0xFFFFFFFFu);
+    for (const auto& entry : nameIndex)
+        w.String(entry.first.c_str());
+    for (const auto& entry : materialIndex) {
+        MaterialDescStruct_TYP* desc = entry.first->GetDesc();
+        if (!desc)
+            return E_OUTOFMEMORY;
+        if (replacer) {
+            for (char** field : {&desc->baseTextureName, &desc->bumpTextureName, &desc->reflectionTextureName}) {
+                if (*field)
+                    SetDescString(*field, replacer->ReplaceName(*field));
+            }
+        }
+        WriteMaterialRecord(*desc, &nameIndex, out);
+        FreeMaterialDesc(&desc);
+    }
+
+    void* copy = std::malloc(out.size());
+    if (!copy)
+        return E_OUTOFMEMORY;
+    std::memcpy(copy, out.data(), out.size());
+    *blob = copy;
+    *size = static_cast<UINT>(out.size());
+    return S_OK;
+}
+
+namespace {
+
+// The archive's header fields and the positions of its parts, checked against its size.
+struct ArchiveLayout {
+    uint32_t slots = 0;
+    uint32_t materials = 0;
+    uint32_t nameCount = 0;
+    uint32_t nameBytes = 0;
+    uint32_t slotTable = kArchiveHeader;
+    uint32_t nameTable = 0;
+    uint32_t records = 0;
+};
+
+HRESULT ReadLayout(const uint8_t* blob, uint32_t size, ArchiveLayout& layout)
+{
+    if (size < kArchiveHeader || std::memcmp(blob, "TLMA", 4) != 0)
+        return E_FAIL;
+    Reader r(blob, size, 4);
+    const uint32_t version = r.U32();
+    if (version > kArchiveVersion)
+        return E_FAIL;
+    r.U32();
+    layout.slots = r.U32();
+    layout.materials = r.U32();
+    layout.nameCount = r.U32();
+    layout.nameBytes = r.U32();
+    const uint64_t nameTable = uint64_t(kArchiveHeader) + uint64_t(layout.slots) * 4;
+    const uint64_t records = nameTable + layout.nameBytes;
+    // Every name takes at least its NUL, every record at least a version 1 header.
+    if (records > size || layout.nameCount > layout.nameBytes ||
+        uint64_t(layout.materials) * kMinimalHeader > size - records)
+        return E_FAIL;
+    layout.nameTable = static_cast<uint32_t>(nameTable);
+    layout.records = static_cast<uint32_t>(records);
+    return S_OK;
+}
+
+// Pointers to the archive's names, each terminated inside the name table.
+HRESULT ReadNames(const uint8_t* blob, const ArchiveLayout& layout, std::vector<const char*>& names)
+{
+    Reader r(blob, layout.nameTable + layout.nameBytes, layout.nameTable);
+    names.reserve(layout.nameCount);
+    for (uint32_t i = 0; i < layout.nameCount; ++i) {
+        const char* name = r.String();
+        if (!name)
+            return E_FAIL;
+        names.push_back(name);
+    }
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT MaterialArchiveGetNames(const void* blob, UINT size, char*** names, UINT* count)
+{
+    if (!blob || !names || !count)
+        return E_INVALIDARG;
+    *names = nullptr;
+    *count = 0;
+    ArchiveLayout layout;
+    std::vector<const char*> found;
+    const auto* bytes = static_cast<const uint8_t*>(blob);
+    if (FAILED(ReadLayout(bytes, size, layout)) || FAILED(ReadNames(bytes, layout, found)))
+        return E_FAIL;
+    if (found.empty())
+        return S_OK;
+    auto** list = static_cast<char**>(std::malloc(found.size() * sizeof(char*)));
+    if (!list)
+        return E_OUTOFMEMORY;
+    for (size_t i = 0; i < found.size(); ++i)
+        list[i] = const_cast<char*>(found[i]);
+    *names = list;
+    *count = static_cast<UINT>(found.size());
+    return S_OK;
+}
+
+MaterialArchiveContents::~MaterialArchiveContents()
+{
+    for (MaterialDescStruct_TYP*& desc : descs)
+        FreeMaterialDesc(&desc);
+}
+
+HRESULT ReadMaterialArchive(const void* blob, UINT size, MaterialArchiveContents& out)
+{
+    if (!blob)
+        return E_INVALIDARG;
+    const auto* bytes = static_cast<const uint8_t*>(blob);
+    ArchiveLayout layout;
+    std::vector<const char*> names;
+    if (FAILED(ReadLayout(bytes, size, layout)) || FAILED(ReadNames(bytes, layout, names)))
+        return E_FAIL;
+    Reader slots(bytes, layout.nameTable, layout.slotTable);
+    out.slots.resize(layout.slots);
+    for (uint32_t& index : out.slots)
+        index = slots.U32();
+    out.descs.assign(layout.materials, nullptr);
+    uint32_t position = layout.records;
+    for (uint32_t i = 0; i < layout.materials; ++i) {
+        uint32_t length = 0;
+        ReadMaterialRecord(bytes + position, size - position, names.data(), static_cast<uint32_t>(names.size()),
+                           &out.descs[i], &length);
+        if (length == 0) {
+            // Without a usable size the rest of the archive cannot be found.
+            out.consumed = position;
+            return E_FAIL;
+        }
+        position += length;
+    }
+    out.consumed = position;
+    return S_OK;
+}
+
+HRESULT CreateMaterialsFromArchive(const void* blob, UINT size, Material_*** materials, UINT* slotCount,
+                                   UINT* consumed)
+{
+    if (!blob || !materials || !slotCount)
+        return E_INVALIDARG;
+    *materials = nullptr;
+    *slotCount = 0;
+    if (consumed)
+        *consumed = 0;
+    MaterialArchiveContents contents;
+    const HRESULT read = ReadMaterialArchive(blob, size, contents);
+    if (consumed)
+        *consumed = contents.consumed;
+    if (FAILED(read) || !GetStartedEngine())
+        return E_FAIL;
+
+    std::vector<Material_*> byIndex(contents.descs.size(), nullptr);
+    for (size_t i = 0; i < contents.descs.size(); ++i) {
+        if (contents.descs[i])
+            CreateMaterialFromDesc(contents.descs[i], &byIndex[i]);
+    }
+    const size_t slots = contents.slots.size();
+    Material_** list = slots ? new (std::nothrow) Material_*[slots] : nullptr;
+    for (size_t s = 0; s < slots && list; ++s) {
+        const uint32_t index = contents.slots[s];
+        list[s] = index < byIndex.size() ? byIndex[index] : nullptr;
+        if (list[s])
+            list[s]->AddRef();
+    }
+    // Materials no slot uses go here.
+    for (Material_* material : byIndex) {
+        if (material)
+            material->Release();
+    }
+    if (slots && !list)
+        return E_OUTOFMEMORY;
+    *materials = list;
+    *slotCount = static_cast<UINT>(slots);
+    return S_OK;
+}

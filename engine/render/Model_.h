@@ -1,0 +1,187 @@
+// Loaded geometry: meshes cut into parts, each with its material, category code and light-buffer
+// hints, plus optional animation, light records and tagged data blocks. Objects are placed
+// instances of a model.
+#pragma once
+
+#include "engine/core/LoadedPart_.h"
+#include "engine/core/tolmVector.h"
+#include "engine/render/DeviceSpecificDataHandler_.h"
+#include "win32/kernel/Types.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class Animation_;
+class Light_;
+class Material_;
+class Object_;
+class TLXMesh_;
+struct ID3DXBuffer;
+
+// One part of a model (172 bytes in the 32-bit layout importers exchange).
+struct ModelPart {
+    int32_t meshIndex;  // which of the model's meshes holds the part
+    int32_t firstFace;
+    int32_t faceCount;  // 0: the part is not drawn
+    Material_* material;  // counted
+    int32_t reserved;
+    float preferredDirection[3];  // light-buffer projection; zero = none
+    void* animationTrack;
+    void* silhouetteEdges;
+    int32_t silhouetteEdgeCount;
+    void* outlineEntries;
+    void* outlineEdgeCounts;
+    int32_t outlineCount;
+    float ownBox[6];
+    float currentBox[6];
+    int32_t category;
+    int32_t sourceId[3];  // the importer's part, a second id and its material number; -1 when absent
+    float secondAxis[3];
+    float plane[4];  // of a one-sided planar part
+    float alternativeDirection[3];
+    uint8_t settingValue[4];
+    uint8_t oneSided;
+    uint8_t lightBufferFlag;
+    uint8_t emitter;
+    int32_t stencilReference;
+};
+
+// A light a model carries (28 bytes).
+struct ModelLightRecord {
+    float position[3];
+    float color[3];
+    float alpha;
+};
+
+// A light as importers hand it in (32 bytes).
+struct ModelLightInput {
+    float color[3];
+    float position[3];
+    uint32_t unused[2];
+};
+
+// The per-part values project files store (64 bytes).
+struct PartSettings {
+    float preferredDirection[3];
+    int32_t category;
+    float secondAxis[3];
+    float plane[4];
+    float alternativeDirection[3];
+    uint8_t settingValue[4];
+    uint8_t oneSided;
+    uint8_t lightBufferFlag;
+    uint8_t emitter;
+    uint8_t reserved;
+};
+static_assert(sizeof(PartSettings) == 64, "64-byte record");
+
+// A data block a model carries; the model owns the bytes.
+struct ModelTaggedBlock {
+    uint32_t tag;
+    void* data;
+    uint32_t size;
+};
+
+// A 2D point and a face normal with its weight, for the light-buffer projection choice.
+struct ProjectionPoint {
+    float x, y;
+};
+struct WeightedNormal {
+    float normal[3];
+    float weight;
+};
+
+class Model_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
+public:
+    static constexpr DWORD kFvf = 0x212;  // XYZ | NORMAL | TEX2
+    static constexpr UINT kVertexSize = 40;
+    // No mesh addresses more vertices or faces, so 16-bit indices never reach 0xFF00.
+    static constexpr uint32_t kPieceLimit = 65280;
+
+    explicit Model_(LoadRecord* record = nullptr);
+    ~Model_() override;
+
+    // Resets every field to the defaults of a new model (owns nothing afterwards).
+    void Init();
+
+    // Fills a freshly constructed model from raw arrays: vertices are 5 floats (position, u, v),
+    // normals 3 floats per vertex or null, indices 3 per face. Models beyond the 16-bit limits are
+    // split into pieces of their own mesh. The result (0 or E_FAIL) goes to *result when given.
+    void BuildFromArrays(bool noSplit, const float* vertices, const float* normals, uint32_t vertexCount,
+                         const uint32_t* indices, uint32_t faceCount, const ModelPart* parts, uint32_t partCount,
+                         Animation_* animation, HRESULT* result, uint8_t turned, const ModelLightInput* lights,
+                         uint32_t lightCount, bool fullOptimize, uint32_t maxVertexSpan = 0,
+                         uint32_t maxPartFaces = 0);
+
+    // Clones the meshes of the model's first device data to another device.
+    DeviceSpecificDataContainer_* CreateDeviceData(IDirect3DDevice8* device) override;
+
+    // Stores a copy of an extra-data record under its id (ids 1, 496 and 497 are never stored).
+    void SetExtraData(uint32_t id, const void* data, uint32_t size);
+    // Appends one record per part, in part order.
+    bool GetPartSettings(ItolmVector<PartSettings>* list) const;
+
+    // Box of the meshes' vertices, its centre and radius, and every part's own box.
+    void ComputeBounds();
+    // Releases the previous animation, takes this one and gives every part its track.
+    void SetAnimation(Animation_* animation);
+
+    ModelPart* m_parts;
+    uint32_t m_partCount;
+    char* m_nameList;
+    int32_t m_nameCount;
+    std::vector<ModelTaggedBlock> m_taggedBlocks;
+    uint32_t m_lightCount;
+    ModelLightRecord* m_lights;
+    uint8_t m_blobOption;
+    ID3DXBuffer** m_adjacency;  // one per mesh
+    UINT m_vertexSize;
+    DWORD m_fvf;
+    uint8_t m_turned;
+    uint8_t m_blobOptions[4];
+    uint32_t m_blobOptionValue;
+    void** m_secondMeshes;  // one per mesh
+    uint32_t m_meshCount;
+    float m_lodFactor;
+    float m_ownBox[6];
+    float m_currentBox[6];
+    uint8_t m_keptOption;
+    uint32_t m_keptWords[6];
+    float m_ownCentre[3];
+    float m_currentCentre[3];
+    float m_radius;
+    float m_eye[3];
+    uint8_t m_clipOverride;
+    uint8_t m_notPickable;
+    Object_* m_currentObject;
+    std::vector<Object_*> m_objects;
+    Animation_* m_animation;
+    int32_t m_drawMode;
+    void* m_drawContext;
+    int32_t m_objectCount;
+    Light_* m_drawLight;
+    uint8_t m_keptOption2;
+    uint8_t m_noSplit;
+    uint8_t m_growthEnabled;
+    float m_growthStartTime;
+    float m_growthStartScale[3];
+    float m_growthEndTime;
+    float m_growthEndScale[3];
+    std::vector<std::pair<Model_*, float>> m_levelsOfDetail;
+    std::vector<std::pair<Model_*, uint32_t>> m_variants;
+    std::vector<Object_*> m_batchLeaders;
+
+private:
+    // Releases everything the model owns and resets the fields.
+    void Clear();
+};
+
+// Area of the axis-aligned box around the points turned by the angle.
+float RotatedBoundingBoxArea(const std::vector<ProjectionPoint>& points, float angle);
+// Rates a projection direction: the normal turned by the matrix becomes the candidate d; faces
+// facing d add weight x (face normal . direction). A positive sum above bestScore makes d the best.
+void ScoreProjectionDirection(const float matrix[16], const float normal[3], const std::vector<WeightedNormal>& faces,
+                              const float direction[3], float best[3], float* bestScore);
+
+extern "C" HRESULT ModelGetPartSettings(Model_* model, ItolmVector<PartSettings>* list);

@@ -1,0 +1,151 @@
+#include "engine/render/TLXMesh_.h"
+
+#include "d3dx8/MeshUtilities.h"
+#include "engine/render/Model_.h"
+
+#include <new>
+
+TLXMesh_::TLXMesh_(ID3DXMesh* mesh, uint32_t attributeBase)
+    : m_refCount(1),
+      m_mesh(mesh),
+      m_attributes(nullptr),
+      m_attributeCount(0),
+      m_vertexBuffer(nullptr),
+      m_currentVertexBuffer(nullptr),
+      m_flippedVertexBuffer(nullptr),
+      m_currentFlipped(nullptr),
+      m_indexBuffer(nullptr),
+      m_device(nullptr),
+      m_vertexSize(0),
+      m_attributeBase(attributeBase),
+      m_reserved(0)
+{
+    if (!mesh)
+        return;
+    DWORD count = 0;
+    if (SUCCEEDED(mesh->GetAttributeTable(nullptr, &count)) && count) {
+        m_attributes = new (std::nothrow) D3DXATTRIBUTERANGE[count];
+        if (m_attributes && SUCCEEDED(mesh->GetAttributeTable(m_attributes, &count)))
+            m_attributeCount = count;
+    }
+    mesh->GetIndexBuffer(&m_indexBuffer);
+    mesh->GetVertexBuffer(&m_vertexBuffer);
+    mesh->GetDevice(&m_device);
+    m_vertexSize = D3DXGetFVFVertexSize(mesh->GetFVF());
+}
+
+TLXMesh_::~TLXMesh_()
+{
+    if (m_indexBuffer)
+        m_indexBuffer->Release();
+    if (m_vertexBuffer)
+        m_vertexBuffer->Release();
+    if (m_flippedVertexBuffer)
+        m_flippedVertexBuffer->Release();
+    for (auto& pair : m_groupBuffers) {
+        if (pair.first)
+            pair.first->Release();
+        if (pair.second)
+            pair.second->Release();
+    }
+    if (m_mesh)
+        m_mesh->Release();
+    if (m_device)
+        m_device->Release();
+    delete[] m_attributes;
+}
+
+long TLXMesh_::Release()
+{
+    const long left = --m_refCount;
+    if (left <= 0)
+        delete this;
+    return left;
+}
+
+HRESULT TLXMesh_::CreateFromMesh(ID3DXMesh* mesh, ID3DXBuffer** adjacency, bool computeNormals,
+                                 const ModelPart* parts, uint32_t partCount, uint32_t attributeBase,
+                                 TLXMesh_** out, bool fullOptimize)
+{
+    if (!out)
+        return E_INVALIDARG;
+    *out = nullptr;
+    if (!mesh)
+        return E_INVALIDARG;
+    const DWORD faces = mesh->GetNumFaces();
+
+    if (parts && partCount) {
+        DWORD* attributes = nullptr;
+        if (SUCCEEDED(mesh->LockAttributeBuffer(0, &attributes))) {
+            for (uint32_t k = 0; k < partCount; ++k) {
+                const ModelPart& part = parts[k];
+                if (part.firstFace < 0 || part.faceCount <= 0)
+                    continue;
+                const DWORD first = static_cast<DWORD>(part.firstFace);
+                // Part ranges were checked against the mesh by the builder; stay inside anyway.
+                for (DWORD f = first; f < faces && f - first < static_cast<DWORD>(part.faceCount); ++f)
+                    attributes[f] = attributeBase + k;
+            }
+            mesh->UnlockAttributeBuffer();
+        }
+    }
+
+    ID3DXBuffer* ownAdjacency = nullptr;
+    ID3DXBuffer** adjacencySlot = adjacency ? adjacency : &ownAdjacency;
+    if (!*adjacencySlot) {
+        ID3DXBuffer* made = nullptr;
+        if (SUCCEEDED(D3DXCreateBuffer(faces * 3 * sizeof(DWORD), &made))) {
+            if (SUCCEEDED(mesh->GenerateAdjacency(0.0f, static_cast<DWORD*>(made->GetBufferPointer()))))
+                *adjacencySlot = made;
+            else
+                made->Release();
+        }
+    }
+
+    if (computeNormals)
+        D3DXComputeNormals(mesh, nullptr);
+
+    if (*adjacencySlot) {
+        ID3DXBuffer* cleanAdjacency = nullptr;
+        ID3DXMesh* cleaned = nullptr;
+        if (SUCCEEDED(D3DXCreateBuffer(faces * 3 * sizeof(DWORD), &cleanAdjacency))) {
+            const DWORD* in = static_cast<const DWORD*>((*adjacencySlot)->GetBufferPointer());
+            DWORD* cleanOut = static_cast<DWORD*>(cleanAdjacency->GetBufferPointer());
+            if (SUCCEEDED(D3DXCleanMesh(mesh, in, &cleaned, cleanOut))) {
+                mesh->Release();
+                mesh = cleaned;
+                (*adjacencySlot)->Release();
+                *adjacencySlot = cleanAdjacency;
+                cleanAdjacency = nullptr;
+            }
+            if (cleanAdjacency)
+                cleanAdjacency->Release();
+        }
+        D3DXValidMesh(mesh, static_cast<const DWORD*>((*adjacencySlot)->GetBufferPointer()));
+
+        DWORD flags = D3DXMESHOPT_ATTRSORT;
+        if (fullOptimize)
+            flags |= D3DXMESHOPT_COMPACT | D3DXMESHOPT_VERTEXCACHE;
+        ID3DXBuffer* optimizedAdjacency = nullptr;
+        if (SUCCEEDED(D3DXCreateBuffer(mesh->GetNumFaces() * 3 * sizeof(DWORD), &optimizedAdjacency))) {
+            if (SUCCEEDED(mesh->OptimizeInplace(flags, static_cast<const DWORD*>((*adjacencySlot)->GetBufferPointer()),
+                                                static_cast<DWORD*>(optimizedAdjacency->GetBufferPointer()),
+                                                nullptr, nullptr))) {
+                (*adjacencySlot)->Release();
+                *adjacencySlot = optimizedAdjacency;
+            } else {
+                optimizedAdjacency->Release();
+            }
+        }
+    }
+    if (ownAdjacency)
+        ownAdjacency->Release();
+
+    TLXMesh_* wrapper = new (std::nothrow) TLXMesh_(mesh, attributeBase);
+    if (!wrapper) {
+        mesh->Release();
+        return E_OUTOFMEMORY;
+    }
+    *out = wrapper;
+    return S_OK;
+}

@@ -1,0 +1,461 @@
+#include "engine/render/Texture_.h"
+
+#include "engine/core/AllGlobals_.h"
+#include "engine/core/BuiltinLoaderSlot.h"
+#include "engine/core/Device_.h"
+#include "engine/core/LoaderRecords.h"
+#include "engine/render/CSimpleBlobStream.h"
+#include "engine/render/LoadRecordAttach.h"
+
+#include "d3dx8/TextureCreation.h"
+#include "gdiplus/Bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+IDirect3DDevice8* FirstDevice(AllGlobals_* engine)
+{
+    if (!engine || engine->m_devices.m_list.m_devices.empty() || !engine->m_devices.m_list.m_devices[0])
+        return nullptr;
+    return engine->m_devices.m_list.m_devices[0]->m_device;
+}
+
+// Image bytes to a texture (tied to the record when given); alternatives are added by the caller.
+HRESULT DecodeTexture(AllGlobals_* engine, const void* data, uint32_t size, const TextureCreateParamsStruct_TYP& p,
+                      bool bottomUp, LoadRecord* record, Texture_** texture, bool limitPalette = false)
+{
+    *texture = nullptr;
+    IDirect3DDevice8* device = FirstDevice(engine);
+    if (!device)
+        return E_FAIL;
+    // A BMP that claims more than 256 palette colours is read with 256; the patch goes to a copy.
+    std::vector<uint8_t> patched;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (limitPalette && size >= 50 && bytes[0] == 'B' && bytes[1] == 'M') {
+        const uint32_t infoSize = bytes[14] | bytes[15] << 8 | bytes[16] << 16 | uint32_t(bytes[17]) << 24;
+        const uint32_t colorsUsed = bytes[46] | bytes[47] << 8 | bytes[48] << 16 | uint32_t(bytes[49]) << 24;
+        if (infoSize >= 40 && colorsUsed > 256) {
+            patched.assign(bytes, bytes + size);
+            patched[46] = 0;
+            patched[47] = 1;
+            patched[48] = patched[49] = 0;
+            data = patched.data();
+        }
+    }
+    D3DXIMAGE_INFO info;
+    PALETTEENTRY palette[256];
+    IDirect3DTexture8* created = nullptr;
+    const HRESULT hr = DecodeImageToTexture(device, data, size, p.width, p.height, p.mipLevels, 0,
+                                            static_cast<D3DFORMAT>(p.format), D3DPOOL_MANAGED, p.filter, p.mipFilter,
+                                            p.colorKey, &info, palette, &created, bottomUp);
+    if (FAILED(hr))
+        return hr;
+    *texture = new (std::nothrow) Texture_(record, device, created, &info);
+    if (!*texture) {
+        created->Release();
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+// Loads every alternative the registry lists for the name with `load` and appends it.
+template <class Load>
+void AddAlternatives(AllGlobals_* engine, const char* name, Texture_* texture, Load load)
+{
+    LoaderAlternativeVector alternatives;
+    if (engine->m_loaders.ListAlternatives(LOADER_TYPE_TEXTURE, name, &alternatives) != 0)
+        return;
+    for (const LoaderAlternativeStruct_TYP& alternative : alternatives.GetArray()) {
+        Texture_* loaded = nullptr;
+        if (SUCCEEDED(load(alternative.name.c_str(), &loaded)) && loaded)
+            texture->m_alternatives.emplace_back(loaded, alternative.value);
+    }
+}
+
+HRESULT CreateFromBytes(const void* data, uint32_t size, const TextureCreateParamsStruct_TYP* params,
+                        Texture_** texture, const char* cacheName, bool bottomUp, bool withoutAlternatives)
+{
+    if (!data || !texture)
+        return E_INVALIDARG;
+    *texture = nullptr;
+    AllGlobals_* engine = GetStartedEngine();
+    if (!engine)
+        return E_FAIL;
+    const TextureCreateParamsStruct_TYP p = params ? *params : DefaultTextureCreateParams();
+    if (!cacheName)
+        return DecodeTexture(engine, data, size, p, bottomUp, nullptr, texture);
+
+    char* upper = UpperCaseCopy(cacheName);
+    LoadRecord* record = nullptr;
+    const bool known = engine->m_loaders.FindCached(LOADER_TYPE_TEXTURE, upper, &record);
+    delete[] upper;
+    if (known) {
+        // Counts the reference and takes the texture out of the release cache.
+        engine->m_loaders.LoadCached(LOADER_TYPE_TEXTURE, cacheName, &record);
+        *texture = static_cast<Texture_*>(record->part);
+        return S_OK;
+    }
+    const HRESULT added = engine->m_loaders.AddFromMemory(LOADER_TYPE_TEXTURE, data, size, cacheName, &record);
+    if (FAILED(added))
+        return added;
+    const HRESULT hr = DecodeTexture(engine, record->data, record->size, p, bottomUp, record, texture);
+    if (FAILED(hr)) {
+        engine->m_loaders.Unload(record);
+        return hr;
+    }
+    if (!withoutAlternatives) {
+        AddAlternatives(engine, cacheName, *texture, [&](const char* name, Texture_** out) {
+            return CreateFromBytes(data, size, params, out, name, bottomUp, true);
+        });
+    }
+    return S_OK;
+}
+
+}  // namespace
+
+TextureCreateParamsStruct_TYP DefaultTextureCreateParams()
+{
+    return {0, 0, 0, D3DFMT_A8R8G8B8, D3DX_FILTER_BOX, D3DX_FILTER_BOX, 0xFF000000};
+}
+
+DeviceSpecificTextureData_::~DeviceSpecificTextureData_()
+{
+    if (m_texture)
+        m_texture->Release();
+}
+
+Texture_::Texture_(LoadRecord* record, IDirect3DDevice8* device, IDirect3DTexture8* texture,
+                   const D3DXIMAGE_INFO* info)
+    : m_info(info ? new D3DXIMAGE_INFO(*info) : nullptr),
+      m_derived(nullptr),
+      m_sourceTexture(nullptr),
+      m_flag(0),
+      m_transparent(0),
+      m_transparencyComputed(0)
+{
+    m_primary = new DeviceSpecificTextureData_(device, texture, this);
+    if (record)
+        AttachLoadRecord(record, this);
+}
+
+Texture_::~Texture_()
+{
+    if (m_sourceTexture) {
+        Texture_* source = m_sourceTexture;
+        m_sourceTexture = nullptr;
+        if (source->m_derived == this)
+            source->m_derived = nullptr;
+        source->Release();
+    }
+    if (m_derived) {
+        m_derived->m_sourceTexture = nullptr;
+        m_derived = nullptr;
+    }
+    for (auto& alternative : m_alternatives) {
+        if (alternative.first)
+            alternative.first->Release();
+    }
+    m_alternatives.clear();
+    delete m_info;
+    ReleaseDeviceData();
+}
+
+long Texture_::Release()
+{
+    if (m_refCount == 1 && m_sourceTexture) {
+        // A derived texture goes with its last reference and lets go of its source.
+        Texture_* source = m_sourceTexture;
+        m_sourceTexture = nullptr;
+        source->m_derived = nullptr;
+        m_refCount = 0;
+        delete this;
+        source->Release();
+        return 0;
+    }
+    return LoadedPart_::Release();
+}
+
+IDirect3DTexture8* Texture_::GetSourceTexture() const
+{
+    return SourceData() ? SourceData()->m_texture : nullptr;
+}
+
+IDirect3DTexture8* Texture_::GetDeviceTexture(IDirect3DDevice8* device)
+{
+    auto* data = static_cast<DeviceSpecificTextureData_*>(Find(device));
+    return data ? data->m_texture : nullptr;
+}
+
+DeviceSpecificDataContainer_* Texture_::CreateDeviceData(IDirect3DDevice8* device)
+{
+    IDirect3DTexture8* source = GetSourceTexture();
+    IDirect3DTexture8* copy = nullptr;
+    D3DSURFACE_DESC desc;
+    if (source && SUCCEEDED(source->GetLevelDesc(0, &desc)) &&
+        SUCCEEDED(D3DXCreateTexture(device, desc.Width, desc.Height, source->GetLevelCount(), desc.Usage, desc.Format,
+                                    desc.Pool, &copy))) {
+        const DWORD levels = std::min(source->GetLevelCount(), copy->GetLevelCount());
+        bool copied = true;
+        for (DWORD level = 0; level < levels && copied; ++level) {
+            D3DSURFACE_DESC from, to;
+            D3DLOCKED_RECT in, out;
+            copied = SUCCEEDED(source->GetLevelDesc(level, &from)) && SUCCEEDED(copy->GetLevelDesc(level, &to));
+            if (!copied || FAILED(source->LockRect(level, &in, nullptr, D3DLOCK_READONLY))) {
+                copied = false;
+                break;
+            }
+            if (SUCCEEDED(copy->LockRect(level, &out, nullptr, 0))) {
+                const size_t bytes = static_cast<size_t>(std::min(in.Pitch, out.Pitch));
+                for (UINT y = 0; y < std::min(from.Height, to.Height); ++y)
+                    std::memcpy(static_cast<uint8_t*>(out.pBits) + static_cast<size_t>(y) * out.Pitch,
+                                static_cast<const uint8_t*>(in.pBits) + static_cast<size_t>(y) * in.Pitch, bytes);
+                copy->UnlockRect(level);
+            } else {
+                copied = false;
+            }
+            source->UnlockRect(level);
+        }
+        if (!copied) {
+            copy->Release();
+            copy = nullptr;
+        }
+    }
+    return new (std::nothrow) DeviceSpecificTextureData_(device, copy, this);
+}
+
+HRESULT Texture_::GetSize(UINT* width, UINT* height) const
+{
+    if (!m_info)
+        return E_FAIL;
+    if (width)
+        *width = m_info->Width;
+    if (height)
+        *height = m_info->Height;
+    return S_OK;
+}
+
+bool Texture_::HasTransparentPixels()
+{
+    if (m_transparencyComputed)
+        return m_transparent != 0;
+    IDirect3DTexture8* source = GetSourceTexture();
+    D3DSURFACE_DESC desc;
+    if (!source || FAILED(source->GetLevelDesc(0, &desc)) ||
+        (desc.Format != D3DFMT_A8R8G8B8 && desc.Format != D3DFMT_A1R5G5B5))
+        return false;
+    D3DLOCKED_RECT locked;
+    if (FAILED(source->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
+        return false;
+    bool transparent = false;
+    for (UINT y = 0; y < desc.Height && !transparent; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch;
+        for (UINT x = 0; x < desc.Width && !transparent; ++x) {
+            if (desc.Format == D3DFMT_A8R8G8B8)
+                transparent = row[x * 4 + 3] < 0xFE;  // colour-key pixels carry 254
+            else
+                transparent = !(row[x * 2 + 1] & 0x80);
+        }
+    }
+    source->UnlockRect(0);
+    m_transparent = transparent ? 1 : 0;
+    m_transparencyComputed = 1;
+    return transparent;
+}
+
+HRESULT LoadTextureEx(const char* name, const TextureCreateParamsStruct_TYP* params, Texture_** texture,
+                      bool withoutAlternatives)
+{
+    AllGlobals_* engine = GetStartedEngine();
+    if (!engine)
+        return E_FAIL;
+    if (!name || !texture)
+        return E_INVALIDARG;
+    *texture = nullptr;
+    if (std::strcmp(name, " ") == 0)
+        return E_FAIL;
+    char* upper = UpperCaseCopy(name);
+    const bool known = engine->m_loaders.FindCached(LOADER_TYPE_TEXTURE, upper, nullptr);
+    delete[] upper;
+    LoadRecord* record = nullptr;
+    if (engine->m_loaders.LoadCached(LOADER_TYPE_TEXTURE, name, &record) != 0 || !record)
+        return E_FAIL;
+    if (record->part) {
+        // A record found in the name cache comes with a reference; one a loader handed back does not.
+        if (!known)
+            record->part->AddRef();
+        *texture = static_cast<Texture_*>(record->part);
+        return S_OK;
+    }
+    const TextureCreateParamsStruct_TYP p = params ? *params : DefaultTextureCreateParams();
+    const HRESULT hr =
+        record->data ? DecodeTexture(engine, record->data, record->size, p, false, record, texture, true) : E_FAIL;
+    if (FAILED(hr)) {
+        engine->m_loaders.Unload(record);
+        return hr;
+    }
+    if (!withoutAlternatives) {
+        AddAlternatives(engine, name, *texture, [&](const char* alternative, Texture_** out) {
+            return LoadTextureEx(alternative, params, out, true);
+        });
+    }
+    return S_OK;
+}
+
+HRESULT LoadTexture(const char* name, const TextureCreateParamsStruct_TYP* params, Texture_** texture)
+{
+    return LoadTextureEx(name, params, texture, false);
+}
+
+HRESULT CreateTextureFromMemory(const void* data, uint32_t size, const TextureCreateParamsStruct_TYP* params,
+                                Texture_** texture, const char* cacheName)
+{
+    return CreateFromBytes(data, size, params, texture, cacheName, false, false);
+}
+
+HRESULT CreateTextureFromImageMemory(const void* data, uint32_t size, const TextureCreateParamsStruct_TYP* params,
+                                     Texture_** texture, const char* cacheName)
+{
+    // 8-bit BMPs of these files store their rows the other way round.
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const bool bottomUp = bytes && size > 54 && bytes[0] == 'B' && bytes[1] == 'M' && bytes[28] == 8 && bytes[29] == 0;
+    return CreateFromBytes(data, size, params, texture, cacheName, bottomUp, false);
+}
+
+HRESULT TextureAddRef(Texture_* texture)
+{
+    if (!GetStartedEngine())
+        return E_FAIL;
+    if (texture)
+        texture->AddRef();
+    return S_OK;
+}
+
+HRESULT ReleaseTexture(Texture_** texture)
+{
+    if (!GetStartedEngine())
+        return E_FAIL;
+    if (!texture)
+        return E_INVALIDARG;
+    if (*texture)
+        (*texture)->Release();
+    *texture = nullptr;
+    return S_OK;
+}
+
+HRESULT TextureSetFlag(Texture_* texture, BYTE flag)
+{
+    if (!GetStartedEngine())
+        return E_FAIL;
+    if (!texture)
+        return E_INVALIDARG;
+    texture->m_flag = flag;
+    return S_OK;
+}
+
+HRESULT TextureGetFlag(Texture_* texture, BYTE* flag)
+{
+    if (!texture || !flag)
+        return E_INVALIDARG;
+    *flag = texture->m_flag;
+    return S_OK;
+}
+
+HRESULT TextureHasTransparency(Texture_* texture, BYTE* transparent)
+{
+    if (!texture || !transparent)
+        return E_INVALIDARG;
+    *transparent = texture->HasTransparentPixels() ? 1 : 0;
+    return S_OK;
+}
+
+HRESULT TextureGetBitmap(Texture_* texture, Gdiplus::Bitmap** bitmap)
+{
+    if (!GetStartedEngine())
+        return E_FAIL;
+    if (!texture || !bitmap)
+        return E_INVALIDARG;
+    *bitmap = nullptr;
+    if (texture->m_record && texture->m_record->data) {
+        CSimpleBlobStream* stream = CSimpleBlobStream::Create(texture->m_record->data, texture->m_record->size, false);
+        if (!stream)
+            return E_FAIL;
+        auto* decoded = new (std::nothrow) Gdiplus::Bitmap(stream);
+        stream->Release();
+        if (!decoded || decoded->GetLastStatus() != Gdiplus::Ok) {
+            delete decoded;
+            return E_FAIL;
+        }
+        *bitmap = decoded;
+        return S_OK;
+    }
+    IDirect3DTexture8* source = texture->GetSourceTexture();
+    D3DSURFACE_DESC desc;
+    if (!source || FAILED(source->GetLevelDesc(0, &desc)))
+        return E_FAIL;
+    Gdiplus::PixelFormat format;
+    UINT bytesPerPixel;
+    switch (desc.Format) {
+    case D3DFMT_R8G8B8: format = PixelFormat24bppRGB; bytesPerPixel = 3; break;
+    case D3DFMT_A8R8G8B8: format = PixelFormat32bppARGB; bytesPerPixel = 4; break;
+    case D3DFMT_X8R8G8B8: format = PixelFormat32bppRGB; bytesPerPixel = 4; break;
+    case D3DFMT_R5G6B5: format = PixelFormat16bppRGB565; bytesPerPixel = 2; break;
+    case D3DFMT_X1R5G5B5: format = PixelFormat16bppRGB555; bytesPerPixel = 2; break;
+    case D3DFMT_A1R5G5B5: format = PixelFormat16bppARGB1555; bytesPerPixel = 2; break;
+    default: return E_FAIL;
+    }
+    D3DLOCKED_RECT locked;
+    if (FAILED(source->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
+        return E_FAIL;
+    // The bitmap keeps its own copy of the pixels: the level is unlocked at once.
+    auto* copy = new (std::nothrow) Gdiplus::Bitmap(static_cast<INT>(desc.Width), static_cast<INT>(desc.Height), format);
+    Gdiplus::Rect all(0, 0, static_cast<INT>(desc.Width), static_cast<INT>(desc.Height));
+    Gdiplus::BitmapData target;
+    bool done = copy && copy->GetLastStatus() == Gdiplus::Ok &&
+                copy->LockBits(&all, Gdiplus::ImageLockModeWrite, format, &target) == Gdiplus::Ok;
+    if (done) {
+        for (UINT y = 0; y < desc.Height; ++y)
+            std::memcpy(static_cast<uint8_t*>(target.Scan0) + static_cast<ptrdiff_t>(y) * target.Stride,
+                        static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
+                        size_t(desc.Width) * bytesPerPixel);
+        copy->UnlockBits(&target);
+    }
+    source->UnlockRect(0);
+    if (!done) {
+        delete copy;
+        return E_FAIL;
+    }
+    *bitmap = copy;
+    return S_OK;
+}
+
+HRESULT SetTextureSearchPath(const char* directory, DWORD flags)
+{
+    AllGlobals_* engine = GetStartedEngine();
+    if (!engine || !engine->m_textureLoader.handle)
+        return E_FAIL;
+    BuiltinLoaderPaths& paths = engine->m_textureLoader.paths;
+    char* copy = nullptr;
+    if (directory) {
+        const size_t n = std::strlen(directory) + 1;
+        copy = new char[n];
+        std::memcpy(copy, directory, n);
+        paths.flags = flags;
+    }
+    delete[] paths.searchPath;
+    paths.searchPath = copy;
+    return S_OK;
+}
+
+void SetTextureModelDir(const char* directory)
+{
+    if (!g_pAllGlobals || !g_pAllGlobals->m_textureLoader.handle)
+        return;
+    BuiltinLoaderPaths& paths = g_pAllGlobals->m_textureLoader.paths;
+    char* copy = UpperCaseCopy(directory);
+    delete[] paths.modelDir;
+    paths.modelDir = copy;
+}

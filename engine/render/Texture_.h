@@ -1,0 +1,107 @@
+// The engine's texture handle: one decoded image held as a managed Direct3D texture on the device
+// it was made on, copied on demand to every further device that draws it.
+#pragma once
+
+#include "d3d8/D3D8.h"
+#include "d3dx8/D3DX8Types.h"
+#include "engine/core/LoadedPart_.h"
+#include "engine/core/Texture_.h"
+#include "engine/render/DeviceSpecificDataHandler_.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace Gdiplus {
+class Bitmap;
+}
+
+class Texture_;
+struct RGBQUAD;
+
+// A texture's Direct3D texture on one device.
+class DeviceSpecificTextureData_ : public DeviceSpecificDataContainer_ {
+public:
+    // Takes over one reference of the texture (which may be null).
+    DeviceSpecificTextureData_(IDirect3DDevice8* device, IDirect3DTexture8* texture, Texture_* owner)
+        : m_device(device), m_texture(texture), m_owner(owner)
+    {
+    }
+    ~DeviceSpecificTextureData_() override;
+
+    // Textures are bound by material application; there is nothing to do here.
+    void Apply(const RenderParamsStruct_TYP*, const PassState*) override {}
+    IDirect3DDevice8* GetDevice() const override { return m_device; }
+
+    IDirect3DDevice8* m_device;
+    IDirect3DTexture8* m_texture;
+    Texture_* m_owner;
+};
+
+class Texture_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
+public:
+    // Takes over the Direct3D texture (made on `device`, or null when creation failed) and copies
+    // the image information when given. Ties the texture to its load record when given.
+    Texture_(LoadRecord* record, IDirect3DDevice8* device, IDirect3DTexture8* texture, const D3DXIMAGE_INFO* info);
+    ~Texture_() override;
+
+    // Drops one reference; a derived texture at its last reference unlinks and releases its
+    // source. Otherwise the common release of loaded parts.
+    long Release();
+
+    // A copy of the source texture for another device (null texture inside when it fails).
+    DeviceSpecificDataContainer_* CreateDeviceData(IDirect3DDevice8* device) override;
+
+    // The texture to bind on the device (not counted); null when it has none there.
+    IDirect3DTexture8* GetDeviceTexture(IDirect3DDevice8* device);
+    // The texture on the device it was made on (not counted), or null.
+    IDirect3DTexture8* GetSourceTexture() const;
+    DeviceSpecificTextureData_* SourceData() const { return static_cast<DeviceSpecificTextureData_*>(m_primary); }
+
+    // Width and height of the decoded image; E_FAIL without image information.
+    HRESULT GetSize(UINT* width, UINT* height) const;
+    // Whether level 0 has pixels with alpha below 254 (colour-key pixels do not count).
+    bool HasTransparentPixels();
+
+    D3DXIMAGE_INFO* m_info;
+    // The bump map made from this texture (not counted), and the texture this one was made from
+    // (counted).
+    Texture_* m_derived;
+    Texture_* m_sourceTexture;
+    std::vector<std::pair<Texture_*, uint32_t>> m_alternatives;
+    uint8_t m_flag;
+    uint8_t m_transparent;
+    uint8_t m_transparencyComputed;
+};
+
+// Decodes image bytes through GDI+, scales them down to the largest texture size of the adapters,
+// marks colour-key pixels with alpha 254 and creates the texture with D3DX.
+HRESULT DecodeImageToTexture(IDirect3DDevice8* device, const void* data, uint32_t size, UINT width, UINT height,
+                             UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
+                             DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* info, PALETTEENTRY* palette,
+                             IDirect3DTexture8** texture, bool bottomUp);
+// The bump map of a texture in the bump format (V8U8, L6V5U5 or X8L8V8U8), made once per source.
+HRESULT CreateBumpTexture(Texture_* source, Texture_** bump, D3DFORMAT format);
+// Loads a texture by name; the internal form can leave out the alternatives.
+HRESULT LoadTextureEx(const char* name, const TextureCreateParamsStruct_TYP* params, Texture_** texture,
+                      bool withoutAlternatives);
+// The parameters when none are given.
+TextureCreateParamsStruct_TYP DefaultTextureCreateParams();
+
+extern "C" {
+HRESULT LoadTexture(const char* name, const TextureCreateParamsStruct_TYP* params, Texture_** texture);
+HRESULT CreateTextureFromImageMemory(const void* data, uint32_t size, const TextureCreateParamsStruct_TYP* params,
+                                     Texture_** texture, const char* cacheName);
+// From a GDI bitmap, or from rows of pixels given top to bottom (1 byte per pixel with a palette
+// of 256 entries, else 4). A failed creation returns the error and no texture.
+HRESULT CreateTextureFromBitmapHandle(HBITMAP bitmap, const TextureCreateParamsStruct_TYP* params, Texture_** texture);
+HRESULT CreateTextureFromPixels(const void* pixels, const RGBQUAD* palette, UINT width, UINT height,
+                                const TextureCreateParamsStruct_TYP* params, Texture_** texture);
+HRESULT TextureAddRef(Texture_* texture);
+HRESULT TextureSetFlag(Texture_* texture, BYTE flag);
+HRESULT TextureGetFlag(Texture_* texture, BYTE* flag);
+HRESULT TextureHasTransparency(Texture_* texture, BYTE* transparent);
+HRESULT TextureGetBitmap(Texture_* texture, Gdiplus::Bitmap** bitmap);
+HRESULT SetTextureSearchPath(const char* directory, DWORD flags);
+void SetTextureModelDir(const char* directory);
+}

@@ -1,0 +1,12 @@
+#define IDD_OPTIONS 100
+#define IDC_LABEL 101
+#define IDC_NAME 102
+#define IDC_GROUP 103
+#define IDC_FAST 104
+#define IDC_NICE 105
+#define IDC_BEST 106
+#define IDC_SHADOWS 107
+#define IDC_FOG 108
+#define IDC_FLOOR 109
+#define IDC_LIST 110
+#define IDC_APPLY 111

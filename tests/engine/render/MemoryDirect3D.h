@@ -1,0 +1,139 @@
+// A Direct3D 8 module for tests without a graphics context: devices keep buffers and textures in
+// memory and record the states set on them; ValidateDevice answers as the test says. Installing
+// it registers it as "d3d8.dll", so that the engine starts on it.
+#pragma once
+
+#include "d3d8/D3D8.h"
+
+#include <functional>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace rendertest {
+
+class MemoryDevice;
+
+struct MemoryAdapter {
+    UINT maxTextureSize = 4096;
+    DWORD maxBlendStages = 8;
+};
+
+class MemoryDirect3D {
+public:
+    MemoryDirect3D();
+    ~MemoryDirect3D();
+
+    std::vector<MemoryAdapter> adapters = {MemoryAdapter{}};
+    // ValidateDevice succeeds when this answers true (always when unset).
+    std::function<bool(const MemoryDevice&)> validate;
+    std::vector<MemoryDevice*> devices;  // live devices, in creation order
+
+    static MemoryDirect3D* Current();
+};
+
+class MemoryDevice final : public IDirect3DDevice8 {
+public:
+    MemoryDevice(MemoryDirect3D* script, const MemoryAdapter& adapter);
+    ~MemoryDevice();
+
+    DWORD RenderState(D3DRENDERSTATETYPE state) const;
+    DWORD StageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type) const;
+    bool HasStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type) const;
+    D3DMATRIX Transform(D3DTRANSFORMSTATETYPE state) const;
+    void ClearRecords();
+
+    MemoryDirect3D* m_script;
+    MemoryAdapter m_adapter;
+    ULONG m_refs = 1;
+    std::map<D3DRENDERSTATETYPE, DWORD> m_renderStates;
+    std::map<std::pair<DWORD, D3DTEXTURESTAGESTATETYPE>, DWORD> m_stageStates;
+    std::map<D3DTRANSFORMSTATETYPE, D3DMATRIX> m_transforms;
+    IDirect3DBaseTexture8* m_textures[8] = {};
+    D3DMATERIAL8 m_material = {};
+    int m_validateCalls = 0;
+    int m_liveResources = 0;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    HRESULT TestCooperativeLevel() override { return D3D_OK; }
+    UINT GetAvailableTextureMem() override { return 64u << 20; }
+    HRESULT GetDirect3D(IDirect3D8**) override { return D3DERR_INVALIDCALL; }
+    HRESULT GetDeviceCaps(D3DCAPS8* caps) override;
+    HRESULT GetDisplayMode(D3DDISPLAYMODE*) override { return D3DERR_INVALIDCALL; }
+    HRESULT GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS*) override { return D3DERR_INVALIDCALL; }
+    HRESULT Reset(D3DPRESENT_PARAMETERS*) override { return D3D_OK; }
+    HRESULT Present(const RECT*, const RECT*, HWND, const RGNDATA*) override { return D3D_OK; }
+    HRESULT GetBackBuffer(UINT, D3DBACKBUFFER_TYPE, IDirect3DSurface8**) override { return D3DERR_INVALIDCALL; }
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          IDirect3DTexture8** texture) override;
+    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                               IDirect3DVertexBuffer8** buffer) override;
+    HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DIndexBuffer8** buffer) override;
+    HRESULT CreateRenderTarget(UINT, UINT, D3DFORMAT, D3DMULTISAMPLE_TYPE, BOOL, IDirect3DSurface8**) override
+    {
+        return D3DERR_INVALIDCALL;
+    }
+    HRESULT CreateDepthStencilSurface(UINT, UINT, D3DFORMAT, D3DMULTISAMPLE_TYPE, IDirect3DSurface8**) override
+    {
+        return D3DERR_INVALIDCALL;
+    }
+    HRESULT CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** surface) override;
+    HRESULT CopyRects(IDirect3DSurface8*, const RECT*, UINT, IDirect3DSurface8*, const POINT*) override
+    {
+        return D3DERR_INVALIDCALL;
+    }
+    HRESULT UpdateTexture(IDirect3DBaseTexture8*, IDirect3DBaseTexture8*) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetRenderTarget(IDirect3DSurface8*, IDirect3DSurface8*) override { return D3DERR_INVALIDCALL; }
+    HRESULT GetRenderTarget(IDirect3DSurface8**) override { return D3DERR_INVALIDCALL; }
+    HRESULT GetDepthStencilSurface(IDirect3DSurface8**) override { return D3DERR_INVALIDCALL; }
+    HRESULT BeginScene() override { return D3D_OK; }
+    HRESULT EndScene() override { return D3D_OK; }
+    HRESULT Clear(DWORD, const D3DRECT*, DWORD, D3DCOLOR, float, DWORD) override { return D3D_OK; }
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
+    HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE, const D3DMATRIX*) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetViewport(const D3DVIEWPORT8*) override { return D3D_OK; }
+    HRESULT GetViewport(D3DVIEWPORT8*) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetMaterial(const D3DMATERIAL8* material) override;
+    HRESULT GetMaterial(D3DMATERIAL8* material) override;
+    HRESULT SetLight(DWORD, const D3DLIGHT8*) override { return D3D_OK; }
+    HRESULT GetLight(DWORD, D3DLIGHT8*) override { return D3DERR_INVALIDCALL; }
+    HRESULT LightEnable(DWORD, BOOL) override { return D3D_OK; }
+    HRESULT GetLightEnable(DWORD, BOOL*) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetClipPlane(DWORD, const float*) override { return D3D_OK; }
+    HRESULT GetClipPlane(DWORD, float*) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
+    HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) override;
+    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) override;
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
+    HRESULT ValidateDevice(DWORD* passes) override;
+    HRESULT SetPaletteEntries(UINT, const PALETTEENTRY*) override { return D3D_OK; }
+    HRESULT GetPaletteEntries(UINT, PALETTEENTRY*) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetCurrentTexturePalette(UINT) override { return D3D_OK; }
+    HRESULT GetCurrentTexturePalette(UINT*) override { return D3DERR_INVALIDCALL; }
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE, UINT, UINT) override { return D3D_OK; }
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE, UINT, UINT, UINT, UINT) override { return D3D_OK; }
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE, UINT, const void*, UINT) override { return D3D_OK; }
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE, UINT, UINT, UINT, const void*, D3DFORMAT, const void*,
+                                   UINT) override
+    {
+        return D3D_OK;
+    }
+    HRESULT SetVertexShader(DWORD) override { return D3D_OK; }
+    HRESULT GetVertexShader(DWORD*) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetStreamSource(UINT, IDirect3DVertexBuffer8*, UINT) override { return D3D_OK; }
+    HRESULT GetStreamSource(UINT, IDirect3DVertexBuffer8**, UINT*) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetIndices(IDirect3DIndexBuffer8*, UINT) override { return D3D_OK; }
+    HRESULT GetIndices(IDirect3DIndexBuffer8**, UINT*) override { return D3DERR_INVALIDCALL; }
+};
+
+// Bytes per pixel of the formats the memory textures store; 0 for others.
+UINT MemoryBytesPerPixel(D3DFORMAT format);
+
+}  // namespace rendertest

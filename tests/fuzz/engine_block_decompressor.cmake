@@ -1,0 +1,1 @@
+korvelin_fuzz(fuzz_engine_block_decompressor SOURCE ${CMAKE_CURRENT_LIST_DIR}/BlockDecompressorFuzz.cpp LIBS engine_core)
