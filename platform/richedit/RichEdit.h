@@ -7,10 +7,15 @@
 #pragma once
 
 #include "com/Storage.h"
+#include "win32/controls/Edit.h"
 #include "win32/user/Messages.h"
 
 #define RICHEDIT_CLASSA "RichEdit20A"
 #define RICHEDIT_CLASS RICHEDIT_CLASSA
+
+// The edit control's styles, messages and notifications apply as well.
+// Shows the scroll bar disabled instead of hiding it when there is nothing to scroll.
+constexpr DWORD ES_DISABLENOSCROLL = 0x00002000;
 
 constexpr UINT EM_EXGETSEL = WM_USER + 52;
 constexpr UINT EM_EXSETSEL = WM_USER + 55;

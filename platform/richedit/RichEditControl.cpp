@@ -18,16 +18,6 @@ namespace korvelin::richedit {
 
 namespace {
 
-// Messages, styles and notifications this control shares with the edit control.
-constexpr UINT kGetSel = 0x00B0;       // EM_GETSEL
-constexpr UINT kSetSel = 0x00B1;       // EM_SETSEL
-constexpr UINT kSetReadOnly = 0x00CF;  // EM_SETREADONLY
-constexpr DWORD kReadOnlyStyle = 0x0800;  // ES_READONLY
-constexpr DWORD kNoHideSelStyle = 0x0100; // ES_NOHIDESEL
-constexpr DWORD kDisableNoScrollStyle = 0x2000;  // ES_DISABLENOSCROLL
-constexpr WORD kChangeCode = 0x0300;   // EN_CHANGE
-constexpr WORD kVScrollCode = 0x0602;  // EN_VSCROLL
-
 constexpr int kLineStep = 20;          // pixels per line of scrolling
 constexpr size_t kStreamChunk = 4096;
 constexpr size_t kMaxStreamBytes = 256u << 20;
@@ -125,12 +115,12 @@ LRESULT RichEditControl::handle(UINT msg, WPARAM wParam, LPARAM lParam)
         return static_cast<LRESULT>(old);
     }
     case EM_GETEVENTMASK: return static_cast<LRESULT>(eventMask_);
-    case kSetReadOnly: {
+    case EM_SETREADONLY: {
         DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd_, GWL_STYLE));
-        SetWindowLongA(hwnd_, GWL_STYLE, static_cast<LONG>(wParam ? style | kReadOnlyStyle : style & ~kReadOnlyStyle));
+        SetWindowLongA(hwnd_, GWL_STYLE, static_cast<LONG>(wParam ? style | ES_READONLY : style & ~ES_READONLY));
         return TRUE;
     }
-    case kSetSel: {
+    case EM_SETSEL: {
         LONG length = document_.TextLength();
         auto first = static_cast<LONG>(static_cast<INT_PTR>(wParam)), last = static_cast<LONG>(lParam);
         if (first < 0) {  // -1 takes the selection away, leaving the caret where it is
@@ -141,7 +131,7 @@ LRESULT RichEditControl::handle(UINT msg, WPARAM wParam, LPARAM lParam)
         setSelection(std::min(first, length), last);
         return 0;
     }
-    case kGetSel: {
+    case EM_GETSEL: {
         if (wParam) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(selectionMin());
         if (lParam) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(selectionMax());
         return MAKELRESULT(std::min<LONG>(selectionMin(), 0xFFFF), std::min<LONG>(selectionMax(), 0xFFFF));
@@ -311,7 +301,7 @@ void RichEditControl::setDocument(RtfDocument&& document, std::vector<IStorage*>
     scrollY_ = 0;
     setSelection(0, 0);
     relayout();
-    if (eventMask_ & ENM_CHANGE) notifyCommand(kChangeCode);
+    if (eventMask_ & ENM_CHANGE) notifyCommand(EN_CHANGE);
 }
 
 std::string RichEditControl::textRange(LONG first, LONG last, bool crlf) const
@@ -391,7 +381,7 @@ void RichEditControl::paint()
         cairo_rectangle(cr, 0, 0, client.right, client.bottom);
         cairo_clip(cr);
         cairo_translate(cr, 0, -scrollY_);
-        bool showSelection = GetFocus() == hwnd_ || (GetWindowLongA(hwnd_, GWL_STYLE) & kNoHideSelStyle);
+        bool showSelection = GetFocus() == hwnd_ || (GetWindowLongA(hwnd_, GWL_STYLE) & ES_NOHIDESEL);
         RichTextLayout::Colors colors{GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_HIGHLIGHT), GetSysColor(COLOR_HIGHLIGHTTEXT)};
         layout_.Paint(cr, scrollY_ + ps.rcPaint.top, scrollY_ + ps.rcPaint.bottom, showSelection ? selectionMin() : 0,
                       showSelection ? selectionMax() : 0, colors);
@@ -424,7 +414,7 @@ void RichEditControl::updateScrollBar()
     if (!verticalBar_) return;
     SCROLLINFO si{sizeof si};
     si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-    if (GetWindowLongA(hwnd_, GWL_STYLE) & kDisableNoScrollStyle) si.fMask |= SIF_DISABLENOSCROLL;
+    if (GetWindowLongA(hwnd_, GWL_STYLE) & ES_DISABLENOSCROLL) si.fMask |= SIF_DISABLENOSCROLL;
     si.nMin = 0;
     si.nMax = std::max(layout_.Height() - 1, 0);
     si.nPage = static_cast<UINT>(std::max(clientHeight(), 0));
@@ -439,7 +429,7 @@ void RichEditControl::scrollTo(int y, bool notify)
     scrollY_ = y;
     updateScrollBar();
     InvalidateRect(hwnd_, nullptr, FALSE);
-    if (notify && (eventMask_ & ENM_SCROLL)) notifyCommand(kVScrollCode);
+    if (notify && (eventMask_ & ENM_SCROLL)) notifyCommand(EN_VSCROLL);
 }
 
 void RichEditControl::vscroll(WORD code)

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr DWORD kStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | 0x0004 /*ES_MULTILINE*/ | 0x0800 /*ES_READONLY*/;
+constexpr DWORD kStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | ES_MULTILINE | ES_READONLY;
 
 // The window's pixels as 0x00RRGGBB.
 struct Shot {
@@ -266,7 +266,7 @@ TEST_F(RichEditTest, SelectionTextRangesAndCopying)
     EXPECT_EQ(range(0, -1), "Erste Zeile\rZweite Zeile\xE4\r");
     EXPECT_EQ(range(6, 14), "Zeile\rZw");
 
-    SendMessageA(edit, 0x00B1 /*EM_SETSEL*/, 6, 14);
+    SendMessageA(edit, EM_SETSEL, 6, 14);
     CHARRANGE cr{};
     SendMessageA(edit, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&cr));
     EXPECT_EQ(cr.cpMin, 6);
@@ -285,7 +285,7 @@ TEST_F(RichEditTest, SelectionTextRangesAndCopying)
     EXPECT_EQ(cr.cpMax, 26);
 
     // Dragging with the mouse over the first line selects from where the button went down.
-    SendMessageA(edit, 0x00B1, 0, 0);
+    SendMessageA(edit, EM_SETSEL, 0, 0);
     POINT at{3, 8};
     ClientToScreen(edit, &at);
     korvelin::user::InjectMouseMove(at.x, at.y);
@@ -312,7 +312,7 @@ TEST_F(RichEditTest, LongTextScrollsWithTheWindowScrollBar)
     rtf += "}";
     stream(rtf, SF_RTF);
     ASSERT_FALSE(g_notices.empty());
-    EXPECT_EQ(g_notices.back().code, 0x0300u) << "EN_CHANGE";
+    EXPECT_EQ(g_notices.back().code, EN_CHANGE);
     SCROLLINFO si{sizeof si, SIF_ALL};
     ASSERT_TRUE(GetScrollInfo(edit, SB_VERT, &si));
     EXPECT_GT(si.nMax, static_cast<int>(si.nPage) * 3);
@@ -322,7 +322,7 @@ TEST_F(RichEditTest, LongTextScrollsWithTheWindowScrollBar)
     UpdateWindow(parent);
     GetScrollInfo(edit, SB_VERT, &si);
     EXPECT_GT(si.nPos, 200);
-    EXPECT_EQ(g_notices.back().code, 0x0602u) << "EN_VSCROLL";
+    EXPECT_EQ(g_notices.back().code, EN_VSCROLL);
     SendMessageA(edit, WM_VSCROLL, SB_BOTTOM, 0);
     GetScrollInfo(edit, SB_VERT, &si);
     EXPECT_EQ(si.nPos, si.nMax + 1 - static_cast<int>(si.nPage));
