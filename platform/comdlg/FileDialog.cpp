@@ -3,6 +3,7 @@
 #include "comdlg/FileDialogLayout.h"
 #include "comdlg/FileNameResolver.h"
 #include "comdlg/FilePath.h"
+#include "comctl/CommCtrl.h"
 #include "win32/controls/Controls.h"
 #include "win32/kernel/CodePage.h"
 #include "win32/kernel/Files.h"
@@ -114,6 +115,47 @@ HWND create(const char* cls, const char* text, DWORD style, HWND parent, int id,
     return h;
 }
 
+// The list's two pictures: a folder (a tabbed yellow box) and a file (a white page).
+HIMAGELIST makeIcons(int size)
+{
+    HIMAGELIST icons = ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 2, 0);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = size * 2;
+    bi.bmiHeader.biHeight = -size;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP strip = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, strip);
+    const COLORREF key = RGB(255, 0, 255);
+    RECT all{0, 0, size * 2, size};
+    HBRUSH keyBrush = CreateSolidBrush(key);
+    FillRect(dc, &all, keyBrush);
+    DeleteObject(keyBrush);
+    auto box = [dc](int l, int t, int r, int b, COLORREF fill, COLORREF line) {
+        HBRUSH br = CreateSolidBrush(fill);
+        HPEN pen = CreatePen(PS_SOLID, 1, line);
+        HGDIOBJ ob = SelectObject(dc, br), op = SelectObject(dc, pen);
+        Rectangle(dc, l, t, r, b);
+        SelectObject(dc, ob);
+        SelectObject(dc, op);
+        DeleteObject(br);
+        DeleteObject(pen);
+    };
+    int s = size;
+    box(1, s / 4, s - 1, s - 2, RGB(240, 200, 80), RGB(160, 120, 30));
+    box(1, s / 8, s / 2, s / 4 + 1, RGB(240, 200, 80), RGB(160, 120, 30));
+    box(s + 3, 1, 2 * s - 3, s - 1, RGB(255, 255, 255), RGB(110, 110, 110));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ImageList_AddMasked(icons, strip, key);
+    DeleteObject(strip);
+    return icons;
+}
+
 void place(HWND dialog, int id, const RECT& r)
 {
     if (HWND h = GetDlgItem(dialog, id))
@@ -207,6 +249,7 @@ BOOL FileDialog::Run()
     error_ = 0;
     if (!validate()) return FALSE;
     controls::RegisterStandardControls();
+    InitCommonControls();
     initialState();
     std::string caption = title();
     std::vector<BYTE> tmpl = makeTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | DS_MODALFRAME | DS_3DLOOK |
@@ -282,10 +325,6 @@ INT_PTR FileDialog::handleMain(UINT msg, WPARAM wParam, LPARAM lParam)
             if (!parent.empty()) navigate(parent);
             return TRUE;
         }
-        case lst1:
-            if (code == LBN_SELCHANGE) listSelectionChanged();
-            else if (code == LBN_DBLCLK) listActivated();
-            return TRUE;
         case cmb1:
             if (code == CBN_SELCHANGE) filterChanged();
             return TRUE;
@@ -300,16 +339,17 @@ INT_PTR FileDialog::handleMain(UINT msg, WPARAM wParam, LPARAM lParam)
         default: return FALSE;
         }
     }
-    case WM_MEASUREITEM: {
-        auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-        if (!mi || mi->CtlID != static_cast<UINT>(lst1)) return FALSE;
-        mi->itemHeight = static_cast<UINT>(std::max(baseY_ + 4, 18));
-        return TRUE;
-    }
-    case WM_DRAWITEM: {
-        auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-        if (!di || di->CtlID != static_cast<UINT>(lst1)) return FALSE;
-        drawItem(*di);
+    case WM_NOTIFY: {
+        auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+        if (!hdr || hdr->idFrom != static_cast<UINT_PTR>(lst1)) return FALSE;
+        if (hdr->code == LVN_ITEMCHANGED) {
+            auto* change = reinterpret_cast<NMLISTVIEW*>(lParam);
+            if ((change->uChanged & LVIF_STATE) && (change->uNewState & ~change->uOldState & LVIS_SELECTED))
+                listSelectionChanged();
+        } else if (hdr->code == LVN_ITEMACTIVATE) {
+            listActivated();
+        }
+        SetWindowLongPtrA(dialog_, DWLP_MSGRESULT, 0);
         return TRUE;
     }
     case WM_SIZE:
@@ -373,9 +413,8 @@ void FileDialog::createControls()
     create("Static", save_ ? kSaveIn : kLookIn, SS_LEFT, dialog_, stc4, font);
     create("ComboBox", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, dialog_, cmb2, font);
     create("Button", kUpText, BS_PUSHBUTTON | WS_TABSTOP, dialog_, kUpButtonId, font);
-    create("ListBox", "",
-           LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP,
-           dialog_, lst1, font);
+    HWND list = create(WC_LISTVIEWA, "", LVS_LIST | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, dialog_, lst1, font);
+    SendMessageA(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(makeIcons(16)));
     create("Static", kFileName, SS_LEFT, dialog_, stc3, font);
     create("Edit", "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, dialog_, edt1, font);
     create("Static", kFileType, SS_LEFT, dialog_, stc2, font);
@@ -498,39 +537,6 @@ void FileDialog::layout()
     InvalidateRect(dialog_, nullptr, TRUE);
 }
 
-void FileDialog::drawItem(const DRAWITEMSTRUCT& item)
-{
-    HDC dc = item.hDC;
-    bool selected = (item.itemState & ODS_SELECTED) != 0;
-    FillRect(dc, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    if (item.itemID != static_cast<UINT>(-1) && item.itemID < entries_.size()) {
-        const FolderEntry& e = entries_[item.itemID];
-        RECT r = item.rcItem;
-        int h = r.bottom - r.top;
-        int s = std::max(h - 6, 8);
-        int x = r.left + 3, y = r.top + (h - s) / 2;
-        // A folder is a tabbed yellow box, a file a white page.
-        HBRUSH fill = CreateSolidBrush(e.folder ? RGB(240, 200, 80) : RGB(255, 255, 255));
-        HPEN pen = CreatePen(PS_SOLID, 1, e.folder ? RGB(160, 120, 30) : RGB(110, 110, 110));
-        HGDIOBJ oldBrush = SelectObject(dc, fill), oldPen = SelectObject(dc, pen);
-        if (e.folder) {
-            Rectangle(dc, x, y + s / 4, x + s + 2, y + s);
-            Rectangle(dc, x, y + s / 8, x + s / 2, y + s / 4 + 1);
-        } else {
-            Rectangle(dc, x + 1, y, x + s - 1, y + s);
-        }
-        SelectObject(dc, oldBrush);
-        SelectObject(dc, oldPen);
-        DeleteObject(fill);
-        DeleteObject(pen);
-        r.left = x + s + 6;
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-        DrawTextA(dc, e.name.c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-    }
-    if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &item.rcItem);
-}
-
 const std::vector<std::string>& FileDialog::patterns() const
 {
     return typedPatterns_.empty() ? filters_[filterIndex_].patterns : typedPatterns_;
@@ -557,8 +563,15 @@ void FileDialog::fillList()
 {
     HWND list = GetDlgItem(dialog_, lst1);
     SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-    SendMessageA(list, LB_RESETCONTENT, 0, 0);
-    for (const FolderEntry& e : entries_) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.name.c_str()));
+    SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        LVITEMA item{};
+        item.mask = LVIF_TEXT | LVIF_IMAGE;
+        item.iItem = static_cast<int>(i);
+        item.pszText = const_cast<char*>(entries_[i].name.c_str());
+        item.iImage = entries_[i].folder ? 0 : 1;
+        SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    }
     SendMessageA(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, TRUE);
 }
@@ -577,7 +590,7 @@ void FileDialog::fillFolderCombo()
 
 int FileDialog::selectedEntry() const
 {
-    LRESULT sel = SendDlgItemMessageA(dialog_, lst1, LB_GETCURSEL, 0, 0);
+    LRESULT sel = SendDlgItemMessageA(dialog_, lst1, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED);
     return sel >= 0 && static_cast<size_t>(sel) < entries_.size() ? static_cast<int>(sel) : -1;
 }
 

@@ -35,7 +35,6 @@ private:
     void createChild();
     void placeChild();
     void layout();
-    void drawItem(const DRAWITEMSTRUCT& item);
 
     void navigate(const std::string& folder);
     void fillList();

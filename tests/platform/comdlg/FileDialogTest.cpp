@@ -2,7 +2,7 @@
 
 #include "comdlg/CommDlg.h"
 #include "win32/backend/headless/HeadlessBackend.h"
-#include "win32/controls/ListBox.h"
+#include "comctl/CommCtrl.h"
 #include "win32/kernel/Files.h"
 #include "win32/kernel/Modules.h"
 #include "win32/user/User.h"
@@ -44,10 +44,13 @@ std::vector<std::string> listItems(HWND dialog)
 {
     HWND list = GetDlgItem(dialog, lst1);
     std::vector<std::string> items;
-    LRESULT n = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    LRESULT n = SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
     for (LRESULT i = 0; i < n; ++i) {
         char text[MAX_PATH] = {};
-        SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        LVITEMA item{};
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
         items.push_back(text);
     }
     return items;
@@ -151,9 +154,10 @@ UINT_PTR choosingHook(HWND hook, UINT msg, WPARAM, LPARAM lParam)
     case CDN_TYPECHANGE: {
         g_seen.listAfterTypeChange = listItems(dialog);
         HWND list = GetDlgItem(dialog, lst1);
-        LRESULT i = SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("a.qrb"));
-        RECT r{};
-        SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+        LVFINDINFOA find{LVFI_STRING, "a.qrb", 0, {}, 0};
+        LRESULT i = SendMessageA(list, LVM_FINDITEMA, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find));
+        RECT r{LVIR_BOUNDS, 0, 0, 0};
+        SendMessageA(list, LVM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
         POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
         ClientToScreen(list, &p);
         InjectMouseMove(p.x, p.y);
