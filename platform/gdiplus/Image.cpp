@@ -5,7 +5,7 @@
 #include "gdiplus/Codecs.h"
 #include "gdiplus/GdiplusStartup.h"
 #include "gdiplus/ImageContent.h"
-#include "win32/kernel/CodePage.h"
+#include "win32/kernel/PathResolve.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -45,15 +45,15 @@ Status errnoStatus(int error)
     }
 }
 
-// File names are wide; the file system takes UTF-8.
-std::string pathOf(const WCHAR* filename) { return korvelin::WideToUtf8(std::wstring(filename)); }
-
 Status readFile(const WCHAR* filename, std::vector<BYTE>& out)
 {
     if (!filename)
         return InvalidParameter;
-    std::string path = pathOf(filename);
-    FILE* f = std::fopen(path.c_str(), "rb");
+    // Windows paths, found on disk without regard to case.
+    const korvelin::ResolvedPath path = korvelin::ResolveWidePath(filename);
+    if (!path.exists)
+        return FileNotFound;
+    FILE* f = std::fopen(path.host.c_str(), "rb");
     if (!f)
         return errnoStatus(errno);
     struct stat st;
@@ -228,14 +228,16 @@ Status Image::Save(const WCHAR* filename, const CLSID* clsidEncoder, const Encod
     std::vector<BYTE> bytes;
     if ((s = codec->encode(*content_->pixels, encoderParams, bytes)) != Ok)
         return SetStatus(s);
-    std::string path = pathOf(filename);
-    FILE* f = std::fopen(path.c_str(), "wb");
+    const korvelin::ResolvedPath path = korvelin::ResolveWidePath(filename);
+    if (!path.exists && !path.parentExists)
+        return SetStatus(FileNotFound);
+    FILE* f = std::fopen(path.host.c_str(), "wb");
     if (!f)
         return SetStatus(errnoStatus(errno));
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = std::fclose(f) == 0 && ok;
     if (!ok) {
-        std::remove(path.c_str());  // no half-written file is left behind
+        std::remove(path.host.c_str());  // no half-written file is left behind
         return SetStatus(Win32Error);
     }
     return Ok;

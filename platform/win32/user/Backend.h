@@ -79,6 +79,8 @@ public:
     virtual void DispatchEvents() {}
     // The native handle of a window for other layers (the X window for EGL); 0 if none.
     virtual uintptr_t NativeHandle(HWND window) { (void)window; return 0; }
+    // The display connection that goes with NativeHandle (an X Display*); null if none.
+    virtual void* NativeDisplay() { return nullptr; }
     virtual void Beep() {}
 };
 

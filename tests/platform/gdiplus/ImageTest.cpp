@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <filesystem>
 
 using namespace Gdiplus;
 using testsupport::ARGB;
@@ -189,4 +190,22 @@ TEST(Image, FixtureFilesDecode)
         ASSERT_EQ(b.GetFrameDimensionsList(&dimension, 1), Ok);
         EXPECT_EQ(b.GetFrameCount(&dimension), f.frames);
     }
+}
+
+TEST(Image, WindowsPathsFindFilesWithoutRegardToCase)
+{
+    std::string dir = testsupport::TempPath("Folder");
+    std::filesystem::create_directories(dir);
+    testsupport::WriteFileBytes(dir + "/Picture.PNG", testsupport::MakePng(3, 2, PNG_COLOR_TYPE_RGB, 8, [](int, int) { return 0xFF112233u; }));
+    // Backslashes, and a name that differs in case from the one on disk.
+    std::string windows = dir + "\\picture.png";
+    Bitmap b(widePath(windows).c_str());
+    ASSERT_EQ(b.GetLastStatus(), Ok);
+    EXPECT_EQ(b.GetWidth(), 3u);
+    // Saving into the same folder under another spelling of its name.
+    std::string upper = dir;
+    upper.replace(upper.rfind("Folder"), 6, "FOLDER");
+    ASSERT_EQ(b.Save(widePath(upper + "\\copy.bmp").c_str(), &CLSID_BmpCodec), Ok);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/copy.bmp"));
+    std::filesystem::remove_all(dir);
 }

@@ -16,10 +16,6 @@
 #define XMD_H
 #include <jpeglib.h>
 
-// Fontconfig keeps what it loaded until the process ends.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
-
 namespace testsupport {
 
 namespace {
