@@ -30,6 +30,11 @@ function(korvelin_test name)
     set(A_TIMEOUT 600)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT})
+  if(A_LABEL STREQUAL "gui")
+    # gui tests share one X server: they move the pointer and focus and read pixels back from
+    # the screen, so they run one at a time.
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK x11_input)
+  endif()
 endfunction()
 
 # korvelin_fuzz(<name> SOURCE <file> LIBS <libs>...): a libFuzzer target, built with KORVELIN_FUZZ.

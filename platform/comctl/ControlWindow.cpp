@@ -105,6 +105,15 @@ LRESULT ControlWindow::handle(UINT msg, WPARAM wParam, LPARAM lParam)
         if (LOWORD(lParam)) invalidate();
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
+    // Every control answers in ANSI and takes any version.
+    case CCM_SETVERSION: {
+        int old = version_;
+        version_ = static_cast<int>(wParam);
+        return old;
+    }
+    case CCM_GETVERSION: return version_;
+    case CCM_SETUNICODEFORMAT:
+    case CCM_GETUNICODEFORMAT: return FALSE;
     case WM_PAINT: {
         PAINTSTRUCT ps{};
         HDC dc = BeginPaint(hwnd_, &ps);

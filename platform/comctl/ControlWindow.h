@@ -52,6 +52,7 @@ protected:
 private:
     HWND hwnd_;
     HFONT font_ = nullptr;
+    int version_ = 6;
     int depth_ = 0;
     bool destroyed_ = false;
 };

@@ -245,6 +245,40 @@ LRESULT ListView::handle(UINT msg, WPARAM wParam, LPARAM lParam)
         needLayout();
         return MAKELRESULT(static_cast<WORD>(old.cx), static_cast<WORD>(old.cy));
     }
+    case LVM_SETTOOLTIPS: {
+        HWND old = tooltips_;
+        tooltips_ = reinterpret_cast<HWND>(wParam);
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case LVM_GETTOOLTIPS: return reinterpret_cast<LRESULT>(tooltips_);
+    case LVM_SETHOVERTIME: {
+        DWORD old = hoverTime_;
+        hoverTime_ = static_cast<DWORD>(lParam);
+        return old;
+    }
+    case LVM_GETHOVERTIME: return hoverTime_;
+    case LVM_APPROXIMATEVIEWRECT: {
+        // The size the items would need: -1 counts every item, -1 sizes take the client's.
+        int n = static_cast<int>(wParam) < 0 ? count() : static_cast<int>(wParam);
+        RECT c = clientRect();
+        int cx = static_cast<SHORT>(LOWORD(lParam)) < 0 ? c.right : static_cast<SHORT>(LOWORD(lParam));
+        int cy = static_cast<SHORT>(HIWORD(lParam)) < 0 ? c.bottom : static_cast<SHORT>(HIWORD(lParam));
+        int w = 0, h = 0;
+        if (view() == LVS_REPORT) {
+            for (int k = 0; k < static_cast<int>(columns_.size()); ++k) w += columnWidth(k);
+            h = headerHeight() + n * rowHeight();
+        } else if (view() == LVS_LIST) {
+            int rows = std::max(1, cy / rowHeight());
+            w = ((n + rows - 1) / rows) * listColumnWidthNow();
+            h = std::min(n, rows) * rowHeight();
+        } else {
+            SIZE cell = view() == LVS_ICON ? iconSpacing() : smallCell();
+            int across = std::max(1, cx / std::max(1, static_cast<int>(cell.cx)));
+            w = std::min(n, across) * cell.cx;
+            h = ((n + across - 1) / across) * cell.cy;
+        }
+        return MAKELRESULT(static_cast<WORD>(w), static_cast<WORD>(h));
+    }
     case LVM_GETHOTITEM: return hot_;
     case LVM_SETHOTITEM: {
         int old = hot_;

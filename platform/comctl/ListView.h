@@ -155,6 +155,8 @@ private:
     POINT scroll_{0, 0};
     bool explicitPositions_ = false;
     int mark_ = -1, hot_ = -1;
+    HWND tooltips_ = nullptr;
+    DWORD hoverTime_ = 0xFFFFFFFF;  // the system's hover time
     bool redraw_ = true;
     bool updatingBars_ = false;
     bool layoutDirty_ = true, inLayout_ = false;

@@ -134,6 +134,9 @@ protected:
                 if (!wParam || static_cast<int>(i) != current_) tabs_[i].state &= ~TCIS_BUTTONPRESSED;
             invalidate();
             return 0;
+        case TCM_SETITEMEXTRA:
+            // Items carry one LPARAM of data; other sizes are refused.
+            return wParam == sizeof(LPARAM) && tabs_.empty() ? TRUE : FALSE;
         case TCM_GETTOOLTIPS: return reinterpret_cast<LRESULT>(tooltips_);
         case TCM_SETTOOLTIPS: tooltips_ = reinterpret_cast<HWND>(wParam); return 0;
         case TCM_SETEXTENDEDSTYLE: {

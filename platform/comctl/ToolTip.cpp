@@ -378,14 +378,21 @@ private:
         if (ti->cbSize >= TTTOOLINFOA_V2_SIZE) ti->lParam = t.param;
     }
 
-    // The tool under a point of `window`'s client area.
+    // The tool under a point of `window`'s client area. A window tool counts wherever its
+    // window lies under the point, also when the message came to its parent (disabled
+    // controls leave their mouse messages to the parent).
     int toolAt(HWND window, POINT p) const
     {
+        POINT screen = p;
+        ClientToScreen(window, &screen);
         for (size_t i = 0; i < tools_.size(); ++i) {
             const Tool& t = tools_[i];
             if (t.flags & TTF_IDISHWND) {
                 HWND w = reinterpret_cast<HWND>(t.id);
                 if (w == window || IsChild(w, window)) return static_cast<int>(i);
+                RECT r;
+                if (IsWindowVisible(w) && GetWindowRect(w, &r) && PtInRect(&r, screen) && (window == GetParent(w) || IsChild(window, w)))
+                    return static_cast<int>(i);
             } else if (t.hwnd == window && PtInRect(&t.rect, p)) {
                 return static_cast<int>(i);
             }

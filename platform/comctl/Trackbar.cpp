@@ -82,6 +82,13 @@ protected:
             return reinterpret_cast<LRESULT>(old);
         }
         case TBM_GETBUDDY: return reinterpret_cast<LRESULT>(wParam ? buddyStart_ : buddyEnd_);
+        case TBM_SETTOOLTIPS: tooltips_ = reinterpret_cast<HWND>(wParam); return 0;
+        case TBM_GETTOOLTIPS: return reinterpret_cast<LRESULT>(tooltips_);
+        case TBM_SETTIPSIDE: {
+            int old = tipSide_;
+            tipSide_ = static_cast<int>(wParam);
+            return old;
+        }
         case WM_GETDLGCODE: return DLGC_WANTARROWS;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
@@ -366,7 +373,8 @@ private:
     int min_ = 0, max_ = 100, pos_ = 0, line_ = 1, page_ = 20, freq_ = 1;
     int selStart_ = -1, selEnd_ = -1, thumbLength_ = 0;
     std::vector<DWORD> tics_;
-    HWND buddyStart_ = nullptr, buddyEnd_ = nullptr;
+    HWND buddyStart_ = nullptr, buddyEnd_ = nullptr, tooltips_ = nullptr;
+    int tipSide_ = 0;
     bool dragging_ = false;
     int grab_ = 0, paging_ = 0;
 };

@@ -115,6 +115,15 @@ protected:
                 return 0;
             }
             break;
+        case WM_STYLECHANGED:
+            // Arrow keys in the buddy follow the style, also when it changes after the buddy was set.
+            if (wParam == static_cast<WPARAM>(GWL_STYLE) && buddy_) {
+                bool wanted = (style() & UDS_ARROWKEYS) != 0, installed = SubclassOwner(buddy_, buddyProc) == hwnd();
+                if (wanted && !installed) InstallSubclass(buddy_, buddyProc, hwnd());
+                if (!wanted && installed) RemoveSubclass(buddy_, buddyProc);
+            }
+            invalidate();
+            return 0;
         case WM_GETDLGCODE: return DLGC_WANTARROWS;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK: {

@@ -22,6 +22,7 @@ struct ComboState {
     int fieldItemHeight = 0;  // the height of the field's item
     int listHeight = 0;       // the drop-down list's height from the creation height
     int droppedWidth = 0;     // 0: the combo box's width
+    bool settingText = false; // the combo box itself fills the edit field
 };
 
 DWORD styleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)); }
@@ -71,7 +72,9 @@ void showSelectionInEdit(HWND hwnd, ComboState& s)
 {
     if (!s.edit) return;
     std::string t = hasStrings(styleOf(hwnd)) ? itemText(s, s.sel) : std::string();
+    s.settingText = true;
     SetWindowTextA(s.edit, t.c_str());
+    s.settingText = false;
     SendMessageA(s.edit, EM_SETSEL, 0, -1);
 }
 
@@ -337,11 +340,7 @@ void create(HWND hwnd, ComboState& s, const CREATESTRUCTA& cs)
     fitHeight(hwnd, s);
 }
 
-LRESULT toList(const ComboState& s, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    LRESULT r = SendMessageA(s.list, msg, wParam, lParam);
-    return r;
-}
+LRESULT toList(const ComboState& s, UINT msg, WPARAM wParam, LPARAM lParam) { return SendMessageA(s.list, msg, wParam, lParam); }
 
 }  // namespace
 
@@ -414,8 +413,12 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         if (reinterpret_cast<HWND>(lParam) == s->edit && s->edit) {
             switch (HIWORD(wParam)) {
-            case EN_CHANGE: NotifyParent(hwnd, CBN_EDITCHANGE); break;
-            case EN_UPDATE: NotifyParent(hwnd, CBN_EDITUPDATE); break;
+            case EN_CHANGE:
+                if (!s->settingText) NotifyParent(hwnd, CBN_EDITCHANGE);
+                break;
+            case EN_UPDATE:
+                if (!s->settingText) NotifyParent(hwnd, CBN_EDITUPDATE);
+                break;
             case EN_SETFOCUS:
                 s->focus = true;
                 redraw(hwnd);
@@ -433,6 +436,20 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             NotifyParent(hwnd, CBN_DBLCLK);
         }
         return 0;
+    case WM_STYLECHANGED:
+        // A combo box made owner-drawn variable after its creation measures its items from then on.
+        if (static_cast<int>(wParam) == GWL_STYLE && s->list) {
+            DWORD ownerBits = reinterpret_cast<const STYLESTRUCT*>(lParam)->styleNew & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE);
+            LONG listStyle = GetWindowLongA(s->list, GWL_STYLE) & ~static_cast<LONG>(LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE);
+            SetWindowLongA(s->list, GWL_STYLE, listStyle | static_cast<LONG>(ownerBits));
+        }
+        return 0;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORLISTBOX:
+        // The edit field's colours come from the combo box's parent.
+        if (LRESULT r = SendMessageA(GetParent(hwnd), msg, wParam, lParam)) return r;
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
     case listbox::kListDone: {
         // A click on the field or its button while the list is open only closes it.
         closeUp(hwnd, *s, wParam != 0);
@@ -510,7 +527,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (r >= 0) {
             if (i == s->sel) {
                 s->sel = -1;
-                if (s->edit) SetWindowTextA(s->edit, "");
+                showSelectionInEdit(hwnd, *s);
             } else if (i < s->sel) {
                 --s->sel;
             }
@@ -521,7 +538,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case CB_RESETCONTENT:
         toList(*s, LB_RESETCONTENT, 0, 0);
         s->sel = -1;
-        if (s->edit) SetWindowTextA(s->edit, "");
+        showSelectionInEdit(hwnd, *s);
         redraw(hwnd);
         return CB_OKAY;
     case CB_GETCOUNT: return toList(*s, LB_GETCOUNT, 0, 0);

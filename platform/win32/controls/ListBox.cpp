@@ -27,6 +27,7 @@ struct ListBoxState {
     bool tracking = false;
     HWND combo = nullptr;
     bool comboTracking = false;
+    bool scrolling = false;  // the open list's scroll bar is being used
     bool scrollBar = false;  // created with WS_VSCROLL: shown whenever the items need it
 };
 
@@ -56,7 +57,9 @@ int count(const ListBoxState& s) { return static_cast<int>(s.items.size()); }
 
 int heightOf(HWND hwnd, const ListBoxState& s, int i)
 {
-    if (variable(styleOf(hwnd)) && i >= 0 && i < count(s)) return std::max(1, s.items[static_cast<size_t>(i)].height);
+    // Items added before the list became variable keep the fixed height.
+    if (variable(styleOf(hwnd)) && i >= 0 && i < count(s) && s.items[static_cast<size_t>(i)].height > 0)
+        return s.items[static_cast<size_t>(i)].height;
     return std::max(1, s.itemHeight);
 }
 
@@ -415,7 +418,15 @@ void comboMouse(HWND hwnd, ListBoxState& s, UINT msg, LPARAM lParam)
         }
         return;
     }
-    // A button going down outside the items leaves the list.
+    // The list's own scroll bar scrolls it; a button going down anywhere else outside the items
+    // leaves the list.
+    if (!inside && SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)) == HTVSCROLL) {
+        s.scrolling = true;
+        user::TrackWindowScrollBar(hwnd, SB_VERT, screen);
+        s.scrolling = false;
+        if (s.comboTracking) SetCapture(hwnd);
+        return;
+    }
     if (!inside) {
         s.comboTracking = false;
         SendMessageA(s.combo, listbox::kListDone, FALSE, MAKELPARAM(screen.x, screen.y));
@@ -560,7 +571,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_CAPTURECHANGED:
         s->tracking = false;
-        if (s->comboTracking && reinterpret_cast<HWND>(lParam) != hwnd) {
+        if (s->comboTracking && !s->scrolling && reinterpret_cast<HWND>(lParam) != hwnd) {
             s->comboTracking = false;
             SendMessageA(s->combo, listbox::kListDone, FALSE, 0);
         }

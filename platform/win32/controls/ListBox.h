@@ -59,28 +59,6 @@ constexpr WORD LBN_SELCANCEL = 3;
 constexpr WORD LBN_SETFOCUS = 4;
 constexpr WORD LBN_KILLFOCUS = 5;
 
-constexpr UINT WM_COMPAREITEM = 0x0039;
-
-struct DELETEITEMSTRUCT {
-    UINT CtlType;
-    UINT CtlID;
-    UINT itemID;
-    HWND hwndItem;
-    ULONG_PTR itemData;
-};
-typedef DELETEITEMSTRUCT* LPDELETEITEMSTRUCT;
-struct COMPAREITEMSTRUCT {
-    UINT CtlType;
-    UINT CtlID;
-    HWND hwndItem;
-    UINT itemID1;
-    ULONG_PTR itemData1;
-    UINT itemID2;
-    ULONG_PTR itemData2;
-    DWORD dwLocaleId;
-};
-typedef COMPAREITEMSTRUCT* LPCOMPAREITEMSTRUCT;
-
 namespace korvelin::controls {
 
 // Single, multiple (LBS_MULTIPLESEL) and extended (LBS_EXTENDEDSEL) selection by mouse and

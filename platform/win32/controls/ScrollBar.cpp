@@ -8,7 +8,7 @@ namespace {
 
 struct ScrollBarControl {
     user::ScrollBarState state;
-    user::ScrollPart pressed = user::ScrollPart::None;
+    user::ScrollPart pressed = user::ScrollPart::Nowhere;
 };
 
 bool vertical(HWND hwnd) { return (GetWindowLongA(hwnd, GWL_STYLE) & SBS_VERT) != 0; }

@@ -101,7 +101,7 @@ void saveFocus(HWND dialog)
 // Messages whose dialog-procedure answer is the message's result itself.
 bool returnsDirectly(UINT msg)
 {
-    return (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC) || msg == WM_INITDIALOG || msg == 0x0039 /*WM_COMPAREITEM*/ ||
+    return (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC) || msg == WM_INITDIALOG || msg == WM_COMPAREITEM ||
            msg == 0x002E /*WM_VKEYTOITEM*/ || msg == 0x002F /*WM_CHARTOITEM*/ || msg == 0x0037 /*WM_QUERYDRAGICON*/;
 }
 
@@ -223,7 +223,12 @@ HWND createDialog(HINSTANCE instance, const void* tmpl, size_t size, HWND parent
         style = (style & ~(WS_CAPTION | WS_SYSMENU | WS_POPUP)) | WS_CHILD;
         exStyle |= WS_EX_CONTROLPARENT;
     }
+    // A top-level dialog shows the menu its template names.
     HMENU menu = nullptr;
+    if (t.menu.present && !(style & WS_CHILD)) {
+        std::string menuName = t.menu.name;
+        menu = LoadMenuA(instance, t.menu.isOrdinal ? MAKEINTRESOURCEA(t.menu.ordinal) : menuName.c_str());
+    }
     RECT rc{0, 0, px(t.cx), py(t.cy)};
     AdjustWindowRectEx(&rc, style, menu != nullptr, exStyle);
     POINT pos{px(t.x), py(t.y)};

@@ -99,8 +99,8 @@ ScrollPart ScrollBarHit(const ScrollGeometry& g, POINT p)
 {
     if (inside(g.lineUp, p)) return ScrollPart::LineUp;
     if (inside(g.lineDown, p)) return ScrollPart::LineDown;
-    if (!inside(g.track, p)) return ScrollPart::None;
-    if (IsRectEmpty(&g.thumb)) return ScrollPart::None;
+    if (!inside(g.track, p)) return ScrollPart::Nowhere;
+    if (IsRectEmpty(&g.thumb)) return ScrollPart::Nowhere;
     if (inside(g.thumb, p)) return ScrollPart::Thumb;
     return along(p, g.vertical) < (g.vertical ? g.thumb.top : g.thumb.left) ? ScrollPart::PageUp : ScrollPart::PageDown;
 }
@@ -197,7 +197,7 @@ void TrackScrollBar(const ScrollTracking& t, POINT start)
     RECT bar = t.barRect();
     ScrollGeometry g = ScrollBarGeometry(bar, t.vertical, s);
     ScrollPart part = ScrollBarHit(g, start);
-    if (part == ScrollPart::None) return;
+    if (part == ScrollPart::Nowhere) return;
     if ((part == ScrollPart::LineUp || part == ScrollPart::PageUp) && (s.disabled & ESB_DISABLE_LTUP)) return;
     if ((part == ScrollPart::LineDown || part == ScrollPart::PageDown) && (s.disabled & ESB_DISABLE_RTDN)) return;
     auto notify = [&](WORD code, int pos) {
@@ -251,14 +251,14 @@ void TrackScrollBar(const ScrollTracking& t, POINT start)
             bool now = ScrollBarHit(g, mouse) == part;
             if (now != over) {
                 over = now;
-                t.update(over ? part : ScrollPart::None, false, 0);
+                t.update(over ? part : ScrollPart::Nowhere, false, 0);
             }
         }
         if (up) break;
     }
     KillTimer(t.window, kRepeatTimer);
     if (GetCapture() == t.window) ReleaseCapture();
-    t.update(ScrollPart::None, false, 0);
+    t.update(ScrollPart::Nowhere, false, 0);
     if (part == ScrollPart::Thumb) notify(SB_THUMBPOSITION, trackPos);
     notify(SB_ENDSCROLL, 0);
 }

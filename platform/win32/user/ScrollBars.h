@@ -99,7 +99,7 @@ struct ScrollBarState {
     int MaxPos() const;
 };
 
-enum class ScrollPart { None, LineUp, PageUp, Thumb, PageDown, LineDown };
+enum class ScrollPart { Nowhere, LineUp, PageUp, Thumb, PageDown, LineDown };
 
 struct ScrollGeometry {
     RECT lineUp{}, lineDown{}, track{}, thumb{};  // thumb empty when there is none

@@ -59,7 +59,7 @@ struct Window {
     RECT normal{0, 0, 0, 0};  // restored placement
     std::unique_ptr<DialogData> dialog;
     ScrollBarState scroll[2];  // SB_HORZ, SB_VERT
-    ScrollPart scrollPressed[2] = {ScrollPart::None, ScrollPart::None};
+    ScrollPart scrollPressed[2] = {ScrollPart::Nowhere, ScrollPart::Nowhere};
 };
 
 struct SentMessage {

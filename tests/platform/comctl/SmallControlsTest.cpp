@@ -127,6 +127,18 @@ TEST_F(SmallControlsTest, UpDownStepsItsBuddyAndAsksFirst)
     SendMessageA(ud, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&error));
     EXPECT_TRUE(error);
 
+    // Styles changed after the buddy was set count: without UDS_SETBUDDYINT the buddy's text
+    // stays the owner's, and the arrow keys follow UDS_ARROWKEYS.
+    SetWindowTextA(buddy, "3");
+    SetWindowLongA(ud, GWL_STYLE, (GetWindowLongA(ud, GWL_STYLE) & ~(UDS_SETBUDDYINT | UDS_ARROWKEYS)));
+    SetFocus(buddy);
+    key(VK_DOWN);
+    EXPECT_EQ(SendMessageA(ud, UDM_GETPOS32, 0, 0), 10);
+    SetWindowLongA(ud, GWL_STYLE, GetWindowLongA(ud, GWL_STYLE) | UDS_ARROWKEYS);
+    key(VK_DOWN);
+    EXPECT_EQ(SendMessageA(ud, UDM_GETPOS32, 0, 0), 9);
+    EXPECT_EQ(windowText(buddy), "3");
+
     // Thousands are grouped unless the style says otherwise.
     HWND wide = textWindow(20, 60, 80, 22);
     HWND grouped = CreateUpDownControl(WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT, 0, 0, 16, 22, parent, 201, nullptr, wide,
@@ -335,6 +347,15 @@ TEST_F(SmallControlsTest, TooltipAsksTheOwnerForTheTextOfTheToolUnderTheMouse)
     click(control, POINT{20, 10});
     EXPECT_FALSE(IsWindowVisible(tip));
     EXPECT_EQ(notes(TTN_POP).size(), 1u);
+
+    // A disabled control leaves the mouse to its parent; relayed from there, its tool still counts.
+    EnableWindow(control, FALSE);
+    askedFor = 0;
+    MSG relayed{parent, WM_MOUSEMOVE, 0, MAKELPARAM(60, 55), 0, {0, 0}};
+    SendMessageA(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+    SendMessageA(tip, TTM_POPUP, 0, 0);
+    EXPECT_EQ(askedFor, reinterpret_cast<UINT_PTR>(control));
+    SendMessageA(tip, TTM_POP, 0, 0);
 
     // Delays: set, read back, and -1 for the default.
     SendMessageA(tip, TTM_SETDELAYTIME, TTDT_INITIAL, MAKELPARAM(25, 0));

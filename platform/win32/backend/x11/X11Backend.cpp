@@ -7,6 +7,7 @@
 #include "win32/backend/x11/RandrMonitors.h"
 #include "win32/backend/x11/WindowManagerHints.h"
 #include "win32/gdi/SurfaceDC.h"
+#include "win32/kernel/Threads.h"
 #include "win32/user/Focus.h"
 #include "win32/user/Input.h"
 #include "win32/user/MessageQueue.h"
@@ -860,7 +861,7 @@ void X11Backend::perform(const std::vector<Action>& actions)
 void X11Backend::runPending()
 {
     // Changes that send messages run on the window's own thread; others are woken to do them.
-    const DWORD me = user::CurrentThreadId();
+    const DWORD me = GetCurrentThreadId();
     std::vector<std::pair<HWND, Pending>> mine;
     std::vector<HWND> wake;
     {

@@ -10,3 +10,5 @@
 #define IDC_FLOOR 109
 #define IDC_LIST 110
 #define IDC_APPLY 111
+#define IDI_APP 120
+#define IDC_PICTURE 112

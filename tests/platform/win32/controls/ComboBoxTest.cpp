@@ -127,6 +127,24 @@ TEST_F(ComboBoxTest, TheListIsAPopupThatTheMouseUses)
     EXPECT_FALSE(IsWindowVisible(info.hwndList));
     EXPECT_EQ(Codes(20), (std::vector<int>{CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}));
     EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 2);
+    // The open list's scroll bar scrolls it and leaves it open.
+    for (int i = 0; i < 20; ++i) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Zimmer"));
+    Click(combo, 20, 5);
+    Pump();
+    ASSERT_TRUE(GetWindowLongA(info.hwndList, GWL_STYLE) & WS_VSCROLL);
+    GetWindowRect(info.hwndList, &lr);
+    int arrow = GetSystemMetrics(SM_CXVSCROLL);
+    LRESULT top = SendMessageA(info.hwndList, LB_GETTOPINDEX, 0, 0);
+    korvelin::user::InjectMouseMove(lr.right - arrow / 2 - 1, lr.bottom - arrow / 2 - 1);
+    korvelin::user::InjectMouseButton(0, true);
+    korvelin::user::InjectMouseButton(0, false);
+    Pump();
+    EXPECT_TRUE(IsWindowVisible(info.hwndList));
+    EXPECT_EQ(SendMessageA(info.hwndList, LB_GETTOPINDEX, 0, 0), top + 1);
+    EXPECT_EQ(GetCapture(), info.hwndList);
+    Key(VK_ESCAPE);
+    Pump();
+    EXPECT_FALSE(IsWindowVisible(info.hwndList));
     // The list goes with its combo box.
     DestroyWindow(combo);
     EXPECT_FALSE(IsWindow(info.hwndList));
@@ -150,9 +168,11 @@ TEST_F(ComboBoxTest, DropDownWithAnEditField)
     std::vector<int> codes = Codes(20);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), CBN_EDITCHANGE), 3);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), CBN_EDITUPDATE), 3);
-    // Choosing an item puts its text into the field, all selected.
+    // Choosing an item puts its text into the field, all selected, without an edit change.
+    ClearNotes();
     SendMessageA(combo, CB_SETCURSEL, 1, 0);
     EXPECT_EQ(text(combo), "Keller");
+    EXPECT_TRUE(Codes(20).empty());
     DWORD a = 0, b = 0;
     SendMessageA(info.hwndItem, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
     EXPECT_EQ(a, 0u);
@@ -241,6 +261,16 @@ TEST_F(ComboBoxTest, OwnerDrawnVariableMeasuresFieldAndItems)
     RECT item;
     SendMessageA(info.hwndList, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
     EXPECT_EQ(Shot().At(info.hwndList, 5, item.top + 3), RGB(0, 0, 200));
+
+    // A fixed combo box turned variable after its creation measures each new item.
+    HWND fixed = MakeControl("ComboBox", "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, 200, 10, 100, 100, host, 22);
+    LONG style = GetWindowLongA(fixed, GWL_STYLE);
+    SetWindowLongA(fixed, GWL_STYLE, (style & ~static_cast<LONG>(CBS_OWNERDRAWFIXED)) | static_cast<LONG>(CBS_OWNERDRAWVARIABLE));
+    measured.clear();
+    SendMessageA(fixed, CB_ADDSTRING, 0, 77);
+    ASSERT_EQ(measured.size(), 1u);
+    EXPECT_EQ(measured[0].itemData, 77u);
+    EXPECT_EQ(measured[0].CtlID, 22u);
 }
 
 }  // namespace

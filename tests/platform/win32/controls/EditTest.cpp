@@ -127,6 +127,20 @@ TEST_F(EditTest, ClipboardLimitReadOnlyAndSetText)
     Pump();
     EXPECT_EQ(textOf(edit), "01234");
     EXPECT_TRUE(Codes(7).empty());
+
+    // A password edit keeps its text but shows stars and copies nothing.
+    HWND secret = MakeControl("Edit", "", WS_BORDER | ES_PASSWORD, 10, 50, 200, 24, host, 8);
+    EXPECT_EQ(SendMessageA(secret, EM_GETPASSWORDCHAR, 0, 0), '*');
+    SetFocus(secret);
+    Type("geheim");
+    SendMessageA(secret, EM_SETSEL, 0, -1);
+    Key('C', false, true);
+    Pump();
+    EXPECT_EQ(textOf(secret), "geheim");
+    Key(VK_END);
+    Key('V', false, true);
+    Pump();
+    EXPECT_EQ(textOf(secret), "geheimdef");  // the earlier clipboard text
     DestroyWindow(host);
 }
 

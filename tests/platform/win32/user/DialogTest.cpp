@@ -300,6 +300,14 @@ TEST_F(DialogTest, DialogsFromResourcesByName)
     GetWindowTextA(dlg, title, sizeof title);
     EXPECT_STREQ(title, "Benannt");
     EXPECT_TRUE(GetDlgItem(dlg, IDC_NAME));
+    // The template's menu bar comes with it, and the client area keeps the template's size.
+    ASSERT_TRUE(GetMenu(dlg));
+    EXPECT_EQ(GetMenuItemCount(GetMenu(dlg)), 1);
+    RECT client{0, 0, 120, 40};
+    MapDialogRect(dlg, &client);
+    RECT got;
+    GetClientRect(dlg, &got);
+    EXPECT_EQ(got.bottom, client.bottom);
     EXPECT_EQ(LOWORD(SendMessageA(dlg, DM_GETDEFID, 0, 0)), IDOK);
     DestroyWindow(dlg);
     key(VK_RETURN);
