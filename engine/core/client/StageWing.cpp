@@ -67,8 +67,9 @@ bool CtvxStageWing::SetDescriptor(const StageWingDesc& descriptor)
     if (descriptor == m_descriptor)
         return false;
     const bool newPicture = descriptor.imageName != m_descriptor.imageName;
-    const bool newColour = std::memcmp(descriptor.color, m_descriptor.color, sizeof descriptor.color) != 0 ||
-                           descriptor.tint != m_descriptor.tint;
+    bool newColour = descriptor.tint != m_descriptor.tint;
+    for (int i = 0; i < 4; ++i)
+        newColour = newColour || descriptor.color[i] != m_descriptor.color[i];
     m_descriptor = descriptor;
     if (newPicture) {
         ReleasePart(m_texture);
