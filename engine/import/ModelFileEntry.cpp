@@ -55,10 +55,10 @@ public:
 
 HRESULT Import3DSModel(const void* data, uint32_t size, LoadRecord* record, Model_** model)
 {
-    Parsed3DSScene* scene = nullptr;
+    Scene3DS scene;
     if (!Import3DS(data, size, &scene))
         return S_OK;
-    const HRESULT result = Build3DSModel(scene, false, record, model);
+    const HRESULT result = Build3DSModel(&scene, false, record, model);
     Free3DSScene(&scene);
     return result;
 }

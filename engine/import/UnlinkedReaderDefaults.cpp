@@ -1,42 +1,41 @@
-// Answers for the readers of ModelFileReaders.h while their components are not linked in: their
-// own definitions replace these.
+// Answers for the readers of ModelFileReaders.h while their components are not linked in. They
+// are weak: a component's own definitions replace them, and each default goes when its component
+// arrives (a weak definition already in the link keeps the linker from fetching a later one).
 #include "engine/import/ModelFileReaders.h"
 
-__attribute__((weak)) HRESULT CreateAnimationFromBlob(const void*, uint32_t, Animation_** animation, uint32_t* blobSize)
+__attribute__((weak)) HRESULT CreateAnimationFromBlob(const void*, uint32_t, Animation_** out, uint32_t* outSize)
 {
-    if (!animation)
+    if (!out)
         return E_INVALIDARG;
-    *animation = nullptr;
-    if (blobSize)
-        *blobSize = 0;
+    *out = nullptr;
+    if (outSize)
+        *outSize = 0;
     return E_FAIL;
 }
 
-__attribute__((weak)) bool CreateAnimationFromEmbeddedBlock(const void*, uint32_t, Animation_** animation)
+__attribute__((weak)) bool CreateAnimationFromEmbeddedBlock(const void*, uint32_t, Animation_** out)
 {
-    if (animation)
-        *animation = nullptr;
+    if (out)
+        *out = nullptr;
     return false;
 }
 
-__attribute__((weak)) bool Import3DS(const void*, uint32_t, Parsed3DSScene** scene)
+__attribute__((weak)) bool Import3DS(const void*, uint32_t, Scene3DS*)
 {
-    if (scene)
-        *scene = nullptr;
     return false;
 }
 
-__attribute__((weak)) HRESULT Build3DSModel(Parsed3DSScene*, bool, LoadRecord*, Model_** model)
+__attribute__((weak)) HRESULT Build3DSModel(Scene3DS*, bool, LoadRecord*, Model_** model)
 {
     if (model)
         *model = nullptr;
     return E_FAIL;
 }
 
-__attribute__((weak)) void Free3DSScene(Parsed3DSScene** scene)
+__attribute__((weak)) void Free3DSScene(Scene3DS* scene)
 {
     if (scene)
-        *scene = nullptr;
+        *scene = Scene3DS();
 }
 
 __attribute__((weak)) HRESULT LoadO2cModel(const void*, uint32_t, bool, LoadRecord*, Model_** model)
