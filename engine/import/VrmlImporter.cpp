@@ -11,6 +11,7 @@
 #include "win32/kernel/Threads.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -333,6 +334,9 @@ void VrmlImporter::Release()
             std::lock_guard<std::mutex> lock(g_deletionMutex);
             ++g_pendingDeletions;
         }
+        // The process does not end under a deletion: the node arenas must outlive it.
+        static const bool waitsAtExit = std::atexit(WaitForVrmlSceneDeletions) == 0;
+        (void)waitsAtExit;
         HANDLE thread = CreateThread(nullptr, 0, DeleteSceneGraphThread, sceneGraph, CREATE_SUSPENDED, nullptr);
         if (thread) {
             SetThreadPriority(thread, THREAD_PRIORITY_LOWEST);
