@@ -302,6 +302,10 @@ private:
     void placeNodes(Node& node, Field& field, std::vector<NodeValue> values);
     std::vector<NodeValue> parseNodeValues(Scope& scope, FieldType type, bool references);
     void bindIs(Scope& scope, Node& node, const Token& name, Field* field, const Token& target);
+    // Extensions of other browsers are passed over rather than refused.
+    void skipUnknownValue(const Token& name);
+    void skipBalanced(const Token& open);
+    void noteSkipped(const std::string& what, const Token& at);
 
     // --- PROTO -----------------------------------------------------------------------------------
     void parseProto(Scope& scope);
@@ -404,7 +408,8 @@ void ParseRun::parseStatement(Scope& scope, std::vector<NodePtr>& roots)
     if (t.isWord("ROUTE"))
         return parseRoute(scope);
     NodeValue value = parseNodeStatement(scope, false);
-    roots.push_back(std::move(value.owned));
+    if (value.owned)
+        roots.push_back(std::move(value.owned));
 }
 
 NodeValue ParseRun::parseNodeStatement(Scope& scope, bool reference)
@@ -417,6 +422,8 @@ NodeValue ParseRun::parseNodeStatement(Scope& scope, bool reference)
         take();
         const Token name = takeName("a node name after DEF");
         value.owned = parseNode(scope);
+        if (!value.owned)
+            return value;
         value.owned->setName(name.text);
         scope.defs[name.text] = value.owned.get();
     } else if (t.isWord("USE")) {
@@ -459,8 +466,15 @@ NodePtr ParseRun::parseNode(Scope& scope)
         return node;
     }
     NodeType builtin;
-    if (!FindBuiltinNodeType(type.text, builtin))
-        fail("unknown node type '" + type.text + "'", type);
+    if (!FindBuiltinNodeType(type.text, builtin)) {
+        // A node type of another browser's extension: its body is passed over and the node
+        // is left out of the scene.
+        if (peek().kind != Token::Kind::OpenBrace)
+            fail("unknown node type '" + type.text + "'", type);
+        skipBalanced(take());
+        noteSkipped("node type " + type.text, type);
+        return nullptr;
+    }
     NodePtr node = newBuiltinNode(builtin, type);
     parseNodeBody(scope, *node, nullptr);
     return node;
@@ -509,11 +523,80 @@ void ParseRun::parseNodeBody(Scope& scope, Node& node, const Proto* restrictTo)
         if (!field && (node.getEventInType(name.text) != FieldType::Unknown ||
                        node.getEventOutType(name.text) != FieldType::Unknown))
             fail("'" + name.text + "' is an event and takes no value", name);
+        if (!field && !restrictTo && !node.getProto() && node.getType() != NodeType::Script) {
+            // A field a later standard or another browser added to a standard node.
+            skipUnknownValue(name);
+            noteSkipped(std::string(node.getTypeName()) + "." + name.text, name);
+            continue;
+        }
         if (!field)
             fail(std::string(node.getTypeName()) + " has no field '" + name.text + "'", name);
         if (field->isEvent())
             fail("'" + name.text + "' is an event and takes no value", name);
         parseFieldInto(scope, node, *field);
+    }
+}
+
+void ParseRun::noteSkipped(const std::string& what, const Token& at)
+{
+    mSink->skipped.push_back("line " + std::to_string(at.line) + ": " + what);
+}
+
+void ParseRun::skipBalanced(const Token& open)
+{
+    // `open` was '{' or '['; skip up to its partner, counting every kind of bracket.
+    int depth = 1;
+    while (depth > 0) {
+        const Token t = take();
+        switch (t.kind) {
+        case Token::Kind::OpenBrace:
+        case Token::Kind::OpenBracket:
+            checkDepth(mDepth + ++depth, t);
+            break;
+        case Token::Kind::CloseBrace:
+        case Token::Kind::CloseBracket:
+            --depth;
+            break;
+        case Token::Kind::End:
+            fail(open.kind == Token::Kind::OpenBrace ? "expected '}'" : "expected ']'", t);
+        default:
+            break;
+        }
+    }
+}
+
+void ParseRun::skipUnknownValue(const Token& name)
+{
+    // Without the field's type the value is read by its shape: a list, a node (DEF, USE or a
+    // type with a body), a string, TRUE/FALSE/NULL, or a run of numbers.
+    const auto isNumber = [](const Token& t) {
+        if (t.kind != Token::Kind::Word || t.text.empty())
+            return false;
+        const char c = t.text[0];
+        return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
+    };
+    const Token& t = peek();
+    if (t.kind == Token::Kind::OpenBracket) {
+        skipBalanced(take());
+    } else if (t.kind == Token::Kind::String) {
+        take();
+    } else if (t.isWord("TRUE") || t.isWord("FALSE") || t.isWord("NULL")) {
+        take();
+    } else if (t.isWord("USE")) {
+        take();
+        takeName("a node name after USE");
+    } else if (isNumber(t)) {
+        while (isNumber(peek()))
+            take();
+    } else if (t.kind == Token::Kind::Word) {
+        if (t.isWord("DEF")) {
+            take();
+            takeName("a node name after DEF");
+        }
+        takeWord("a node type");
+        skipBalanced(expect(Token::Kind::OpenBrace, "'{' after the node type"));
+    } else {
+        fail("expected a value for '" + name.text + "'", t);
     }
 }
 
@@ -602,12 +685,16 @@ std::vector<NodeValue> ParseRun::parseNodeValues(Scope& scope, FieldType type, b
                 take();
                 continue;
             }
-            values.push_back(parseNodeStatement(scope, references));
+            NodeValue value = parseNodeStatement(scope, references);
+            if (value.owned || value.reference)
+                values.push_back(std::move(value));
         }
         take();
         return values;
     }
-    values.push_back(parseNodeStatement(scope, references));
+    NodeValue value = parseNodeStatement(scope, references);
+    if (value.owned || value.reference)
+        values.push_back(std::move(value));
     return values;
 }
 
@@ -1255,6 +1342,7 @@ bool Parser::parse(std::string_view text, ParsedScene& scene, ParserResult& resu
         scene.clear();
         return false;
     }
+    result.skipped = std::move(parsed.skipped);
     scene = std::move(parsed);
     result.ok = true;
     return true;

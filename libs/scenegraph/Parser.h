@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <memory>
 #include <string_view>
+#include <string>
 #include <vector>
 
 namespace CyberX3D {
@@ -44,6 +45,8 @@ struct ParsedScene {
     // Nodes outside the tree that other nodes may refer to: the further nodes of PROTO bodies,
     // PROTO field values that no IS took, nodes replaced by a later value of the same field.
     std::vector<Node*> detachedNodes;
+    // What the parser passed over (see ParserResult::skipped).
+    std::vector<std::string> skipped;
 };
 
 class Parser {

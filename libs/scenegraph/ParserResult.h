@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace CyberX3D {
 
@@ -11,6 +12,9 @@ struct ParserResult {
     std::string errorReason;      // what is wrong
     std::string errorToken;       // the token where it was found, as written
     std::string errorLineString;  // the text of that line
+    // What a successful parse passed over: fields that standard nodes do not have and node types
+    // that are neither standard nor declared (extensions of other browsers), as "line N: what".
+    std::vector<std::string> skipped;
 
     void clear()
     {
@@ -19,6 +23,7 @@ struct ParserResult {
         errorReason.clear();
         errorToken.clear();
         errorLineString.clear();
+        skipped.clear();
     }
     // "line 12: unknown node type 'Foo' (at 'Foo')", or empty after a success.
     std::string getMessage() const

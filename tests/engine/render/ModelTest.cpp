@@ -315,12 +315,17 @@ TEST_F(ModelTest, CreaseSplitIntoANewModelLeavesTheSourceAlone)
     ReleaseObject(&object);
 }
 
-TEST_F(ModelTest, SplitInPlaceKeepsTheModelsObjects)
+TEST_F(ModelTest, SplitInPlaceKeepsTheModelsObjectsAndTaggedBlocks)
 {
     Model_* model = MakeModel(Cube(), {PartRecord(0, 12)});
     Object_* object = nullptr;
     ASSERT_EQ(S_OK, CreateObject(model, &object, nullptr));
+    const char tag[] = "tagged";
+    model->SetExtraData(20, tag, sizeof tag);
     model->SplitByCreaseAngle(0.5f, nullptr);
+    ASSERT_EQ(1u, model->m_taggedBlocks.size());
+    EXPECT_EQ(20u, model->m_taggedBlocks[0].tag);
+    EXPECT_STREQ(tag, static_cast<const char*>(model->m_taggedBlocks[0].data));
     ASSERT_EQ(1u, model->m_objects.size());
     EXPECT_EQ(object, model->m_objects[0]);
     EXPECT_EQ(1, model->m_objectCount);

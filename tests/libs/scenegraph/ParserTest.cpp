@@ -133,8 +133,8 @@ TEST(Parser, MalformedInputFailsWithTheLine)
         {"#VRML V2.0 utf8\nGroup {\n children [ Box {} ", 3, "expected ']'"},
         {"#VRML V2.0 utf8\nGroup { children [ Box {} } ]", 2, "expected a node"},
         {"#VRML V2.0 utf8\nTransform { translation 1 2 }", 2, "expected a number"},
-        {"#VRML V2.0 utf8\n\nFooBar { }", 3, "unknown node type 'FooBar'"},
-        {"#VRML V2.0 utf8\nSphere { size 2 }", 2, "Sphere has no field 'size'"},
+        {"#VRML V2.0 utf8\n\nFooBar 1", 3, "unknown node type 'FooBar'"},
+        {"#VRML V2.0 utf8\nSphere { size [ 2 }", 2, "expected '}' to close Sphere"},
         {"#VRML V2.0 utf8\nSphere { radius 1e999 }", 2, "number out of range"},
         {"#VRML V2.0 utf8\nSphere { radius 1e39 }", 2, "number out of range"},
         {"#VRML V2.0 utf8\nSwitch { whichChoice 4294967296 }", 2, "integer out of range"},
@@ -404,7 +404,7 @@ TEST(Parser, CommentsCommasAndLineEndsAreWhitespace)
     EXPECT_EQ(fieldText(scene->findNode(NodeType::Box), "size"), "1 2 3");
     EXPECT_EQ(sgtest::countType(*scene, NodeType::Shape), 3u);
 
-    const ParseOutcome outcome = parseText("#VRML V2.0 utf8\r\n\r\n\rGroup { bogus 1 }");
+    const ParseOutcome outcome = parseText("#VRML V2.0 utf8\r\n\r\n\rGroup { children 1 }");
     EXPECT_EQ(outcome.result.lineNumber, 4);
 }
 
@@ -434,4 +434,28 @@ ROUTE Clock.time TO S.tick
             EXPECT_FALSE(outcome.result.errorReason.empty()) << length;
         }
     }
+}
+
+TEST(Parser, ExtensionsOfOtherBrowsersArePassedOver)
+{
+    // Fields that standard nodes lack and node types nobody declared, with every shape of value;
+    // what follows them still parses.
+    auto scene = sgtest::load(R"(#VRML V2.0 utf8
+        Viewpoint { centerOfRotation 1 2 3 description "front" }
+        Shape {
+          appearance Appearance {
+            texture ImageTexture { alphaChannel "AUTO" url "a.png" }
+            material Material { glow TRUE extra [ 1 2, 3 ] diffuseColor 1 0 0 }
+          }
+          geometry Box { hint DEF H Hint { deep [ Group { } ] } size 1 2 3 }
+        }
+        InlineLoadControl { url "x.wrl" children [ Shape { } ] }
+        Group { children [ Fancy { a 1 } Shape { } ] }
+    )");
+    ASSERT_TRUE(scene->isOK()) << scene->getParserResult().getMessage();
+    EXPECT_EQ(fieldText(scene->findNode(NodeType::Viewpoint), "description"), "\"front\"");
+    EXPECT_EQ(fieldText(scene->findNode(NodeType::Material), "diffuseColor"), "1 0 0");
+    EXPECT_EQ(fieldText(scene->findNode(NodeType::Box), "size"), "1 2 3");
+    EXPECT_EQ(sgtest::countType(*scene, NodeType::Shape), 2u);  // the one inside the unknown node is gone
+    EXPECT_EQ(scene->getParserResult().skipped.size(), 7u);
 }

@@ -125,9 +125,13 @@ TEST(Proto, BodiesHaveTheirOwnNamesAndSeeOnlyEarlierDeclarations)
     EXPECT_EQ(diffuseColors(*scene),
               (std::vector<std::string>{"0 0 1", "1 1 0", "1 1 0", "0 0 1", "1 0 0", "0 1 0"}));
 
-    // No PROTO can instantiate itself or one declared after it.
-    EXPECT_EQ(errorOf("PROTO Loop [ ] { Group { children Loop { } } }"), "line 2: unknown node type 'Loop' (at 'Loop')");
-    EXPECT_EQ(errorOf("PROTO A [ ] { B { } }\nPROTO B [ ] { Group { } }"), "line 2: unknown node type 'B' (at 'B')");
+    // No PROTO can instantiate itself or one declared after it: such a node is an unknown type,
+    // passed over like other browsers' extensions.
+    auto loop = sgtest::load("#VRML V2.0 utf8\nPROTO Loop [ ] { Group { children Loop { } } }\nLoop { }");
+    ASSERT_TRUE(loop->isOK()) << loop->getParserResult().getMessage();
+    EXPECT_EQ(sgtest::countType(*loop, NodeType::Group), 1u);
+    EXPECT_EQ(loop->getParserResult().skipped, (std::vector<std::string>{"line 2: node type Loop"}));
+    EXPECT_EQ(errorOf("PROTO A [ ] { B { } }\nPROTO B [ ] { Group { } }"), "line 2: PROTO A has no node in its body (at 'A')");
 }
 
 TEST(Proto, ErrorsInBodiesAreFoundWhereTheyAreDeclared)

@@ -181,7 +181,7 @@ TEST(SceneLoadFromBuffer, RejectsWhatIsNotVrml97)
         {"<?xml version=\"1.0\"?><X3D/>", "not a VRML file"},
         {"#VRM", "not a VRML file"},
         {"#VRML V1.0 ascii\nSeparator { }", "line 1: VRML 1.0 files are not supported (at '#VRML V1.0 ascii')"},
-        {"#VRML V2.0 utf8\n\nUnknownThing { }", "line 3: unknown node type 'UnknownThing' (at 'UnknownThing')"},
+        {"#VRML V2.0 utf8\n\nUnknownThing 1", "line 3: unknown node type 'UnknownThing' (at 'UnknownThing')"},
     };
     SceneGraph scene;
     for (const Case& c : cases) {

@@ -19,25 +19,23 @@ struct Expected {
     const char* file;
     // For a file that parses: nodes by kind, the triangles of all IndexedFaceSets, routes.
     std::size_t shapes, faceSets, lights, triangles, routes;
-    // For a file that uses extensions outside VRML 97: the error it gives.
+    // For a file that does not parse: the error it gives.
     const char* error;
 };
 
 const Expected kFiles[] = {
     {"Wuson.wrl", 1, 1, 1, 3732, 0, nullptr},
-    {"HelloWorld.wrl", 0, 0, 0, 0, 0,
-     "line 49: Viewpoint has no field 'centerOfRotation' (at 'centerOfRotation')"},
+    {"HelloWorld.wrl", 2, 0, 0, 0, 0, nullptr},  // passes over Viewpoint.centerOfRotation
     {"demo/vrml_2/warnings/not_enough_coords.wrl", 4, 4, 0, 0, 0, nullptr},
     {"demo/vrml_2/teapot.wrl", 1, 1, 1, 3014, 0, nullptr},
-    {"demo/vrml_2/inline_test.wrl", 0, 0, 0, 0, 0,
-     "line 48: unknown node type 'InlineLoadControl' (at 'InlineLoadControl')"},
+    {"demo/vrml_2/inline_test.wrl", 0, 0, 0, 0, 0, nullptr},  // passes over InlineLoadControl
     {"demo/vrml_2/smoothing_independent_of_faces_order.wrl", 149, 14, 1, 112, 0, nullptr},
     {"demo/vrml_2/camera_orient.wrl", 15, 12, 1, 460, 4, nullptr},
     {"demo/vrml_2/extrusion_concave_cap.wrl", 4, 2, 0, 12, 0, nullptr},
     {"demo/vrml_2/normals.wrl", 4, 4, 0, 8, 0, nullptr},
     {"demo/vrml_2/cones.wrl", 28, 0, 0, 0, 0, nullptr},
     {"demo/vrml_2/relative_names.wrl", 0, 0, 0, 0, 0, nullptr},
-    {"demo/vrml_2/kings_head.wrl", 0, 0, 0, 0, 0, "line 24: ImageTexture has no field 'alphaChannel' (at 'alphaChannel')"},
+    {"demo/vrml_2/kings_head.wrl", 5, 0, 1, 0, 0, nullptr},  // passes over ImageTexture.alphaChannel
     {"demo/vrml_2/backface_culling.wrl", 11, 4, 0, 48, 0, nullptr},
     {"demo/vrml_2/indexed_line_set.wrl", 6, 0, 0, 0, 0, nullptr},
     {"demo/vrml_engine_doc_simple_examples/texture_transform_2.wrl", 5, 0, 0, 0, 0, nullptr},
