@@ -2,7 +2,10 @@
 #include "engine/import/EngineContainers.h"
 #include "engine/import/ModelFileEntry.h"
 #include "engine/render/MaterialArchive.h"
+#include "engine/import/AnimationBlob.h"
+#include "engine/import/Animation_.h"
 #include "engine/render/Material_.h"
+#include "TestData.h"
 
 #include <cstring>
 
@@ -136,7 +139,6 @@ TEST_F(EngineContainers, AnEmptyOrCutContainerGivesNoModel)
 
 TEST_F(EngineContainers, TL3DAppliesItsArchivePartByPart)
 {
-    ENTRY_REQUIRE_MODEL_BLOBS();
     Model_* source = MakeTwoPartModel();
     const std::vector<uint8_t> blob = SaveModel(source);
     ReleaseModel(source);
@@ -161,9 +163,38 @@ TEST_F(EngineContainers, TL3DAppliesItsArchivePartByPart)
     ReleaseModel(model);
 }
 
+TEST_F(EngineContainers, BothContainersCarryTheirAnimation)
+{
+    const auto path = testdata::shared("3ds/RotatingCube.3DS");
+    KORVELIN_REQUIRE_SHARED(path);
+    Model_* animated = nullptr;
+    ASSERT_EQ(S_OK, LoadModel(path.string().c_str(), &animated));
+    ASSERT_NE(nullptr, animated);
+    ASSERT_NE(nullptr, animated->m_animation);
+    uint8_t* buffer = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(S_OK, AnimationSaveToBlob(animated->m_animation, &buffer, &size));
+    const std::vector<uint8_t> animation(buffer, buffer + size);
+    std::free(buffer);
+    const std::vector<uint8_t> blob = SaveModel(animated);
+    ReleaseModel(animated);
+
+    ModelFiles files;
+    files.Add("model.tl3d", TL3D(animation, {}, blob));
+    files.Add("model.t3dd", T3DD("T3DD", blob, List(std::string("\0\0", 2)), animation));
+    for (const char* name : {"model.tl3d", "model.t3dd"}) {
+        Model_* model = nullptr;
+        ASSERT_EQ(S_OK, LoadModel(name, &model)) << name;
+        ASSERT_NE(nullptr, model) << name;
+        EXPECT_NE(nullptr, model->m_animation) << name;
+        // The container's own reference is gone: only the model holds the animation.
+        EXPECT_EQ(1, model->m_animation->refCount) << name;
+        ReleaseModel(model);
+    }
+}
+
 TEST_F(EngineContainers, T3DDLoadsItsMaterialFilesAndChunks)
 {
-    ENTRY_REQUIRE_MODEL_BLOBS();
     Model_* source = MakeTwoPartModel();
     const std::vector<uint8_t> blob = SaveModel(source);
     ReleaseModel(source);

@@ -2,7 +2,6 @@
 
 #include "engine/core/AllGlobals_.h"
 #include "engine/import/EngineContainers.h"
-#include "engine/import/GeometryContainer.h"
 #include "engine/import/ModelFileEntry.h"
 #include "engine/import/VrmlImporter.h"
 #include "engine/render/MaterialArchive.h"
@@ -258,20 +257,10 @@ std::vector<uint8_t> SaveModel(Model_* model)
 {
     uint8_t* blob = nullptr;
     uint32_t size = 0;
-    EXPECT_EQ(S_OK, WriteModelGeometryBlob(model, 0, 0, 0, false, 0.5f, &blob, &size));
+    EXPECT_EQ(S_OK, ModelSaveToBlob(model, 0, 0, 0, FALSE, 0.5f, &blob, &size));
     std::vector<uint8_t> bytes(blob, blob + size);
-    std::free(blob);
+    FreeModelBlob(&blob);
     return bytes;
-}
-
-bool ModelBlobsLoad()
-{
-    Model_* source = MakeTwoPartModel();
-    const std::vector<uint8_t> blob = SaveModel(source);
-    source->Release();
-    HRESULT status = E_FAIL;
-    Model_ model(false, blob.data(), static_cast<uint32_t>(blob.size()), nullptr, nullptr, &status);
-    return status == S_OK && model.m_partCount == 2;
 }
 
 std::vector<uint8_t> SaveArchive(const std::vector<Material_*>& materials)

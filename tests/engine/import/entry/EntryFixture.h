@@ -77,13 +77,6 @@ protected:
 Model_* MakeTwoPartModel();
 // The model saved as a model blob.
 std::vector<uint8_t> SaveModel(Model_* model);
-// Whether model blobs read back into models in this build.
-bool ModelBlobsLoad();
-#define ENTRY_REQUIRE_MODEL_BLOBS()                                                      \
-    do {                                                                                 \
-        if (!ModelBlobsLoad())                                                           \
-            GTEST_SKIP() << "model blobs do not read back into models in this build";    \
-    } while (0)
 // A material archive of the materials (one slot each).
 std::vector<uint8_t> SaveArchive(const std::vector<Material_*>& materials);
 // The material's diffuse colour.

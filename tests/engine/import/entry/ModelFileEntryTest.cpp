@@ -219,7 +219,6 @@ TEST_F(ModelFileEntry, TaggedBlocksAreStoredReplacedOrTurnedIntoTheAnimation)
 
 TEST_F(ModelFileEntry, ModelsFromBlobs)
 {
-    ENTRY_REQUIRE_MODEL_BLOBS();
     Model_* source = MakeTwoPartModel();
     const std::vector<uint8_t> blob = SaveModel(source);
     ReleaseModel(source);
@@ -264,9 +263,16 @@ TEST_F(ModelFileEntry, DirectXAnd3DStudioFilesAreDispatched)
             continue;
         const std::string path = entry.path().string();
         EXPECT_EQ(MODEL_FORMAT_SWITCHED_OFF, LoadModelEx(path.c_str(), 1, 0, 1, 1, 0, &model, 0, 0)) << path;
-        EXPECT_GE(LoadModel(path.c_str(), &model), 0) << path;
+        EXPECT_EQ(nullptr, model);
+        EXPECT_EQ(S_OK, LoadModel(path.c_str(), &model)) << path;
+        EXPECT_NE(nullptr, model) << path;
         ReleaseModel(model);
     }
+    // The keyframes of a 3D Studio file become the model's animation.
+    ASSERT_EQ(S_OK, LoadModel((studio / "RotatingCube.3DS").string().c_str(), &model));
+    ASSERT_NE(nullptr, model);
+    EXPECT_NE(nullptr, model->m_animation);
+    ReleaseModel(model);
 }
 
 TEST_F(ModelFileEntry, TexturesAreFoundBesideTheModelFile)
