@@ -95,6 +95,8 @@ int ModelFileLoad(const LoadRequest* request, void** data, uint32_t* size, char*
     if (it == files->files.end())
         return LOADER_NOT_MINE;
     ++files->loads;
+    const char* directory = g_pAllGlobals->m_textureLoader.paths.modelDir;
+    files->textureDirAtLoad = directory ? directory : "-";
     auto* copy = new unsigned char[it->second.size() + 1];
     std::memcpy(copy, it->second.data(), it->second.size());
     *data = copy;

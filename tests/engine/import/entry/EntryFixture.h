@@ -47,6 +47,8 @@ public:
     std::map<std::string, std::vector<std::pair<std::string, float>>> levels;  // by upper-case location
     std::map<std::string, std::vector<std::pair<std::string, uint32_t>>> alternatives;
     int loads = 0;
+    // The texture loader's model folder while the last load ran ("-" for none).
+    std::string textureDirAtLoad;
 
 private:
     Loader_* m_handle = nullptr;

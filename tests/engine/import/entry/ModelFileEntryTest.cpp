@@ -71,6 +71,23 @@ TEST_F(ModelFileEntry, ArgumentsNamesAndUnrecognisedData)
     }
 }
 
+TEST_F(ModelFileEntry, TheModelFolderHoldsForTheLoadOfANamedFile)
+{
+    ModelFiles files;
+    files.Add("models\\scene.wrl", SmallVrml());
+    files.Add("*scene.wrl", SmallVrml());
+    Model_* model = nullptr;
+    ASSERT_EQ(S_OK, LoadModel("models\\scene.wrl", &model));
+    EXPECT_EQ("MODELS", files.textureDirAtLoad);  // the texture loader keeps it upper-cased
+    ReleaseModel(model);
+    // A name for other loaders only: no folder.
+    ASSERT_EQ(S_OK, LoadModel("*scene.wrl", &model));
+    EXPECT_EQ("-", files.textureDirAtLoad);
+    ReleaseModel(model);
+    EXPECT_EQ(nullptr, g_pAllGlobals->m_textureLoader.paths.modelDir);
+    EXPECT_EQ(-1, LoadModel("*elsewhere.wrl", &model));
+}
+
 TEST_F(ModelFileEntry, SwitchedOffFormatsAnswerMinusTwo)
 {
     ModelFiles files;
