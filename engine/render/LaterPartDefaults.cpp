@@ -1,39 +1,14 @@
-// Link-time defaults for what this library calls in code that comes later: keyframe animations,
-// progressive meshes, the visibility query, outline drawing, the geometry container's reader and
-// mesh encoder, and the model ray test. They are weak: the real definitions replace them. Until
-// then no animation or progressive mesh can exist, model blobs neither load nor save (a clear
-// failure), outlines draw no lines and rays hit nothing.
-#include "engine/render/Animation_.h"
+// Link-time defaults for what this library calls in code that comes later: progressive meshes,
+// the visibility query, outline drawing, the geometry container's reader and mesh encoder, and the
+// model ray test. They are weak: the real definitions replace them. Until then no progressive mesh
+// can exist, model blobs neither load nor save (a clear failure), outlines draw no lines and rays
+// hit nothing.
 #include "engine/render/EncodeCompressedMesh.h"
 #include "engine/render/Model_.h"
 #include "engine/render/Outlines.h"
 #include "engine/render/ProgressiveMesh.h"
 #include "engine/render/ReadModelGeometryBlob.h"
 #include "engine/render/VisibilityQuery.h"
-
-__attribute__((weak)) void AnimationAddRef(Animation_*) {}
-
-__attribute__((weak)) void ReleaseAnimationRef(Animation_** animation)
-{
-    if (animation)
-        *animation = nullptr;
-}
-
-__attribute__((weak)) AnimationNode* AnimationGetPartTrack(Animation_*, int32_t)
-{
-    return nullptr;
-}
-
-__attribute__((weak)) AnimationSequence* AnimationGetSequence(Animation_*, int32_t)
-{
-    return nullptr;
-}
-
-__attribute__((weak)) void AnimationGetNodeMatrix(AnimationNode*, AnimationSequence*, float, D3DXMATRIX** matrix)
-{
-    if (matrix)
-        *matrix = nullptr;
-}
 
 __attribute__((weak)) void ProgressiveMesh::SetLevel(uint32_t) {}
 
