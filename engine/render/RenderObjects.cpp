@@ -59,7 +59,8 @@ std::vector<MirrorEntry> FindMirrors(const RenderParamsStruct_TYP* params, uint3
     return entries;
 }
 
-// Groups the entries in list order; answers the group planes, the first group numbered 2.
+}  // namespace
+
 std::vector<D3DXPLANE> GroupMirrors(std::vector<MirrorEntry>& entries)
 {
     std::vector<D3DXPLANE> planes;
@@ -84,8 +85,6 @@ std::vector<D3DXPLANE> GroupMirrors(std::vector<MirrorEntry>& entries)
     }
     return planes;
 }
-
-}  // namespace
 
 bool IsMirrorPart(uint32_t part, const RenderParamsStruct_TYP* params, Object_* object, const D3DXVECTOR3& eye)
 {

@@ -9,6 +9,7 @@
 #include "win32/kernel/Types.h"
 
 #include <cstdint>
+#include <vector>
 
 class BackBuffer_;
 class Light_;
@@ -73,6 +74,10 @@ HRESULT RenderObject(BackBuffer_* backBuffer, View_* view, uint32_t mode, D3DCOL
 // One pass; a mirror plane makes it a reflected pass drawn where the stencil holds the reference.
 HRESULT RenderObjectsPass(RenderParamsStruct_TYP* params, uint32_t objectCount, Object_** objects,
                           uint32_t lightCount, Light_** lights, const float* mirrorPlane, int32_t stencilReference);
+
+// Groups the entries in list order: an entry joins the group of an earlier one whose plane has
+// nearly the same normal and distance. Answers the group planes; the first group is number 2.
+std::vector<D3DXPLANE> GroupMirrors(std::vector<MirrorEntry>& entries);
 
 // Whether part `part` of the object's model is a mirror surface seen from the eye (model space).
 bool IsMirrorPart(uint32_t part, const RenderParamsStruct_TYP* params, Object_* object, const D3DXVECTOR3& eye);
