@@ -234,10 +234,7 @@ HRESULT RenderObjectsPass(RenderParamsStruct_TYP* params, uint32_t objectCount, 
     BackBuffer_* backBuffer = params->backBuffer;
 
     std::vector<D3DXPLANE> frustum;
-    D3DXMATRIX viewProjection, inverseViewProjection;
     view->GetFrustumPlanes(frustum);
-    view->GetViewProjection(&viewProjection);
-    view->GetInverseViewProjection(&inverseViewProjection);
     float keptNear = 0.01f, keptFar = 1000.0f;
     bool nearFarChanged = false;
     if (params->animatedOut)

@@ -343,6 +343,16 @@ TEST_F(RenderPassTest, MirrorsAddAStencilPassAndAReflectedPassPerGroup)
     EXPECT_EQ(2, groups);
     EXPECT_EQ(RENDER_REFLECTIONS, m_params.mode);
 
+    // Outline modes past 0x100 have no reflections: one plain pass.
+    m_params.mode = RENDER_REFLECTIONS | 0x101;
+    groups = -1;
+    ASSERT_EQ(S_OK, Render({Place(facing, -1)}));
+    EXPECT_EQ(0, groups);
+    EXPECT_EQ(1, Primary()->m_presents);
+    EXPECT_EQ(RENDER_REFLECTIONS | 0x101, m_params.mode);
+    Primary()->ClearRecords();
+    m_params.mode = RENDER_REFLECTIONS;
+
     m_params.mirrorGroupCountOut = nullptr;
     tolmVector<Object_*> none;
     m_params.depthOnlyObjects = &none;

@@ -289,6 +289,17 @@ TEST_F(RenderPassDrawingTest, BackgroundsOfEveryKind)
     EXPECT_TRUE(Shows(0x0000FF, At(100, 20)));
     EXPECT_TRUE(Shows(0x00FF00, At(100, 180)));
 
+    // With a ground plane: the ground below the horizon, the sky above it.
+    Material_* sand = Color(0, 0, 0);
+    sand->m_d3d.Emissive = {1, 1, 0, 1};
+    BackG_* withGround = Background(desc);
+    BackgroundSetGroundMaterial(withGround, sand);
+    m_params.background = withGround;
+    Look({0, 0, 1}, {10, 0, 1}, {0, 0, 1});
+    Frame();
+    EXPECT_TRUE(Shows(0x0000FF, At(100, 20)));
+    EXPECT_TRUE(Shows(0xFFFF00, At(100, 180)));
+
     // A picture backdrop stretched over the window, whatever the view looks at.
     Look({0, 0, 10}, {0, 0, 0}, {0, 1, 0});
     Texture_* four = Picture({red, green, blue, white});
