@@ -6,18 +6,28 @@
 #include "engine/core/LoadedPart_.h"
 #include "engine/core/tolmVector.h"
 #include "engine/render/DeviceSpecificDataHandler_.h"
+#include "engine/render/Object_.h"
 #include "win32/kernel/Types.h"
 
+#include "d3dx8/D3DX8Math.h"
+
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 class Animation_;
+class AnimationNode;
+class BackBufferPart_;
 class Light_;
 class Material_;
-class Object_;
+class ProgressiveMesh;
 class TLXMesh_;
+class View_;
 struct ID3DXBuffer;
+struct ID3DXMesh;
+struct PassState;
+struct RenderParamsStruct_TYP;
 
 // One part of a model (172 bytes in the 32-bit layout importers exchange).
 struct ModelPart {
@@ -27,7 +37,7 @@ struct ModelPart {
     Material_* material;  // counted
     int32_t reserved;
     float preferredDirection[3];  // light-buffer projection; zero = none
-    void* animationTrack;
+    AnimationNode* animationTrack;  // set by the model's animation
     void* silhouetteEdges;
     int32_t silhouetteEdgeCount;
     void* outlineEntries;
@@ -92,18 +102,69 @@ struct WeightedNormal {
     float weight;
 };
 
+// The objects of a model that share one stretch list, with the per-part boxes and the box of the
+// stretched vertices. Each mesh keeps the group's stretched vertex buffer at the group's index.
+struct InstanceGroup {
+    std::vector<Object_*> objects;
+    std::vector<StretchRecord> stretches;
+    std::vector<std::array<float, 6>> partBoxes;
+    float box[6];
+};
+
 class Model_ : public LoadedPart_, public DeviceSpecificDataHandler_ {
 public:
     static constexpr DWORD kFvf = 0x212;  // XYZ | NORMAL | TEX2
     static constexpr UINT kVertexSize = 40;
     // No mesh addresses more vertices or faces, so 16-bit indices never reach 0xFF00.
     static constexpr uint32_t kPieceLimit = 65280;
+    // Crease angle of a split asked for with an angle out of range: 30 degrees.
+    static constexpr float kDefaultCreaseAngle = 0.5235988f;
 
+    // An empty model, to be filled with BuildFromArrays.
     explicit Model_(LoadRecord* record = nullptr);
+    // From raw arrays (see BuildFromArrays); the meshes are fully optimised only when both
+    // fullOptimize and meshBuildOption are set. *status: 0, or the negative result of a failed build.
+    Model_(bool noSplit, const float* vertices, const float* normals, uint32_t vertexCount, const uint32_t* indices,
+           uint32_t faceCount, const ModelPart* parts, uint32_t partCount, Animation_* animation, LoadRecord* record,
+           HRESULT* status, bool fullOptimize, uint8_t turned, uint32_t lightCount, const ModelLightInput* lights,
+           bool meshBuildOption);
+    // From the bytes of a DirectX file: one part per material of the file.
+    Model_(const void* xfile, uint32_t size, LoadRecord* record, HRESULT* status);
+    // From a model blob (the geometry container). Unless noSplit is set the model is split by the
+    // crease angle the blob carries.
+    Model_(bool noSplit, const void* blob, uint32_t size, Animation_* animation, LoadRecord* record, HRESULT* status);
     ~Model_() override;
 
     // Resets every field to the defaults of a new model (owns nothing afterwards).
     void Init();
+
+    // Makes the object's instance group (or the model's own vertices) the current geometry.
+    void PrepareInstance(Object_* object);
+    // Draws the object through the device data of the part's device; eye in model space or null.
+    HRESULT Draw(BackBufferPart_* part, Object_* object, const D3DXVECTOR3* eye, int32_t mode,
+                 const RenderParamsStruct_TYP* params, Light_* light, const PassState* pass);
+    // Takes a destroyed object out of its instance group; an emptied group is dropped.
+    void RemoveObject(Object_* object);
+    // Rebuilds the geometry so that vertices are shared only between faces whose normals differ by
+    // less than the angle (radians), into *out when given (a new model), else in place.
+    void SplitByCreaseAngle(float angle, Model_** out);
+
+    // Box, centre and radius of the current (possibly stretched) vertices, and every part's current
+    // box.
+    void ComputeCurrentBounds();
+    // Merges the material into part i's material (a clone of it, so that other users keep theirs);
+    // E_FAIL for a part out of range.
+    HRESULT ApplyPartMaterial(Material_* material, uint32_t part);
+    // Part i's material with a reference added; null out of range.
+    Material_* GetPartMaterial(uint32_t part) const;
+    // The three 40-byte vertices of a face of the part's mesh, from the source vertices or (current
+    // set) from the current ones; E_FAIL out of range.
+    HRESULT GetPartTriangle(uint32_t part, uint32_t face, bool current, uint8_t vertices[120]) const;
+    // Casts the ray of a projection-space point through the view against the current object's
+    // parts; the hit flag tells whether something was hit.
+    HRESULT RayTest(bool farthest, View_* view, bool partProjection, const float* clipPlane,
+                    const D3DXVECTOR3& point, bool opaqueOnly, uint8_t* hit, float* distance, int32_t* part,
+                    int32_t* partWord, D3DXVECTOR3* hitPoint, uint32_t* face, float* u, float* v);
 
     // Fills a freshly constructed model from raw arrays: vertices are 5 floats (position, u, v),
     // normals 3 floats per vertex or null, indices 3 per face. Models beyond the 16-bit limits are
@@ -140,8 +201,8 @@ public:
     DWORD m_fvf;
     uint8_t m_turned;
     uint8_t m_blobOptions[4];
-    uint32_t m_blobOptionValue;
-    void** m_secondMeshes;  // one per mesh
+    float m_blobOptionValue;
+    ProgressiveMesh** m_secondMeshes;  // one per mesh, or null
     uint32_t m_meshCount;
     float m_lodFactor;
     float m_ownBox[6];
@@ -168,6 +229,7 @@ public:
     float m_growthStartScale[3];
     float m_growthEndTime;
     float m_growthEndScale[3];
+    std::vector<InstanceGroup> m_groups;
     std::vector<std::pair<Model_*, float>> m_levelsOfDetail;
     std::vector<std::pair<Model_*, uint32_t>> m_variants;
     std::vector<Object_*> m_batchLeaders;
@@ -175,6 +237,18 @@ public:
 private:
     // Releases everything the model owns and resets the fields.
     void Clear();
+    // The geometry of a DirectX file or a model blob, wrapped and cut into parts.
+    void BuildFromXFile(const void* data, uint32_t size, HRESULT* status);
+    void BuildFromBlob(bool noSplit, const void* blob, uint32_t size, Animation_* animation, HRESULT* status);
+    // Takes over the meshes (null entries allowed) and their adjacency buffers (null: generated),
+    // brings them to the model's vertex format, wraps them and makes one part per attribute id
+    // below partCount. A failed format conversion empties the model: false with the result.
+    bool AdoptMeshes(ID3DXMesh** meshes, ID3DXBuffer** adjacency, uint32_t meshCount, uint32_t partCount,
+                     bool computeNormals, HRESULT* status);
+    // Makes the group's stretched buffers current (or the own buffers for -1) on every device.
+    void ActivateGroup(int32_t group);
+    // A new group for the object with its stretched vertex buffers.
+    int32_t CreateGroup(Object_* object);
 };
 
 // Area of the axis-aligned box around the points turned by the angle.

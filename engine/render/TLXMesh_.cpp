@@ -3,6 +3,7 @@
 #include "d3dx8/MeshUtilities.h"
 #include "engine/render/Model_.h"
 
+#include <cstring>
 #include <new>
 
 TLXMesh_::TLXMesh_(ID3DXMesh* mesh, uint32_t attributeBase)
@@ -32,6 +33,7 @@ TLXMesh_::TLXMesh_(ID3DXMesh* mesh, uint32_t attributeBase)
     mesh->GetVertexBuffer(&m_vertexBuffer);
     mesh->GetDevice(&m_device);
     m_vertexSize = D3DXGetFVFVertexSize(mesh->GetFVF());
+    UseOwnVertices();
 }
 
 TLXMesh_::~TLXMesh_()
@@ -148,4 +150,54 @@ HRESULT TLXMesh_::CreateFromMesh(ID3DXMesh* mesh, ID3DXBuffer** adjacency, bool 
     }
     *out = wrapper;
     return S_OK;
+}
+
+const D3DXATTRIBUTERANGE* TLXMesh_::FindAttributeRange(uint32_t part) const
+{
+    // Parts without faces have no range, so the table is searched rather than indexed.
+    for (DWORD i = 0; i < m_attributeCount; ++i) {
+        if (m_attributes[i].AttribId == part && m_attributes[i].FaceCount > 0)
+            return &m_attributes[i];
+    }
+    return nullptr;
+}
+
+void TLXMesh_::BindStreams(bool flipped)
+{
+    if (!m_device)
+        return;
+    IDirect3DVertexBuffer8* buffer = CurrentVertexBuffer();
+    IDirect3DVertexBuffer8** flippedSlot = m_currentFlipped ? m_currentFlipped : &m_flippedVertexBuffer;
+    const DWORD fvf = m_mesh ? m_mesh->GetFVF() : 0;
+    if (flipped && !*flippedSlot && buffer && (fvf & D3DFVF_NORMAL) && (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZ) {
+        const UINT size = m_mesh->GetNumVertices() * m_vertexSize;
+        IDirect3DVertexBuffer8* copy = nullptr;
+        BYTE* source = nullptr;
+        BYTE* target = nullptr;
+        if (SUCCEEDED(m_device->CreateVertexBuffer(size, 0, fvf, D3DPOOL_MANAGED, &copy))) {
+            if (SUCCEEDED(buffer->Lock(0, 0, &source, D3DLOCK_READONLY))) {
+                if (SUCCEEDED(copy->Lock(0, 0, &target, 0))) {
+                    std::memcpy(target, source, size);
+                    for (UINT v = 0; v < m_mesh->GetNumVertices(); ++v) {
+                        float normal[3];
+                        BYTE* at = target + size_t(v) * m_vertexSize + 3 * sizeof(float);
+                        std::memcpy(normal, at, sizeof normal);
+                        for (float& n : normal)
+                            n = -n;
+                        std::memcpy(at, normal, sizeof normal);
+                    }
+                    copy->Unlock();
+                    *flippedSlot = copy;
+                    copy = nullptr;
+                }
+                buffer->Unlock();
+            }
+            if (copy)
+                copy->Release();
+        }
+    }
+    if (flipped && *flippedSlot)
+        buffer = *flippedSlot;
+    m_device->SetStreamSource(0, buffer, m_vertexSize);
+    m_device->SetIndices(m_indexBuffer, 0);
 }

@@ -29,6 +29,24 @@ public:
                                   const ModelPart* parts, uint32_t partCount, uint32_t attributeBase,
                                   TLXMesh_** out, bool fullOptimize);
 
+    // Sets stream 0 to the current vertex buffer (or, flipped, to its copy with negated normals,
+    // made on first need) and the index source to the index buffer.
+    void BindStreams(bool flipped);
+    // The attribute range of a part of the model (its attribute id is the part's index); null when
+    // the part has no faces in this mesh.
+    const D3DXATTRIBUTERANGE* FindAttributeRange(uint32_t part) const;
+    // The buffer drawing and bounds read: the current one, else the own one.
+    IDirect3DVertexBuffer8* CurrentVertexBuffer() const
+    {
+        return m_currentVertexBuffer ? m_currentVertexBuffer : m_vertexBuffer;
+    }
+    // Makes the own vertices current again.
+    void UseOwnVertices()
+    {
+        m_currentVertexBuffer = m_vertexBuffer;
+        m_currentFlipped = &m_flippedVertexBuffer;
+    }
+
     int32_t m_refCount;
     ID3DXMesh* m_mesh;
     D3DXATTRIBUTERANGE* m_attributes;

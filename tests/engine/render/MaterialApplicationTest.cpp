@@ -41,7 +41,6 @@ protected:
             ASSERT_EQ(S_OK, CreateTextureFromMemory(bytes->data(), uint32_t(bytes->size()), nullptr, texture, nullptr));
         ASSERT_EQ(S_OK, CreateBumpTexture(height, &bump, D3DFMT_V8U8));
         D3DXMatrixIdentity(&identity);
-        object.m_inverseWorld = &identity;
         cache = {};
     }
 
@@ -91,7 +90,8 @@ protected:
     Texture_* height = nullptr;
     Texture_* bump = nullptr;
     D3DXMATRIX identity;
-    Object_ object;
+    // No model: an object placed at the origin.
+    Object_ object{nullptr, nullptr, nullptr, 0};
     MaterialValidationCache cache = {};
     std::vector<std::unique_ptr<Material_, void (*)(Material_*)>> materials;
 };

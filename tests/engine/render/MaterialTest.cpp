@@ -423,17 +423,16 @@ TEST_F(MaterialTest, ModelAndObjectPartMaterials)
     EXPECT_EQ(E_FAIL, ModelGetPartMaterial(&model, 2, &got));
     EXPECT_EQ(nullptr, got);
 
-    Object_ object;
-    object.m_model = &model;
-    Material_* overrides[2] = {nullptr, own};
-    object.m_partMaterials = overrides;
+    Object_ object(&model, nullptr, nullptr, 0);
+    object.m_partMaterials[1] = own;
+    own->AddRef();
     Material_** list = nullptr;
     UINT count = 0;
     ASSERT_EQ(S_OK, ObjectGetPartMaterials(&object, &list, &count));
     ASSERT_EQ(2u, count);
     EXPECT_EQ(first, list[0]);
     EXPECT_EQ(own, list[1]);
-    EXPECT_EQ(2, own->m_refCount);
+    EXPECT_EQ(3, own->m_refCount);
     FreeMaterialList(&list, count);
     EXPECT_EQ(E_INVALIDARG, ObjectGetPartMaterials(&object, &list, nullptr));
     for (Material_** m : {&first, &second, &own})

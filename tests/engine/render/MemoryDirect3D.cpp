@@ -509,8 +509,28 @@ D3DMATRIX MemoryDevice::Transform(D3DTRANSFORMSTATETYPE state) const
     return identity;
 }
 
+HRESULT MemoryDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count)
+{
+    m_draws.push_back({type, start, 0, 0, count, false, Transform(D3DTS_WORLD), RenderState(D3DRS_ZWRITEENABLE),
+                       RenderState(D3DRS_ALPHABLENDENABLE), RenderState(D3DRS_STENCILENABLE),
+                       RenderState(D3DRS_STENCILFUNC), RenderState(D3DRS_STENCILREF), m_stream, m_indices, m_fvf,
+                       RenderState(D3DRS_TEXTUREFACTOR), RenderState(D3DRS_ZENABLE), m_material.Diffuse});
+    return D3D_OK;
+}
+
+HRESULT MemoryDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertices, UINT start, UINT count)
+{
+    m_draws.push_back({type, minIndex, vertices, start, count, true, Transform(D3DTS_WORLD),
+                       RenderState(D3DRS_ZWRITEENABLE), RenderState(D3DRS_ALPHABLENDENABLE),
+                       RenderState(D3DRS_STENCILENABLE), RenderState(D3DRS_STENCILFUNC), RenderState(D3DRS_STENCILREF),
+                       m_stream, m_indices, m_fvf, RenderState(D3DRS_TEXTUREFACTOR), RenderState(D3DRS_ZENABLE),
+                       m_material.Diffuse});
+    return D3D_OK;
+}
+
 void MemoryDevice::ClearRecords()
 {
+    m_draws.clear();
     m_renderStates.clear();
     m_stageStates.clear();
     m_transforms.clear();

@@ -32,6 +32,28 @@ public:
     static MemoryDirect3D* Current();
 };
 
+// One draw call with the states it was made under.
+struct MemoryDraw {
+    D3DPRIMITIVETYPE type;
+    UINT minIndex;  // first vertex of a plain draw
+    UINT vertexCount;
+    UINT startIndex;
+    UINT primitiveCount;
+    bool indexed;
+    D3DMATRIX world;
+    DWORD zWrite;
+    DWORD blend;
+    DWORD stencil;
+    DWORD stencilFunc;
+    DWORD stencilRef;
+    IDirect3DVertexBuffer8* stream;
+    IDirect3DIndexBuffer8* indices;
+    DWORD fvf;
+    DWORD textureFactor;
+    DWORD zEnable;
+    D3DCOLORVALUE diffuse;  // of the material set
+};
+
 class MemoryDevice final : public IDirect3DDevice8 {
 public:
     MemoryDevice(MemoryDirect3D* script, const MemoryAdapter& adapter);
@@ -53,6 +75,11 @@ public:
     D3DMATERIAL8 m_material = {};
     int m_validateCalls = 0;
     int m_liveResources = 0;
+    std::vector<MemoryDraw> m_draws;
+    IDirect3DVertexBuffer8* m_stream = nullptr;
+    UINT m_stride = 0;
+    IDirect3DIndexBuffer8* m_indices = nullptr;
+    DWORD m_fvf = 0;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override;
     ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
@@ -117,19 +144,35 @@ public:
     HRESULT GetPaletteEntries(UINT, PALETTEENTRY*) override { return D3DERR_INVALIDCALL; }
     HRESULT SetCurrentTexturePalette(UINT) override { return D3D_OK; }
     HRESULT GetCurrentTexturePalette(UINT*) override { return D3DERR_INVALIDCALL; }
-    HRESULT DrawPrimitive(D3DPRIMITIVETYPE, UINT, UINT) override { return D3D_OK; }
-    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE, UINT, UINT, UINT, UINT) override { return D3D_OK; }
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) override;
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertices, UINT start,
+                                 UINT count) override;
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE, UINT, const void*, UINT) override { return D3D_OK; }
     HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE, UINT, UINT, UINT, const void*, D3DFORMAT, const void*,
                                    UINT) override
     {
         return D3D_OK;
     }
-    HRESULT SetVertexShader(DWORD) override { return D3D_OK; }
+    HRESULT SetVertexShader(DWORD fvf) override
+    {
+        m_fvf = fvf;
+        return D3D_OK;
+    }
     HRESULT GetVertexShader(DWORD*) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetStreamSource(UINT, IDirect3DVertexBuffer8*, UINT) override { return D3D_OK; }
+    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) override
+    {
+        if (stream == 0) {
+            m_stream = buffer;
+            m_stride = stride;
+        }
+        return D3D_OK;
+    }
     HRESULT GetStreamSource(UINT, IDirect3DVertexBuffer8**, UINT*) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetIndices(IDirect3DIndexBuffer8*, UINT) override { return D3D_OK; }
+    HRESULT SetIndices(IDirect3DIndexBuffer8* indices, UINT) override
+    {
+        m_indices = indices;
+        return D3D_OK;
+    }
     HRESULT GetIndices(IDirect3DIndexBuffer8**, UINT*) override { return D3DERR_INVALIDCALL; }
 };
 

@@ -64,7 +64,6 @@ protected:
         }
         ASSERT_EQ(S_OK, CreateBumpTexture(height, &bump, D3DFMT_V8U8));
         D3DXMatrixIdentity(&identity);
-        object.m_inverseWorld = &identity;
     }
 
     void TearDown() override
@@ -144,7 +143,8 @@ protected:
     Texture_* height = nullptr;
     Texture_* bump = nullptr;
     D3DXMATRIX identity;
-    Object_ object;
+    // No model: an object placed at the origin.
+    Object_ object{nullptr, nullptr, nullptr, 0};
 
 private:
     ULONG_PTR m_gdiplus = 0;

@@ -1,0 +1,189 @@
+// Models from DirectX files and from model blobs (the geometry container).
+#include "engine/core/AllGlobals_.h"
+#include "engine/core/Device_.h"
+#include "engine/render/DeviceSpecificModelData_.h"
+#include "engine/render/Material_.h"
+#include "engine/render/Model_.h"
+#include "engine/render/ReadModelGeometryBlob.h"
+#include "engine/render/TLXMesh_.h"
+#include "engine/render/Texture_.h"
+
+#include "d3dx8/MeshUtilities.h"
+#include "d3dx8/XFileReader.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+IDirect3DDevice8* PrimaryDevice()
+{
+    AllGlobals_* engine = GetStartedEngine();
+    return engine && engine->m_devices.m_primary ? engine->m_devices.m_primary->m_device : nullptr;
+}
+
+}  // namespace
+
+bool Model_::AdoptMeshes(ID3DXMesh** meshes, ID3DXBuffer** adjacency, uint32_t meshCount, uint32_t partCount,
+                         bool computeNormals, HRESULT* status)
+{
+    auto releaseAll = [&](uint32_t from) {
+        for (uint32_t i = from; i < meshCount; ++i) {
+            if (meshes[i])
+                meshes[i]->Release();
+            if (adjacency[i])
+                adjacency[i]->Release();
+        }
+    };
+    m_vertexSize = kVertexSize;
+    m_fvf = kFvf;
+    for (uint32_t i = 0; i < meshCount; ++i) {
+        ID3DXMesh* mesh = meshes[i];
+        if (!mesh || mesh->GetFVF() == kFvf)
+            continue;
+        const bool hadNormals = (mesh->GetFVF() & D3DFVF_NORMAL) != 0;
+        ID3DXMesh* clone = nullptr;
+        const HRESULT hr = mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM, kFvf, nullptr, &clone);
+        if (FAILED(hr)) {
+            releaseAll(0);
+            Clear();
+            *status = hr;
+            return false;
+        }
+        mesh->Release();
+        meshes[i] = clone;
+        if (!hadNormals)
+            D3DXComputeNormals(clone, adjacency[i] ? static_cast<const DWORD*>(adjacency[i]->GetBufferPointer()) : nullptr);
+    }
+
+    m_meshCount = meshCount;
+    m_adjacency = new ID3DXBuffer*[meshCount ? meshCount : 1]();
+    auto** wrapped = new TLXMesh_*[meshCount ? meshCount : 1]();
+    for (uint32_t i = 0; i < meshCount; ++i) {
+        m_adjacency[i] = adjacency[i];
+        if (meshes[i])
+            TLXMesh_::CreateFromMesh(meshes[i], &m_adjacency[i], computeNormals, nullptr, 0, 0, &wrapped[i], true);
+    }
+
+    m_partCount = partCount;
+    m_parts = new ModelPart[partCount ? partCount : 1]();
+    for (uint32_t i = 0; i < meshCount; ++i) {
+        const TLXMesh_* mesh = wrapped[i];
+        for (DWORD r = 0; mesh && r < mesh->m_attributeCount; ++r) {
+            const D3DXATTRIBUTERANGE& range = mesh->m_attributes[r];
+            // Attribute ids come from the file: only those naming a part make one.
+            if (range.AttribId >= partCount)
+                continue;
+            ModelPart& part = m_parts[range.AttribId];
+            part.meshIndex = static_cast<int32_t>(i);
+            part.firstFace = static_cast<int32_t>(range.FaceStart);
+            part.faceCount = static_cast<int32_t>(range.FaceCount);
+        }
+    }
+    IDirect3DDevice8* device = nullptr;
+    for (uint32_t i = 0; i < meshCount && !device; ++i)
+        device = wrapped[i] ? wrapped[i]->m_device : nullptr;
+    m_primary = new DeviceSpecificModelData_(device ? device : PrimaryDevice(), this, wrapped);
+    return true;
+}
+
+void Model_::BuildFromXFile(const void* data, uint32_t size, HRESULT* status)
+{
+    IDirect3DDevice8* device = PrimaryDevice();
+    ID3DXMesh* mesh = nullptr;
+    ID3DXBuffer* adjacency = nullptr;
+    ID3DXBuffer* materials = nullptr;
+    DWORD materialCount = 0;
+    const HRESULT hr = device && data ? D3DXLoadMeshFromXInMemory(data, size, D3DXMESH_MANAGED, device, &adjacency,
+                                                                  &materials, &materialCount, &mesh)
+                                      : E_FAIL;
+    if (FAILED(hr)) {
+        *status = hr;
+        return;
+    }
+    if (!AdoptMeshes(&mesh, &adjacency, 1, materialCount, false, status)) {
+        if (materials)
+            materials->Release();
+        return;
+    }
+    const auto* records = materials ? static_cast<const D3DXMATERIAL*>(materials->GetBufferPointer()) : nullptr;
+    const TLXMesh_* wrapped = static_cast<DeviceSpecificModelData_*>(m_primary)->m_meshes[0];
+    for (DWORD r = 0; wrapped && records && r < wrapped->m_attributeCount; ++r) {
+        const uint32_t id = wrapped->m_attributes[r].AttribId;
+        if (id >= m_partCount)
+            continue;
+        ModelPart& part = m_parts[id];
+        part.sourceId[0] = static_cast<int32_t>(id);
+        part.sourceId[1] = -1;
+        part.sourceId[2] = -1;
+        Texture_* texture = nullptr;
+        if (records[id].pTextureFilename && *records[id].pTextureFilename)
+            LoadTexture(records[id].pTextureFilename, nullptr, &texture);
+        part.material = new (std::nothrow)
+            Material_(&records[id].MatD3D, texture, nullptr, nullptr, false, false, false, 1.0f, 1.0f, false, 0);
+        if (texture)
+            texture->Release();
+    }
+    if (materials)
+        materials->Release();
+    ComputeBounds();
+    *status = S_OK;
+}
+
+void Model_::BuildFromBlob(bool noSplit, const void* blob, uint32_t size, Animation_* animation, HRESULT* status)
+{
+    IDirect3DDevice8* device = PrimaryDevice();
+    uint32_t partCount = 0, meshCount = 0, lightCount = 0;
+    ID3DXMesh** meshes = nullptr;
+    ModelLightRecord* lights = nullptr;
+    std::vector<int32_t> sourceIds;
+    float creaseAngle = 0.0f;
+    uint8_t options[4] = {0, 1, 0, 1};
+    float optionValue = 0.0f;
+    uint8_t option = 0;
+    const HRESULT hr = device ? ReadModelGeometryBlob(2, blob, size, D3DXMESH_MANAGED, device, &partCount, &meshes,
+                                                      &meshCount, options, &optionValue, &lightCount, &lights, &option,
+                                                      &sourceIds, &creaseAngle)
+                              : E_FAIL;
+    if (FAILED(hr)) {
+        if (meshes) {
+            for (uint32_t i = 0; i < meshCount; ++i) {
+                if (meshes[i])
+                    meshes[i]->Release();
+            }
+        }
+        std::free(meshes);
+        std::free(lights);
+        *status = hr;
+        return;
+    }
+    std::vector<ID3DXBuffer*> adjacency(meshCount ? meshCount : 1, nullptr);
+    const bool adopted = AdoptMeshes(meshes, adjacency.data(), meshCount, partCount, true, status);
+    std::free(meshes);
+    if (!adopted) {
+        std::free(lights);
+        return;
+    }
+    std::memcpy(m_blobOptions, options, sizeof m_blobOptions);
+    m_blobOptionValue = optionValue;
+    m_blobOption = option;
+    if (lightCount && lights) {
+        m_lights = new ModelLightRecord[lightCount];
+        std::memcpy(m_lights, lights, sizeof(ModelLightRecord) * lightCount);
+        m_lightCount = lightCount;
+    }
+    std::free(lights);
+    for (uint32_t k = 0; k < m_partCount; ++k) {
+        for (int j = 0; j < 3; ++j) {
+            const size_t at = size_t(k) * 3 + size_t(j);
+            m_parts[k].sourceId[j] = at < sourceIds.size() ? sourceIds[at] : -1;
+        }
+    }
+    SetAnimation(animation);
+    ComputeBounds();
+    *status = S_OK;
+    if (!noSplit)
+        SplitByCreaseAngle(creaseAngle, nullptr);
+    m_noSplit = noSplit ? 1 : 0;
+}
