@@ -116,7 +116,8 @@ public:
     bool AddImage(const std::string& sourceName, const std::string& storedName, Texture_* texture, uint8_t b,
                   uint8_t a);
     bool IsImageRegistered(Texture_* texture, uint8_t b, uint8_t a);
-    void RegisterSceneTexture(CMatReplacer& replacer, Texture_* texture);
+    // givenName: the name a stage wing knows the picture by, mapped like the texture's own name.
+    void RegisterSceneTexture(CMatReplacer& replacer, Texture_* texture, const char* givenName = nullptr);
     void CollectNetworkNames(ItolmVector<std::string>& list) const;
 
     // The player's records.

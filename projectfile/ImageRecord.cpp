@@ -129,6 +129,23 @@ bool ReadImageRecord(bool oldForm, BlobStorageData& payload, CTempBlobLoader** h
     return true;
 }
 
+R3EImageForm ChooseImageForm(size_t png, size_t jpeg2000, bool lossless, size_t source)
+{
+    // A PNG that could not be made loses against anything.
+    R3EImageForm form = png ? R3EImageForm::Png : R3EImageForm::None;
+    double size = png ? double(png) : HUGE_VAL;
+    if (jpeg2000) {
+        const double j = double(jpeg2000);
+        if (lossless ? j < size : size > j * 1.125) {
+            form = R3EImageForm::Jpeg2000;
+            size = j;
+        }
+    }
+    if (source && double(source) <= 1.125 * size)
+        form = R3EImageForm::Source;
+    return form;
+}
+
 bool WriteImageRecord(BlobStorageData& records, const R3EImageEntry& entry, const t3dR3EParams* params)
 {
     BlobStorageData payload;
@@ -146,25 +163,23 @@ bool WriteImageRecord(BlobStorageData& records, const R3EImageEntry& entry, cons
         if (width >= 24 && height >= 24 && (lossless || (!entry.keepFromLossyA && !entry.keepFromLossyB)))
             EncodeJpeg2000(entry.bitmap, rate, jpeg2000);
 
-        // A PNG that could not be made loses against anything.
-        const uint8_t* chosen = png.data();
-        double chosenSize = png.empty() ? HUGE_VAL : double(png.size());
-        if (!jpeg2000.empty()) {
-            const double j = double(jpeg2000.size());
-            if (lossless ? j < chosenSize : chosenSize > j * 1.125) {
-                chosen = jpeg2000.data();
-                chosenSize = j;
-            }
-        }
         uint32_t sourceSize = 0;
         void* source = nullptr;
-        if (entry.texture && SUCCEEDED(LoadedPartGetData(entry.texture, &sourceSize, &source, nullptr)) && source &&
-            sourceSize && double(sourceSize) <= 1.125 * chosenSize) {
-            chosen = static_cast<const uint8_t*>(source);
-            chosenSize = sourceSize;
+        if (!entry.texture || FAILED(LoadedPartGetData(entry.texture, &sourceSize, &source, nullptr)) || !source)
+            sourceSize = 0;
+        switch (ChooseImageForm(png.size(), jpeg2000.size(), lossless, sourceSize)) {
+        case R3EImageForm::Png:
+            payload.Append(png.data(), uint32_t(png.size()));
+            break;
+        case R3EImageForm::Jpeg2000:
+            payload.Append(jpeg2000.data(), uint32_t(jpeg2000.size()));
+            break;
+        case R3EImageForm::Source:
+            payload.Append(source, sourceSize);
+            break;
+        case R3EImageForm::None:
+            break;
         }
-        if (chosenSize != HUGE_VAL)
-            payload.Append(chosen, uint32_t(chosenSize));
     }
     if (params && params->sizeLimit &&
         (width > params->maxWidth || height > params->maxHeight || payload.Size() > params->maxBytes) &&

@@ -22,3 +22,9 @@ bool ReadImageRecord(bool oldForm, CP3DCodec::BlobStorageData& payload, CTempBlo
 // code stream and the bytes the texture was loaded from. False when the parameters' size-limit
 // callback refuses the picture (which stops the whole file).
 bool WriteImageRecord(CP3DCodec::BlobStorageData& records, const R3EImageEntry& entry, const t3dR3EParams* params);
+
+enum class R3EImageForm { None, Png, Jpeg2000, Source };
+// Which bytes an image record stores, by their sizes (0 = not available): PNG unless JPEG-2000 is
+// smaller (lossless) or smaller by more than an eighth (lossy); the source bytes when they are at
+// most an eighth larger than that.
+R3EImageForm ChooseImageForm(size_t png, size_t jpeg2000, bool lossless, size_t source);

@@ -195,8 +195,12 @@ bool EncodeJpeg2000(Gdiplus::Bitmap* bitmap, float rate, std::vector<uint8_t>& o
         out = std::move(lossless);
         return true;
     }
-    // The rate is taken relative to what the lossless stream needs.
-    const double raw = 3.0 * image->x1 * image->y1;
+    // The rate is taken relative to what the lossless stream needs. The encoder takes the
+    // picture's samples over, so the second encoding gets them afresh.
+    const double raw = 3.0 * bitmap->GetWidth() * bitmap->GetHeight();
+    image = ImageOf(bitmap);
+    if (!image)
+        return false;
     const float target = static_cast<float>(lossless.size() / raw * rate);
     float rates[6];
     for (int k = 1; k <= 6; ++k)

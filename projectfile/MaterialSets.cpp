@@ -142,17 +142,22 @@ bool CP3DWriteCodec::IsImageRegistered(Texture_* texture, uint8_t b, uint8_t a)
     return false;
 }
 
-void CP3DWriteCodec::RegisterSceneTexture(CMatReplacer& replacer, Texture_* texture)
+void CP3DWriteCodec::RegisterSceneTexture(CMatReplacer& replacer, Texture_* texture, const char* givenName)
 {
     const std::string name = texture ? RegistryName(texture) : std::string();
-    if (name.empty() || replacer.Contains(name))
+    if (name.empty())
         return;
-    std::string stored;
-    if (StoredName(name.c_str(), stored))
-        replacer.Add(name, stored);
-    const uint8_t b = HasTransparency(texture);
-    if (!IsImageRegistered(texture, b, 1))
-        AddImage(name, stored, texture, b, 1);
+    if (!replacer.Contains(name)) {
+        std::string stored;
+        if (StoredName(name.c_str(), stored))
+            replacer.Add(name, stored);
+        const uint8_t b = HasTransparency(texture);
+        if (!IsImageRegistered(texture, b, 1))
+            AddImage(name, stored, texture, b, 1);
+    }
+    // The registry keeps its own spelling of the name; the blob asks for the one it was given.
+    if (givenName && *givenName && name != givenName)
+        replacer.Add(givenName, replacer.ReplaceName(name.c_str()));
 }
 
 uint32_t CP3DWriteCodec::GetMaterialSet(Object_* object)

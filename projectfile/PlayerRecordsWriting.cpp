@@ -240,7 +240,7 @@ void CP3DWriteCodec::WriteSceneChunk(BlobStorageData& records, const TV_SceneHan
             if (!wingDesc->imageName.empty()) {
                 Texture_* texture = nullptr;
                 if (LoadTexture(wingDesc->imageName.c_str(), nullptr, &texture) >= 0 && texture) {
-                    RegisterSceneTexture(replacer, texture);
+                    RegisterSceneTexture(replacer, texture, wingDesc->imageName.c_str());
                     ReleaseTexture(&texture);
                 }
             }
