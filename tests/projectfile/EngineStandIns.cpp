@@ -223,14 +223,16 @@ STAND_IN HRESULT ModelSetAnimation(Model_* model, Animation_* animation)
 {
     if (!model)
         return E_INVALIDARG;
-    FakeAnimation*& slot = ModelAnimations()[model];
     if (animation)
         ++AsFake(animation)->refs;
-    if (slot) {
-        Animation_* old = reinterpret_cast<Animation_*>(slot);
+    const auto found = ModelAnimations().find(model);
+    if (found != ModelAnimations().end()) {
+        Animation_* old = reinterpret_cast<Animation_*>(found->second);
+        ModelAnimations().erase(found);
         ReleaseAnimation(&old);
     }
-    slot = AsFake(animation);
+    if (animation)
+        ModelAnimations()[model] = AsFake(animation);
     return S_OK;
 }
 

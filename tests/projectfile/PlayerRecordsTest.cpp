@@ -455,8 +455,7 @@ TEST_F(PlayerRecords, FloorTablesWrittenAndRead)
     Stream wide;
     Stream payload = Payload({0, 0, 0, 20, 2, 4, 0, 1, 0, 99, 0, 0, 2, 0, 99});
     AddRecord(wide, 14, payload);
-    Bytes cut = payload.Bytes();
-    cut.resize(cut.size() - 8);
+    const Bytes cut(payload.Bytes().begin(), payload.Bytes().end() - 8);
     AddRecord(wide, 14, cut);
     CP3DReadCodec wideReader(nullptr);
     Feed(wideReader, wide);

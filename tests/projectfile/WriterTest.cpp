@@ -42,8 +42,9 @@ std::vector<Chunk> ChunksOf(const Bytes& file)
             break;
         Stream data;
         data.Append(file.data() + at + 20, U32At(file, at + 12));
-        if (chunk.kind == 0x10000000)
+        if (chunk.kind == 0x10000000) {
             EXPECT_TRUE(data.Decompress(U32At(file, at + 8)));
+        }
         data.Rewind();
         while (data.Remaining() >= 8) {
             chunk.types.push_back(data.ReadU32(0));
