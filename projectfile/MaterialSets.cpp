@@ -12,7 +12,6 @@
 #include "win32/kernel/Guid.h"
 #include "win32/kernel/ShellPath.h"
 
-#include <memory>
 
 namespace {
 

@@ -215,11 +215,25 @@ TEST_F(TextureStorage, Jpeg2000RecordsGoThroughTheTemporaryLoader)
     ASSERT_EQ(S_OK, LoadTexture("{0a}\\TEX.JP2", nullptr, &again));
     EXPECT_EQ(texture, again);
     ReleaseTexture(&again);
-    // Not armed, it serves nothing.
-    CTempBlobLoader* loader = CTempBlobLoader::GetOrCreate(nullptr);
-    EXPECT_TRUE(loader->IsRegistered());
+
+    // A holder keeps one loader; it goes with its last reference.
+    CTempBlobLoader* holder = nullptr;
+    CTempBlobLoader* loader = CTempBlobLoader::GetOrCreate(&holder);
+    EXPECT_EQ(loader, CTempBlobLoader::GetOrCreate(&holder));
+    EXPECT_EQ(loader, holder);
+    EXPECT_EQ(loaders + 1, LoaderCount());
+    // Not armed it serves nothing; armed it answers every request, whatever the name.
     EXPECT_EQ(E_FAIL, LoadTexture("anything.png", nullptr, &again));
+    const Bytes png = PngOf(1, 1, {0xFF00FF00});
+    loader->Arm("picture", png.data(), uint32_t(png.size()));
+    ASSERT_EQ(S_OK, LoadTexture("anything.png", nullptr, &again));
+    loader->Disarm();
+    ReleaseTexture(&again);
     loader->Release();
+    loader->Release();
+    EXPECT_EQ(loaders + 1, LoaderCount());
+    holder->Release();
+    EXPECT_EQ(loaders, LoaderCount());
 }
 
 TEST_F(TextureStorage, SmallestFormIsChosen)
