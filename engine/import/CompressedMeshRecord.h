@@ -6,7 +6,6 @@
 #include "d3dx8/VertexFormat.h"
 #include "win32/kernel/Types.h"
 
-#include <array>
 #include <cstdint>
 
 constexpr uint32_t kCompressedMeshVersion = 2;
@@ -54,9 +53,6 @@ struct CompressedMeshHeader {
 // 38 bytes in stored order.
 void ReadCompressedMeshHeader(const uint8_t* bytes, CompressedMeshHeader& header);
 void WriteCompressedMeshHeader(const CompressedMeshHeader& header, uint8_t* bytes);
-
-// The three source ids of a part; -1 where absent.
-using PartSourceIds = std::array<int32_t, 3>;
 
 // Component groups of a working vertex.
 enum ComponentGroup : uint32_t { kPositionGroup = 0, kWeightGroup = 1, kTexCoordGroup = 2 };

@@ -2,9 +2,7 @@
 
 #include "engine/import/ByteOrder.h"
 #include "engine/import/MeshDecoder.h"
-#include "engine/import/MeshEncoder.h"
-#include "engine/render/DeviceSpecificModelData_.h"
-#include "engine/render/TLXMesh_.h"
+#include "engine/render/Model_.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,22 +22,13 @@ void ReadLightRecord(const uint8_t* bytes, ModelLightRecord& record)
     record.alpha = LoadF32(bytes + 24);
 }
 
-void WriteLightRecord(const ModelLightRecord& record, uint8_t* bytes)
-{
-    for (int k = 0; k < 3; ++k) {
-        StoreF32(bytes + 4 * k, record.position[k]);
-        StoreF32(bytes + 12 + 4 * k, record.color[k]);
-    }
-    StoreF32(bytes + 24, record.alpha);
-}
-
 }  // namespace
 
 HRESULT ReadModelGeometryBlob(uint32_t maxVersion, const void* data, uint32_t size, DWORD meshOptions,
                               IDirect3DDevice8* device, uint32_t* outPartCount, ID3DXMesh*** outMeshes,
-                              uint32_t* outMeshCount, uint8_t outBlobOptionBytes[4], uint32_t* outBlobOptionValue,
+                              uint32_t* outMeshCount, uint8_t outBlobOptionBytes[4], float* outBlobOptionValue,
                               uint32_t* outLightRecordCount, ModelLightRecord** outLightRecords,
-                              uint8_t* outBlobOptionByte, std::vector<PartSourceIds>* sourceIds, float* outCreaseAngle)
+                              uint8_t* outBlobOptionByte, std::vector<int32_t>* sourceIds, float* outCreaseAngle)
 {
     if (!outPartCount || !outMeshes || !outMeshCount)
         return E_INVALIDARG;
@@ -49,7 +38,7 @@ HRESULT ReadModelGeometryBlob(uint32_t maxVersion, const void* data, uint32_t si
     if (outBlobOptionBytes)
         std::memset(outBlobOptionBytes, 0, 4);
     if (outBlobOptionValue)
-        *outBlobOptionValue = 0;
+        *outBlobOptionValue = 0.0f;
     if (outLightRecordCount)
         *outLightRecordCount = 0;
     if (outLightRecords)
@@ -110,7 +99,7 @@ HRESULT ReadModelGeometryBlob(uint32_t maxVersion, const void* data, uint32_t si
         if (outBlobOptionBytes)
             std::memcpy(outBlobOptionBytes, bytes + 12, 4);
         if (outBlobOptionValue)
-            *outBlobOptionValue = LoadU32(bytes + 16);
+            *outBlobOptionValue = LoadF32(bytes + 16);
     }
     if (headerSize == kGeometryContainerHeaderSize) {
         if (outBlobOptionByte)
@@ -145,99 +134,4 @@ HRESULT ReadModelGeometryBlob(uint32_t maxVersion, const void* data, uint32_t si
     *outMeshCount = decoded;
     *outPartCount = partCounter;
     return S_OK;
-}
-
-HRESULT WriteGeometryContainer(ID3DXMesh* const* meshes, uint32_t meshCount, const ModelPart* parts,
-                               uint32_t partCount, const GeometryContainerSettings& settings, uint32_t positionBits,
-                               uint32_t weightBits, uint32_t texCoordBits, bool dropUntexturedCoords,
-                               uint8_t** outBlob, uint32_t* outSize)
-{
-    if (!outBlob || !outSize || (meshCount && !meshes) || (settings.lightRecordCount && !settings.lightRecords))
-        return E_INVALIDARG;
-    *outBlob = nullptr;
-    *outSize = 0;
-    if (meshCount == 0)
-        return E_FAIL;
-
-    struct Record {
-        uint8_t* bytes = nullptr;
-        uint32_t size = 0;
-    };
-    std::vector<Record> records(meshCount);
-    auto release = [&records]() {
-        for (Record& record : records)
-            std::free(record.bytes);
-    };
-    uint32_t firstStripSize = 0;
-    const uint64_t lightBytes = uint64_t(settings.lightRecordCount) * kStoredLightRecordSize;
-    uint64_t total = kGeometryContainerHeaderSize + lightBytes;
-    for (uint32_t i = 0; i < meshCount; ++i) {
-        const HRESULT hr = meshes[i] ? EncodeCompressedMesh(positionBits, weightBits, texCoordBits, partCount, parts,
-                                                            meshes[i], i, true, dropUntexturedCoords,
-                                                            &records[i].bytes, &records[i].size,
-                                                            i == 0 ? &firstStripSize : nullptr)
-                                     : E_FAIL;
-        if (FAILED(hr)) {
-            release();
-            return hr;
-        }
-        total += 4 + uint64_t(records[i].size);
-    }
-    const uint64_t minimumSize =
-        kGeometryContainerHeaderSize + lightBytes + uint64_t(meshCount) * 4 + uint64_t(firstStripSize);
-    if (total > 0xFFFFFFFFu) {
-        release();
-        return E_FAIL;
-    }
-    auto* blob = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(total), 1));
-    if (!blob) {
-        release();
-        return E_OUTOFMEMORY;
-    }
-    std::memcpy(blob, "TLGY", 4);
-    StoreU32(blob + 4, meshCount);
-    StoreU32(blob + 8, static_cast<uint32_t>(minimumSize));
-    std::memcpy(blob + 12, settings.blobOptionBytes, 4);
-    StoreU32(blob + 16, settings.blobOptionValue);
-    StoreU32(blob + 20, settings.lightRecordCount);
-    blob[24] = settings.blobOptionByte;
-    StoreF32(blob + 25, settings.creaseAngle);
-    size_t offset = kGeometryContainerHeaderSize;
-    for (uint32_t i = 0; i < settings.lightRecordCount; ++i) {
-        WriteLightRecord(settings.lightRecords[i], blob + offset);
-        offset += kStoredLightRecordSize;
-    }
-    for (const Record& record : records) {
-        StoreU32(blob + offset, record.size);
-        std::memcpy(blob + offset + 4, record.bytes, record.size);
-        offset += 4 + size_t(record.size);
-    }
-    release();
-    *outBlob = blob;
-    *outSize = static_cast<uint32_t>(total);
-    return S_OK;
-}
-
-HRESULT WriteModelGeometryBlob(Model_* model, uint32_t positionBits, uint32_t weightBits, uint32_t texCoordBits,
-                               bool dropUntexturedCoords, float creaseAngle, uint8_t** outBlob, uint32_t* outSize)
-{
-    if (!model || !outBlob || !outSize)
-        return E_INVALIDARG;
-    *outBlob = nullptr;
-    *outSize = 0;
-    const auto* data = static_cast<const DeviceSpecificModelData_*>(model->m_primary);
-    if (!data || !data->m_meshes || model->m_meshCount == 0)
-        return E_FAIL;
-    std::vector<ID3DXMesh*> meshes(model->m_meshCount, nullptr);
-    for (uint32_t i = 0; i < model->m_meshCount && i < data->m_meshCount; ++i)
-        meshes[i] = data->m_meshes[i] ? data->m_meshes[i]->m_mesh : nullptr;
-    GeometryContainerSettings settings{};
-    std::memcpy(settings.blobOptionBytes, model->m_blobOptions, 4);
-    settings.blobOptionValue = model->m_blobOptionValue;
-    settings.blobOptionByte = model->m_blobOption;
-    settings.creaseAngle = creaseAngle;
-    settings.lightRecords = model->m_lights;
-    settings.lightRecordCount = model->m_lights ? model->m_lightCount : 0;
-    return WriteGeometryContainer(meshes.data(), model->m_meshCount, model->m_parts, model->m_partCount, settings,
-                                  positionBits, weightBits, texCoordBits, dropUntexturedCoords, outBlob, outSize);
 }

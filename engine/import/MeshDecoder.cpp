@@ -43,7 +43,7 @@ public:
     // Header, sections, escape list and subset headers; false when the record cannot be read.
     bool ReadPreamble(uint32_t maxVersion);
     // Ranges, source ids and strips of every subset, up to the first failure.
-    void DecodeSubsets(std::vector<PartSourceIds>* sourceIds);
+    void DecodeSubsets(std::vector<int32_t>* sourceIds);
     ID3DXMesh* BuildMesh(IDirect3DDevice8* device, DWORD options, uint32_t attributeBase) const;
 
     uint32_t FaceCount() const { return m_faceCount; }
@@ -54,7 +54,7 @@ private:
     bool ReadRaw(uint32_t bits, uint32_t& value, uint64_t& tally);
     bool ReadFloat(float& value, uint64_t& tally);
     bool ReadCoded(uint32_t section, uint32_t width, uint32_t& value, uint64_t& tally);
-    bool DecodeSubset(uint32_t index, std::vector<PartSourceIds>* sourceIds);
+    bool DecodeSubset(uint32_t index, std::vector<int32_t>* sourceIds);
     bool DecodeStrip(DecodedSubset& subset, uint32_t stripIndex);
     bool ReadInstanceMatrix(const DecodedSubset& subset, const std::vector<uint16_t>& source, float matrix[4][4]);
     bool DecodeNewVertex(const DecodedSubset& subset, const std::vector<uint16_t>& strip, uint32_t j,
@@ -180,7 +180,7 @@ bool MeshRecordDecoder::ReadPreamble(uint32_t maxVersion)
     return true;
 }
 
-void MeshRecordDecoder::DecodeSubsets(std::vector<PartSourceIds>* sourceIds)
+void MeshRecordDecoder::DecodeSubsets(std::vector<int32_t>* sourceIds)
 {
     for (uint32_t s = 0; s < m_subsets.size(); ++s) {
         if (!DecodeSubset(s, sourceIds))
@@ -188,7 +188,7 @@ void MeshRecordDecoder::DecodeSubsets(std::vector<PartSourceIds>* sourceIds)
     }
 }
 
-bool MeshRecordDecoder::DecodeSubset(uint32_t index, std::vector<PartSourceIds>* sourceIds)
+bool MeshRecordDecoder::DecodeSubset(uint32_t index, std::vector<int32_t>* sourceIds)
 {
     DecodedSubset& subset = m_subsets[index];
     const uint32_t texFirst = m_format.groupSize[kPositionGroup] + m_format.groupSize[kWeightGroup];
@@ -198,7 +198,7 @@ bool MeshRecordDecoder::DecodeSubset(uint32_t index, std::vector<PartSourceIds>*
         if (!ReadFloat(subset.min[c], m_stats.rangeBits) || !ReadFloat(subset.max[c], m_stats.rangeBits))
             return false;
     }
-    PartSourceIds ids = {static_cast<int32_t>(index), -1, -1};
+    int32_t ids[3] = {static_cast<int32_t>(index), -1, -1};
     if (m_header.version >= 2) {
         for (int32_t& id : ids) {
             uint32_t value = 0;
@@ -208,7 +208,7 @@ bool MeshRecordDecoder::DecodeSubset(uint32_t index, std::vector<PartSourceIds>*
         }
     }
     if (sourceIds)
-        sourceIds->push_back(ids);
+        sourceIds->insert(sourceIds->end(), ids, ids + 3);
     ++m_reachedSubsets;
     for (uint32_t st = 0; st < subset.stripCount; ++st) {
         if (!DecodeStrip(subset, st))
@@ -500,7 +500,7 @@ ID3DXMesh* MeshRecordDecoder::BuildMesh(IDirect3DDevice8* device, DWORD options,
 
 bool DecodeCompressedMesh(uint32_t maxVersion, const void* record, uint32_t size, ID3DXMesh** outMesh,
                           uint32_t* partCounter, IDirect3DDevice8* device, DWORD meshOptions,
-                          std::vector<PartSourceIds>* sourceIds, CompressedMeshStatistics* statistics)
+                          std::vector<int32_t>* sourceIds, CompressedMeshStatistics* statistics)
 {
     if (outMesh)
         *outMesh = nullptr;

@@ -31,9 +31,9 @@ struct CompressedMeshStatistics {
 // Decodes the record at `record`; `size` is the number of bytes available from there on. The
 // mesh (made with the record's vertex format, `meshOptions` and `device`) goes to *outMesh when
 // it is given; each subset the decoding reached takes the attribute id *partCounter and
-// increments it, and appends its three source ids to *sourceIds (when given). A record whose
+// increments it, and appends its three source ids to *sourceIds (when given; -1 where absent). A record whose
 // data ends early keeps the triangles decoded before the end. True when a mesh with at least one
 // triangle was built or, with no mesh wanted, when the record decoded and statistics were asked.
 bool DecodeCompressedMesh(uint32_t maxVersion, const void* record, uint32_t size, ID3DXMesh** outMesh,
                           uint32_t* partCounter, IDirect3DDevice8* device, DWORD meshOptions,
-                          std::vector<PartSourceIds>* sourceIds, CompressedMeshStatistics* statistics);
+                          std::vector<int32_t>* sourceIds, CompressedMeshStatistics* statistics);

@@ -6,6 +6,7 @@
 #include "engine/import/CompressedMeshRecord.h"
 #include "engine/import/HuffmanCodeTable.h"
 #include "engine/render/Material_.h"
+#include "engine/render/Model_.h"
 
 #include "d3dx8/MeshUtilities.h"
 
@@ -42,7 +43,7 @@ struct EncodedSubset {
     bool noTexCoords = false;
     float min[kMaxRecordComponents] = {};
     float max[kMaxRecordComponents] = {};
-    PartSourceIds ids = {0, -1, -1};
+    int32_t ids[3] = {0, -1, -1};
     std::vector<EncodedCorner> corners;
 };
 
@@ -179,7 +180,7 @@ HRESULT MeshRecordEncoder::CollectSubsets(uint32_t partCount, const ModelPart* p
             continue;
         EncodedSubset subset;
         subset.noTexCoords = m_dropUntextured && part.material && !part.material->m_baseTexture;
-        std::copy(std::begin(part.sourceId), std::end(part.sourceId), subset.ids.begin());
+        std::copy(std::begin(part.sourceId), std::end(part.sourceId), std::begin(subset.ids));
         std::vector<uint16_t> indices;
         if (!CutIntoStrips(mesh, p, subset.stripLengths, indices))
             return E_FAIL;
@@ -400,7 +401,10 @@ HRESULT MeshRecordEncoder::Encode(uint32_t partCount, const ModelPart* parts, ID
         return E_FAIL;
     m_dropUntextured = dropUntexturedCoords && m_format.groupSize[kTexCoordGroup] > 0;
 
+    // Strips come with 16-bit indices, and the record numbers its vertices in 16 bits.
     const uint32_t vertexCount = mesh->GetNumVertices();
+    if (vertexCount > kMaxVertices)
+        return E_FAIL;
     BYTE* vertices = nullptr;
     if (FAILED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &vertices)))
         return E_FAIL;
@@ -578,19 +582,20 @@ HRESULT MeshRecordEncoder::Encode(uint32_t partCount, const ModelPart* parts, ID
 
 }  // namespace
 
-HRESULT EncodeCompressedMesh(uint32_t positionBits, uint32_t weightBits, uint32_t texCoordBits, uint32_t partCount,
-                             const ModelPart* parts, ID3DXMesh* mesh, uint32_t meshIndex, bool singleTextureSet,
-                             bool dropUntexturedCoords, uint8_t** outRecord, uint32_t* outSize,
-                             uint32_t* outFirstStripSize)
+void EncodeCompressedMesh(uint32_t positionBits, uint32_t weightBits, uint32_t texCoordBits, uint32_t partCount,
+                          const ModelPart* parts, ID3DXMesh* mesh, uint32_t meshIndex, bool singleTextureSet,
+                          bool dropUntexturedCoords, uint8_t** record, uint32_t* size, uint32_t* firstStripSize)
 {
-    if (!mesh || !outRecord || !outSize || (partCount && !parts))
-        return E_INVALIDARG;
-    *outRecord = nullptr;
-    *outSize = 0;
-    if (outFirstStripSize)
-        *outFirstStripSize = 0;
+    if (record)
+        *record = nullptr;
+    if (size)
+        *size = 0;
+    if (firstStripSize)
+        *firstStripSize = 0;
+    if (!mesh || !record || !size || (partCount && !parts))
+        return;
     CodecFloatingPointScope floatingPoint;
     auto encoder = std::make_unique<MeshRecordEncoder>(positionBits, weightBits, texCoordBits);
-    return encoder->Encode(partCount, parts, mesh, meshIndex, singleTextureSet, dropUntexturedCoords, outRecord,
-                           outSize, outFirstStripSize);
+    encoder->Encode(partCount, parts, mesh, meshIndex, singleTextureSet, dropUntexturedCoords, record, size,
+                    firstStripSize);
 }

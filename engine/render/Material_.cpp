@@ -353,6 +353,16 @@ Material_* Material_::Clone() const
     return clone;
 }
 
+Texture_* Material_::GetTexture() const
+{
+    return Counted(m_baseTexture);
+}
+
+Texture_* Material_::GetSecondTexture() const
+{
+    return Counted(m_reflectionTexture);
+}
+
 void Material_::SetColor(const float rgba[4], bool tint)
 {
     m_keptColor = {rgba[0], rgba[1], rgba[2], rgba[3]};

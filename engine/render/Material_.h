@@ -81,6 +81,11 @@ public:
     Material_* Clone() const;
     // Kept colour and diffuse; the tint switch decides whether a base texture whitens diffuse.
     void SetColor(const float rgba[4], bool tint);
+    // Whether the material has its first (base) texture.
+    bool HasTexture() const { return m_baseTexture != nullptr; }
+    // The first (base) or second (reflection) texture with a reference added, or null.
+    Texture_* GetTexture() const;
+    Texture_* GetSecondTexture() const;
 
     D3DMATERIAL8 m_d3d;  // Diffuse is the colour drawn
     uint32_t m_flags;

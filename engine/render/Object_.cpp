@@ -225,11 +225,11 @@ void Object_::SetGrowthTime(float time)
 
 void Object_::GetPlacement(D3DXMATRIX* placement) const
 {
-    *placement = *m_inverseGrowth * *m_world;
-    if (m_model && m_model->m_turned) {
-        const D3DXMATRIX turn = TurnAboutZ();
-        *placement = *m_inverseGrowth * turn * *m_world;
-    }
+    // The turn undoes itself: Rz(pi) x Rz(pi) is the identity.
+    if (m_model && m_model->m_turned)
+        *placement = *m_inverseGrowth * TurnAboutZ() * *m_world;
+    else
+        *placement = *m_inverseGrowth * *m_world;
 }
 
 void Object_::GetWorldWithoutGrowth(D3DXMATRIX* world) const

@@ -3,6 +3,7 @@
 #include "d3dx8/MeshUtilities.h"
 #include "engine/render/Model_.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -154,12 +155,20 @@ HRESULT TLXMesh_::CreateFromMesh(ID3DXMesh* mesh, ID3DXBuffer** adjacency, bool 
 
 const D3DXATTRIBUTERANGE* TLXMesh_::FindAttributeRange(uint32_t part) const
 {
-    // Parts without faces have no range, so the table is searched rather than indexed.
-    for (DWORD i = 0; i < m_attributeCount; ++i) {
-        if (m_attributes[i].AttribId == part && m_attributes[i].FaceCount > 0)
-            return &m_attributes[i];
-    }
-    return nullptr;
+    auto matches = [part](const D3DXATTRIBUTERANGE& range) { return range.AttribId == part && range.FaceCount > 0; };
+    // Parts without faces have no range: the entry at the part's place in the table is only the
+    // part's own when no part before it lacks faces. The table is sorted by id; searched otherwise.
+    const uint32_t index = part - m_attributeBase;
+    if (part >= m_attributeBase && index < m_attributeCount && matches(m_attributes[index]))
+        return &m_attributes[index];
+    const D3DXATTRIBUTERANGE* begin = m_attributes;
+    const D3DXATTRIBUTERANGE* end = begin + m_attributeCount;
+    const D3DXATTRIBUTERANGE* found = std::lower_bound(
+        begin, end, part, [](const D3DXATTRIBUTERANGE& range, uint32_t id) { return range.AttribId < id; });
+    if (found != end && matches(*found))
+        return found;
+    const D3DXATTRIBUTERANGE* scanned = std::find_if(begin, end, matches);
+    return scanned != end ? scanned : nullptr;
 }
 
 void TLXMesh_::BindStreams(bool flipped)

@@ -3,9 +3,9 @@
 #include "engine/core/Texture_.h"
 #include "engine/import/ByteOrder.h"
 #include "engine/import/GeometryContainer.h"
-#include "engine/render/DeviceSpecificModelData_.h"
+#include "engine/import/MeshEncoder.h"
 #include "engine/render/Material_.h"
-#include "engine/render/TLXMesh_.h"
+#include "engine/render/ModelInterface.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -19,10 +19,10 @@ struct ReadResult {
     uint32_t partCount = 0;
     std::vector<MeshContents> meshes;
     uint8_t options[4] = {};
-    uint32_t optionValue = 0;
+    float optionValue = 0.0f;
     std::vector<ModelLightRecord> lights;
     uint8_t optionByte = 0;
-    std::vector<PartSourceIds> ids;
+    std::vector<int32_t> ids;
     float creaseAngle = 0.0f;
 };
 
@@ -57,6 +57,38 @@ bool SameLights(const std::vector<ModelLightRecord>& a, const std::vector<ModelL
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(ModelLightRecord)) == 0;
 }
 
+// The stored layout of a "TLGY" container around mesh records.
+std::vector<uint8_t> Container(const std::vector<std::vector<uint8_t>>& records, uint32_t firstStripSize,
+                               const std::vector<ModelLightRecord>& lights)
+{
+    std::vector<uint8_t> out(64, 0);
+    std::memcpy(out.data(), "TLGY", 4);
+    const uint32_t count = static_cast<uint32_t>(records.size());
+    const uint32_t lightCount = static_cast<uint32_t>(lights.size());
+    StoreU32(out.data() + 4, count);
+    StoreU32(out.data() + 8, 64 + 28 * lightCount + 4 * count + firstStripSize);
+    const uint8_t options[4] = {7, 8, 9, 10};
+    std::memcpy(out.data() + 12, options, 4);
+    StoreF32(out.data() + 16, 1.5f);
+    StoreU32(out.data() + 20, lightCount);
+    out[24] = 3;
+    StoreF32(out.data() + 25, 0.5f);
+    for (const ModelLightRecord& light : lights) {
+        const float values[7] = {light.position[0], light.position[1], light.position[2], light.color[0],
+                                 light.color[1],    light.color[2],    light.alpha};
+        for (float value : values) {
+            out.resize(out.size() + 4);
+            StoreF32(out.data() + out.size() - 4, value);
+        }
+    }
+    for (const std::vector<uint8_t>& record : records) {
+        out.resize(out.size() + 4);
+        StoreU32(out.data() + out.size() - 4, static_cast<uint32_t>(record.size()));
+        out.insert(out.end(), record.begin(), record.end());
+    }
+    return out;
+}
+
 // Three meshes: two parts in the first, one in each of the others.
 class GeometryContainer : public MemoryDeviceTest {
 protected:
@@ -69,24 +101,20 @@ protected:
         parts = Parts({0, 0, 1, 2});
         parts[3].sourceId[2] = 12;
         lights = TwoLights();
-        settings = {{7, 8, 9, 10}, FloatBits(1.5f), 3, 0.5f, lights.data(), 2};
-        blob = Write();
-    }
-
-    std::vector<uint8_t> Write()
-    {
-        std::vector<ID3DXMesh*> made;
-        for (const TestMesh& m : meshes)
-            made.push_back(MakeMesh(device, m));
-        uint8_t* bytes = nullptr;
-        uint32_t size = 0;
-        EXPECT_EQ(S_OK, WriteGeometryContainer(made.data(), 3, parts.data(), 4, settings, 0, 0, 0, false, &bytes,
-                                               &size));
-        for (ID3DXMesh* mesh : made)
+        std::vector<std::vector<uint8_t>> records;
+        uint32_t firstStripSize = 0;
+        for (uint32_t i = 0; i < 3; ++i) {
+            ID3DXMesh* mesh = MakeMesh(device, meshes[i]);
+            uint8_t* bytes = nullptr;
+            uint32_t size = 0;
+            EncodeCompressedMesh(0, 0, 0, 4, parts.data(), mesh, i, true, false, &bytes, &size,
+                                 i == 0 ? &firstStripSize : nullptr);
             mesh->Release();
-        std::vector<uint8_t> out(bytes, bytes + size);
-        std::free(bytes);
-        return out;
+            ASSERT_NE(nullptr, bytes);
+            records.emplace_back(bytes, bytes + size);
+            std::free(bytes);
+        }
+        blob = Container(records, firstStripSize, lights);
     }
 
     // Offset of mesh entry i (its length word).
@@ -101,30 +129,8 @@ protected:
     std::vector<TestMesh> meshes;
     std::vector<ModelPart> parts;
     std::vector<ModelLightRecord> lights;
-    GeometryContainerSettings settings{};
     std::vector<uint8_t> blob;
 };
-
-TEST_F(GeometryContainer, WrittenHeaderLightsAndRecords)
-{
-    ASSERT_GT(blob.size(), 64u + 56u);
-    EXPECT_EQ(0, std::memcmp(blob.data(), "TLGY", 4));
-    EXPECT_EQ(3u, LoadU32(blob.data() + 4));
-    EXPECT_EQ((std::vector<uint8_t>{7, 8, 9, 10}), std::vector<uint8_t>(blob.begin() + 12, blob.begin() + 16));
-    EXPECT_EQ(1.5f, LoadF32(blob.data() + 16));
-    EXPECT_EQ(2u, LoadU32(blob.data() + 20));
-    EXPECT_EQ(3, blob[24]);
-    EXPECT_EQ(0.5f, LoadF32(blob.data() + 25));
-    EXPECT_EQ(std::vector<uint8_t>(35, 0), std::vector<uint8_t>(blob.begin() + 29, blob.begin() + 64));
-    EXPECT_EQ(1.0f, LoadF32(blob.data() + 64));
-    EXPECT_EQ(0.25f, LoadF32(blob.data() + 64 + 16));
-    EXPECT_EQ(-6.0f, LoadF32(blob.data() + 64 + 28 + 8));
-    EXPECT_EQ(blob.size(), Entry(3));
-    // The minimum size covers the header, the lights, a length word per mesh and the first strip.
-    const uint32_t minimumSize = LoadU32(blob.data() + 8);
-    EXPECT_GT(minimumSize, 64u + 56u + 12u + 38u);
-    EXPECT_LT(minimumSize, Entry(1) + 12);
-}
 
 TEST_F(GeometryContainer, ReadsBackMeshesPartsAndSettings)
 {
@@ -132,7 +138,7 @@ TEST_F(GeometryContainer, ReadsBackMeshesPartsAndSettings)
     ASSERT_EQ(S_OK, r.result);
     ASSERT_EQ(3u, r.meshes.size());
     EXPECT_EQ(4u, r.partCount);
-    EXPECT_EQ((std::vector<PartSourceIds>{{0, -1, -1}, {1, -1, -1}, {2, -1, -1}, {3, -1, 12}}), r.ids);
+    EXPECT_EQ((std::vector<int32_t>{0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, 12}), r.ids);
     for (uint32_t i = 0; i < 3; ++i) {
         EXPECT_EQ(meshes[i].FaceCount(), r.meshes[i].indices.size());
         EXPECT_EQ(meshes[i].vertices.size(), r.meshes[i].vertexCount);
@@ -143,7 +149,7 @@ TEST_F(GeometryContainer, ReadsBackMeshesPartsAndSettings)
         EXPECT_EQ(expected, sorted);
     }
     EXPECT_EQ((std::vector<uint8_t>{7, 8, 9, 10}), std::vector<uint8_t>(r.options, r.options + 4));
-    EXPECT_EQ(FloatBits(1.5f), r.optionValue);
+    EXPECT_EQ(1.5f, r.optionValue);
     EXPECT_TRUE(SameLights(lights, r.lights));
     EXPECT_EQ(3, r.optionByte);
     EXPECT_EQ(0.5f, r.creaseAngle);
@@ -205,7 +211,7 @@ TEST_F(GeometryContainer, OlderHeadersCarryLessAndNoLights)
         ASSERT_EQ(S_OK, r.result);
         EXPECT_EQ(3u, r.meshes.size());
         EXPECT_EQ(x ? 7 : 0, r.options[0]);
-        EXPECT_EQ(x ? FloatBits(1.5f) : 0u, r.optionValue);
+        EXPECT_EQ(x ? 1.5f : 0.0f, r.optionValue);
         EXPECT_TRUE(r.lights.empty());
         EXPECT_EQ(0, r.optionByte);
         EXPECT_EQ(0.0f, r.creaseAngle);
@@ -260,19 +266,6 @@ TEST_F(GeometryContainer, DamagedHeadersAndLengthsNeverReachPastTheBlob)
     EXPECT_EQ(nullptr, out);
 }
 
-TEST_F(GeometryContainer, NothingIsWrittenWithoutMeshesOrForAMeshThatCannotBeStored)
-{
-    uint8_t* bytes = nullptr;
-    uint32_t size = 0;
-    EXPECT_EQ(E_FAIL, WriteGeometryContainer(nullptr, 0, parts.data(), 4, settings, 0, 0, 0, false, &bytes, &size));
-    ID3DXMesh* mesh = MakeMesh(device, meshes[0]);
-    ID3DXMesh* list[2] = {mesh, nullptr};
-    EXPECT_EQ(E_FAIL, WriteGeometryContainer(list, 2, parts.data(), 4, settings, 0, 0, 0, false, &bytes, &size));
-    EXPECT_EQ(nullptr, bytes);
-    EXPECT_EQ(0u, size);
-    mesh->Release();
-}
-
 // A model built by the engine, saved and read back.
 class ModelGeometryBlob : public rendertest::RenderFixture {
 protected:
@@ -283,7 +276,7 @@ protected:
     }
 };
 
-TEST_F(ModelGeometryBlob, SavesTheModelsMeshesLightsAndOptions)
+TEST_F(ModelGeometryBlob, ModelSavedAndRebuiltFromItsBlob)
 {
     // Three parts of one grid each: no material, a colour material, a textured material.
     const std::vector<uint8_t> bmp = rendertest::MakeBmp(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
@@ -299,12 +292,13 @@ TEST_F(ModelGeometryBlob, SavesTheModelsMeshesLightsAndOptions)
     std::vector<uint32_t> indices;
     std::vector<ModelPart> parts = Parts({0, 0, 0});
     for (uint32_t p = 0; p < 3; ++p) {
-        const TestMesh g = Grid(4, float(p));
+        const TestMesh g = Grid(4 + p, float(p));
         const uint32_t base = static_cast<uint32_t>(vertices.size() / 5);
         for (const EngineVertex& v : g.vertices)
             vertices.insert(vertices.end(), {v.position[0], v.position[1], v.position[2], v.tex0[0], v.tex0[1]});
         parts[p].firstFace = static_cast<int32_t>(indices.size() / 3);
         parts[p].faceCount = static_cast<int32_t>(g.FaceCount());
+        parts[p].sourceId[1] = 20 + static_cast<int32_t>(p);
         for (uint32_t i : g.indices)
             indices.push_back(base + i);
     }
@@ -322,13 +316,18 @@ TEST_F(ModelGeometryBlob, SavesTheModelsMeshesLightsAndOptions)
 
     uint8_t* bytes = nullptr;
     uint32_t size = 0;
-    ASSERT_EQ(S_OK, WriteModelGeometryBlob(&model, 0, 0, 0, true, 0.25f, &bytes, &size));
+    ASSERT_EQ(S_OK, ModelSaveToBlob(&model, 0, 0, 0, TRUE, 0.25f, &bytes, &size));
     const std::vector<uint8_t> blob(bytes, bytes + size);
-    std::free(bytes);
+    EXPECT_EQ(S_OK, FreeModelBlob(&bytes));
+    ASSERT_GT(blob.size(), 64u + 28u);
+    EXPECT_EQ(0, std::memcmp(blob.data(), "TLGY", 4));
+    EXPECT_LE(LoadU32(blob.data() + 8), blob.size());
+
     const ReadResult r = Read(blob, Primary());
     ASSERT_EQ(S_OK, r.result);
     ASSERT_EQ(1u, r.meshes.size());
     EXPECT_EQ(3u, r.partCount);
+    EXPECT_EQ((std::vector<int32_t>{0, 20, -1, 1, 21, -1, 2, 22, -1}), r.ids);
     EXPECT_EQ((std::vector<uint8_t>{0, 1, 5, 1}), std::vector<uint8_t>(r.options, r.options + 4));
     EXPECT_EQ(9, r.optionByte);
     EXPECT_EQ(0.25f, r.creaseAngle);
@@ -345,9 +344,22 @@ TEST_F(ModelGeometryBlob, SavesTheModelsMeshesLightsAndOptions)
     EXPECT_EQ(0.0f, texSum[1]);
     EXPECT_GT(texSum[2], 0.0f);
 
-    Model_ empty;
-    EXPECT_EQ(E_FAIL, WriteModelGeometryBlob(&empty, 0, 0, 0, true, 0.0f, &bytes, &size));
-    EXPECT_EQ(E_INVALIDARG, WriteModelGeometryBlob(nullptr, 0, 0, 0, true, 0.0f, &bytes, &size));
+    // The model built from the blob has the saved parts, their ids, lights and options.
+    HRESULT status = E_FAIL;
+    Model_* loaded = new Model_(true, blob.data(), static_cast<uint32_t>(blob.size()), nullptr, nullptr, &status);
+    ASSERT_EQ(S_OK, status);
+    ASSERT_EQ(3u, loaded->m_partCount);
+    for (uint32_t p = 0; p < 3; ++p) {
+        EXPECT_EQ(parts[p].faceCount, loaded->m_parts[p].faceCount) << p;
+        EXPECT_EQ(static_cast<int32_t>(p), loaded->m_parts[p].sourceId[0]);
+        EXPECT_EQ(20 + static_cast<int32_t>(p), loaded->m_parts[p].sourceId[1]);
+    }
+    ASSERT_EQ(1u, loaded->m_lightCount);
+    EXPECT_EQ(3.0f, loaded->m_lights[0].position[2]);
+    EXPECT_EQ(5, loaded->m_blobOptions[2]);
+    EXPECT_EQ(9, loaded->m_blobOption);
+    loaded->Release();
+
     ReleaseMaterial(&plain);
     ReleaseMaterial(&textured);
     ReleaseTexture(&texture);

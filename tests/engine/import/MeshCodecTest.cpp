@@ -27,9 +27,9 @@ protected:
         Record record;
         uint8_t* bytes = nullptr;
         uint32_t size = 0;
-        EXPECT_EQ(S_OK, EncodeCompressedMesh(positionBits, weightBits, texBits, static_cast<uint32_t>(parts.size()),
-                                             parts.data(), mesh, meshIndex, single, drop, &bytes, &size,
-                                             &record.firstStripSize));
+        EncodeCompressedMesh(positionBits, weightBits, texBits, static_cast<uint32_t>(parts.size()), parts.data(), mesh,
+                             meshIndex, single, drop, &bytes, &size, &record.firstStripSize);
+        EXPECT_NE(nullptr, bytes);
         if (bytes)
             record.bytes.assign(bytes, bytes + size);
         std::free(bytes);
@@ -38,7 +38,7 @@ protected:
 
     // Decodes into a mesh and reads it back; the mesh is released.
     MeshContents Decode(const Record& record, uint32_t* partCounter = nullptr,
-                        std::vector<PartSourceIds>* ids = nullptr)
+                        std::vector<int32_t>* ids = nullptr)
     {
         ID3DXMesh* mesh = nullptr;
         uint32_t counter = 0;
@@ -230,13 +230,13 @@ TEST_F(MeshCodec, PartsOfOtherMeshesAndEmptyPartsKeepTheirPlaces)
     EXPECT_EQ(2u, LoadU16(record.bytes.data() + 24));
 
     uint32_t counter = 4;
-    std::vector<PartSourceIds> ids = {{-5, -5, -5}};
+    std::vector<int32_t> ids = {-5};
     const MeshContents decoded = Decode(record, &counter, &ids);
     // Subsets take attribute ids from the counter; the empty last one still counts.
     EXPECT_EQ(6u, counter);
     for (uint32_t attribute : decoded.attributes)
         EXPECT_EQ(4u, attribute);
-    EXPECT_EQ((std::vector<PartSourceIds>{{-5, -5, -5}, {1, 7, -1}, {3, -1, 9}}), ids);
+    EXPECT_EQ((std::vector<int32_t>{-5, 1, 7, -1, 3, -1, 9}), ids);
 }
 
 TEST_F(MeshCodec, EncodingKeepsTheCallersFloatingPointSettings)
@@ -260,19 +260,22 @@ TEST_F(MeshCodec, EncodingKeepsTheCallersFloatingPointSettings)
     mesh->Release();
 }
 
-TEST_F(MeshCodec, MeshesTheRecordCannotHoldAreRefused)
+TEST_F(MeshCodec, MeshesTheRecordCannotHoldGiveNoRecord)
 {
     ID3DXMesh* mesh = MakeMesh(device, Cube());
     const std::vector<ModelPart> parts = Parts({0, 0, 0});
-    uint8_t* bytes = nullptr;
-    uint32_t size = 0;
-    EXPECT_EQ(E_INVALIDARG, EncodeCompressedMesh(0, 0, 0, 3, parts.data(), nullptr, 0, true, false, &bytes, &size,
-                                                 nullptr));
-    EXPECT_EQ(E_INVALIDARG, EncodeCompressedMesh(0, 0, 0, 3, nullptr, mesh, 0, true, false, &bytes, &size, nullptr));
+    uint8_t sentinel = 0;
+    uint8_t* bytes = &sentinel;
+    uint32_t size = 7, firstStrip = 7;
+    EncodeCompressedMesh(0, 0, 0, 3, parts.data(), nullptr, 0, true, false, &bytes, &size, &firstStrip);
+    EXPECT_EQ(nullptr, bytes);
+    EncodeCompressedMesh(0, 0, 0, 3, nullptr, mesh, 0, true, false, &bytes, &size, nullptr);
+    EXPECT_EQ(nullptr, bytes);
     // No part of the mesh: nothing to store.
-    EXPECT_EQ(E_FAIL, EncodeCompressedMesh(0, 0, 0, 3, parts.data(), mesh, 1, true, false, &bytes, &size, nullptr));
+    EncodeCompressedMesh(0, 0, 0, 3, parts.data(), mesh, 1, true, false, &bytes, &size, &firstStrip);
     EXPECT_EQ(nullptr, bytes);
     EXPECT_EQ(0u, size);
+    EXPECT_EQ(0u, firstStrip);
     mesh->Release();
 }
 

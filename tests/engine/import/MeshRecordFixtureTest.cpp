@@ -88,14 +88,15 @@ struct FixtureRecord {
     }
 };
 
-// Version 1, all vertices absolute: four new vertices, a duplicate through a far reference, a
-// history hit and a repeated corner that makes no face.
+// Version 1, all vertices absolute: four new vertices, a duplicate through a far reference,
+// history hits, corners repeating a vertex (no face), a duplicate through the history and a last
+// new vertex.
 struct ReferencesOptions {
     bool noTexCoords = false;
     uint32_t vertexFormat = 0x102;
-    uint16_t vertexCount = 5;
-    uint32_t indexCount = 7;
-    uint32_t lastHistoryCode = 2;
+    uint16_t vertexCount = 7;
+    uint32_t indexCount = 10;
+    uint32_t firstHistoryCode = 2;
     bool colourSection = false;
 };
 
@@ -104,31 +105,38 @@ FixtureRecord References(const ReferencesOptions& o = {})
     FixtureRecord r;
     r.version = 1;
     r.vertexFormat = o.vertexFormat;
-    r.longestStrip = 5;
+    r.longestStrip = 8;
     r.vertexCount = o.vertexCount;
+    r.indexCountBits = 4;
     r.noTexCoordBit = o.noTexCoords;
-    r.sections[0x4] = RawTable(3);
+    r.sections[0x4] = RawTable(4);
     r.sections[0x8] = RawTable(7);
     if (o.colourSection)
         r.sections[0x80] = RawTable(8);
     Bits& s = r.stream;
-    s.Put(1, 1).Put(o.indexCount, 3);
+    s.Put(1, 1).Put(o.indexCount, 4);
     if (o.noTexCoords)
         s.Put(1, 1);
     const int components = o.noTexCoords ? 3 : 5;
     const float ranges[5][2] = {{0, 1}, {0, 1}, {0, 0}, {0, 1}, {0, 1}};
     for (int k = 0; k < components; ++k)
         s.Float(ranges[k][0]).Float(ranges[k][1]);
-    s.Put(5, 3);  // strip length
-    const uint32_t q[4][5] = {{0, 0, 0, 0, 0}, {255, 0, 0, 255, 0}, {0, 255, 0, 0, 255}, {255, 255, 0, 51, 51}};
-    for (const auto& vertex : q) {
+    s.Put(8, 4);  // strip length
+    auto absolute = [&](std::array<uint32_t, 5> q) {
         s.Put(0, 1);
         for (int k = 0; k < components; ++k)
-            s.Put(vertex[k], 8);
-    }
-    s.Put(1, 1).Put(1, 1).Put(1, 1).Put(5, 3);  // far duplicate of vertex 5 - 5 = 0
-    s.Put(1, 1).Put(0, 1).Put(o.lastHistoryCode, 7);  // history: vertex 2
-    s.Put(1, 1).Put(0, 1).Put(0, 7);                  // history: vertex 2 again
+            s.Put(q[k], 8);
+    };
+    absolute({0, 0, 0, 0, 0});
+    absolute({255, 0, 0, 255, 0});
+    absolute({0, 255, 0, 0, 255});
+    absolute({255, 255, 0, 51, 51});
+    s.Put(1, 1).Put(1, 1).Put(1, 1).Put(5, 3);               // 4: far duplicate of vertex 5 - 5 = 0
+    s.Put(1, 1).Put(0, 1).Put(o.firstHistoryCode, 7);        // 5: history, vertex 2
+    s.Put(1, 1).Put(0, 1).Put(0, 7);                         // 6: vertex 2 again
+    s.Put(1, 1).Put(0, 1).Put(64, 7);                        // 7: duplicate of vertex 2 (vertex 5)
+    s.Put(1, 1).Put(0, 1).Put(0, 7);                         // 8: vertex 2, which 7 pushed
+    absolute({255, 0, 0, 0, 0});                             // 9: vertex 6
     return r;
 }
 
@@ -136,7 +144,7 @@ class MeshRecordFixture : public MemoryDeviceTest {
 protected:
     // Decodes and reads the mesh back; empty contents when no mesh was made.
     MeshContents Decode(const std::vector<uint8_t>& bytes, uint32_t maxVersion = 2,
-                        std::vector<PartSourceIds>* ids = nullptr, bool* decoded = nullptr)
+                        std::vector<int32_t>* ids = nullptr, bool* decoded = nullptr)
     {
         ID3DXMesh* mesh = nullptr;
         uint32_t counter = 0;
@@ -158,21 +166,24 @@ using Faces = std::vector<std::array<uint32_t, 3>>;
 
 TEST_F(MeshRecordFixture, ReferencesDuplicatesAndRepeatedCorners)
 {
-    std::vector<PartSourceIds> ids;
+    std::vector<int32_t> ids;
     const MeshContents m = Decode(References().Bytes(), 2, &ids);
     EXPECT_EQ(0x102u, m.fvf);
-    ASSERT_EQ(5u, m.vertexCount);
+    ASSERT_EQ(7u, m.vertexCount);
     const std::vector<std::vector<float>> vertices = {{0, 0, 0, 0, 0},
                                                       {1, 0, 0, 1, 0},
                                                       {0, 1, 0, 0, 1},
                                                       {1, 1, 0, 0.20000001788139343f, 0.20000001788139343f},
-                                                      {0, 0, 0, 0, 0}};
+                                                      {0, 0, 0, 0, 0},
+                                                      {0, 1, 0, 0, 1},
+                                                      {1, 0, 0, 0, 0}};
     EXPECT_EQ(vertices, m.vertices);
-    // Even corners give (j-2, j-1, j), odd ones (j-1, j-2, j); the corner repeating vertex 2 none.
-    EXPECT_EQ((Faces{{0, 1, 2}, {2, 1, 3}, {2, 3, 4}, {4, 3, 2}}), m.indices);
-    EXPECT_EQ((std::vector<uint32_t>{0, 0, 0, 0}), m.attributes);
+    // Even corners give (j-2, j-1, j), odd ones (j-1, j-2, j); corners 6 to 8 repeat vertex 2 and
+    // make no face. The last face shows that corner 8 is vertex 2: a duplicate pushes its source.
+    EXPECT_EQ((Faces{{0, 1, 2}, {2, 1, 3}, {2, 3, 4}, {4, 3, 2}, {2, 5, 6}}), m.indices);
+    EXPECT_EQ((std::vector<uint32_t>{0, 0, 0, 0, 0}), m.attributes);
     // Version 1 has no source ids: the subset's index stands in.
-    EXPECT_EQ((std::vector<PartSourceIds>{{0, -1, -1}}), ids);
+    EXPECT_EQ((std::vector<int32_t>{0, -1, -1}), ids);
 }
 
 TEST_F(MeshRecordFixture, SubsetWithoutTextureCoordinatesReadsNone)
@@ -180,9 +191,9 @@ TEST_F(MeshRecordFixture, SubsetWithoutTextureCoordinatesReadsNone)
     ReferencesOptions o;
     o.noTexCoords = true;
     const MeshContents m = Decode(References(o).Bytes());
-    ASSERT_EQ(5u, m.vertexCount);
+    ASSERT_EQ(7u, m.vertexCount);
     EXPECT_EQ((std::vector<float>{1, 1, 0, 0, 0}), m.vertices[3]);
-    EXPECT_EQ(4u, m.indices.size());
+    EXPECT_EQ(5u, m.indices.size());
 }
 
 TEST_F(MeshRecordFixture, ColourSectionsAreAcceptedAndColoursStayZero)
@@ -191,7 +202,7 @@ TEST_F(MeshRecordFixture, ColourSectionsAreAcceptedAndColoursStayZero)
     o.vertexFormat = 0x1C2;  // XYZ, diffuse, specular, one texture set
     o.colourSection = true;
     const MeshContents m = Decode(References(o).Bytes());
-    ASSERT_EQ(5u, m.vertexCount);
+    ASSERT_EQ(7u, m.vertexCount);
     EXPECT_EQ(0x1C2u, m.fvf);
     EXPECT_EQ((std::vector<float>{1, 1, 0, 0, 0, 0.20000001788139343f, 0.20000001788139343f}), m.vertices[3]);
 }
@@ -228,7 +239,7 @@ TEST_F(MeshRecordFixture, PredictionsFollowTheEscapeList)
     for (uint32_t q : {255, 255, 0, 255, 255})
         s.Put(q, 8);
 
-    std::vector<PartSourceIds> ids;
+    std::vector<int32_t> ids;
     const MeshContents m = Decode(r.Bytes(), 2, &ids);
     ASSERT_EQ(4u, m.vertexCount);
     auto vertex = [](float x, float y, float z, float u, float v) { return std::vector<float>{x, y, z, u, v}; };
@@ -240,7 +251,7 @@ TEST_F(MeshRecordFixture, PredictionsFollowTheEscapeList)
               m.vertices[2]);
     EXPECT_EQ(vertex(2, 2, -1, 1, 1), m.vertices[3]);
     EXPECT_EQ((Faces{{0, 1, 2}, {2, 1, 3}}), m.indices);
-    EXPECT_EQ((std::vector<PartSourceIds>{{10, -1, 20}}), ids);
+    EXPECT_EQ((std::vector<int32_t>{10, -1, 20}), ids);
 
     // The same record refused by a reader that takes version 1 only, and as version 3.
     bool decoded = true;
@@ -313,7 +324,7 @@ TEST_F(MeshRecordFixture, DamagedCountsStopTheDecodeAtTheDamage)
     cases[1] = {"fewer corners than read", {}, 3};
     cases[1].options.indexCount = 5;
     cases[2] = {"empty history entry", {}, 3};
-    cases[2].options.lastHistoryCode = 10;
+    cases[2].options.firstHistoryCode = 10;
     cases[3] = {"no room for any vertex", {}, 0};
     cases[3].options.vertexCount = 0;
     for (const Case& c : cases) {
@@ -332,7 +343,7 @@ TEST_F(MeshRecordFixture, DamagedCountsStopTheDecodeAtTheDamage)
     broken.push_back({"section that is no table", bytes});
     broken.back().second[38 + 4] = 'X';
     broken.push_back({"more escapes than vertices", bytes});
-    broken.back().second[16] = 6;
+    broken.back().second[16] = 8;
     broken.push_back({"history width 0", bytes});
     broken.back().second[35] = 0;
     broken.push_back({"position width 17", bytes});
@@ -359,7 +370,7 @@ TEST_F(MeshRecordFixture, EveryTruncationFailsCleanlyOrKeepsTheFacesBeforeTheCut
         EXPECT_GE(m.indices.size(), lastFaces);
         lastFaces = m.indices.size();
     }
-    EXPECT_EQ(4u, lastFaces);
+    EXPECT_EQ(5u, lastFaces);
 }
 
 }  // namespace

@@ -120,9 +120,11 @@ TEST_F(ModelDrawTest, OpaquePartsFirstThenTranslucentOnesAndTwoSidedPartsTwice)
 TEST_F(ModelDrawTest, PartsWithoutFacesOrMaterialsAndEmitters)
 {
     Material_* red = Color(1, 0, 0);
-    Squares({red, red, nullptr});
-    // The middle part has no faces: the last part still draws its own faces.
-    m_model->m_parts[1].faceCount = 0;
+    // The middle part has no faces, so the mesh has no range for it: the last part still draws its
+    // own faces.
+    m_model = MakeModel(Row(2), {PartRecord(0, 2, red), PartRecord(2, 0, red), PartRecord(2, 2)});
+    ASSERT_EQ(S_OK, CreateObject(m_model, &m_object, nullptr));
+    ASSERT_EQ(2u, Mesh()->m_attributeCount);
     EXPECT_EQ((std::vector<int>{0, 2}), Draw());
     // A part without any material is drawn with the engine's grey.
     EXPECT_FLOAT_EQ(0.5f, Draws()[1].diffuse.r);

@@ -108,6 +108,36 @@ TEST_F(ModelTest, RawArraysGiveTheModelItsPartsBoundsAndLights)
     EXPECT_EQ(nullptr, refused->m_primary);
 }
 
+TEST_F(ModelTest, PartTrianglesComeFromTheSourceOrTheCurrentVertices)
+{
+    Model_* model = MakeModel(Join(Cube(), Square(5, 5, 6, 6)), {PartRecord(0, 12), PartRecord(12, 2)});
+    uint8_t corners[120];
+    ASSERT_EQ(S_OK, model->GetPartTriangle(1, 12, false, corners));
+    for (int c = 0; c < 3; ++c) {
+        float p[3];
+        std::memcpy(p, corners + 40 * c, sizeof p);
+        EXPECT_GE(p[0], 5.0f);
+        EXPECT_EQ(0.0f, p[2]);
+    }
+    EXPECT_EQ(E_FAIL, model->GetPartTriangle(2, 0, false, corners));
+    EXPECT_EQ(E_FAIL, model->GetPartTriangle(1, 14, false, corners));
+    Model_ empty;
+    EXPECT_EQ(E_FAIL, empty.GetPartTriangle(0, 0, true, corners));
+
+    Object_* object = nullptr;
+    ASSERT_EQ(S_OK, CreateObject(model, &object, nullptr));
+    object->m_stretches = {StretchRecord{{0, 0, 1}, 0, 1, 3, 0}};
+    model->PrepareInstance(object);
+    ASSERT_EQ(S_OK, model->GetPartTriangle(1, 12, true, corners));
+    float z;
+    std::memcpy(&z, corners + 8, sizeof z);
+    EXPECT_EQ(0.0f, z);  // inside the rest width: not moved
+    ASSERT_EQ(S_OK, model->GetPartTriangle(0, 0, true, corners));
+    std::memcpy(&z, corners + 8, sizeof z);
+    EXPECT_EQ(-2.0f, z);  // the cube's bottom, moved down by one
+    ReleaseObject(&object);
+}
+
 class DirectXFileTest : public SceneFixture {
 protected:
     Model_* Load(const std::vector<uint8_t>& bytes, HRESULT* status)
@@ -285,12 +315,17 @@ TEST_F(ModelTest, CreaseSplitIntoANewModelLeavesTheSourceAlone)
     ReleaseObject(&object);
 }
 
-TEST_F(ModelTest, SplitInPlaceKeepsTheModelsObjects)
+TEST_F(ModelTest, SplitInPlaceKeepsTheModelsObjectsAndTaggedBlocks)
 {
     Model_* model = MakeModel(Cube(), {PartRecord(0, 12)});
     Object_* object = nullptr;
     ASSERT_EQ(S_OK, CreateObject(model, &object, nullptr));
+    const char tag[] = "tagged";
+    model->SetExtraData(20, tag, sizeof tag);
     model->SplitByCreaseAngle(0.5f, nullptr);
+    ASSERT_EQ(1u, model->m_taggedBlocks.size());
+    EXPECT_EQ(20u, model->m_taggedBlocks[0].tag);
+    EXPECT_STREQ(tag, static_cast<const char*>(model->m_taggedBlocks[0].data));
     ASSERT_EQ(1u, model->m_objects.size());
     EXPECT_EQ(object, model->m_objects[0]);
     EXPECT_EQ(1, model->m_objectCount);

@@ -418,6 +418,12 @@ TEST_F(MergeMaterialTest, ReplaceRulesTakeColoursTexturesAndSwitches)
     EXPECT_EQ(0.9f, target->m_categoryValue);
     // Tinted: the diffuse is the kept colour even with a base texture.
     EXPECT_EQ(0.6f, target->m_d3d.Diffuse.g);
+    EXPECT_TRUE(target->HasTexture());
+    Texture_* got = target->GetTexture();
+    EXPECT_EQ(base, got);
+    EXPECT_EQ(4, base->m_refCount);
+    got->Release();
+    EXPECT_EQ(nullptr, target->GetSecondTexture());
     slot->Release();
 }
 

@@ -1,0 +1,104 @@
+#include "libs/scenegraph/SceneLoadFromBuffer.h"
+
+#include "libs/scenegraph/SceneGraph.h"
+#include "libs/scenegraph/VRML97Parser.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "win32/kernel/Files.h"
+#include "win32/kernel/CRuntimeFiles.h"
+
+namespace CyberX3D {
+
+int GetBufferFormat(const void* data, std::size_t size)
+{
+    if (!data || size < 5)
+        return kBufferFormatUnknown;
+    const auto* bytes = static_cast<const char*>(data);
+    if (std::memcmp(bytes, "#VRML", 5) == 0)
+        return kBufferFormatVRML;
+    if (std::memcmp(bytes, "<?xml", 5) == 0)
+        return kBufferFormatXML;
+    if (std::memcmp(bytes, "GIF", 3) == 0)
+        return kBufferFormatGIF;
+    if (std::memcmp(bytes + 1, "PNG", 3) == 0)
+        return kBufferFormatPNG;
+    return kBufferFormatUnknown;
+}
+
+int GetFileHeadFormat(const char* path)
+{
+    if (!path)
+        return kBufferFormatUnknown;
+    FILE* file = fopen(path, "rb");
+    if (!file)
+        return kBufferFormatUnknown;
+    char head[5];
+    const std::size_t got = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    return got == sizeof head ? GetBufferFormat(head, got) : kBufferFormatUnknown;
+}
+
+bool VRML97Parser::LoadFromBuffer(const void* data, std::size_t size, ParserCallback callback, void* callbackData)
+{
+    if (!data)
+        return false;
+    char folder[260];
+    char name[260];
+    const DWORD length = GetTempPathA(sizeof folder, folder);
+    if (length == 0 || length >= sizeof folder || GetTempFileNameA(folder, "X3D", 0, name) == 0) {
+        mResult->clear();
+        mResult->errorReason = "cannot create a temporary file";
+        return false;
+    }
+    FILE* file = fopen(name, "wb");
+    // One write of all the bytes; a short write counts as none.
+    bool written = file && std::fwrite(data, size, 1, file) == 1;
+    // A failing close may have lost buffered bytes: the file is not what was given.
+    if (file && std::fclose(file) != 0)
+        written = false;
+    if (!written) {
+        DeleteFileA(name);
+        mResult->clear();
+        mResult->errorReason = "cannot write a temporary file";
+        return false;
+    }
+    const bool ok = load(name, callback, callbackData);
+    DeleteFileA(name);
+    return ok;
+}
+
+bool LoadSceneFromBuffer(SceneGraph* sceneGraph, const void* data, std::size_t size, bool initialize,
+                         ParserCallback callback, void* callbackData)
+{
+    if (!sceneGraph)
+        return false;
+    ParserResult& result = sceneGraph->getParserResult();
+    result.clear();
+    if (GetBufferFormat(data, size) != kBufferFormatVRML) {
+        result.errorReason = "not a VRML file";
+        return false;
+    }
+    std::unique_ptr<VRML97Parser> parser(new (std::nothrow) VRML97Parser());
+    if (!parser)
+        return false;
+    parser->setParserResult(&result);
+    result.ok = parser->LoadFromBuffer(data, size, callback, callbackData);
+    if (!result.ok)
+        return false;
+    sceneGraph->adoptParsedScene(*parser, initialize);
+    return true;
+}
+
+bool ClearAndLoadSceneFromBuffer(SceneGraph* sceneGraph, const void* data, std::size_t size, bool initialize,
+                                 ParserCallback callback, void* callbackData)
+{
+    if (!sceneGraph)
+        return false;
+    sceneGraph->clear();
+    return LoadSceneFromBuffer(sceneGraph, data, size, initialize, callback, callbackData);
+}
+
+}  // namespace CyberX3D

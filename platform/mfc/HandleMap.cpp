@@ -1,0 +1,77 @@
+#include "mfc/HandleMap.h"
+
+#include "mfc/ThreadState.h"
+
+#include <vector>
+
+CHandleMap::~CHandleMap() { DeleteTemp(); }
+
+CObject* CHandleMap::FromHandle(void* handle)
+{
+    if (!handle) return nullptr;
+    if (CObject* p = LookupPermanent(handle)) return p;
+    if (CObject* p = LookupTemporary(handle)) return p;
+    CObject* temp = create_(handle);
+    temporary_[handle] = temp;
+    return temp;
+}
+
+CObject* CHandleMap::LookupPermanent(void* handle) const
+{
+    auto it = permanent_.find(handle);
+    return it == permanent_.end() ? nullptr : it->second;
+}
+
+CObject* CHandleMap::LookupTemporary(void* handle) const
+{
+    auto it = temporary_.find(handle);
+    return it == temporary_.end() ? nullptr : it->second;
+}
+
+void CHandleMap::SetPermanent(void* handle, CObject* object)
+{
+    permanent_[handle] = object;
+}
+
+void CHandleMap::RemoveHandle(void* handle)
+{
+    permanent_.erase(handle);
+    auto it = temporary_.find(handle);
+    if (it != temporary_.end()) {
+        CObject* temp = it->second;
+        temporary_.erase(it);
+        destroy_(temp);
+    }
+}
+
+void CHandleMap::DeleteTemp()
+{
+    // Deleting may touch the maps again: take the objects out first.
+    std::vector<CObject*> temps;
+    temps.reserve(temporary_.size());
+    for (auto& entry : temporary_) temps.push_back(entry.second);
+    temporary_.clear();
+    for (CObject* temp : temps) destroy_(temp);
+}
+
+CHandleMap* AfxGetHandleMap(AfxHandleKind kind, CHandleMap::CreateTemporary create, CHandleMap::DeleteTemporary destroy)
+{
+    AFX_THREAD_STATE* state = AfxGetThreadState();
+    if (!state->m_pHandleMaps[kind]) state->m_pHandleMaps[kind] = new CHandleMap(create, destroy);
+    return state->m_pHandleMaps[kind];
+}
+
+CHandleMap* AfxLookupHandleMap(AfxHandleKind kind) { return AfxGetThreadState()->m_pHandleMaps[kind]; }
+
+void AfxLockTempMaps() { ++AfxGetThreadState()->m_nTempMapLock; }
+
+BOOL AfxUnlockTempMaps(BOOL bDeleteTemps)
+{
+    AFX_THREAD_STATE* state = AfxGetThreadState();
+    if (state->m_nTempMapLock > 0) --state->m_nTempMapLock;
+    if (state->m_nTempMapLock != 0) return FALSE;
+    if (bDeleteTemps)
+        for (CHandleMap* map : state->m_pHandleMaps)
+            if (map) map->DeleteTemp();
+    return TRUE;
+}
