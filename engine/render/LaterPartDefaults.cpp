@@ -1,13 +1,11 @@
 // Link-time defaults for what this library calls in code that comes later: progressive meshes,
-// the visibility query, outline drawing and outline lists, impostors and stage wings. They are
-// weak: the real definitions replace them. Until then no progressive mesh can exist, outlines draw
-// no lines, no impostor is built (the objects are then drawn as they are) and no stage wing is
-// drawn.
+// the visibility query, outline drawing and outline lists, and impostors. They are weak: the real
+// definitions replace them. Until then no progressive mesh can exist, outlines draw no lines and
+// no impostor is built (the objects are then drawn as they are).
 #include "engine/render/Impostors.h"
 #include "engine/render/Model_.h"
 #include "engine/render/Outlines.h"
 #include "engine/render/ProgressiveMesh.h"
-#include "engine/render/RenderStageWings.h"
 #include "engine/render/VisibilityQuery.h"
 
 __attribute__((weak)) void ProgressiveMesh::SetLevel(uint32_t) {}
@@ -66,9 +64,4 @@ __attribute__((weak)) void RestoreDefaultRenderStates(IDirect3DDevice8*, IDirect
         (*buffer)->Release();
         *buffer = nullptr;
     }
-}
-
-__attribute__((weak)) void RenderStageWings(void*, int32_t, View_*, uint32_t, BackBufferPart_*,
-                                            const RenderParamsStruct_TYP*, PassState*)
-{
 }
