@@ -1,0 +1,38 @@
+// Any bytes read as RTF: nothing crashes, the document keeps its invariants (at least one
+// paragraph, picture runs naming existing pictures, text ranges as long as the document says),
+// and a layout of it answers hit tests inside the text.
+#include "richedit/RichTextLayout.h"
+#include "richedit/RtfReader.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+using namespace korvelin::richedit;
+
+// fontconfig keeps its caches (one entry per face name asked for) for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    RtfDocument doc = ReadRtf(reinterpret_cast<const char*>(data), size);
+    if (doc.paragraphs.empty())
+        std::abort();
+    for (const Paragraph& p : doc.paragraphs)
+        for (const Run& r : p.runs)
+            if (r.picture >= 0 && (static_cast<size_t>(r.picture) >= doc.pictures.size() || r.text != U"\uFFFC"))
+                std::abort();
+    LONG length = doc.TextLength();
+    if (static_cast<LONG>(doc.Text(0, length).size()) != length)
+        std::abort();
+    // Layout is slow for very large inputs; the reader is what takes outside bytes.
+    if (size <= 4096) {
+        RichTextLayout layout;
+        layout.SetDocument(&doc);
+        layout.SetWidth(300);
+        int height = layout.Height();
+        LONG hit = layout.HitTest(150, height / 2);
+        if (hit < 0 || hit > length)
+            std::abort();
+    }
+    return 0;
+}
