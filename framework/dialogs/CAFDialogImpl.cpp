@@ -4,6 +4,7 @@
 #include "framework/core/CAFWinApp.h"
 #include "framework/core/IABScope.h"
 #include "framework/core/RegisteredMessages.h"
+#include "framework/dialogs/AFDialogStrings.h"
 #include "framework/dialogs/CAFStatic.h"
 #include "framework/dialogs/FrameworkDialogLinks.h"
 #include "gdiplus/Gdiplus.h"
@@ -243,8 +244,7 @@ void CAFDialogImpl::attachControls()
     for (UINT id : {kLoadContentsCommand, kSaveContentsCommand}) {
         CWnd* item = GetDlgItem(static_cast<int>(id));
         if (!item) continue;
-        CString full;
-        AFLoadString(id, full);
+        CString full = AFLoadDialogString(id);
         CString text;
         if (!AfxExtractSubString(text, full, 0, '\n') || text.IsEmpty()) text = full;
         if (!text.IsEmpty()) item->SetWindowText(text);
