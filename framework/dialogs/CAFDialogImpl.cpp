@@ -5,6 +5,7 @@
 #include "framework/core/IABScope.h"
 #include "framework/core/RegisteredMessages.h"
 #include "framework/dialogs/AFDialogStrings.h"
+#include "framework/dialogs/CAFCheckBox.h"
 #include "framework/dialogs/CAFStatic.h"
 #include "framework/dialogs/FrameworkDialogLinks.h"
 #include "gdiplus/Gdiplus.h"
@@ -179,6 +180,14 @@ CWnd* CAFDialogImpl::AddControl(CWnd* control, int controlId)
     if (!control) return nullptr;
     m_controls.push_back(AFControlEntry{control, controlId, 0});
     return control;
+}
+
+CAFCheckBox* CAFDialogImpl::AddCheckBox(void* field, int controlId, const int* idsWhenUnchecked,
+                                        const int* idsWhenChecked, bool showHideMode)
+{
+    auto* box = new CAFCheckBox(field, idsWhenUnchecked, idsWhenChecked, showHideMode, false, false);
+    AddControl(box, controlId);
+    return box;
 }
 
 void CAFDialogImpl::RemoveControlNow(int controlId)
