@@ -1,5 +1,5 @@
 // Link-time defaults for what this library calls in code that comes later: progressive meshes,
-// the visibility query, outline drawing and outline lists, the geometry container's reader and
+// outline drawing and outline lists, the geometry container's reader and
 // mesh encoder, impostors and stage wings. They are weak: the real definitions replace them. Until
 // then no progressive mesh can exist, model blobs neither load nor save (a clear failure),
 // outlines draw no lines, no impostor is built (the objects are then drawn as they are) and no
@@ -11,7 +11,6 @@
 #include "engine/render/ProgressiveMesh.h"
 #include "engine/render/ReadModelGeometryBlob.h"
 #include "engine/render/RenderStageWings.h"
-#include "engine/render/VisibilityQuery.h"
 
 __attribute__((weak)) void ProgressiveMesh::SetLevel(uint32_t) {}
 
@@ -32,13 +31,6 @@ __attribute__((weak)) void ProgressiveMesh::GetCounts(uint32_t* minVertices, uin
 }
 
 __attribute__((weak)) void ProgressiveMesh::Release() {}
-
-__attribute__((weak)) void VisibilityQuery::MarkPartVisible(bool, Object_*, uint32_t) {}
-
-__attribute__((weak)) Material_* VisibilityQuery::GetIdMaterial(Object_*, uint32_t, Material_* material)
-{
-    return material;
-}
 
 __attribute__((weak)) void DrawOutlineSegments(TLXMesh_*, const ModelPart&) {}
 
