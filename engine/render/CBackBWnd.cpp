@@ -22,8 +22,9 @@ CBackBWnd::~CBackBWnd()
 LRESULT CBackBWnd::OnNcCalcSize(UINT message, WPARAM wParam, LPARAM lParam, BOOL&)
 {
     const LRESULT result = DefWindowProc(message, wParam, lParam);
-    // No border: the whole window is client area of exactly the requested size.
-    if (wParam)
-        reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] = RECT{0, 0, m_width, m_height};
+    // No border: the whole window is client area of exactly the requested size. The first
+    // rectangle is at lParam with either wParam, so creation already gets it (a move to the same
+    // place need not ask again).
+    *reinterpret_cast<RECT*>(lParam) = RECT{0, 0, m_width, m_height};
     return result;
 }

@@ -6,6 +6,7 @@
 #include "engine/core/Device_.h"
 #include "engine/core/Light_.h"
 #include "engine/core/View_.h"
+#include "engine/render/CBackBWnd.h"
 #include "engine/render/ComputeLightBuffers.h"
 #include "engine/render/LightBufferPasses.h"
 #include "engine/render/LightBufferRecord.h"
@@ -271,6 +272,20 @@ TEST_F(ShadowTest, FullTargetPassesAverageAddAndMultiply)
     EXPECT_NEAR(0x40, Channel(result.Pixel(device), 16), 2);
     device->SetRenderTarget(kept, nullptr);
     kept->Release();
+}
+
+TEST_F(ShadowTest, HiddenRenderWindowIsAllClientArea)
+{
+    CBackBWnd window{100, 60};
+    ASSERT_NE(nullptr, window.m_hWnd);
+    RECT client = {};
+    GetClientRect(window.m_hWnd, &client);
+    EXPECT_EQ(100, client.right - client.left);
+    EXPECT_EQ(60, client.bottom - client.top);
+    EXPECT_FALSE(IsWindowVisible(window.m_hWnd));
+    char title[32] = {};
+    GetWindowTextA(window.m_hWnd, title, sizeof title);
+    EXPECT_STREQ("LIGTHBUFFER", title);
 }
 
 TEST_F(ShadowTest, IdPassFindsTheVisibleObjectsAndParts)
