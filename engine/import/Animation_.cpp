@@ -1,5 +1,6 @@
 #include "engine/import/Animation_.h"
 
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -72,20 +73,31 @@ AnimationNode::AnimationNode()
 
 Animation_::Animation_(uint32_t nodeCount) : nodes(nodeCount) {}
 
-bool Animation_::HasParentLoop() const
+namespace {
+
+// Walks every parent chain once; a chain that comes back to a node on itself is a loop, closed by
+// the link of the node last walked. Answers whether there was one; with cut, that link goes.
+template <class Nodes>
+bool WalkParentChains(Nodes& nodes, const Animation_& animation, bool cut)
 {
     // 0: not seen, 1: on the path being walked, 2: known to reach a root.
     std::vector<uint8_t> state(nodes.size(), 0);
     std::vector<size_t> path;
+    bool loop = false;
     for (size_t i = 0; i < nodes.size(); ++i) {
         path.clear();
-        const AnimationNode* node = &nodes[i];
-        while (node) {
-            const int32_t index = IndexOf(node);
+        for (auto* node = &nodes[i]; node;) {
+            const int32_t index = animation.IndexOf(node);
             if (index < 0 || state[index] == 2)
                 break;
-            if (state[index] == 1)
-                return true;
+            if (state[index] == 1) {
+                loop = true;
+                if (!cut)
+                    return true;
+                if constexpr (!std::is_const_v<Nodes>)
+                    nodes[path.back()].parent = nullptr;
+                break;
+            }
             state[index] = 1;
             path.push_back(static_cast<size_t>(index));
             node = node->parent;
@@ -93,7 +105,19 @@ bool Animation_::HasParentLoop() const
         for (size_t index : path)
             state[index] = 2;
     }
-    return false;
+    return loop;
+}
+
+}  // namespace
+
+bool Animation_::HasParentLoop() const
+{
+    return WalkParentChains(nodes, *this, false);
+}
+
+void Animation_::BreakParentLoops()
+{
+    WalkParentChains(nodes, *this, true);
 }
 
 void Animation_::FlagStaticNodes()

@@ -118,6 +118,8 @@ public:
 
     // True when following the parents from some node comes back to it.
     bool HasParentLoop() const;
+    // Cuts the one link of every parent loop that closes it, so that every chain ends at a root.
+    void BreakParentLoops();
     // After a source is read: nodes that neither move nor have a moving ancestor are evaluated
     // once at time 0 and flagged static; every other node is flagged not static.
     void FlagStaticNodes();

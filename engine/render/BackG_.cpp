@@ -221,7 +221,13 @@ void BackG_::Draw(View_* view, BackBufferPart_* part, const RenderParamsStruct_T
         world = *m_modelMatrix * scaling * translation;
     }
 
-    // 3. The shape, behind everything.
+    // 3. The shape, behind everything. Its layers have no diffuse colour and show their ambient
+    // colour (white under a picture, else the top colour) in full white ambient light.
+    DWORD lighting = FALSE, ambient = 0;
+    device->GetRenderState(D3DRS_LIGHTING, &lighting);
+    device->GetRenderState(D3DRS_AMBIENT, &ambient);
+    device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
     device->SetRenderState(D3DRS_ZENABLE, FALSE);
     device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
     device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
@@ -234,6 +240,8 @@ void BackG_::Draw(View_* view, BackBufferPart_* part, const RenderParamsStruct_T
     device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
     device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
     device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_LIGHTING, lighting);
+    device->SetRenderState(D3DRS_AMBIENT, ambient);
     if (pass)
         pass->mirrorPlane = mirrorPlane;
 }

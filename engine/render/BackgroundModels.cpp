@@ -29,6 +29,14 @@ void SetLayer(ModelConstructor_& constructor, const BackgroundDescStruct_TYP& de
     record.Diffuse = {0, 0, 0, 1};
     record.Ambient = texture ? D3DCOLORVALUE{1, 1, 1, 1} : desc.topColor;
     auto* material = new Material_(&record, texture, nullptr, nullptr, false, false, false, 1.0f, 1.0f, false, 0);
+    if (texture) {
+        // Pictures end at the shape's edges: clamped, so that no edge takes colour from the opposite
+        // one (a material without a stage record would wrap).
+        material->m_baseStage = new TextureStageStruct_TYP(DefaultTextureStage());
+        material->m_baseStage->addressU = D3DTADDRESS_CLAMP;
+        material->m_baseStage->addressV = D3DTADDRESS_CLAMP;
+        material->m_flags |= MATERIAL_HAS_BASE_STAGE;
+    }
     constructor.SetMaterial(material);
     material->Release();
 }

@@ -184,7 +184,7 @@ void DrawBackground(RenderParamsStruct_TYP* params, IDirect3DDevice8* device, Ba
         }
     }
     if (params->stageWingHook)
-        RenderStageWings(params->stageWingHook, 1, view, lightCount, part, params, &pass);
+        RenderStageWings(static_cast<StageWingList*>(params->stageWingHook), 1, view, lightCount, part, params, &pass);
     if (fog && fog->m_enabled)
         fog->Apply(device);
 }
@@ -234,10 +234,7 @@ HRESULT RenderObjectsPass(RenderParamsStruct_TYP* params, uint32_t objectCount, 
     BackBuffer_* backBuffer = params->backBuffer;
 
     std::vector<D3DXPLANE> frustum;
-    D3DXMATRIX viewProjection, inverseViewProjection;
     view->GetFrustumPlanes(frustum);
-    view->GetViewProjection(&viewProjection);
-    view->GetInverseViewProjection(&inverseViewProjection);
     float keptNear = 0.01f, keptFar = 1000.0f;
     bool nearFarChanged = false;
     if (params->animatedOut)
@@ -359,7 +356,7 @@ HRESULT RenderObjectsPass(RenderParamsStruct_TYP* params, uint32_t objectCount, 
         DrawObjects(params, objectCount, objects, lightCount, lights, mirrorPlane, part, eye, low, shadowLight, pass,
                     reflect, lists, culled, objectLightsOn);
         if (params->stageWingHook)
-            RenderStageWings(params->stageWingHook, 0, view, lightCount, part, params, &pass);
+            RenderStageWings(static_cast<StageWingList*>(params->stageWingHook), 0, view, lightCount, part, params, &pass);
         d3d->EndScene();
 
         if (low != PASS_MODE_STENCIL && !mirrorPlane) {

@@ -270,6 +270,36 @@ TEST_F(RenderPassTest, AutomaticNearAndFarFitWhatIsDrawn)
     EXPECT_TRUE(Primary()->m_draws.empty()) << "the filter declined every sub-pass";
 }
 
+// Draws sub-pass 0 as it is and sub-pass 1 with a clip plane of its own; declines sub-pass 2.
+class ClippingFilter : public PassFilter {
+public:
+    uint32_t GetSubPassCount() override { return 3; }
+    bool PrepareSubPass(uint32_t index, void* scratch, RenderParamsStruct_TYP* params) override
+    {
+        seen.push_back(params->clipPlane0 == nullptr && scratch != nullptr);
+        if (index == 1)
+            params->clipPlane0 = plane;
+        return index < 2;
+    }
+    const float plane[4] = {0, 1, 0, 0};
+    std::vector<bool> seen;
+};
+
+TEST_F(RenderPassTest, APassFilterSplitsTheObjectsIntoSubPasses)
+{
+    ClippingFilter filter;
+    m_params.passFilter = &filter;
+    std::vector<Light_*> lights = {MakeLight(D3DLIGHT_DIRECTIONAL)};
+    ASSERT_EQ(S_OK, Render({Place(m_square, 0)}, lights));
+    EXPECT_EQ((std::vector<bool>{true, true, true}), filter.seen) << "every sub-pass starts from the record";
+    ASSERT_EQ(2u, Primary()->m_draws.size());
+    EXPECT_EQ(0u, Primary()->m_draws[0].clipPlanes);
+    EXPECT_EQ(1u, Primary()->m_draws[1].clipPlanes);
+    EXPECT_EQ(nullptr, m_params.clipPlane0);
+    // After each sub-pass that another follows, the lights are switched on again.
+    EXPECT_EQ(TRUE, Primary()->m_lightEnabled[0]);
+}
+
 TEST_F(RenderPassTest, MirrorGroupsByPlane)
 {
     const float tilt = std::sqrt(1.0f - 0.999f * 0.999f);
@@ -312,6 +342,16 @@ TEST_F(RenderPassTest, MirrorsAddAStencilPassAndAReflectedPassPerGroup)
     ASSERT_EQ(S_OK, Render({Place(facing, -1), Place(awayTwoSided, 0, 1, 2)}));
     EXPECT_EQ(2, groups);
     EXPECT_EQ(RENDER_REFLECTIONS, m_params.mode);
+
+    // Outline modes past 0x100 have no reflections: one plain pass.
+    m_params.mode = RENDER_REFLECTIONS | 0x101;
+    groups = -1;
+    ASSERT_EQ(S_OK, Render({Place(facing, -1)}));
+    EXPECT_EQ(0, groups);
+    EXPECT_EQ(1, Primary()->m_presents);
+    EXPECT_EQ(RENDER_REFLECTIONS | 0x101, m_params.mode);
+    Primary()->ClearRecords();
+    m_params.mode = RENDER_REFLECTIONS;
 
     m_params.mirrorGroupCountOut = nullptr;
     tolmVector<Object_*> none;
