@@ -264,6 +264,8 @@ bool BuildFaceDerivedRecord(Object_* object, uint32_t index, const ModelPart& pa
         sizeCode = settings.defaultSizeCode;
     }
     record->noBleed = block.noBleed;
+    record->unusedValue = block.unusedValue;
+    record->unusedByte = block.unusedByte;
     return BuildLightBufferRecordWorld(object, index, n, a, sizeCode, mesh, record);
 }
 
