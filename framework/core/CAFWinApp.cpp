@@ -86,6 +86,11 @@ CAFWinAppImpl::~CAFWinAppImpl()
     ReleaseMaterials();
     delete m_materialCacheFile;
     m_materialCacheFile = nullptr;
+    // Normally released by ExitInstance; an application that never ran its exit lets go here.
+    if (m_formulaScope) {
+        m_formulaScope->Release();
+        m_formulaScope = nullptr;
+    }
     if (m_restart) Restart();
 }
 
@@ -440,10 +445,12 @@ void CAFWinAppImpl::SetToolTipTiming(int value, bool persist)
 void ApplyToolTipDelay(HWND tooltip, int timing)
 {
     if (!tooltip || !::IsWindow(tooltip)) return;
+    constexpr int kLongDelay = 90000;
     int current = static_cast<int>(::SendMessageA(tooltip, TTM_GETDELAYTIME, TTDT_INITIAL, 0));
-    int currentTiming = current == 25 ? 0 : current == 90000 ? 2 : 1;
+    // The message carries 16 bits: the long delay arrives cut to them, and counts as long then.
+    int currentTiming = current == 25 ? 0 : current == kLongDelay || current == (kLongDelay & 0xFFFF) ? 2 : 1;
     if (currentTiming == timing) return;
-    int delay = timing == 0 ? 25 : timing == 1 ? -1 : timing == 2 ? 90000 : 1;
+    int delay = timing == 0 ? 25 : timing == 1 ? -1 : timing == 2 ? kLongDelay : 1;
     ::SendMessageA(tooltip, TTM_SETDELAYTIME, TTDT_INITIAL, MAKELPARAM(delay, 0));
 }
 

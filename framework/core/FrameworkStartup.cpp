@@ -38,6 +38,8 @@ namespace {
 
 const UINT wmFbgRealign = ::RegisterWindowMessageA(AFMSG_FBG_REALIGN);
 
+thread_local HHOOK uiThreadHook = nullptr;
+
 std::vector<IAFFocusBarGrip*>& focusBarGrips()
 {
     static std::vector<IAFFocusBarGrip*> grips;
@@ -132,7 +134,8 @@ bool CAFWinAppImpl::InitFramework(bool skipGdiplus, bool skipResourceDll)
     LoadStdProfileSettings(4);
     SetToolTipTiming(GetToolTipTiming(), false);
     m_companionModule = ::LoadLibraryA("tlDialogCapture.dll");
-    ::SetWindowsHookExA(WH_CALLWNDPROC, FloatingWindowHookProc, m_hInstance, ::GetCurrentThreadId());
+    // One hook per thread, however often a thread starts the framework.
+    if (!uiThreadHook) uiThreadHook = ::SetWindowsHookExA(WH_CALLWNDPROC, FloatingWindowHookProc, m_hInstance, ::GetCurrentThreadId());
     return true;
 }
 
@@ -234,6 +237,11 @@ int CAFWinAppImpl::ExitInstance()
         m_gdiplusToken = 0;
     }
     UninitCom();
+    // The hook served the windows of the UI thread, which are gone now.
+    if (uiThreadHook) {
+        ::UnhookWindowsHookEx(uiThreadHook);
+        uiThreadHook = nullptr;
+    }
     return CWinApp::ExitInstance();
 }
 

@@ -4,6 +4,7 @@
 // background and the layer in front after every object.
 #pragma once
 
+#include "engine/render/RenderStageWings.h"
 #include "d3dx8/D3DX8Math.h"
 #include "engine/core/client/StageWingDesc.h"
 #include "engine/core/client/StageWingPlacement.h"
@@ -108,13 +109,6 @@ private:
 
 }  // namespace tolmVisEx
 
-// The list a render record carries in its stage-wing entry.
-typedef ItolmVector<tolmVisEx::ItvxStageWing*> StageWingList;
-
 // A new wing with copies of both records, without picture, material or model, at reference count 0.
 tolmVisEx::ItvxStageWing* CreateStageWing(const StageWingDesc& descriptor, const StageWingPlacement& placement);
 
-// Draws the wings of the list whose layer is the one asked for (1 behind the scene, 0 in front),
-// inside the render pass of the part. The first lightCount lights are switched off meanwhile.
-void RenderStageWings(StageWingList* wings, uint8_t layer, View_* view, uint32_t lightCount, BackBufferPart_* part,
-                      const RenderParamsStruct_TYP* params, PassState* pass);
