@@ -48,6 +48,7 @@ bool WaitForTimer(HWND window, UINT_PTR id, DWORD limit = 2000);
 // The viewer with its navigation state in view.
 class TestViewer : public tolm3DViewerImpl {
 public:
+    using tolm3DViewerImpl::m_acceptedIds;
     using tolm3DViewerImpl::m_dragged;
     using tolm3DViewerImpl::m_dragState;
     using tolm3DViewerImpl::m_motionMode;
