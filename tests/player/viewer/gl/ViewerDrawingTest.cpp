@@ -3,6 +3,8 @@
 #include "TestData.h"
 #include "engine/core/AllGlobals_.h"
 #include "engine/render/ObjectInterface.h"
+#include "framework/core/RegisteredMessages.h"
+#include "gdiplus/Gdiplus.h"
 #include "player/viewer/ViewerScene.h"
 #include "player/viewer/tolm3DViewerImpl.h"
 #include "win32/backend/d3d/D3DWindowSystem.h"
@@ -13,7 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -29,6 +35,26 @@ void Pump()
         ::DispatchMessageA(&message);
     }
 }
+
+// A parent that paints its background (plain red) for a child as framework containers do.
+class PaintingParent : public CWnd {
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        static const UINT isContainer = ::RegisterWindowMessageA(AFMSG_DC_IS_DIALOG_CONTAINER);
+        static const UINT drawBackground = ::RegisterWindowMessageA(AFMSG_DRAW_CHILD_BACKGROUND);
+        if (message == isContainer)
+            return 42;
+        if (message == drawBackground) {
+            if (wParam)
+                reinterpret_cast<Gdiplus::Graphics*>(wParam)->Clear(Gdiplus::Color(255, 255, 0, 0));
+            return 1;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+bool Reddish(uint32_t pixel) { return (pixel >> 16 & 0xFF) > 200 && (pixel >> 8 & 0xFF) < 60 && (pixel & 0xFF) < 60; }
 
 class ViewerDrawingTest : public ::testing::Test {
 protected:
@@ -76,7 +102,7 @@ protected:
     static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[size_t(y) * kWidth + x]; }
 
     std::shared_ptr<korvelin::headless::HeadlessBackend> backend;
-    CWnd parent;
+    PaintingParent parent;
     tolm3DViewerImpl* viewer = nullptr;
 };
 
@@ -99,6 +125,56 @@ TEST_F(ViewerDrawingTest, ALoadedModelIsDrawnInTheMiddleOfTheViewerOverTheBackgr
     viewer->GetCurrentScene()->camera.Orbit(viewer->GetCurrentScene()->centre, 0.0f, 100.0f);
     viewer->GetCurrentScene()->viewUpdateNeeded = 1;
     EXPECT_NE(drawn, Picture());
+}
+
+TEST_F(ViewerDrawingTest, ASnapshotIsRenderedLargerAndSavedAtTheAskedSize)
+{
+    const auto path = testdata::shared("3ds/cubes_with_alpha.3DS");
+    KORVELIN_REQUIRE_SHARED(path);
+    ASSERT_TRUE(viewer->LoadFile(path.string().c_str(), nullptr));
+    const std::vector<uint32_t> window = Picture();
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("viewer_snapshot_" + std::to_string(::getpid()) + ".png")).string();
+    static int reports = 0;
+    reports = 0;
+    auto progress = [](float) {
+        ++reports;
+        return true;
+    };
+    ASSERT_TRUE(viewer->RenderToImageFile(nullptr, file.c_str(), kWidth, kHeight, "image/png", 2, progress));
+    EXPECT_GT(reports, 0);
+    {
+        const std::wstring wide(file.begin(), file.end());
+        Gdiplus::Bitmap image(wide.c_str());
+        ASSERT_EQ(Gdiplus::Ok, image.GetLastStatus());
+        EXPECT_EQ(UINT(kWidth), image.GetWidth());
+        EXPECT_EQ(UINT(kHeight), image.GetHeight());
+        // The same view as the window: background in the corner, the model in the middle.
+        Gdiplus::Color corner, middle;
+        image.GetPixel(2, 2, &corner);
+        image.GetPixel(kWidth / 2, kHeight / 2, &middle);
+        EXPECT_EQ(At(window, 2, 2), corner.GetValue() & 0xFFFFFF);
+        EXPECT_NE(corner.GetValue() & 0xFFFFFF, middle.GetValue() & 0xFFFFFF);
+    }
+    std::remove(file.c_str());
+
+    // No encoder for the type: no file, and a failure.
+    EXPECT_FALSE(viewer->RenderToImageFile(nullptr, file.c_str(), kWidth, kHeight, "image/x-none", 1, nullptr));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    // A cancelled rendering writes nothing either.
+    EXPECT_FALSE(viewer->RenderToImageFile(nullptr, file.c_str(), kWidth, kHeight, "image/png", 1,
+                                           [](float) { return false; }));
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(ViewerDrawingTest, TheParentsPaintedBackgroundBecomesTheScenesBackground)
+{
+    viewer->SetBackgroundFromParent();
+    EXPECT_EQ(1, viewer->GetCurrentScene()->backgroundFromParent);
+    EXPECT_EQ(1, viewer->GetCurrentScene()->useDescription);
+    const std::vector<uint32_t> picture = Picture();
+    EXPECT_TRUE(Reddish(At(picture, 2, 2))) << std::hex << At(picture, 2, 2);
+    EXPECT_TRUE(Reddish(At(picture, kWidth / 2, kHeight / 2))) << std::hex << At(picture, kWidth / 2, kHeight / 2);
 }
 
 }  // namespace
