@@ -197,7 +197,11 @@ void CItemListView::OnLanguagesChanged()
 
 int CItemListView::InsertItem(CListViewItem* item, int position, bool check)
 {
-    if (!item || !m_hWnd) return -1;
+    if (!item) return -1;
+    if (!m_hWnd) {
+        item->OnDeleted();
+        return -1;
+    }
     CListCtrl& list = GetListCtrl();
     char buffer[kItemTextBufferSize] = {};
     LVITEM record = {};
@@ -207,7 +211,12 @@ int CItemListView::InsertItem(CListViewItem* item, int position, bool check)
     record.iItem = position < 0 ? list.GetItemCount() : position;
     record.iSubItem = 0;
     int index = list.InsertItem(&record);
-    if (index >= 0 && (list.GetExtendedStyle() & LVS_EX_CHECKBOXES))
+    if (index < 0) {
+        // Refused: the item was the view's, and no entry will delete it.
+        item->OnDeleted();
+        return -1;
+    }
+    if (list.GetExtendedStyle() & LVS_EX_CHECKBOXES)
         list.SetItemState(index, INDEXTOSTATEIMAGEMASK(check ? 2 : 1), LVIS_STATEIMAGEMASK);
     return index;
 }

@@ -55,7 +55,8 @@ public:
     bool RemoveLanguageFromData(WORD language) override;
     void OnLanguagesChanged() override;
 
-    // Appends at the end for a negative position; the new index, or -1.
+    // Appends at the end for a negative position; the new index, or -1. An item the control
+    // refuses is deleted (it belongs to the view) unless it is not the view's to delete.
     virtual int InsertItem(CListViewItem* item, int position, bool check);
     virtual bool UpdateSubItem(CListViewItem* item, int column, int index);
     // Writes the item's entry again.

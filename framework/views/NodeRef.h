@@ -6,6 +6,34 @@
 
 #include <utility>
 
+// How a counted pointer adds and releases a reference. The node model's classes have theirs out of
+// line, so that headers may hold counted pointers to classes they only declare.
+template <class T>
+struct CountedRefCalls {
+    static unsigned long AddRef(T* object) { return static_cast<unsigned long>(object->AddRef()); }
+    static unsigned long Release(T* object) { return static_cast<unsigned long>(object->Release()); }
+};
+
+class CHierarchyNode;
+class CHierarchy;
+struct INodeConstructor;
+
+template <>
+struct CountedRefCalls<CHierarchyNode> {
+    static unsigned long AddRef(CHierarchyNode* object);
+    static unsigned long Release(CHierarchyNode* object);
+};
+template <>
+struct CountedRefCalls<CHierarchy> {
+    static unsigned long AddRef(CHierarchy* object);
+    static unsigned long Release(CHierarchy* object);
+};
+template <>
+struct CountedRefCalls<INodeConstructor> {
+    static unsigned long AddRef(INodeConstructor* object);
+    static unsigned long Release(INodeConstructor* object);
+};
+
 template <class T>
 class CountedRef {
 public:
@@ -63,7 +91,7 @@ private:
     {
         if (!object) return;
         try {
-            object->AddRef();
+            CountedRefCalls<T>::AddRef(object);
         } catch (...) {
         }
     }
@@ -71,7 +99,7 @@ private:
     {
         if (!object) return 0;
         try {
-            return static_cast<unsigned long>(object->Release());
+            return CountedRefCalls<T>::Release(object);
         } catch (...) {
             return 0;
         }
@@ -80,7 +108,5 @@ private:
     T* m_object = nullptr;
 };
 
-class CHierarchyNode;
-class CHierarchy;
 using NodeRef = CountedRef<CHierarchyNode>;
 using HierarchyRef = CountedRef<CHierarchy>;
