@@ -1,5 +1,7 @@
 #include "TestViews.h"
 
+#include "framework/core/RegisteredMessages.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -9,6 +11,17 @@ BOOL CTestHost::Create(int x, int y, int width, int height)
 {
     return CreateEx(0, AfxRegisterWndClass(0), "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN,
                     CRect(x, y, x + width, y + height), nullptr, 0);
+}
+
+LRESULT CTestHost::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    static const UINT isMainFrame = RegisterWindowMessageA(AFMSG_IS_AF_MAINFRAME);
+    if (message == isMainFrame) return 1;
+    if (message == WM_SETMESSAGESTRING) {
+        prompts.push_back(lParam ? reinterpret_cast<const char*>(lParam) : "#" + std::to_string(wParam));
+        return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
 }
 
 CTestListView::CTestListView()

@@ -16,10 +16,14 @@
 
 namespace viewtest {
 
-// A top-level window holding the views under test.
+// A top-level window holding the views under test; it stands as the framework's main frame and
+// keeps the status prompts it is given.
 class CTestHost : public CWnd {
 public:
     BOOL Create(int x = 0, int y = 0, int width = 600, int height = 400);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    std::vector<std::string> prompts;
 };
 
 // The languages a view offers, set by the test.

@@ -53,7 +53,8 @@ void CTestApp::Reset()
 {
     boxes.clear();
     answer = IDOK;
-    features.clear();
+    // The node items ask for the alias feature once for the process: it stays on throughout.
+    features = {259};
     options.clear();
     pickedLanguage = 0;
     excludedLanguages.clear();
