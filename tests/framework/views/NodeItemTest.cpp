@@ -9,7 +9,11 @@
 #include "framework/views/UiAssistantHints.h"
 #include "framework/core/UiAssistant.h"
 #include "gdiplus/Gdiplus.h"
+#include "win32/kernel/Files.h"
+#include "win32/kernel/PathResolve.h"
 #include "win32/user/Clipboard.h"
+
+#include <cctype>
 
 using namespace viewtest;
 
@@ -300,4 +304,32 @@ TEST_F(NodeItemTest, SelectionsReachTheDatabase)
     ItemOf(a1)->Open();
     EXPECT_EQ(Tree()->GetSelectedNode(), a1->Node());
     EXPECT_EQ(ListTexts(), (std::vector<std::string>{"a1x"}));
+}
+
+TEST_F(NodeItemTest, AChosenPictureFileBecomesTheNodesThumbnail)
+{
+    char previous[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    std::string pictures = korvelin::WindowsPathOf(KORVELIN_TEST_DATA "/framework/views");
+    ASSERT_TRUE(SetCurrentDirectoryA(pictures.c_str()));
+    Tree()->SelectNode(true, a->Node(), false, nullptr);
+    auto type = [](const std::string& text) {
+        for (char c : text)
+            Key(c == '.' ? VK_OEM_PERIOD : static_cast<BYTE>(std::toupper(static_cast<unsigned char>(c))), c);
+    };
+    Key(VK_SHIFT);  // brings the dialog up
+    type("tile.png");
+    Key(VK_RETURN);
+    EXPECT_TRUE(ItemOf(ax)->ExecuteCommand(ID_ITEM_CHOOSE_PICTURE));
+    ASSERT_NE(ax->storedImage, nullptr);
+    EXPECT_EQ(ax->storedImage->GetImage()->GetWidth(), 64u);
+    EXPECT_EQ(ax->storedImage->GetImage()->GetHeight(), 64u);
+
+    // Cancelled: nothing changes.
+    CNodeImage* before = ax->storedImage;
+    Key(VK_SHIFT);
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(ItemOf(ax)->ExecuteCommand(ID_ITEM_CHOOSE_PICTURE));
+    EXPECT_EQ(ax->storedImage, before);
+    SetCurrentDirectoryA(previous);
 }
