@@ -1,0 +1,316 @@
+#include "framework/views/CAFHierarchyViewer.h"
+
+#include "framework/core/CAFWinApp.h"
+#include "framework/views/CHListView.h"
+#include "framework/views/CHTreeView.h"
+#include "framework/views/CHierarchyNode.h"
+#include "framework/views/CListFrameWithTBs.h"
+#include "framework/views/CTreeFrame.h"
+#include "framework/views/ContainerBands.h"
+#include "framework/views/HierarchyNavigation.h"
+#include "framework/views/INodeData.h"
+#include "mfc/Afx.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Band flag the viewer adds to every band of its frames.
+constexpr UINT kBandFlexible = 0x2;
+constexpr UINT kPlainListIconSize = 20;
+
+}  // namespace
+
+CAFHierarchyViewer::CAFHierarchyViewer(const CAFHierarchyViewerSettings& settings) : m_settings(settings)
+{
+    if (!m_settings.root || !m_settings.constructor) throw 0;
+    m_settings.root->AddObserver(this);
+}
+
+CAFHierarchyViewer::~CAFHierarchyViewer()
+{
+    if (m_settings.root) m_settings.root->RemoveObserver(this);
+    // Frames left behind would ask a viewer that is gone.
+    DestroyWindows();
+}
+
+UINT CAFHierarchyViewer::TreeBandId() const { return (m_settings.bandGroup << 16) | (m_settings.treeId & 0xFFFF); }
+UINT CAFHierarchyViewer::ListBandId() const { return (m_settings.bandGroup << 16) | (m_settings.listId & 0xFFFF); }
+
+void CAFHierarchyViewer::DestroyTreeFrame()
+{
+    CTreeFrame* frame = m_treeFrame;
+    m_treeFrame = nullptr;
+    if (!frame) return;
+    if (frame->m_hWnd) frame->DestroyWindow();
+    delete frame;
+}
+
+void CAFHierarchyViewer::DestroyListFrame()
+{
+    CListFrameWithTBs* frame = m_listFrame;
+    m_listFrame = nullptr;
+    if (!frame) return;
+    if (frame->m_hWnd) frame->DestroyWindow();
+    delete frame;
+}
+
+void CAFHierarchyViewer::ConnectFrames()
+{
+    m_settings.constructor->Init(m_treeFrame, m_listFrame);
+    if (m_treeFrame && m_listFrame) {
+        m_treeFrame->SetPartner(m_listFrame);
+        m_listFrame->SetPartner(m_treeFrame);
+    }
+    if (m_listFrame) m_listFrame->SetDefaultToolbar(GetDefaultToolbarId());
+}
+
+void CAFHierarchyViewer::ShowHierarchy()
+{
+    if (!m_treeFrame) return;
+    m_treeFrame->SetHierarchy(m_settings.root.Get(), m_settings.constructor.Get());
+    m_treeFrame->SelectNode(false, m_settings.root->GetRoot(), false, nullptr);
+}
+
+bool CAFHierarchyViewer::Attach(IAFDialogContainer* container, UINT groupBandId, UINT treeBandFlags, UINT listBandFlags)
+{
+    if (!container || m_container) return false;
+    CWnd* parent = ContainerWindow(container);
+    if (!CreateTreeFrame(parent)) return false;
+    if (HasList()) CreateListFrame(parent);
+    ConnectFrames();
+    ShowHierarchy();
+    if (HasTree() && m_treeFrame) {
+        UINT id = TreeBandId();
+        Gdiplus::Bitmap* picture = AFGetBandImage(nullptr, 1, id);
+        if (groupBandId != 0)
+            ContainerAddTab(container, groupBandId, id, m_treeFrame, treeBandFlags | kBandFlexible, picture, m_settings.treeCaptionId);
+        else
+            ContainerAddBand(container, id, m_treeFrame, treeBandFlags | kBandFlexible, picture, m_settings.treeCaptionId);
+        m_treeFrame->m_nIDHelp = m_settings.treeId;
+    }
+    if (HasList() && m_listFrame) {
+        UINT id = ListBandId();
+        Gdiplus::Bitmap* picture = AFGetBandImage(nullptr, 1, id);
+        if (groupBandId != 0)
+            ContainerAddTab(container, groupBandId, id, m_listFrame, listBandFlags | kBandFlexible, picture, m_settings.listCaptionId);
+        else
+            ContainerAddBand(container, id, m_listFrame, listBandFlags | kBandFlexible, picture, m_settings.listCaptionId);
+        m_listFrame->m_nIDHelp = m_settings.listId;
+    }
+    if (m_treeFrame || m_listFrame) {
+        m_container = container;
+        UpdateBandIds();
+    }
+    return m_container != nullptr;
+}
+
+bool CAFHierarchyViewer::Detach(IAFDialogContainer* container)
+{
+    if (!container || container != m_container) return false;
+    if (m_treeFrame) ContainerRemoveBand(container, m_treeFrame);
+    if (m_listFrame) ContainerRemoveBand(container, m_listFrame);
+    // The container leaves the windows of removed bands alone: they go here.
+    DestroyListFrame();
+    DestroyTreeFrame();
+    OnDetached();
+    m_container = nullptr;
+    return true;
+}
+
+IHierarchyViewer* CAFHierarchyViewer::Clone() { return new CAFHierarchyViewer(m_settings); }
+
+CTreeFrame* CAFHierarchyViewer::CreateTreeFrameObject()
+{
+    CAFWinApp* app = AFGetApp();
+    return app ? app->CreateTreeFrame(TreeShowsHiddenNodes(), TreeShowsElements(), GetTreeDepth()) : nullptr;
+}
+
+CTreeFrame* CAFHierarchyViewer::CreateTreeFrame(CWnd* parent)
+{
+    CTreeFrame* frame = CreateTreeFrameObject();
+    if (!frame) return nullptr;
+    if (!frame->Create(this, parent, HasTree())) {
+        delete frame;
+        return nullptr;
+    }
+    DestroyTreeFrame();
+    m_treeFrame = frame;
+    return frame;
+}
+
+CListFrameWithTBs* CAFHierarchyViewer::CreateListFrameObject(bool toolbar, bool details, UINT iconSize)
+{
+    CAFWinApp* app = AFGetApp();
+    return app ? app->CreateListFrame(toolbar, details, iconSize) : nullptr;
+}
+
+CListFrameWithTBs* CAFHierarchyViewer::CreateListFrame(CWnd* parent)
+{
+    CListFrameWithTBs* frame = CreateListFrameObject(m_settings.listToolbar, m_settings.listDetails,
+                                                     m_settings.listToolbar ? m_settings.listIconSize : kPlainListIconSize);
+    if (!frame) return nullptr;
+    if (m_settings.noToolbarCollection) frame->DisableToolbarCollection();
+    if (!frame->Create(this, parent, HasList())) {
+        delete frame;
+        return nullptr;
+    }
+    DestroyListFrame();
+    m_listFrame = frame;
+    if (CHListView* view = frame->GetView()) {
+        view->SetHierarchyRoot(m_settings.root.Get());
+        view->SetAcceptSymbols(m_settings.acceptSymbols2D, false);
+        view->SetAcceptSymbols(m_settings.acceptSymbols3D, true);
+        view->ModifyStyle(0, LVS_EDITLABELS);
+        if (m_settings.listToolbar) {
+            view->ApplyIconSpacing();
+        } else {
+            CRect client;
+            view->GetClientRect(&client);
+            int width = client.Width();
+            int columns = std::max(1, width / 40);
+            view->GetListCtrl().SetIconSpacing(std::max(width / columns, 40), 55);
+        }
+    }
+    return frame;
+}
+
+bool CAFHierarchyViewer::CreateTreeOnly(CWnd* parent, CFont* font)
+{
+    if (!parent || !CreateTreeFrame(parent)) return false;
+    if (font) {
+        m_treeFrame->SetFont(font, TRUE);
+        if (CHTreeView* view = m_treeFrame->GetView()) view->SetFont(font, TRUE);
+    }
+    m_settings.constructor->Init(m_treeFrame, nullptr);
+    ShowHierarchy();
+    return true;
+}
+
+void CAFHierarchyViewer::DestroyWindows()
+{
+    if (m_container) Detach(m_container);
+    DestroyTreeFrame();
+    DestroyListFrame();
+}
+
+void CAFHierarchyViewer::SetMode(UINT mode)
+{
+    if (!m_container) return;
+    currentMode = mode;
+    bool show = (mode & m_settings.modeMask) == mode;
+    if (m_treeFrame) ContainerShowBand(m_container, m_treeFrame, show);
+    if (m_listFrame) ContainerShowBand(m_container, m_listFrame, show);
+}
+
+void CAFHierarchyViewer::SetModeIf(UINT mode, bool expected)
+{
+    if (((mode & m_settings.modeMask) == mode) == expected) SetMode(mode);
+}
+
+bool CAFHierarchyViewer::IsHiddenInMode() { return (currentMode & m_settings.modeMask) != currentMode; }
+
+void CAFHierarchyViewer::ExpandBands(bool expand)
+{
+    if (!m_container) return;
+    if (m_treeFrame) ContainerExpandBand(m_container, m_treeFrame, expand);
+    if (m_listFrame) ContainerExpandBand(m_container, m_listFrame, expand);
+}
+
+void CAFHierarchyViewer::OpenBands(bool tree, bool list)
+{
+    if (!m_container) return;
+    if (tree && HasTree() && m_treeFrame) ContainerExpandBand(m_container, m_treeFrame, true);
+    if (list && HasList() && m_listFrame) ContainerExpandBand(m_container, m_listFrame, true);
+}
+
+void CAFHierarchyViewer::OpenBandsAgain(bool tree, bool list)
+{
+    if (!m_container) return;
+    if (tree && HasTree() && m_treeFrame) ContainerOpenBand(m_container, m_treeFrame);
+    if (list && HasList() && m_listFrame) ContainerOpenBand(m_container, m_listFrame);
+}
+
+bool CAFHierarchyViewer::AddListNode(void* data, bool is3D)
+{
+    CHListView* view = m_listFrame ? m_listFrame->GetView() : nullptr;
+    return view && view->AddNode(data, is3D, nullptr);
+}
+
+UINT CAFHierarchyViewer::GetDefaultToolbarId() { return 0; }
+bool CAFHierarchyViewer::Unused13() { return false; }
+
+bool CAFHierarchyViewer::SelectByPath(const CString& path)
+{
+    if (path.IsEmpty()) return false;
+    CHListView* view = m_listFrame ? m_listFrame->GetView() : nullptr;
+    if (view) {
+        CHierarchyNode* selected = view->GetSelectedNode();
+        const char* selectedPath = selected && selected->GetData() ? selected->GetData()->GetPath() : nullptr;
+        if (selectedPath && std::strcmp(selectedPath, path) == 0) return true;
+    }
+    CHierarchyNode* node = m_settings.root->FindByPath(path);
+    if (!node) return false;
+    NavigateToNode(m_treeFrame, m_listFrame, true, node, true);
+    return true;
+}
+
+void CAFHierarchyViewer::Refresh()
+{
+    if (!m_treeFrame) return;
+    if (CHListView* view = m_listFrame ? m_listFrame->GetView() : nullptr) view->ResetView();
+    ShowHierarchy();
+}
+
+void CAFHierarchyViewer::UpdateBandIds()
+{
+    if (HasTree() && m_treeFrame) m_treeFrame->SetBandId(TreeBandId());
+    if (HasList() && m_listFrame) m_listFrame->SetBandId(ListBandId());
+}
+
+void CAFHierarchyViewer::OnDetached() {}
+
+bool CAFHierarchyViewer::NodeHasContent(CHierarchyNode* node)
+{
+    if (!node) return false;
+    unsigned children = node->GetChildCount();
+    if (children >= 2) return true;
+    if (children == 0) return node->GetElementCount() > 1;
+    if (node->GetElementCount() > 0) return true;
+    return NodeHasContent(node->FindFirstElement());
+}
+
+bool CAFHierarchyViewer::HasContent()
+{
+    if (m_settings.constructor->ForcesContent()) return true;
+    return NodeHasContent(m_settings.root->GetRoot());
+}
+
+bool CAFHierarchyViewer::NeedsList()
+{
+    if (!HasContent()) return false;
+    if (m_settings.constructor->ForcesList()) return true;
+    CHierarchyNode* root = m_settings.root->GetRoot();
+    return root && (root->GetChildCount() > 1 || root->GetElementCount() > 5);
+}
+
+bool CAFHierarchyViewer::HasTree() { return m_settings.treeId != 0; }
+bool CAFHierarchyViewer::TreeShowsHiddenNodes() { return false; }
+bool CAFHierarchyViewer::TreeShowsElements() { return false; }
+UINT CAFHierarchyViewer::GetTreeDepth() { return m_settings.treeDepth; }
+bool CAFHierarchyViewer::HasList() { return m_settings.listId != 0; }
+
+void CAFHierarchyViewer::OnNodeAdded(CHierarchyNode* node)
+{
+    if (!node) return;
+    if (CHTreeView* tree = m_treeFrame ? m_treeFrame->GetView() : nullptr) tree->OnNodeAdded(node);
+    if (CHListView* list = m_listFrame ? m_listFrame->GetView() : nullptr) list->OnNodeAdded(node);
+}
+
+void CAFHierarchyViewer::OnNodeMoved(CHierarchyNode* node, CHierarchyNode* oldParent, CHierarchyNode* newParent)
+{
+    if (!node || !oldParent || !newParent) return;
+    if (CHTreeView* tree = m_treeFrame ? m_treeFrame->GetView() : nullptr) tree->OnNodeMoved(node, oldParent, newParent);
+    if (CHListView* list = m_listFrame ? m_listFrame->GetView() : nullptr) list->OnNodeMoved(node, oldParent, newParent);
+}
