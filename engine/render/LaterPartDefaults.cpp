@@ -1,39 +1,11 @@
-// Link-time defaults for what this library calls in code that comes later: keyframe animations,
-// progressive meshes, the visibility query, outline drawing, the geometry container's reader and
-// mesh encoder, and the model ray test. They are weak: the real definitions replace them. Until
-// then no animation or progressive mesh can exist, model blobs neither load nor save (a clear
-// failure), outlines draw no lines and rays hit nothing.
-#include "engine/render/Animation_.h"
-#include "engine/render/EncodeCompressedMesh.h"
+// Link-time defaults for what this library calls in code that comes later: progressive meshes,
+// outline drawing and outline lists, and impostors. They are weak: the real definitions replace
+// them. Until then no progressive mesh can exist, outlines draw no lines and no impostor is built
+// (the objects are then drawn as they are).
+#include "engine/render/Impostors.h"
 #include "engine/render/Model_.h"
 #include "engine/render/Outlines.h"
 #include "engine/render/ProgressiveMesh.h"
-#include "engine/render/ReadModelGeometryBlob.h"
-#include "engine/render/VisibilityQuery.h"
-
-__attribute__((weak)) void AnimationAddRef(Animation_*) {}
-
-__attribute__((weak)) void ReleaseAnimationRef(Animation_** animation)
-{
-    if (animation)
-        *animation = nullptr;
-}
-
-__attribute__((weak)) AnimationNode* AnimationGetPartTrack(Animation_*, int32_t)
-{
-    return nullptr;
-}
-
-__attribute__((weak)) AnimationSequence* AnimationGetSequence(Animation_*, int32_t)
-{
-    return nullptr;
-}
-
-__attribute__((weak)) void AnimationGetNodeMatrix(AnimationNode*, AnimationSequence*, float, D3DXMATRIX** matrix)
-{
-    if (matrix)
-        *matrix = nullptr;
-}
 
 __attribute__((weak)) void ProgressiveMesh::SetLevel(uint32_t) {}
 
@@ -55,47 +27,33 @@ __attribute__((weak)) void ProgressiveMesh::GetCounts(uint32_t* minVertices, uin
 
 __attribute__((weak)) void ProgressiveMesh::Release() {}
 
-__attribute__((weak)) void VisibilityQuery::MarkPartVisible(bool, Object_*, uint32_t) {}
-
-__attribute__((weak)) Material_* VisibilityQuery::GetIdMaterial(Object_*, uint32_t, Material_* material)
-{
-    return material;
-}
-
 __attribute__((weak)) void DrawOutlineSegments(TLXMesh_*, const ModelPart&) {}
 
-__attribute__((weak)) HRESULT ReadModelGeometryBlob(uint32_t, const void*, uint32_t, DWORD, IDirect3DDevice8*,
-                                                    uint32_t* partCount, ID3DXMesh*** meshes, uint32_t* meshCount,
-                                                    uint8_t*, float*, uint32_t* lightCount, ModelLightRecord** lights,
-                                                    uint8_t*, std::vector<int32_t>*, float*)
+__attribute__((weak)) void Model_::BuildSilhouetteEdges(View_*, bool) {}
+
+__attribute__((weak)) void Model_::BuildSilhouetteSegments(View_*, bool) {}
+
+__attribute__((weak)) void Model_::FreeSilhouetteEdges() {}
+
+__attribute__((weak)) void Model_::FreeSilhouetteSegments() {}
+
+__attribute__((weak)) void Object_::BuildImpostor(int32_t) {}
+
+__attribute__((weak)) void SetupImpostorStates(IDirect3DDevice8*, IDirect3DVertexBuffer8** buffer)
 {
-    if (!partCount || !meshes || !meshCount)
-        return E_INVALIDARG;
-    *partCount = 0;
-    *meshes = nullptr;
-    *meshCount = 0;
-    if (lightCount)
-        *lightCount = 0;
-    if (lights)
-        *lights = nullptr;
-    return E_NOTIMPL;
+    if (buffer)
+        *buffer = nullptr;
 }
 
-__attribute__((weak)) void EncodeCompressedMesh(uint32_t, uint32_t, uint32_t, uint32_t, const ModelPart*, ID3DXMesh*,
-                                                uint32_t, bool, bool, uint8_t** record, uint32_t* size,
-                                                uint32_t* firstStripSize)
+__attribute__((weak)) bool DrawImpostor(Object_*, IDirect3DDevice8*, View_*)
 {
-    *record = nullptr;
-    *size = 0;
-    if (firstStripSize)
-        *firstStripSize = 0;
+    return false;
 }
 
-__attribute__((weak)) HRESULT Model_::RayTest(bool, View_*, bool, const float*, const D3DXVECTOR3&, bool,
-                                              uint8_t* hit, float*, int32_t*, int32_t*, D3DXVECTOR3*, uint32_t*,
-                                              float*, float*)
+__attribute__((weak)) void RestoreDefaultRenderStates(IDirect3DDevice8*, IDirect3DVertexBuffer8** buffer)
 {
-    if (hit)
-        *hit = 0;
-    return S_OK;
+    if (buffer && *buffer) {
+        (*buffer)->Release();
+        *buffer = nullptr;
+    }
 }

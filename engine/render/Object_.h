@@ -13,11 +13,15 @@
 
 class BackBufferPart_;
 class Light_;
+struct Cell;
 class Material_;
 class Model_;
 class Texture_;
 class View_;
+class VisibilityQuery;
 struct LightBufferRecord;
+struct LightSettingsStruct_TYP;
+struct ModelPart;
 struct PassState;
 struct PolygonSetRecord;
 struct RenderParamsStruct_TYP;
@@ -104,10 +108,29 @@ public:
                  bool opaqueOnly, uint8_t* hit, float* distance, int32_t* part, int32_t* partWord,
                  D3DXVECTOR3* hitPoint, uint32_t* face, float* u, float* v);
 
+    // Gives the object an impostor texture built for a pass mode (a reference is taken; the previous
+    // texture loses one). Nothing happens when both equal the current ones.
+    void SetImpostor(Texture_* texture, int32_t mode);
+    // Builds (or rebuilds) the object's impostor atlas for a pass mode.
+    void BuildImpostor(int32_t mode);
+
     // Replaces the path data by copies of count records and matrices.
     void CopyPolygonSets(const PolygonSetRecord* records, const D3DXMATRIX* matrices, int32_t count);
     void ReleaseLightBuffer(uint32_t part);
     void ReleaseLightBuffers();
+    // Bakes the light buffers of the object's parts (see LightBuffers.h). False when cancelled or
+    // when there are no lights: the caller's object loop ends.
+    bool ComputeLightBuffers(Model_* grid, Model_* quad, uint32_t objectIndex, uint32_t objectCount,
+                             Object_** objects, uint32_t lightCount, Light_** lights, const float* lightFactor,
+                             const float* brightness, const LightSettingsStruct_TYP& settings,
+                             const float scenePoint[3], VisibilityQuery* query,
+                             bool (*progress)(int32_t value, float fraction, void* user), void* user);
+    // Renders the light buffer of one part into its record; false when it cannot be made.
+    static bool ComputePartLightBuffer(Object_* object, ModelPart& part, uint32_t partIndex, Model_* grid,
+                                       Model_* quad, uint32_t objectCount, Object_** objects, uint32_t lightCount,
+                                       Light_** lights, const float* lightFactor, const float* brightness,
+                                       const LightSettingsStruct_TYP& settings, const float scenePoint[3],
+                                       Material_* passMaterial, LightBufferRecord* record);
 
     D3DXMATRIX* m_world;
     D3DXMATRIX* m_inverseWorld;
@@ -119,8 +142,10 @@ public:
     LightBufferRecord** m_lightBuffers;  // one per model part, owned
     int32_t m_refCount;
     float m_determinant;  // of the world matrix; negative = mirrored
+    // The cell culler's result (visible) and its in-current-cell mark.
     uint8_t m_selection[2];
     uint8_t m_drawable;
+    std::vector<Cell*> m_cells;  // the culler's cells the object lies in (not owned)
     // Highlight: drawn tinted half way towards this colour.
     uint8_t m_colorOverride;
     float m_overrideColor[3];
@@ -129,8 +154,11 @@ public:
     float m_alphaFactor;
     std::vector<StretchRecord> m_stretches;
     std::vector<IObjectItem*> m_ownedItems;
+    // Planar shadows: the lights (not counted) and the planes the object casts its shadow on.
+    std::vector<Light_*> m_shadowLights;
+    std::vector<D3DXPLANE> m_shadowPlanes;
     std::string m_name;
-    uint8_t m_nameFlag;
+    uint8_t m_modelLightsOn;  // the render pass lights the model's light records
     Light_** m_modelLights;  // one counted light per model light record, made on first use
     std::vector<Object_*> m_instances;  // further placements drawn with this object's parts
     std::vector<PartOverride> m_lightBufferOverrides;

@@ -1,9 +1,12 @@
 #include "mfc/Button.h"
 
+#include "win32/controls/Controls.h"
+
 IMPLEMENT_DYNCREATE(CButton, CWnd)
 
 BOOL CButton::Create(LPCSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
+    korvelin::controls::RegisterStandardControls();
     return CWnd::Create("BUTTON", lpszCaption, dwStyle, rect, pParentWnd, nID);
 }
 

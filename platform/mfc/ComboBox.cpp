@@ -1,9 +1,12 @@
 #include "mfc/ComboBox.h"
 
+#include "win32/controls/Controls.h"
+
 IMPLEMENT_DYNCREATE(CComboBox, CWnd)
 
 BOOL CComboBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
+    korvelin::controls::RegisterStandardControls();
     return CWnd::Create("COMBOBOX", nullptr, dwStyle, rect, pParentWnd, nID);
 }
 

@@ -116,9 +116,9 @@ void CControlBar::DoPaint(CDC* pDC)
 
 BOOL CControlBar::PreTranslateMessage(MSG* pMsg)
 {
-    if (CWnd::PreTranslateMessage(pMsg)) return TRUE;
-    // A floating bar's frame is not the main window: it gets the owner's accelerators there.
-    return FALSE;
+    // Tooltips (CBRS_TOOLTIPS); the owner's accelerators come from the thread's walk up to
+    // the main window.
+    return CWnd::PreTranslateMessage(pMsg);
 }
 
 LRESULT CControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

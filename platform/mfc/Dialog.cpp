@@ -1,13 +1,13 @@
 #include "mfc/Dialog.h"
 
 #include "mfc/DataExchange.h"
-#include "win32/controls/Edit.h"
 #include "mfc/Exception.h"
 #include "mfc/GdiObject.h"
 #include "mfc/ModuleState.h"
 #include "mfc/ThreadState.h"
 #include "mfc/WinApp.h"
 #include "win32/controls/Controls.h"
+#include "win32/controls/Edit.h"
 #include "win32/kernel/CodePage.h"
 #include "win32/kernel/Resources.h"
 #include "win32/user/DialogManager.h"
@@ -28,6 +28,7 @@ BEGIN_MESSAGE_MAP(CDialog, CWnd)
     ON_COMMAND(ID_HELP, &CDialog::OnHelp)
     ON_MESSAGE(WM_INITDIALOG, &CDialog::HandleInitDialog)
     ON_MESSAGE(WM_SETFONT, &CDialog::HandleSetFont)
+    ON_MESSAGE(WM_COMMANDHELP, &CDialog::OnCommandHelp)
 END_MESSAGE_MAP()
 
 CDialog::CDialog()
@@ -85,7 +86,9 @@ BOOL CDialog::CreateIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWnd, 
 BOOL CDialog::CreateDlgIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWnd, HINSTANCE hInst)
 {
     if (!lpDialogTemplate) return FALSE;
+    // Dialog templates may name standard and common controls.
     korvelin::controls::RegisterStandardControls();
+    InitCommonControls();
     // EndDialog during OnInitDialog clears the flag: the window is then not kept.
     m_nModalResult = -1;
     m_nFlags |= WF_CONTINUEMODAL;
@@ -222,6 +225,15 @@ void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 void CDialog::OnHelp()
 {
     if (CWinApp* app = AfxGetApp()) app->WinHelp(m_nIDHelp ? HID_BASE_RESOURCE + m_nIDHelp : 0, HELP_CONTEXT);
+}
+
+LRESULT CDialog::OnCommandHelp(WPARAM, LPARAM lParam)
+{
+    // The context asked for, else the dialog's own help id.
+    DWORD_PTR context = lParam ? static_cast<DWORD_PTR>(lParam) : (m_nIDHelp ? HID_BASE_RESOURCE + m_nIDHelp : 0);
+    if (!context) return FALSE;
+    if (CWinApp* app = AfxGetApp()) app->WinHelp(context, HELP_CONTEXT);
+    return TRUE;
 }
 
 void CDialog::DoDataExchange(CDataExchange*) {}

@@ -66,6 +66,8 @@ protected:
     afx_msg LRESULT HandleInitDialog(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT HandleSetFont(WPARAM wParam, LPARAM lParam);
     afx_msg void OnHelp();
+    // Help for the dialog: lParam is a help context, 0 for the dialog's help id.
+    afx_msg LRESULT OnCommandHelp(WPARAM wParam, LPARAM lParam);
 
     LPCSTR m_lpszTemplateName;
     LPCDLGTEMPLATE m_lpDialogTemplate;

@@ -1,9 +1,12 @@
 #include "mfc/Edit.h"
 
+#include "win32/controls/Controls.h"
+
 IMPLEMENT_DYNCREATE(CEdit, CWnd)
 
 BOOL CEdit::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
+    korvelin::controls::RegisterStandardControls();
     return CWnd::Create("EDIT", nullptr, dwStyle, rect, pParentWnd, nID);
 }
 

@@ -8,8 +8,10 @@
 #include "mfc/MiniDockFrameWnd.h"
 #include "mfc/ModuleState.h"
 #include "mfc/ThreadState.h"
+#include "mfc/ToolTipCtrl.h"
 #include "mfc/View.h"
 #include "mfc/WinApp.h"
+#include "win32/kernel/LStrings.h"
 #include "win32/kernel/Resources.h"
 #include "win32/user/Accelerators.h"
 #include "win32/user/Focus.h"
@@ -32,6 +34,8 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_WM_ERASEBKGND()
     ON_MESSAGE(WM_IDLEUPDATECMDUI, &CFrameWnd::OnIdleUpdateCmdUI)
     ON_MESSAGE(WM_SETMESSAGESTRING, &CFrameWnd::OnSetMessageString)
+    ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTA, 0, 0xFFFF, &CFrameWnd::OnToolTipText)
+    ON_MESSAGE(WM_COMMANDHELP, &CFrameWnd::OnCommandHelp)
 END_MESSAGE_MAP()
 
 namespace {
@@ -50,7 +54,7 @@ constexpr DockSite kDockSites[] = {
 }  // namespace
 
 CFrameWnd::CFrameWnd()
-    : m_hAccelTable(nullptr), m_bAutoMenuEnable(TRUE), m_dwPromptContext(0), m_nIdleFlags(0), m_nIDLastMessage(0), m_pViewActive(nullptr),
+    : m_hAccelTable(nullptr), m_bAutoMenuEnable(TRUE), m_dwPromptContext(0), m_nIdleFlags(0), m_nIDLastMessage(0), m_nIDHelp(0), m_pViewActive(nullptr),
       m_hMenuDefault(nullptr), m_bInRecalcLayout(FALSE)
 {
     AfxGetThreadState()->m_frameList.push_back(this);
@@ -381,4 +385,34 @@ LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM)
     LRESULT previous = static_cast<LRESULT>(m_nIDLastMessage);
     m_nIDLastMessage = static_cast<UINT>(wParam);
     return previous;
+}
+
+BOOL CFrameWnd::OnToolTipText(UINT, NMHDR* pNMHDR, LRESULT* pResult)
+{
+    NMTTDISPINFOA* info = reinterpret_cast<NMTTDISPINFOA*>(pNMHDR);
+    UINT_PTR id = pNMHDR->idFrom;
+    if (info->uFlags & TTF_IDISHWND) id = static_cast<UINT_PTR>(::GetDlgCtrlID(reinterpret_cast<HWND>(id)));
+    CString tip;
+    if (id != 0) {
+        CString full;
+        // Without a string the notification is left to others.
+        if (!full.LoadString(static_cast<UINT>(id))) return FALSE;
+        AfxExtractSubString(tip, full, 1, '\n');
+    }
+    lstrcpynA(info->szText, tip, static_cast<int>(sizeof info->szText));
+    info->lpszText = info->szText;
+    if (pResult) *pResult = 0;
+    // Over other popups.
+    if (CToolTipCtrl* tipCtrl = AfxGetThreadState()->m_pToolTip)
+        if (tipCtrl->m_hWnd)
+            ::SetWindowPos(tipCtrl->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOMOVE | SWP_NOOWNERZORDER);
+    return TRUE;
+}
+
+LRESULT CFrameWnd::OnCommandHelp(WPARAM, LPARAM lParam)
+{
+    DWORD_PTR context = lParam ? static_cast<DWORD_PTR>(lParam) : (m_nIDHelp ? HID_BASE_RESOURCE + m_nIDHelp : 0);
+    if (!context) return FALSE;
+    if (CWinApp* app = AfxGetApp()) app->WinHelp(context, HELP_CONTEXT);
+    return TRUE;
 }

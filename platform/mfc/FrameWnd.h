@@ -104,6 +104,10 @@ public:
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
+    // The tooltip text of a command: the second "\n" field of its string resource.
+    afx_msg BOOL OnToolTipText(UINT nID, NMHDR* pNMHDR, LRESULT* pResult);
+    // Help for the frame: lParam is a help context, 0 for the frame's help id.
+    afx_msg LRESULT OnCommandHelp(WPARAM wParam, LPARAM lParam);
 
     CPtrList m_listControlBars;
     HACCEL m_hAccelTable;
@@ -111,6 +115,7 @@ public:
     DWORD m_dwPromptContext;
     UINT m_nIdleFlags;
     UINT m_nIDLastMessage;  // the last status prompt (WM_SETMESSAGESTRING)
+    UINT m_nIDHelp;         // the frame's help id (0: none)
     enum IdleFlags { idleMenu = 1, idleTitle = 2, idleNotify = 4, idleLayout = 8 };
 
 protected:

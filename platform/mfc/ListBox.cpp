@@ -1,9 +1,12 @@
 #include "mfc/ListBox.h"
 
+#include "win32/controls/Controls.h"
+
 IMPLEMENT_DYNCREATE(CListBox, CWnd)
 
 BOOL CListBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
+    korvelin::controls::RegisterStandardControls();
     return CWnd::Create("LISTBOX", nullptr, dwStyle, rect, pParentWnd, nID);
 }
 

@@ -1,9 +1,12 @@
 #include "mfc/ScrollBar.h"
 
+#include "win32/controls/Controls.h"
+
 IMPLEMENT_DYNCREATE(CScrollBar, CWnd)
 
 BOOL CScrollBar::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
+    korvelin::controls::RegisterStandardControls();
     return CWnd::Create("SCROLLBAR", nullptr, dwStyle, rect, pParentWnd, nID);
 }
 

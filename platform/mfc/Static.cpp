@@ -1,9 +1,12 @@
 #include "mfc/Static.h"
 
+#include "win32/controls/Controls.h"
+
 IMPLEMENT_DYNCREATE(CStatic, CWnd)
 
 BOOL CStatic::Create(LPCSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
+    korvelin::controls::RegisterStandardControls();
     return CWnd::Create("STATIC", lpszText, dwStyle, rect, pParentWnd, nID);
 }
 

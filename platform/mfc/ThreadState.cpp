@@ -1,5 +1,6 @@
 #include "mfc/ThreadState.h"
 
+#include "mfc/ToolTipCtrl.h"
 #include "win32/user/Hooks.h"
 
 #include <memory>
@@ -8,6 +9,8 @@
 
 AFX_THREAD_STATE::~AFX_THREAD_STATE()
 {
+    delete m_pToolTip;
+    m_pToolTip = nullptr;
     if (m_hHookCreate) UnhookWindowsHookEx(m_hHookCreate);
     for (CHandleMap*& map : m_pHandleMaps) {
         delete map;

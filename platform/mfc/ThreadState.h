@@ -2,6 +2,7 @@
 // being handled, the handle maps and the tooltip of EnableToolTips.
 #pragma once
 
+#include "comctl/CommCtrl.h"
 #include "mfc/HandleMap.h"
 #include "win32/user/Messages.h"
 
@@ -10,7 +11,6 @@
 class CWinThread;
 class CWnd;
 class CToolTipCtrl;
-class CControlBar;
 class CFrameWnd;
 
 struct AFX_THREAD_STATE {
@@ -45,13 +45,13 @@ struct AFX_THREAD_STATE {
     // Mouse position and message of the last idle check (CWinThread::IsIdleMessage).
     POINT m_ptCursorLast{-1, -1};
     UINT m_nMsgLast = 0;
-    // Tooltips of EnableToolTips and of control bars.
+    // The tooltip of the windows that enable tooltips (made on first need, owned by the top-level
+    // window of the window that needed it), the window and tool id the mouse was over last and
+    // the tool that was added to the tooltip for it.
     CToolTipCtrl* m_pToolTip = nullptr;
     CWnd* m_pLastHit = nullptr;
     INT_PTR m_nLastHit = -1;
-    INT_PTR m_nLastStatus = -1;
-    CControlBar* m_pLastStatus = nullptr;
-    void* m_pLastInfo = nullptr;  // the tool last added (owned by the tooltip code)
+    TOOLINFO m_lastInfo{};
 };
 
 AFX_THREAD_STATE* AfxGetThreadState();

@@ -186,8 +186,18 @@ void CWinApp::DoWaitCursor(int nCode) { AfxDoWaitCursor(nCode); }
 
 void CWinApp::OnHelp()
 {
-    if (m_dwPromptContext != 0) WinHelp(m_dwPromptContext, HELP_CONTEXT);
-    else WinHelp(0, HELP_FINDER);
+    // During a message box: its prompt's help.
+    if (m_dwPromptContext != 0) {
+        WinHelp(m_dwPromptContext, HELP_CONTEXT);
+        return;
+    }
+    // Else the innermost window from the focus outwards that gives help (WM_COMMANDHELP), else
+    // the help's contents.
+    HWND start = ::GetFocus();
+    if (!start) start = ::GetActiveWindow();
+    for (HWND h = start; h; h = ::GetParent(h))
+        if (::SendMessageA(h, WM_COMMANDHELP, 0, 0)) return;
+    WinHelp(0, HELP_FINDER);
 }
 
 void CWinApp::OnAppExit()
@@ -220,8 +230,9 @@ BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
     if (!hInstance) hInstance = ::GetModuleHandleA(nullptr);
     module->m_hCurrentInstanceHandle = hInstance;
     if (!module->m_hCurrentResourceHandle) module->m_hCurrentResourceHandle = hInstance;
-    // The standard controls are there for every dialog of the application.
+    // The standard and common controls are there for every dialog of the application.
     korvelin::controls::RegisterStandardControls();
+    InitCommonControls();
     CWinApp* app = AfxGetApp();
     if (!app) return TRUE;
     app->m_hInstance = hInstance;

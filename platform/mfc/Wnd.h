@@ -4,6 +4,7 @@
 // or met temporarily (FromHandle).
 #pragma once
 
+#include "comctl/CommCtrl.h"
 #include "mfc/CmdTarget.h"
 #include "mfc/Geometry.h"
 #include "mfc/StringT.h"
@@ -18,8 +19,11 @@ class CRgn;
 class CFrameWnd;
 class CScrollBar;
 struct CCreateContext;
-struct TOOLINFOA;
-typedef TOOLINFOA TOOLINFO;
+
+// Flags of the tools that OnToolHitTest describes, beside the TTF_ ones: the tip shows also while
+// the window is not active, and the tool is not a button.
+constexpr UINT TTF_ALWAYSTIP = 0x40000000;
+constexpr UINT TTF_NOTBUTTON = 0x80000000;
 
 // m_nFlags of windows.
 constexpr UINT WF_TOOLTIPS = 0x0001;
@@ -229,7 +233,8 @@ public:
     static void CancelToolTips(BOOL bKeys = FALSE);
     void FilterToolTipMessage(MSG* pMsg);
     // The tool at a client point: its id (and pTI filled in), or -1. The default finds a
-    // visible child control under the point and names it by its window handle.
+    // visible child control under the point and names it by its window handle. A text other than
+    // LPSTR_TEXTCALLBACK or a string resource must come from malloc: the framework frees it.
     virtual INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const;
 
     // Command-UI updates of the child controls: reflected handlers of a control first, then

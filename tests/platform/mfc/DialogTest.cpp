@@ -1,5 +1,6 @@
 #include "MfcTestIds.h"
 #include "MfcTestSupport.h"
+#include "win32/controls/Controls.h"
 
 #include <functional>
 
@@ -218,6 +219,79 @@ TEST_F(DialogTest, ModelessDialogFromTheResources)
     EXPECT_EQ("Please enter an integer.", App().boxes[0].text);
     EXPECT_TRUE(dlg.DestroyWindow());
     EXPECT_EQ(nullptr, dlg.m_hWnd);
+}
+
+}  // namespace
+
+namespace {
+
+// A dialog that a system dialog function runs: its procedure closes it; the framework object is
+// attached by the dialog's hook, as the file dialogs do.
+class CValueCommonDialog : public CCommonDialog {
+public:
+    CValueCommonDialog() : CCommonDialog(nullptr) {}
+    int m_value = 8;
+    void DoDataExchange(CDataExchange* pDX) override
+    {
+        DDX_Text(pDX, IDC_VALUE, m_value);
+        DDV_MinMaxInt(pDX, m_value, 1, 100);
+    }
+};
+
+std::vector<WPARAM> g_closedWith;
+
+INT_PTR systemDialogProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM)
+{
+    AFX_THREAD_STATE* state = AfxGetThreadState();
+    if (message == WM_INITDIALOG && state->m_pAlternateWndInit && !CWnd::FromHandlePermanent(hDlg)) {
+        CDialog* dlg = static_cast<CDialog*>(state->m_pAlternateWndInit);
+        state->m_pAlternateWndInit = nullptr;
+        dlg->SubclassWindow(hDlg);
+        dlg->OnInitDialog();
+        return TRUE;
+    }
+    if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+        g_closedWith.push_back(LOWORD(wParam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+TEST_F(DialogTest, CommonDialogStoresOnOkAndLeavesClosingToItsProcedure)
+{
+    struct Case {
+        const char* text;
+        WPARAM command;
+        int value;
+        std::vector<WPARAM> closed;
+        size_t boxes;
+    } cases[] = {
+        {"12", IDOK, 12, {IDOK}, 0},
+        // The value is stored before the range check fails; the dialog stays open.
+        {"500", IDOK, 500, {}, 1},
+        {"13", IDCANCEL, 8, {IDCANCEL}, 0},
+    };
+    // The system dialog function makes sure of its controls.
+    korvelin::controls::RegisterStandardControls();
+    for (const Case& c : cases) {
+        g_closedWith.clear();
+        App().boxes.clear();
+        CValueCommonDialog dlg;
+        AfxGetThreadState()->m_pAlternateWndInit = &dlg;
+        HWND hDlg = CreateDialogParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDD_VALUE), nullptr, systemDialogProc, 0);
+        ASSERT_NE(nullptr, hDlg);
+        ASSERT_EQ(&dlg, CWnd::FromHandlePermanent(hDlg));
+        CString loaded;
+        dlg.GetDlgItemText(IDC_VALUE, loaded);
+        EXPECT_STREQ("8", loaded);
+        dlg.SetDlgItemText(IDC_VALUE, c.text);
+        dlg.SendMessage(WM_COMMAND, c.command);
+        EXPECT_EQ(c.value, dlg.m_value) << c.text;
+        EXPECT_EQ(c.closed, g_closedWith) << c.text;
+        EXPECT_EQ(c.boxes, App().boxes.size()) << c.text;
+        DestroyWindow(hDlg);
+        EXPECT_EQ(nullptr, dlg.m_hWnd);
+    }
 }
 
 }  // namespace

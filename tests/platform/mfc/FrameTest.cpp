@@ -252,6 +252,14 @@ TEST_F(FrameTest, CommandsGoThroughTheViewAndMenusAreUpdated)
         EXPECT_EQ(c.firstState, popup->GetMenuState(ID_FIRST_CMD, MF_BYCOMMAND) & (MF_CHECKED | MF_GRAYED));
         EXPECT_EQ(c.secondState, popup->GetMenuState(ID_SECOND_CMD, MF_BYCOMMAND) & (MF_CHECKED | MF_GRAYED));
     }
+
+    // Help from the focus outwards: the view gives none, the frame its help id once it has one;
+    // without any, the help's contents.
+    view->SetFocus();
+    App().OnHelp();
+    frame->m_nIDHelp = 77;
+    App().OnHelp();
+    EXPECT_EQ((std::vector<std::pair<DWORD_PTR, UINT>>{{0, HELP_FINDER}, {HID_BASE_RESOURCE + 77, HELP_CONTEXT}}), App().help);
     frame->DestroyWindow();
 }
 

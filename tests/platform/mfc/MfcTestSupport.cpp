@@ -29,6 +29,7 @@ void FrameworkTest::SetUp()
 {
     backend = korvelin::headless::Install(1600, 1000);
     App().boxes.clear();
+    App().help.clear();
 }
 
 void FrameworkTest::TearDown()

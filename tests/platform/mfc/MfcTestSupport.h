@@ -12,11 +12,15 @@
 
 namespace mfctest {
 
-// The application of the test program: message boxes are recorded instead of shown.
+// The application of the test program: message boxes and help requests are recorded instead of
+// shown.
 class CTestApp : public CWinApp {
 public:
     CTestApp() : CWinApp("MfcTest") {}
     int DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT nIDPrompt) override;
+    // Help requests are recorded too.
+    void WinHelp(DWORD_PTR dwData, UINT nCmd) override { help.emplace_back(dwData, nCmd); }
+    std::vector<std::pair<DWORD_PTR, UINT>> help;
     // What AfxMain runs as InitInstance (FALSE without one).
     BOOL InitInstance() override { return onInit ? onInit(*this) : FALSE; }
     std::function<BOOL(CTestApp&)> onInit;

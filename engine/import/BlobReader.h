@@ -1,0 +1,102 @@
+// Reads little-endian fields from a byte range without ever passing its end: a read that does
+// not fit fails, returns zero and leaves the reader failed, so that a caller may read a whole
+// record and test once.
+#pragma once
+
+#include "engine/import/ByteOrder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class BlobReader {
+public:
+    BlobReader(const void* data, size_t size) : m_data(static_cast<const uint8_t*>(data)), m_size(data ? size : 0) {}
+
+    bool Ok() const { return m_ok; }
+    size_t Position() const { return m_position; }
+    size_t Remaining() const { return m_ok ? m_size - m_position : 0; }
+    // Fails the reader (for contents found to be wrong).
+    void Fail() { m_ok = false; }
+
+    // Whether n more bytes are there; fails the reader when not.
+    bool Need(size_t n)
+    {
+        if (m_ok && n <= m_size - m_position)
+            return true;
+        m_ok = false;
+        return false;
+    }
+    // Whether count records of the size are there, without overflow; fails the reader when not.
+    bool NeedRecords(uint64_t count, uint64_t recordSize)
+    {
+        if (m_ok && (recordSize == 0 || count <= (m_size - m_position) / recordSize))
+            return true;
+        m_ok = false;
+        return false;
+    }
+    // Moves to an offset within the range.
+    bool Seek(size_t offset)
+    {
+        if (!m_ok || offset > m_size)
+            return m_ok = false;
+        m_position = offset;
+        return true;
+    }
+    bool Skip(size_t n)
+    {
+        if (!Need(n))
+            return false;
+        m_position += n;
+        return true;
+    }
+
+    uint8_t U8() { return Need(1) ? m_data[m_position++] : 0; }
+    uint16_t U16() { return Need(2) ? Advance(LoadU16(m_data + m_position), 2) : 0; }
+    uint32_t U32() { return Need(4) ? Advance(LoadU32(m_data + m_position), 4) : 0; }
+    int16_t I16() { return static_cast<int16_t>(U16()); }
+    int32_t I32() { return static_cast<int32_t>(U32()); }
+    float F32() { return Need(4) ? Advance(LoadF32(m_data + m_position), 4) : 0.0f; }
+    void F32s(float* out, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i)
+            out[i] = F32();
+    }
+    // n bytes as text (no terminator expected).
+    std::string Text(size_t n)
+    {
+        if (!Need(n))
+            return std::string();
+        std::string text(reinterpret_cast<const char*>(m_data + m_position), n);
+        m_position += n;
+        return text;
+    }
+    // A NUL-terminated string; fails when no NUL comes before the end.
+    std::string CString()
+    {
+        if (!m_ok)
+            return std::string();
+        for (size_t i = m_position; i < m_size; ++i) {
+            if (m_data[i] == 0) {
+                std::string text(reinterpret_cast<const char*>(m_data + m_position), i - m_position);
+                m_position = i + 1;
+                return text;
+            }
+        }
+        m_ok = false;
+        return std::string();
+    }
+
+private:
+    template <class T>
+    T Advance(T value, size_t n)
+    {
+        m_position += n;
+        return value;
+    }
+
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_position = 0;
+    bool m_ok = true;
+};

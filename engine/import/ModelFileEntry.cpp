@@ -1,0 +1,298 @@
+#include "engine/import/ModelFileEntry.h"
+
+#include "engine/core/AllGlobals_.h"
+#include "engine/core/LoaderRecords.h"
+#include "engine/import/Do3dFormat.h"
+#include "engine/import/EngineContainers.h"
+#include "engine/import/FormatDetection.h"
+#include "engine/import/ModelFileReaders.h"
+#include "engine/import/VrmlImporter.h"
+#include "engine/render/Animation_.h"
+#include "engine/render/Material_.h"
+#include "engine/render/Texture_.h"
+#include "win32/kernel/Files.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// useCache, allow3DS, allowVRML and allowExtraFormat of LoadModel.
+const BYTE kDefaultLoadOptions[4] = {1, 1, 1, 1};
+
+struct LoadOptions {
+    BYTE useCache;
+    BYTE allow3DS;
+    BYTE allowVRML;
+    BYTE allowExtraFormat;
+    BYTE noSplit;
+};
+
+// Hands the model's folder to the texture and material loaders for the time of one load; every
+// way out of the load clears it again.
+class ModelDirectoryScope {
+public:
+    explicit ModelDirectoryScope(const char* name)
+    {
+        if (name[0] == '*')
+            return;
+        const std::string directory = ModelDirectoryOf(name);
+        if (!directory.empty()) {
+            SetTextureModelDir(directory.c_str());
+            SetMaterialModelDir(directory.c_str());
+        }
+    }
+    ~ModelDirectoryScope()
+    {
+        SetTextureModelDir(nullptr);
+        SetMaterialModelDir(nullptr);
+    }
+    ModelDirectoryScope(const ModelDirectoryScope&) = delete;
+    ModelDirectoryScope& operator=(const ModelDirectoryScope&) = delete;
+};
+
+HRESULT Import3DSModel(const void* data, uint32_t size, LoadRecord* record, Model_** model)
+{
+    Scene3DS scene;
+    if (!Import3DS(data, size, &scene))
+        return S_OK;
+    const HRESULT result = Build3DSModel(&scene, false, record, model);
+    Free3DSScene(&scene);
+    return result;
+}
+
+HRESULT ImportVrmlModel(const void* data, uint32_t size, LoadRecord* record, Model_** model)
+{
+    VrmlImporter* importer = nullptr;
+    if (!CreateVrmlImporter(data, size, &importer))
+        return S_OK;
+    const HRESULT result = VrmlImporterBuildModel(importer, record, model);
+    DestroyVrmlImporter(&importer);
+    return result;
+}
+
+// Recognises the record's bytes and hands them to their reader.
+HRESULT BuildModel(const char* name, const LoadOptions& options, LoadRecord* record, Model_** model)
+{
+    const void* data = record->data;
+    const uint32_t size = record->data ? record->size : 0;
+    const bool noSplit = options.noSplit != 0;
+    switch (DetectModelFileFormat(data, size)) {
+    case ModelFileFormat::TL3D:
+        return ReadTL3DContainer(data, size, noSplit, record, model);
+    case ModelFileFormat::T3DD:
+        return ReadT3DDContainer(data, size, name, noSplit, record, model);
+    case ModelFileFormat::DO3D:
+        return ReadDo3dModel(data, size, record, model);
+    case ModelFileFormat::DirectX: {
+        HRESULT status = E_FAIL;
+        *model = new (std::nothrow) Model_(data, size, record, &status);
+        return *model ? status : E_FAIL;
+    }
+    case ModelFileFormat::Studio3DS:
+        if (!options.allow3DS)
+            return MODEL_FORMAT_SWITCHED_OFF;
+        return Import3DSModel(data, size, record, model);
+    case ModelFileFormat::VRML:
+        if (!options.allowVRML)
+            return MODEL_FORMAT_SWITCHED_OFF;
+        return ImportVrmlModel(data, size, record, model);
+    case ModelFileFormat::ExtraFormat:
+        // No format is assigned to the further slot.
+        break;
+    case ModelFileFormat::O2C:
+        return LoadO2cModel(data, size, noSplit, record, model);
+    case ModelFileFormat::ACO:
+        return LoadAcoModel(data, size, noSplit, record, model);
+    case ModelFileFormat::ChunkedObject:
+        return ReadChunkedObjectContainer(data, size, name, noSplit, record, model);
+    case ModelFileFormat::None:
+        break;
+    }
+    return E_FAIL;
+}
+
+// The name the loaders know the record's resource by.
+std::string ResolvedName(const LoadRecord& record, const char* requested)
+{
+    if (record.location)
+        return record.location;
+    return requested;
+}
+
+void LoadLevelsOfDetail(AllGlobals_& engine, const std::string& name, const LoadOptions& options, Model_* model)
+{
+    LoaderLODVector entries;
+    if (engine.m_loaders.ListLevelsOfDetail(LOADER_TYPE_MODEL, name.c_str(), &entries) != 0)
+        return;
+    std::vector<LoaderLODStruct_TYP> sorted;
+    for (size_t i = 0; i < entries.Size(); ++i) {
+        // A size that cannot be ordered names no level.
+        if (!std::isnan(entries.At(i).value))
+            sorted.push_back(entries.At(i));
+    }
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const LoaderLODStruct_TYP& a, const LoaderLODStruct_TYP& b) { return a.value < b.value; });
+    sorted.erase(std::unique(sorted.begin(), sorted.end(),
+                             [](const LoaderLODStruct_TYP& a, const LoaderLODStruct_TYP& b) { return a.value == b.value; }),
+                 sorted.end());
+    for (const LoaderLODStruct_TYP& entry : sorted) {
+        Model_* level = nullptr;
+        if (LoadModelEx(entry.name.c_str(), options.useCache, options.allow3DS, options.allowVRML,
+                        options.allowExtraFormat, options.noSplit, &level, 1, 1) != 0 ||
+            !level)
+            continue;
+        // A model listed as its own level of detail would keep itself alive.
+        if (level == model) {
+            level->Release();
+            continue;
+        }
+        model->m_levelsOfDetail.emplace_back(level, entry.value);
+    }
+}
+
+void LoadAlternatives(AllGlobals_& engine, const std::string& name, const LoadOptions& options, Model_* model)
+{
+    LoaderAlternativeVector entries;
+    if (engine.m_loaders.ListAlternatives(LOADER_TYPE_MODEL, name.c_str(), &entries) != 0)
+        return;
+    for (size_t i = 0; i < entries.Size(); ++i) {
+        const LoaderAlternativeStruct_TYP& entry = entries.At(i);
+        Model_* variant = nullptr;
+        if (LoadModelEx(entry.name.c_str(), options.useCache, options.allow3DS, options.allowVRML,
+                        options.allowExtraFormat, options.noSplit, &variant, 0, 1) != 0 ||
+            !variant)
+            continue;
+        if (variant == model) {
+            variant->Release();
+            continue;
+        }
+        model->m_variants.emplace_back(variant, entry.value);
+    }
+}
+
+// Gives a record back that yielded no model, together with whatever was built from it.
+void DiscardRecord(AllGlobals_& engine, LoadRecord* record, Model_* model)
+{
+    if (model && model->m_record != record)
+        model->Release();
+    engine.m_loaders.Unload(record);
+}
+
+}  // namespace
+
+std::string ModelDirectoryOf(const char* name)
+{
+    const char* separator = std::strrchr(name, '\\');
+    if (!separator)
+        separator = std::strrchr(name, '/');
+    if (separator)
+        return std::string(name, static_cast<size_t>(separator - name));
+    char current[MAX_PATH];
+    const DWORD length = GetCurrentDirectoryA(MAX_PATH, current);
+    if (length == 0 || length >= MAX_PATH)
+        return std::string();
+    return std::string(current, length);
+}
+
+HRESULT LoadModel(const char* name, Model_** model)
+{
+    return LoadModelEx(name, kDefaultLoadOptions[0], kDefaultLoadOptions[1], kDefaultLoadOptions[2],
+                       kDefaultLoadOptions[3], 0, model, 0, 0);
+}
+
+HRESULT LoadModelEx(const char* name, BYTE useCache, BYTE allow3DS, BYTE allowVRML, BYTE allowExtraFormat,
+                    BYTE noSplit, Model_** model, BYTE skipLevelsOfDetail, BYTE skipAlternatives)
+{
+    AllGlobals_* engine = GetStartedEngine();
+    if (!engine)
+        return E_FAIL;
+    if (!model || !name)
+        return E_INVALIDARG;
+    *model = nullptr;
+    if (!*name)
+        return E_FAIL;
+    const LoadOptions options = {useCache, allow3DS, allowVRML, allowExtraFormat, noSplit};
+    ModelDirectoryScope directory(name);
+
+    LoadRecord* record = nullptr;
+    const int loaded = engine->m_loaders.LoadResource(LOADER_TYPE_MODEL, name, useCache != 0, &record);
+    if (loaded != 0 || !record)
+        return loaded != 0 ? loaded : E_FAIL;
+
+    Model_* result = nullptr;
+    bool fromCache = false;
+    HRESULT hr = S_OK;
+    if (record->part) {
+        // Built before: the registry has added a reference for this caller.
+        result = dynamic_cast<Model_*>(record->part);
+        if (!result) {
+            record->part->Release();
+            return E_FAIL;
+        }
+        fromCache = true;
+    } else {
+        hr = BuildModel(name, options, record, &result);
+        if (hr < 0 || !result) {
+            // Also a recognised file that its reader rejected: its bytes are not kept.
+            DiscardRecord(*engine, record, result);
+            return hr < 0 ? hr : S_OK;
+        }
+    }
+
+    // A model from the cache has its lists from its first load; they are filled only when empty.
+    const std::string resolved = ResolvedName(*record, name);
+    if (!skipLevelsOfDetail && !(fromCache && !result->m_levelsOfDetail.empty()))
+        LoadLevelsOfDetail(*engine, resolved, options, result);
+    if (!skipAlternatives && !(fromCache && !result->m_variants.empty()))
+        LoadAlternatives(*engine, resolved, options, result);
+    *model = result;
+    return hr;
+}
+
+HRESULT CreateModelFromBlob(const void* data, uint32_t size, BYTE noSplit, Animation_* animation, Model_** model)
+{
+    if (!GetStartedEngine())
+        return E_FAIL;
+    if (!data || size == 0 || !model)
+        return E_INVALIDARG;
+    HRESULT status = E_FAIL;
+    *model = new (std::nothrow) Model_(noSplit != 0, data, size, animation, nullptr, &status);
+    return *model ? status : E_FAIL;
+}
+
+HRESULT ModelGetTaggedBlocks(Model_* model, ModelTaggedBlock** blocks, uint32_t* count)
+{
+    if (!GetStartedEngine())
+        return E_FAIL;
+    if (!model || !blocks)
+        return E_INVALIDARG;
+    *blocks = nullptr;
+    if (!count)
+        return E_INVALIDARG;
+    *count = static_cast<uint32_t>(model->m_taggedBlocks.size());
+    *blocks = model->m_taggedBlocks.empty() ? nullptr : model->m_taggedBlocks.data();
+    return S_OK;
+}
+
+HRESULT ModelAddTaggedBlock(Model_* model, const ModelTaggedBlock* block)
+{
+    if (!GetStartedEngine())
+        return E_FAIL;
+    if (!model || !block)
+        return E_INVALIDARG;
+    if (block->tag != kEmbeddedAnimationTag) {
+        model->SetExtraData(block->tag, block->data, block->data ? block->size : 0);
+        return S_OK;
+    }
+    if (block->size && block->data) {
+        Animation_* animation = nullptr;
+        if (CreateAnimationFromEmbeddedBlock(block->data, block->size, &animation) && animation)
+            model->SetAnimation(animation);
+        if (animation)
+            ReleaseAnimationRef(&animation);
+    }
+    return S_OK;
+}

@@ -1,0 +1,43 @@
+// The door through which model files enter the engine: a name is loaded through the loader
+// registry, its format recognised from the leading bytes and the bytes handed to the matching
+// reader; then the model's levels of detail and alternatives are loaded. Besides, models are made
+// from in-memory model blobs, and the tagged data blocks that a model carries are read and added.
+#pragma once
+
+#include "engine/render/Model_.h"
+#include "win32/kernel/Types.h"
+
+#include <cstdint>
+#include <string>
+
+class Animation_;
+
+// Answered when a recognised 3D Studio or VRML file is switched off by the load options.
+constexpr HRESULT MODEL_FORMAT_SWITCHED_OFF = -2;
+
+// Tag of a tagged block that carries an embedded animation instead of being stored.
+constexpr uint32_t kEmbeddedAnimationTag = 20;
+
+// The folder the textures and materials of a model file are looked for in: the name up to its last
+// backslash, else up to its last forward slash, else the current directory (empty when that needs
+// 260 characters or more).
+std::string ModelDirectoryOf(const char* name);
+
+extern "C" {
+// LoadModelEx with the default options: cached, 3D Studio and VRML allowed, no no-split, levels of
+// detail and alternatives loaded.
+HRESULT LoadModel(const char* name, Model_** model);
+// The model (one reference for the caller) or null. A recognised file that its reader rejects
+// answers 0 with a null model, so callers test the model as well as the result.
+HRESULT LoadModelEx(const char* name, BYTE useCache, BYTE allow3DS, BYTE allowVRML, BYTE allowExtraFormat,
+                    BYTE noSplit, Model_** model, BYTE skipLevelsOfDetail, BYTE skipAlternatives);
+// A model from a model blob (the geometry container) with the animation (may be null). *model
+// receives the model whatever the constructor answers; a caller that sees a negative result
+// releases it.
+HRESULT CreateModelFromBlob(const void* data, uint32_t size, BYTE noSplit, Animation_* animation, Model_** model);
+// The model's blocks in insertion order (owned by the model, valid until its list changes).
+HRESULT ModelGetTaggedBlocks(Model_* model, ModelTaggedBlock** blocks, uint32_t* count);
+// Stores a copy of the block (a block with the same tag is replaced; tags 1, 496 and 497 are never
+// stored); a block with tag 20 becomes the model's animation instead.
+HRESULT ModelAddTaggedBlock(Model_* model, const ModelTaggedBlock* block);
+}

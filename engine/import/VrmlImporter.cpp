@@ -1,0 +1,538 @@
+#include "engine/import/VrmlImporter.h"
+
+#include "engine/import/NumericLocaleGuard.h"
+#include "engine/render/Material_.h"
+#include "libs/scenegraph/AppearanceNodes.h"
+#include "libs/scenegraph/CommonNodes.h"
+#include "libs/scenegraph/GeometryNodes.h"
+#include "libs/scenegraph/LightNodes.h"
+#include "libs/scenegraph/SceneGraph.h"
+#include "libs/scenegraph/SceneLoadFromBuffer.h"
+#include "win32/kernel/Threads.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+using namespace CyberX3D;
+
+namespace {
+
+// Scene graphs handed to deletion threads and not yet deleted.
+std::mutex g_deletionMutex;
+std::condition_variable g_deletionDone;
+int g_pendingDeletions = 0;
+
+DWORD DeleteSceneGraphThread(LPVOID parameter)
+{
+    delete static_cast<SceneGraph*>(parameter);
+    {
+        std::lock_guard<std::mutex> lock(g_deletionMutex);
+        --g_pendingDeletions;
+    }
+    g_deletionDone.notify_all();
+    return 0;
+}
+
+// The engine's axes: a file vector (x, y, z) becomes (x, -z, y).
+void ToEngineAxes(const float in[3], float out[3])
+{
+    out[0] = in[0];
+    out[1] = -in[2];
+    out[2] = in[1];
+}
+
+// Row vector times matrix; w = 1 applies the translation, w = 0 does not.
+void TransformRow(const float m[4][4], const Vec3f& v, float w, float out[3])
+{
+    for (int c = 0; c < 3; ++c)
+        out[c] = v.x * m[0][c] + v.y * m[1][c] + v.z * m[2][c] + w * m[3][c];
+}
+
+// The normal as a direction in world space and engine axes, normalised unless it is zero.
+D3DXVECTOR3 TransformVrmlNormal(const float m[4][4], const Vec3f& normal)
+{
+    float world[3];
+    TransformRow(m, normal, 0.0f, world);
+    float turned[3];
+    ToEngineAxes(world, turned);
+    D3DXVECTOR3 out(turned[0], turned[1], turned[2]);
+    if (out.x != 0.0f || out.y != 0.0f || out.z != 0.0f)
+        D3DXVec3Normalize(&out, &out);
+    return out;
+}
+
+// Red, green and blue as given; alpha as given when it is 0 or more, otherwise 1 for a colour
+// that is not black and 0 for black.
+void SetVrmlColor(D3DCOLORVALUE& target, const Color3f& color, float alpha = -1.0f)
+{
+    target.r = color.r;
+    target.g = color.g;
+    target.b = color.b;
+    if (alpha >= 0.0f)
+        target.a = alpha;
+    else
+        target.a = color.r != 0.0f || color.g != 0.0f || color.b != 0.0f ? 1.0f : 0.0f;
+}
+
+void SetDefaultVrmlMaterial(MaterialDescStruct_TYP& desc)
+{
+    const float diffuse = 0.8f;
+    const float ambient = diffuse * 0.2f;
+    desc.color = {diffuse, diffuse, diffuse, 1.0f};
+    desc.ambient = {ambient, ambient, ambient, 1.0f};
+    desc.specular = {0.0f, 0.0f, 0.0f, 1.0f};
+    desc.emissive = {0.0f, 0.0f, 0.0f, 1.0f};
+    desc.power = 20.0f;
+}
+
+void SetFromMaterialNode(MaterialDescStruct_TYP& desc, const MaterialNode& material)
+{
+    const Color3f& diffuse = material.getDiffuseColor();
+    SetVrmlColor(desc.color, diffuse, 1.0f - material.getTransparency());
+    const float intensity = material.getAmbientIntensity();
+    SetVrmlColor(desc.ambient, Color3f{diffuse.r * intensity, diffuse.g * intensity, diffuse.b * intensity});
+    SetVrmlColor(desc.specular, material.getSpecularColor());
+    SetVrmlColor(desc.emissive, material.getEmissiveColor());
+    desc.power = material.getShininess() * 100.0f;
+}
+
+using Matrix = float[4][4];
+
+void Identity(Matrix m)
+{
+    std::memset(m, 0, sizeof(Matrix));
+    for (int i = 0; i < 4; ++i)
+        m[i][i] = 1.0f;
+}
+
+void Multiply(const Matrix a, const Matrix b, Matrix out)
+{
+    Matrix product;
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                sum += a[r][k] * b[k][c];
+            product[r][c] = sum;
+        }
+    }
+    std::memcpy(out, product, sizeof(Matrix));
+}
+
+void Translation(Matrix m, float x, float y)
+{
+    Identity(m);
+    m[3][0] = x;
+    m[3][1] = y;
+}
+
+// T(translation) . T(center) . Rz(rotation) . S(scale) . T(-center), row vectors.
+void TextureTransformMatrix(const TextureTransformNode& transform, Matrix out)
+{
+    const Vec2f& t = transform.getTranslation();
+    const Vec2f& c = transform.getCenter();
+    const Vec2f& s = transform.getScale();
+    const float r = transform.getRotation();
+    Matrix step;
+    Translation(out, t.x, t.y);
+    Translation(step, c.x, c.y);
+    Multiply(out, step, out);
+    Identity(step);
+    step[0][0] = std::cos(r);
+    step[0][1] = std::sin(r);
+    step[1][0] = -std::sin(r);
+    step[1][1] = std::cos(r);
+    Multiply(out, step, out);
+    Identity(step);
+    step[0][0] = s.x;
+    step[1][1] = s.y;
+    Multiply(out, step, out);
+    Translation(step, -c.x, -c.y);
+    Multiply(out, step, out);
+}
+
+bool IsIdentity(const Matrix m)
+{
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            if (m[r][c] != (r == c ? 1.0f : 0.0f))
+                return false;
+        }
+    }
+    return true;
+}
+
+// -1, 0 or 1 as a < b, a == b, a > b over red, green, blue and alpha.
+int CompareColor(const D3DCOLORVALUE& a, const D3DCOLORVALUE& b)
+{
+    const float left[4] = {a.r, a.g, a.b, a.a};
+    const float right[4] = {b.r, b.g, b.b, b.a};
+    for (int i = 0; i < 4; ++i) {
+        if (left[i] < right[i])
+            return -1;
+        if (right[i] < left[i])
+            return 1;
+    }
+    return 0;
+}
+
+const Node* ReferencedNode(const Node* node)
+{
+    while (node && node->getReferenceNode())
+        node = node->getReferenceNode();
+    return node;
+}
+
+}  // namespace
+
+bool CompareMaterialKey(const MaterialDescStruct_TYP& a, const MaterialDescStruct_TYP& b)
+{
+    for (int order : {CompareColor(a.color, b.color), CompareColor(a.ambient, b.ambient),
+                      CompareColor(a.specular, b.specular), CompareColor(a.emissive, b.emissive)}) {
+        if (order != 0)
+            return order < 0;
+    }
+    return a.power < b.power;
+}
+
+OwnedMaterialDesc::OwnedMaterialDesc(const MaterialDescStruct_TYP& desc) : m_desc(desc)
+{
+    m_desc.auxName = CopyDescString(desc.auxName);
+    m_desc.baseTextureName = CopyDescString(desc.baseTextureName);
+    m_desc.bumpTextureName = CopyDescString(desc.bumpTextureName);
+    m_desc.reflectionTextureName = CopyDescString(desc.reflectionTextureName);
+    m_desc.name = CopyDescString(desc.name);
+}
+
+OwnedMaterialDesc::OwnedMaterialDesc(const OwnedMaterialDesc& other) : OwnedMaterialDesc(other.m_desc) {}
+
+OwnedMaterialDesc::~OwnedMaterialDesc()
+{
+    FreeDescStrings(m_desc);
+}
+
+MaterialDescStruct_TYP DescribeVrmlAppearance(const Node* node, uint8_t solid)
+{
+    MaterialDescStruct_TYP desc;
+    std::memset(&desc, 0, sizeof desc);
+    const Node* appearance = ReferencedNode(node);
+    const auto* appearanceNode = dynamic_cast<const AppearanceNode*>(appearance);
+    if (const MaterialNode* material = appearanceNode ? appearanceNode->getMaterialNode() : nullptr)
+        SetFromMaterialNode(desc, *material);
+    else
+        SetDefaultVrmlMaterial(desc);
+
+    const TextureNode* texture = nullptr;
+    if (appearance) {
+        if (const auto* image = dynamic_cast<const ImageTextureNode*>(appearance->findChildNode(NodeType::ImageTexture))) {
+            texture = image;
+            if (image->getNUrl() > 0)
+                desc.baseTextureName = CopyDescString(image->getUrl()[0].c_str());
+            desc.tint = 1;
+        } else if (const auto* movie =
+                       dynamic_cast<const MovieTextureNode*>(appearance->findChildNode(NodeType::MovieTexture))) {
+            texture = movie;
+            if (movie->getNUrl() > 0)
+                desc.baseTextureName = CopyDescString(movie->getUrl()[0].c_str());
+            desc.tint = 1;
+        } else {
+            // Its pixels are not used: the texture node only brings repetition and the transform.
+            texture = dynamic_cast<const PixelTextureNode*>(appearance->findChildNode(NodeType::PixelTexture));
+        }
+    }
+    if (texture) {
+        desc.baseStage.matrix[0][0] = desc.baseStage.matrix[1][1] = 1.0f;
+        desc.baseStage.matrix[2][2] = desc.baseStage.matrix[3][3] = 1.0f;
+        desc.baseStage.addressU = 1;
+        desc.baseStage.addressV = 1;
+        const bool repeatS = texture->getRepeatS();
+        const bool repeatT = texture->getRepeatT();
+        if (!repeatS || !repeatT) {
+            desc.baseStage.addressU = repeatS ? 1 : 3;
+            desc.baseStage.addressV = repeatT ? 1 : 3;
+            desc.hasBaseStage = 1;
+        }
+        if (const auto* transform =
+                dynamic_cast<const TextureTransformNode*>(appearance->findChildNode(NodeType::TextureTransform))) {
+            Matrix m;
+            TextureTransformMatrix(*transform, m);
+            std::memcpy(desc.baseStage.matrix, m, sizeof m);
+            if (!IsIdentity(m))
+                desc.hasBaseStage = 1;
+        }
+    }
+    desc.twoSided = solid == 0 ? 1 : 0;
+    return desc;
+}
+
+struct VrmlImporter::ShapeGeometry {
+    float matrix[4][4];
+    std::vector<Vec3f> positions;
+    std::vector<Vec2f> texCoords;
+    std::vector<Vec3f> normals;
+    std::map<CornerTriple, uint32_t> vertexOfCorner;
+};
+
+VrmlImporter::VrmlImporter() : m_sceneGraph(new (std::nothrow) SceneGraph) {}
+
+VrmlImporter::~VrmlImporter()
+{
+    Release();
+}
+
+HRESULT VrmlImporter::Build(LoadRecord* record, Model_** model)
+{
+    for (Node* node = m_sceneGraph ? m_sceneGraph->getNodes() : nullptr; node; node = node->next())
+        ConvertNode(node);
+
+    // Normals are handed over only when the first vertex has one; the model computes them all
+    // otherwise.
+    const bool usableNormals = !m_normals.empty() &&
+                               (m_normals[0].x != 0.0f || m_normals[0].y != 0.0f || m_normals[0].z != 0.0f);
+    HRESULT status = E_FAIL;
+    *model = new (std::nothrow)
+        Model_(false, m_vertices.empty() ? nullptr : &m_vertices[0].position[0],
+               usableNormals ? &m_normals[0].x : nullptr, static_cast<uint32_t>(m_vertices.size()),
+               m_indices.empty() ? nullptr : m_indices.data(), static_cast<uint32_t>(m_indices.size() / 3),
+               m_parts.empty() ? nullptr : m_parts.data(), static_cast<uint32_t>(m_parts.size()), nullptr, record,
+               &status, true, 0, static_cast<uint32_t>(m_lightInputRecords.size()),
+               m_lightInputRecords.empty() ? nullptr : m_lightInputRecords.data(), true);
+    if (!*model)
+        status = E_FAIL;
+    Release();
+    return status;
+}
+
+void VrmlImporter::Release()
+{
+    for (ModelPart& part : m_parts) {
+        if (part.material)
+            part.material->Release();
+        part.material = nullptr;
+    }
+    m_parts.clear();
+    for (auto& entry : m_materialCache) {
+        if (entry.second)
+            entry.second->Release();
+        entry.second = nullptr;
+    }
+    m_materialCache.clear();
+    m_appearanceMaterials.clear();
+    m_vertices.clear();
+    m_normals.clear();
+    m_indices.clear();
+    m_lightInputRecords.clear();
+
+    if (m_sceneGraph) {
+        SceneGraph* sceneGraph = m_sceneGraph;
+        m_sceneGraph = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(g_deletionMutex);
+            ++g_pendingDeletions;
+        }
+        // The process does not end under a deletion: the node arenas must outlive it.
+        static const bool waitsAtExit = std::atexit(WaitForVrmlSceneDeletions) == 0;
+        (void)waitsAtExit;
+        HANDLE thread = CreateThread(nullptr, 0, DeleteSceneGraphThread, sceneGraph, CREATE_SUSPENDED, nullptr);
+        if (thread) {
+            SetThreadPriority(thread, THREAD_PRIORITY_LOWEST);
+            ResumeThread(thread);
+            CloseHandle(thread);
+        } else {
+            DeleteSceneGraphThread(sceneGraph);
+        }
+    }
+}
+
+void VrmlImporter::ConvertNode(Node* node)
+{
+    switch (node->getType()) {
+    case NodeType::DirectionalLight:
+    case NodeType::SpotLight:
+    case NodeType::PointLight:
+        ConvertLight(node);
+        break;
+    case NodeType::Shape:
+        ConvertShape(static_cast<ShapeNode*>(node));
+        break;
+    default:
+        break;
+    }
+    for (Node* child = node->getChildNodes(); child; child = child->next())
+        ConvertNode(child);
+}
+
+void VrmlImporter::ConvertLight(Node* node)
+{
+    ModelLightInput record = {};
+    const auto* light = static_cast<const LightNode*>(node);
+    const Color3f& color = light->getColor();
+    record.color[0] = color.r;
+    record.color[1] = color.g;
+    record.color[2] = color.b;
+    // Lights stand where the node puts them: enclosing transforms are not applied.
+    const Vec3f* location = nullptr;
+    if (const auto* point = dynamic_cast<const PointLightNode*>(node))
+        location = &point->getLocation();
+    else if (const auto* spot = dynamic_cast<const SpotLightNode*>(node))
+        location = &spot->getLocation();
+    if (location) {
+        const float file[3] = {location->x, location->y, location->z};
+        ToEngineAxes(file, record.position);
+    }
+    m_lightInputRecords.push_back(record);
+}
+
+void VrmlImporter::ConvertShape(ShapeNode* shape)
+{
+    const Geometry3DNode* geometry = shape->getGeometry3DNode();
+    if (!geometry)
+        return;
+    ShapeGeometry local;
+    std::vector<TriangleCorners> triangles;
+    unsigned char solid = 1;
+    if (!geometry->GetTriangles(local.positions, local.texCoords, local.normals, triangles, solid) ||
+        local.positions.empty())
+        return;
+
+    ModelPart part{};
+    const int32_t number = static_cast<int32_t>(m_parts.size());
+    part.meshIndex = 0;
+    part.firstFace = static_cast<int32_t>(m_indices.size() / 3);
+    part.faceCount = static_cast<int32_t>(triangles.size());
+    part.material = GetAppearanceMaterial(shape->getAppearanceNode(), solid);
+    part.sourceId[0] = number;
+    part.sourceId[1] = -1;
+    part.sourceId[2] = number;
+    m_parts.push_back(part);
+
+    shape->getLocalToWorldMatrix(local.matrix);
+    for (const TriangleCorners& triangle : triangles) {
+        for (const CornerTriple& corner : triangle.corners)
+            m_indices.push_back(GetVertex(corner, local));
+    }
+}
+
+uint32_t VrmlImporter::GetVertex(const CornerTriple& corner, ShapeGeometry& shape)
+{
+    const auto found = shape.vertexOfCorner.find(corner);
+    if (found != shape.vertexOfCorner.end())
+        return found->second;
+    const uint32_t index = static_cast<uint32_t>(m_vertices.size());
+    shape.vertexOfCorner.emplace(corner, index);
+
+    VrmlConstructionVertex vertex = {};
+    if (corner.coord >= 0 && size_t(corner.coord) < shape.positions.size()) {
+        float world[3];
+        TransformRow(shape.matrix, shape.positions[size_t(corner.coord)], 1.0f, world);
+        ToEngineAxes(world, vertex.position);
+    }
+    if (corner.texCoord >= 0 && size_t(corner.texCoord) < shape.texCoords.size()) {
+        const Vec2f& uv = shape.texCoords[size_t(corner.texCoord)];
+        vertex.texCoord[0] = uv.x;
+        vertex.texCoord[1] = -uv.y;
+    }
+    D3DXVECTOR3 normal(0.0f, 0.0f, 0.0f);
+    if (corner.normal >= 0 && size_t(corner.normal) < shape.normals.size())
+        normal = TransformVrmlNormal(shape.matrix, shape.normals[size_t(corner.normal)]);
+    m_vertices.push_back(vertex);
+    m_normals.push_back(normal);
+    return index;
+}
+
+Material_* VrmlImporter::GetAppearanceMaterial(Node* node, uint8_t solid)
+{
+    const Node* appearance = ReferencedNode(node);
+    if (!appearance)
+        return nullptr;
+    const auto key = std::make_pair(appearance, solid);
+    const auto known = m_appearanceMaterials.find(key);
+    if (known != m_appearanceMaterials.end()) {
+        if (known->second)
+            known->second->AddRef();
+        return known->second;
+    }
+    MaterialDescStruct_TYP desc = DescribeVrmlAppearance(appearance, solid);
+    Material_* material = GetCachedMaterial(desc);
+    FreeDescStrings(desc);
+    m_appearanceMaterials.emplace(key, material);
+    return material;
+}
+
+Material_* VrmlImporter::GetCachedMaterial(const MaterialDescStruct_TYP& desc)
+{
+    const OwnedMaterialDesc key(desc);
+    const auto range = m_materialCache.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it) {
+        BYTE equal = 0;
+        if (SUCCEEDED(MaterialDescCompare(&it->first.Get(), &desc, &equal)) && equal) {
+            if (it->second)
+                it->second->AddRef();
+            return it->second;
+        }
+    }
+    Material_* material = nullptr;
+    if (FAILED(CreateMaterialFromDesc(&desc, &material)))
+        material = nullptr;
+    // A descriptor that made no material is remembered too, so it is not tried again.
+    m_materialCache.emplace(key, material);
+    if (material)
+        material->AddRef();
+    return material;
+}
+
+bool IsVrmlData(const void* data, uint32_t size)
+{
+    return GetBufferFormat(data, size) == kBufferFormatVRML;
+}
+
+bool CreateVrmlImporter(const void* data, uint32_t size, VrmlImporter** importer)
+{
+    if (!importer || !IsVrmlData(data, size))
+        return false;
+    NumericLocaleGuard locale;
+    *importer = new (std::nothrow) VrmlImporter;
+    if (!*importer)
+        return false;
+    bool loaded = false;
+    try {
+        loaded = (*importer)->m_sceneGraph &&
+                 ClearAndLoadSceneFromBuffer((*importer)->m_sceneGraph, data, size, true, nullptr, nullptr);
+    } catch (const std::bad_alloc&) {
+        // A scene too large for memory is a file that does not load.
+        loaded = false;
+    }
+    if (!loaded)
+        DestroyVrmlImporter(importer);
+    return *importer != nullptr;
+}
+
+HRESULT VrmlImporterBuildModel(VrmlImporter* importer, LoadRecord* record, Model_** model)
+{
+    if (!importer || !model)
+        return E_FAIL;
+    NumericLocaleGuard locale;
+    *model = nullptr;
+    return importer->Build(record, model);
+}
+
+void DestroyVrmlImporter(VrmlImporter** importer)
+{
+    if (!importer)
+        return;
+    if (*importer) {
+        (*importer)->Release();
+        delete *importer;
+    }
+    *importer = nullptr;
+}
+
+void WaitForVrmlSceneDeletions()
+{
+    std::unique_lock<std::mutex> lock(g_deletionMutex);
+    g_deletionDone.wait(lock, [] { return g_pendingDeletions == 0; });
+}

@@ -1,0 +1,381 @@
+// 3D Studio scenes built into engine models on a started engine: placement in metres, parts and
+// their materials, lights, mirrored meshes, and the keyframer's animation. Real files check the
+// placement against the file's own world coordinates.
+#include "Chunk3DSBuilder.h"
+#include "RenderFixture.h"
+#include "TestData.h"
+#include "engine/core/Material_.h"
+#include "engine/import/Animation_.h"
+#include "engine/import/Importer3DS.h"
+#include "engine/render/Material_.h"
+#include "engine/render/ModelInterface.h"
+#include "engine/render/Model_.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace importtest {
+namespace {
+
+struct ModelDeleter {
+    void operator()(Model_* model) const { model->Release(); }
+};
+using ModelPtr = std::unique_ptr<Model_, ModelDeleter>;
+
+using Corner = std::array<float, 5>;  // position, texture coordinate
+using Triangle = std::array<Corner, 3>;
+
+// The same triangle with the same winding, whichever corner either starts with.
+bool Near(const Triangle& a, const Triangle& b, float tolerance)
+{
+    for (int start = 0; start < 3; ++start) {
+        bool same = true;
+        for (int c = 0; c < 3 && same; ++c) {
+            for (int k = 0; k < 5; ++k)
+                same = same && std::fabs(a[c][k] - b[(c + start) % 3][k]) <= tolerance;
+        }
+        if (same)
+            return true;
+    }
+    return false;
+}
+
+class Model3DSTest : public rendertest::RenderFixture {
+protected:
+    void SetUp() override
+    {
+        RenderFixture::SetUp();
+        Start();
+    }
+
+    // Reads and builds; the scene stays for the test to look at.
+    ModelPtr Build(const std::vector<uint8_t>& bytes, bool meshOnly = false, HRESULT expected = S_OK)
+    {
+        if (!Import3DS(bytes.data(), static_cast<uint32_t>(bytes.size()), &scene)) {
+            ADD_FAILURE() << "not read";
+            return nullptr;
+        }
+        Model_* model = nullptr;
+        EXPECT_EQ(expected, Build3DSModel(&scene, meshOnly, nullptr, &model));
+        return ModelPtr(model);
+    }
+
+    // The part's triangles as the model holds them.
+    static std::vector<Triangle> PartTriangles(Model_* model, uint32_t part)
+    {
+        std::vector<Triangle> out;
+        const ModelPart& record = model->m_parts[part];
+        for (int32_t f = 0; f < record.faceCount; ++f) {
+            float v[30];
+            EXPECT_EQ(S_OK, model->GetPartTriangle(part, record.firstFace + f, false, reinterpret_cast<uint8_t*>(v)));
+            Triangle t;
+            for (int c = 0; c < 3; ++c)
+                t[c] = {v[10 * c], v[10 * c + 1], v[10 * c + 2], v[10 * c + 6], v[10 * c + 7]};
+            out.push_back(t);
+        }
+        return out;
+    }
+
+    // The triangles of a mesh's faces (or of one group's), placed by the matrix.
+    static std::vector<Triangle> Expected(const Mesh3DS& mesh, const MaterialGroup3DS* group, const D3DXMATRIX& m)
+    {
+        std::vector<uint16_t> faces;
+        if (group) {
+            faces = group->faces;
+        } else {
+            for (size_t f = 0; f < mesh.faces.size(); ++f)
+                faces.push_back(static_cast<uint16_t>(f));
+        }
+        std::vector<Triangle> out;
+        for (uint16_t f : faces) {
+            const Face3DS& face = mesh.faces[f];
+            Triangle t;
+            const uint16_t corners[3] = {face.a, face.b, face.c};
+            for (int c = 0; c < 3; ++c) {
+                const D3DXVECTOR3 p(&mesh.vertices[3 * corners[c]]);
+                D3DXVECTOR3 placed;
+                D3DXVec3TransformCoord(&placed, &p, &m);
+                const bool textured = !mesh.texCoords.empty();
+                t[c] = {placed.x, placed.y, placed.z, textured ? mesh.texCoords[2 * corners[c]] : 0.0f,
+                        textured ? mesh.texCoords[2 * corners[c] + 1] : 0.0f};
+            }
+            out.push_back(t);
+        }
+        return out;
+    }
+
+    static void ExpectSameTriangles(std::vector<Triangle> expected, std::vector<Triangle> actual, float tolerance)
+    {
+        ASSERT_EQ(expected.size(), actual.size());
+        for (const Triangle& t : expected) {
+            const auto match = std::find_if(actual.begin(), actual.end(),
+                                            [&](const Triangle& a) { return Near(t, a, tolerance); });
+            ASSERT_NE(actual.end(), match) << "missing triangle at " << t[0][0] << ", " << t[0][1] << ", " << t[0][2];
+            actual.erase(match);
+        }
+    }
+
+    // The texture the file names for the part's material, from the part's material number.
+    std::string PartTexture(Model_* model, uint32_t part) const
+    {
+        const ModelPart& record = model->m_parts[part];
+        if (record.sourceId[2] < 0) {
+            EXPECT_EQ(nullptr, record.material);
+            return "<none>";
+        }
+        EXPECT_NE(nullptr, record.material);
+        return scene.materials.at(record.sourceId[2]).texture.fileName;
+    }
+
+    Scene3DS scene;
+};
+
+D3DXMATRIX Scaling(float s)
+{
+    D3DXMATRIX m;
+    D3DXMatrixScaling(&m, s, s, s);
+    return m;
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& name)
+{
+    std::ifstream in(testdata::shared("3ds/" + name), std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The real files' keyframers place each mesh where its editor data has it: every part is its
+// mesh's world coordinates in metres.
+TEST_F(Model3DSTest, SharedFilesLandAtTheirWorldCoordinatesInMetres)
+{
+    KORVELIN_REQUIRE_SHARED(testdata::shared("3ds"));
+    struct Case {
+        const char* file;
+        uint32_t parts, vertices, faces;
+        std::vector<std::string> textures;  // per part; "<none>" without a material
+        bool animated;
+        // The editor data shows the scene at its first frame (the rotating cube was saved turned).
+        bool firstFrame;
+    } cases[] = {
+        {"RotatingCube.3DS", 1, 26, 12, {"<none>"}, true, false},
+        {"cube_with_diffuse_texture.3DS", 1, 32, 12, {"TEST.PNG"}, false, true},
+        {"cube_with_specular_texture.3DS", 1, 32, 12, {""}, false, true},
+        {"cubes_with_alpha.3DS", 5, 130, 60, {"", "BERETTA_.JPG", "", "", ""}, false, true},
+        {"fels.3ds", 1, 386, 768, {""}, false, true},
+        {"test1.3ds", 9, 288, 108,
+         {"IMAGE1.JPG", "CWALL02.JPG", "CWALL02.JPG", "IMAGE2.JPG", "IMAGE2.JPG", "IMAGE2.JPG", "CWALL02.JPG",
+          "CWALL02.JPG", "IMAGE1.JPG"},
+         false, true},
+        {"CameraRollAnim.3ds", 1, 26, 12, {"<none>"}, false, true},
+        {"TargetCameraAnim.3ds", 1, 26, 12, {"<none>"}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        scene = Scene3DS();
+        ModelPtr model = Build(ReadBytes(c.file));
+        ASSERT_TRUE(model);
+        ModelStatistics s{};
+        ASSERT_EQ(S_OK, ModelGetInfo(model.get(), &s, nullptr));
+        EXPECT_EQ(c.vertices, s.vertexCount);
+        EXPECT_EQ(c.faces, s.faceCount);
+        ASSERT_EQ(c.parts, model->m_partCount);
+        EXPECT_EQ(c.animated, model->m_animation != nullptr && model->m_parts[0].animationTrack &&
+                                  !model->m_parts[0].animationTrack->isStatic);
+        uint32_t part = 0;
+        for (const Mesh3DS& mesh : scene.meshes) {
+            const D3DXMATRIX metres = Scaling(kInchesToMetres * scene.masterScale);
+            std::vector<const MaterialGroup3DS*> groups;
+            for (const MaterialGroup3DS& group : mesh.groups)
+                groups.push_back(&group);
+            if (groups.empty())
+                groups.push_back(nullptr);
+            for (const MaterialGroup3DS* group : groups) {
+                const std::vector<Triangle> triangles = PartTriangles(model.get(), part);
+                if (c.firstFrame)
+                    ExpectSameTriangles(Expected(mesh, group, metres), triangles, 1e-4f);
+                else
+                    EXPECT_EQ(Expected(mesh, group, metres).size(), triangles.size());
+                EXPECT_EQ(c.textures[part], PartTexture(model.get(), part)) << part;
+                ++part;
+            }
+        }
+    }
+}
+
+TEST_F(Model3DSTest, EmptyFileAndCameraOnlyNodes)
+{
+    KORVELIN_REQUIRE_SHARED(testdata::shared("3ds/empty.3ds"));
+    const std::vector<uint8_t> empty = ReadBytes("empty.3ds");
+    EXPECT_FALSE(Import3DS(empty.data(), static_cast<uint32_t>(empty.size()), &scene));
+
+    // Camera and target nodes are not object nodes: of this file's keyframer only the two boxes
+    // count, and the second box's parent (the camera) is none of them.
+    ModelPtr model = Build(ReadBytes("CameraRollAnimWithChildObject.3ds"));
+    ASSERT_TRUE(model);
+    ASSERT_EQ(2u, scene.nodes.size());
+    ASSERT_EQ(2u, model->m_partCount);
+    ASSERT_TRUE(model->m_animation);
+    AnimationNode* box = model->m_parts[1].animationTrack;
+    ASSERT_TRUE(box);
+    EXPECT_EQ(nullptr, box->parent);
+    EXPECT_EQ(1, model->m_parts[0].animationTrack->isStatic);
+    // Only the position moves: at frame 1 every vertex is shifted by that key's step from frame 0.
+    const Key3DS& k0 = scene.nodes[1].position.keys.at(0);
+    const Key3DS& k1 = scene.nodes[1].position.keys.at(1);
+    D3DXMATRIX* m = nullptr;
+    AnimationGetNodeMatrix(box, nullptr, 0.0f, &m);
+    ASSERT_TRUE(m);
+    for (int r = 0; r < 4; ++r) {
+        for (int col = 0; col < 4; ++col)
+            EXPECT_NEAR(r == col ? 1.0f : 0.0f, m->m[r][col], 1e-4f);
+    }
+    AnimationGetNodeMatrix(box, nullptr, 1.0f / 15.0f, &m);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR((k1.value[k] - k0.value[k]) * kInchesToMetres, m->m[3][k], 1e-5f);
+    EXPECT_NEAR(1.0f, m->_11, 1e-4f);
+}
+
+TEST_F(Model3DSTest, RotationKeysTurnAboutTheNodesPlace)
+{
+    KORVELIN_REQUIRE_SHARED(testdata::shared("3ds/RotatingCube.3DS"));
+    ModelPtr model = Build(ReadBytes("RotatingCube.3DS"));
+    ASSERT_TRUE(model);
+    AnimationNode* node = model->m_parts[0].animationTrack;
+    ASSERT_TRUE(node);
+    ASSERT_EQ(1u, model->m_animation->sequences.size());
+    const AnimationSequence& sequence = *model->m_animation->sequences[0];
+    EXPECT_EQ("3DS-Animation", sequence.name);
+    EXPECT_EQ(0.0f, sequence.start);
+    EXPECT_FLOAT_EQ(scene.nodes[0].rotation.keys.back().frame / 15.0f, sequence.end);
+    const D3DXVECTOR3 centre(scene.nodes[0].restPosition[0] * kInchesToMetres,
+                             scene.nodes[0].restPosition[1] * kInchesToMetres, 0.0f);
+    for (float t : {0.0f, 0.5f, 3.3f}) {
+        D3DXMATRIX* m = nullptr;
+        AnimationGetNodeMatrix(node, nullptr, t, &m);
+        // A turn (rows of unit length, determinant 1) that keeps the node's place where it is.
+        EXPECT_NEAR(1.0f, D3DXMatrixDeterminant(m), 1e-3f) << t;
+        D3DXVECTOR3 moved;
+        D3DXVec3TransformCoord(&moved, &centre, m);
+        const D3DXVECTOR3 offset = moved - centre;
+        EXPECT_NEAR(0.0f, D3DXVec3Length(&offset), 1e-4f) << t;
+    }
+    D3DXMATRIX* m = nullptr;
+    AnimationGetNodeMatrix(node, nullptr, 6.0f, &m);
+    EXPECT_LT(m->_22, 0.9f);  // it does turn (about x)
+}
+
+// Two meshes, one with two material groups; a dummy, a node without mesh and a mesh without node.
+std::vector<uint8_t> NodeScene()
+{
+    const std::vector<float> quad = {0, 0, 0, 10, 0, 0, 10, 10, 0, 0, 10, 0};
+    Chunk red(0xAFFF), blue(0xAFFF);
+    red.Add(Chunk(0xA000).Text("Red")).Add(Chunk(0xA020).Add(Chunk(0x0010).F32s({1, 0, 0})));
+    blue.Add(Chunk(0xA000).Text("Blue")).Add(Chunk(0xA200).Add(Chunk(0xA300).Text("BLUE.PNG")));
+    Chunk spot(0x4600), omni(0x4600), off(0x4600);
+    spot.F32s({100, 0, 0}).Add(Chunk(0x0010).F32s({1, 0.5f, 0.25f})).Add(Chunk(0x4610).F32s({0, 0, 0})).Add(
+        Chunk(0x465B).F32(2));
+    omni.F32s({0, 0, 0});
+    off.F32s({0, 0, 0}).Add(Chunk(0x4610).F32s({0, 0, 0})).Add(Chunk(0x4620));
+    return File({red, blue, MeshObject("Two", quad, {0, 1, 2, 0, 2, 3}, {MaterialGroup("Red", {0}), MaterialGroup("Blue", {1})}),
+                 MeshObject("Mover", {0, 0, 0, 10, 0, 0, 0, 10, 0}, {0, 1, 2}), MeshObject("Unnamed", quad, {0, 1, 2}),
+                 Chunk(0x4000).Text("L1").Add(spot), Chunk(0x4000).Text("L2").Add(omni),
+                 Chunk(0x4000).Text("L3").Add(off)},
+                {ObjectNode(0, "Two", -1), ObjectNode(1, "$$$DUMMY", -1, {Track(0xB020, {{0, 0, 0, 100}})}),
+                 ObjectNode(2, "Mover", 1, {Track(0xB020, {{0, 0, 0, 0}, {30, 20, 0, 0}})}),
+                 ObjectNode(3, "Nothing", -1)});
+}
+
+TEST_F(Model3DSTest, NodesChooseTheInstancesAndPartsFindTheirNodes)
+{
+    ModelPtr model = Build(NodeScene());
+    ASSERT_TRUE(model);
+    // "Two" gives two parts, "Mover" one; the dummy, "Nothing" and "Unnamed" give none.
+    ASSERT_EQ(3u, model->m_partCount);
+    EXPECT_EQ(0, model->m_parts[0].sourceId[0]);
+    EXPECT_EQ(0, model->m_parts[1].sourceId[0]);
+    EXPECT_EQ(1, model->m_parts[2].sourceId[0]);
+    EXPECT_EQ(0, model->m_parts[0].sourceId[2]);  // "Red", the first material
+    EXPECT_EQ(1, model->m_parts[1].sourceId[2]);
+    EXPECT_EQ(-1, model->m_parts[2].sourceId[2]);
+    EXPECT_EQ(-1, model->m_parts[0].sourceId[1]);
+    EXPECT_EQ("", PartTexture(model.get(), 0));
+    EXPECT_EQ("BLUE.PNG", PartTexture(model.get(), 1));
+    EXPECT_EQ("<none>", PartTexture(model.get(), 2));
+    ModelStatistics s{};
+    ASSERT_EQ(S_OK, ModelGetInfo(model.get(), &s, nullptr));
+    EXPECT_EQ(7u, s.vertexCount);
+    EXPECT_EQ(3u, s.faceCount);
+
+    // Every part of an instance follows that instance's node, also after a mesh with two parts.
+    Animation_* animation = model->m_animation;
+    ASSERT_TRUE(animation);
+    EXPECT_EQ(&animation->nodes[0], model->m_parts[0].animationTrack);
+    EXPECT_EQ(&animation->nodes[0], model->m_parts[1].animationTrack);
+    EXPECT_EQ(&animation->nodes[2], model->m_parts[2].animationTrack);
+    EXPECT_EQ(&animation->nodes[1], animation->nodes[2].parent);
+    // "Mover" sits under the dummy (lifted by 100 inches) and moves 20 inches along x in 2 s.
+    const std::vector<Triangle> mover = PartTriangles(model.get(), 2);
+    for (const Corner& c : mover[0])
+        EXPECT_NEAR(2.54f, c[2], 1e-5f);
+    D3DXMATRIX* m = nullptr;
+    AnimationGetNodeMatrix(model->m_parts[2].animationTrack, nullptr, 2.0f, &m);
+    EXPECT_NEAR(20 * kInchesToMetres, m->_41, 1e-5f);
+    EXPECT_NEAR(0.0f, m->_43, 1e-5f);
+    EXPECT_EQ(0.0f, animation->sequences[0]->start);
+    EXPECT_EQ(2.0f, animation->sequences[0]->end);  // in seconds, like the keys
+
+    // Spotlights that are on: colour times multiplier, position in metres.
+    ASSERT_EQ(1u, model->m_lightCount);
+    EXPECT_EQ(0.5f, model->m_lights[0].color[2]);
+    EXPECT_NEAR(2.54f, model->m_lights[0].position[0], 1e-5f);
+
+    // Mesh-only: every mesh once, no node placement, nothing bound to a node.
+    scene = Scene3DS();
+    model = Build(NodeScene(), true);
+    ASSERT_TRUE(model);
+    ASSERT_EQ(4u, model->m_partCount);
+    for (uint32_t p = 0; p < 4; ++p)
+        EXPECT_EQ(nullptr, model->m_parts[p].animationTrack);
+    const std::vector<Triangle> unplaced = PartTriangles(model.get(), 2);
+    for (const Corner& c : unplaced.at(0))
+        EXPECT_EQ(0.0f, c[2]);
+}
+
+TEST_F(Model3DSTest, MirroredMeshesKeepFacingOutAndUnitsFollowTheMasterScale)
+{
+    // A mesh mirrored in x: its matrix has a negative determinant, while its keyframer node places
+    // it unmirrored (the node's rest transform is the matrix with its X axis turned back). The
+    // file's world corners (0,0) (-10,0) (0,10) wind clockwise seen from +z: mirroring turned the
+    // faces inward.
+    Chunk matrix(0x4160);
+    matrix.F32s({-1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
+    const std::vector<float> vertices = {0, 0, 0, -10, 0, 0, 0, 10, 0};
+    const std::vector<uint8_t> bytes =
+        File({Chunk(0x0100).F32(2.0f), MeshObject("M", vertices, {0, 1, 2}, {matrix})}, {ObjectNode(0, "M", -1)});
+    ModelPtr model = Build(bytes);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(1.0f, scene.meshes[0].matrix[0][0]);  // the X axis turned back
+    const std::vector<Triangle> t = PartTriangles(model.get(), 0);
+    ASSERT_EQ(1u, t.size());
+    // The corners stay where the file has them, in metres at the master scale, and wind
+    // counter-clockwise: the face looks out again.
+    const float u = 2.0f * kInchesToMetres;
+    const Triangle expected = {Corner{0, 0, 0, 0, 0}, Corner{0, 10 * u, 0, 0, 0}, Corner{-10 * u, 0, 0, 0, 0}};
+    EXPECT_TRUE(Near(expected, t[0], 1e-5f));
+}
+
+TEST_F(Model3DSTest, ScenesWithoutInstancesFail)
+{
+    // A node that names no mesh, and no other node: nothing to build.
+    ModelPtr model = Build(File({MeshObject("A", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2})}, {ObjectNode(0, "B", -1)}),
+                           false, E_FAIL);
+    EXPECT_FALSE(model);
+    Model_* out = reinterpret_cast<Model_*>(1);
+    EXPECT_EQ(E_INVALIDARG, Build3DSModel(nullptr, false, nullptr, &out));
+}
+
+}  // namespace
+}  // namespace importtest
