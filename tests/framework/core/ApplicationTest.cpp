@@ -102,6 +102,22 @@ TEST(Application, ToolTipTimingIsWrittenOnlyWhenItChanges)
     EXPECT_EQ(0, app.GetToolTipTiming());
 }
 
+TEST(Application, StoredWindowPlacement)
+{
+    TempFolder dir;
+    CTestApp app;
+    useSettingsFile(app, dir);
+    WINDOWPLACEMENT placement{};
+    EXPECT_FALSE(app.LoadMainWindowPlacement(placement)) << "nothing stored";
+    dir.write("settings.ini", "[Main]\r\nlastWindowPos=1; 2; 3; 4; 5; 6; 7; 8; 9\r\n");
+    EXPECT_FALSE(app.LoadMainWindowPlacement(placement)) << "nine numbers";
+    dir.write("settings.ini", "[Main]\r\nlastWindowPos=1 ;2;3;4;5;6;7;8;9;10\r\n");
+    EXPECT_FALSE(app.LoadMainWindowPlacement(placement)) << "a blank before the ';'";
+    dir.write("settings.ini", "[Main]\r\nlastWindowPos=1;2;3;4;5;6;7;8;9;10\r\n");
+    ASSERT_TRUE(app.LoadMainWindowPlacement(placement));
+    EXPECT_EQ(10, placement.rcNormalPosition.bottom);
+}
+
 TEST_F(WindowTest, ToolTipDelays)
 {
     InitCommonControls();
