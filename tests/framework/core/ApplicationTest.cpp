@@ -102,6 +102,22 @@ TEST(Application, ToolTipTimingIsWrittenOnlyWhenItChanges)
     EXPECT_EQ(0, app.GetToolTipTiming());
 }
 
+TEST(Application, StoredWindowPlacement)
+{
+    TempFolder dir;
+    CTestApp app;
+    useSettingsFile(app, dir);
+    WINDOWPLACEMENT placement{};
+    EXPECT_FALSE(app.LoadMainWindowPlacement(placement)) << "nothing stored";
+    dir.write("settings.ini", "[Main]\r\nlastWindowPos=1; 2; 3; 4; 5; 6; 7; 8; 9\r\n");
+    EXPECT_FALSE(app.LoadMainWindowPlacement(placement)) << "nine numbers";
+    dir.write("settings.ini", "[Main]\r\nlastWindowPos=1 ;2;3;4;5;6;7;8;9;10\r\n");
+    EXPECT_FALSE(app.LoadMainWindowPlacement(placement)) << "a blank before the ';'";
+    dir.write("settings.ini", "[Main]\r\nlastWindowPos=1;2;3;4;5;6;7;8;9;10\r\n");
+    ASSERT_TRUE(app.LoadMainWindowPlacement(placement));
+    EXPECT_EQ(10, placement.rcNormalPosition.bottom);
+}
+
 TEST_F(WindowTest, ToolTipDelays)
 {
     InitCommonControls();
@@ -181,6 +197,46 @@ TEST(Application, MaterialCacheRemembersFailures)
         EXPECT_FALSE(app.LoadMaterialResource(3011, &material));
         app.ClearMaterialCache();
         EXPECT_EQ(nullptr, app.m_materialMap);
+    }
+    TVStop();
+}
+
+namespace {
+
+// String 4000 names a model file of a temporary folder.
+class TextureFileApp : public CTestApp {
+public:
+    bool LoadAppString(UINT id, CString& text) override
+    {
+        if (id != 4000) return CTestApp::LoadAppString(id, text);
+        text = file.c_str();
+        return true;
+    }
+    std::string file;
+};
+
+}  // namespace
+
+TEST(Application, TextureResourcesLoadThroughTheModelEntry)
+{
+    rendertest::MemoryDirect3D direct3D;
+    ASSERT_EQ(S_OK, TVStart(nullptr));
+    {
+        TempFolder dir;
+        dir.write("triangle.x", "xof 0303txt 0032\nMesh {\n 3;\n 0;0;0;, 1;0;0;, 0;1;0;;\n 1;\n 3;0,1,2;;\n}\n");
+        TextureFileApp app;
+        app.file = dir.win("triangle.x");
+        Model_* first = nullptr;
+        ASSERT_TRUE(app.LoadTextureById(4000, &first));
+        ASSERT_NE(nullptr, first);
+        Model_* second = first;
+        ASSERT_TRUE(app.LoadTextureById(4000, &second)) << "the held handle is released for the new one";
+        ASSERT_NE(nullptr, second);
+        ReleaseMaterial(reinterpret_cast<Material_**>(&second));
+        app.file = dir.win("missing.x");
+        Model_* none = nullptr;
+        EXPECT_FALSE(app.LoadTextureById(4000, &none));
+        EXPECT_EQ(nullptr, none);
     }
     TVStop();
 }
