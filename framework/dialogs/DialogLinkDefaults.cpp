@@ -1,4 +1,5 @@
-// Weak defaults of FrameworkDialogLinks.h: no focus-bar grips and no dialog containers.
+// Weak defaults of FrameworkDialogLinks.h: no focus-bar grips (the dialog container's links are
+// defined in CAFDialogContainer.cpp).
 #include "framework/dialogs/FrameworkDialogLinks.h"
 
 #define AF_WEAK __attribute__((weak))
@@ -7,7 +8,3 @@ AF_WEAK CAFFocusbarGrip* AFCreateFocusbarGrip(CAFDialogImpl*) { return nullptr; 
 AF_WEAK void AFDeleteFocusbarGrip(CAFFocusbarGrip*) {}
 AF_WEAK HWND AFFocusbarGripWindow(CAFFocusbarGrip*) { return nullptr; }
 AF_WEAK LRESULT AFFocusbarGripNotify(CAFFocusbarGrip*, AFGripNotification, WPARAM, LPARAM) { return 0; }
-
-AF_WEAK bool AFContainerUniformColour(HWND, Gdiplus::ARGB&) { return false; }
-AF_WEAK void AFContainerDrawBackground(HWND, Gdiplus::Graphics*, const RECT&) {}
-AF_WEAK int AFContainerContentHeight(HWND) { return 0; }
