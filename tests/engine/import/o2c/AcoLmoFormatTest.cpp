@@ -151,6 +151,32 @@ TEST_F(AcoModels, ChecksumMayBeTheByteSumOrOneMore)
     }
 }
 
+TEST_F(AcoModels, EmbeddedAnimationMovesThePartsOfItsObjects)
+{
+    RawObject object;
+    object.materials = {Material(1, 1, 1)};
+    object.objects = {{3, 1}, {3, 1}};
+    for (int i = 0; i < 6; ++i)
+        object.vertices.push_back(Vertex(float(i), float(i % 2), 0));
+    object.faces = {Triangle(0, 1, 2), Triangle(3, 4, 5)};
+    AcoSpec spec;
+    spec.blocks = {{20, EmbeddedAnimationBlock()}};
+    entrytest::ModelFiles files;
+    files.Add("moving.aco", AcoFile(RawObjectBytes(object, true), spec));
+    Model_* model = nullptr;
+    ASSERT_EQ(S_OK, LoadModel("moving.aco", &model));
+    ASSERT_NE(nullptr, model);
+    ASSERT_NE(nullptr, model->m_animation);
+    // One part per object, numbered by its object; only object 0 has a node.
+    ASSERT_EQ(2u, model->m_partCount);
+    EXPECT_EQ(0, model->m_parts[0].sourceId[0]);
+    EXPECT_EQ(1, model->m_parts[1].sourceId[0]);
+    ASSERT_NE(nullptr, model->m_parts[0].animationTrack);
+    EXPECT_EQ(nullptr, model->m_parts[1].animationTrack);
+    EXPECT_TRUE(model->m_taggedBlocks.empty());  // the animation is not kept as a block
+    entrytest::ReleaseModel(model);
+}
+
 TEST(AcoFiles, BlockTableCountsAndItsContinuation)
 {
     const std::vector<uint8_t> object = RawObjectBytes(TexturedObject(), true);

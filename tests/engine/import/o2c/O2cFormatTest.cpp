@@ -321,7 +321,7 @@ TEST_F(O2cModels, CubeLoadsStoredAndCompressedSplitAlongItsHardEdges)
     spec.lights = {{{255, 0, 0}, {1, 2, 3}}};
     spec.textures = {"unused.bmp"};
     spec.parts = {CubePart()};
-    spec.chunks = {{7, {'s', 'e', 'v', 'e', 'n'}}, {256, {0, 0}}};
+    spec.chunks = {{7, {'s', 'e', 'v', 'e', 'n'}}, {256, {0, 0}}, {20, EmbeddedAnimationBlock()}};
     spec.flags = 0x4;
     spec.optionWord = 0x3F800000;  // 1.0f
     const std::vector<uint8_t> payload = O2cPayload(spec);
@@ -358,12 +358,14 @@ TEST_F(O2cModels, CubeLoadsStoredAndCompressedSplitAlongItsHardEdges)
             EXPECT_FLOAT_EQ(1.0f, model->m_lights[0].color[0]);
             EXPECT_FLOAT_EQ(2.0f, model->m_lights[0].position[1]);
             EXPECT_EQ(1, model->m_turned);
+            ASSERT_NE(nullptr, model->m_animation);
+            EXPECT_NE(nullptr, part.animationTrack);
             const uint8_t options[4] = {0, 1, 0, 1};
             EXPECT_EQ(0, std::memcmp(options, model->m_blobOptions, 4));
             EXPECT_FLOAT_EQ(1.0f, model->m_blobOptionValue);
             ASSERT_NE(nullptr, model->m_nameList);
             EXPECT_STREQ("unused.bmp", model->m_nameList);
-            // The texture block is read, not kept; other chunks are.
+            // The texture block and the animation are read, not kept; other chunks are.
             ASSERT_EQ(1u, model->m_taggedBlocks.size());
             EXPECT_EQ(7u, model->m_taggedBlocks[0].tag);
             entrytest::ReleaseModel(model);

@@ -224,6 +224,26 @@ std::vector<uint8_t> AcoFile(const std::vector<uint8_t>& object, const AcoSpec& 
     return file;
 }
 
+std::vector<uint8_t> EmbeddedAnimationBlock()
+{
+    std::vector<uint8_t> b(300, 0);
+    auto put = [&](size_t at, uint32_t value) { std::memcpy(&b[at], &value, 4); };
+    auto putF = [&](size_t at, float value) { std::memcpy(&b[at], &value, 4); };
+    const size_t node = 108, map = 256;
+    putF(60, 15.0f);
+    put(64, 1);    // nodes
+    put(84, 2);    // map entries
+    put(88, node);
+    put(104, map);
+    const float post[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 5, 1};
+    for (int i = 0; i < 16; ++i)
+        putF(node + 64 + 4 * size_t(i), post[i]);
+    put(node + 144, 0xFFFFFFFFu);  // no parent
+    put(map, 0);
+    put(map + 4, 0xFFFFFFFFu);
+    return b;
+}
+
 RawMaterial Material(float r, float g, float b, uint32_t flags, int32_t texture)
 {
     RawMaterial m = {};

@@ -89,6 +89,10 @@ struct AcoSpec {
 };
 std::vector<uint8_t> AcoFile(const std::vector<uint8_t>& object, const AcoSpec& spec);
 
+// An embedded animation block: one node without tracks, lifted by 5 in z by its post-matrix;
+// object 0 is bound to it, object 1 to none.
+std::vector<uint8_t> EmbeddedAnimationBlock();
+
 // Raw records.
 RawMaterial Material(float r, float g, float b, uint32_t flags = 0, int32_t texture = 0);
 RawVertex Vertex(float x, float y, float z, float u = 0, float v = 0);
