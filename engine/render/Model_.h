@@ -165,6 +165,12 @@ public:
     HRESULT RayTest(bool farthest, View_* view, bool partProjection, const float* clipPlane,
                     const D3DXVECTOR3& point, bool opaqueOnly, uint8_t* hit, float* distance, int32_t* part,
                     int32_t* partWord, D3DXVECTOR3* hitPoint, uint32_t* face, float* u, float* v);
+    // Outline lists of every part for the current object seen from the view's eye: silhouette
+    // edges (line modes) or outline segments (outline modes). The Free functions drop them again.
+    void BuildSilhouetteEdges(View_* view, bool silhouettes);
+    void BuildSilhouetteSegments(View_* view, bool silhouettes);
+    void FreeSilhouetteEdges();
+    void FreeSilhouetteSegments();
 
     // Fills a freshly constructed model from raw arrays: vertices are 5 floats (position, u, v),
     // normals 3 floats per vertex or null, indices 3 per face. Models beyond the 16-bit limits are

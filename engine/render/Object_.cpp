@@ -64,7 +64,7 @@ Object_::Object_(Model_* model, const D3DXMATRIX* placement, Material_* material
       m_overrideColor{1.0f, 1.0f, 1.0f},
       m_transparentOverride(0),
       m_alphaFactor(1.0f),
-      m_nameFlag(0),
+      m_modelLightsOn(0),
       m_modelLights(nullptr),
       m_worldBox{kBig, kBig, kBig, -kBig, -kBig, -kBig},
       m_worldCentre{0, 0, 0},
@@ -262,7 +262,7 @@ Object_* Object_::Clone() const
     }
     clone->CopyPolygonSets(m_pathRecords, m_pathMatrices, m_pathCount);
     clone->m_pathFlag = m_pathFlag;
-    clone->m_nameFlag = m_nameFlag;
+    clone->m_modelLightsOn = m_modelLightsOn;
     if (m_modelLights && m_model && m_model->m_lightCount) {
         clone->m_modelLights = new Light_*[m_model->m_lightCount]();
         for (uint32_t i = 0; i < m_model->m_lightCount; ++i) {
@@ -539,6 +539,18 @@ HRESULT Object_::Pick(bool farthest, View_* view, bool partProjection, const flo
     m_model->PrepareInstance(this);
     return m_model->RayTest(farthest, view, partProjection, clipPlane, point, opaqueOnly, hit, distance, part,
                             partWord, hitPoint, face, u, v);
+}
+
+void Object_::SetImpostor(Texture_* texture, int32_t mode)
+{
+    if (texture == m_impostor && mode == m_impostorMode)
+        return;
+    m_impostorMode = mode;
+    if (m_impostor)
+        m_impostor->Release();
+    m_impostor = texture;
+    if (texture)
+        texture->AddRef();
 }
 
 void Object_::CopyPolygonSets(const PolygonSetRecord* records, const D3DXMATRIX* matrices, int32_t count)

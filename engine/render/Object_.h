@@ -13,6 +13,7 @@
 
 class BackBufferPart_;
 class Light_;
+struct Cell;
 class Material_;
 class Model_;
 class Texture_;
@@ -104,6 +105,12 @@ public:
                  bool opaqueOnly, uint8_t* hit, float* distance, int32_t* part, int32_t* partWord,
                  D3DXVECTOR3* hitPoint, uint32_t* face, float* u, float* v);
 
+    // Gives the object an impostor texture built for a pass mode (a reference is taken; the previous
+    // texture loses one). Nothing happens when both equal the current ones.
+    void SetImpostor(Texture_* texture, int32_t mode);
+    // Builds (or rebuilds) the object's impostor atlas for a pass mode.
+    void BuildImpostor(int32_t mode);
+
     // Replaces the path data by copies of count records and matrices.
     void CopyPolygonSets(const PolygonSetRecord* records, const D3DXMATRIX* matrices, int32_t count);
     void ReleaseLightBuffer(uint32_t part);
@@ -119,8 +126,10 @@ public:
     LightBufferRecord** m_lightBuffers;  // one per model part, owned
     int32_t m_refCount;
     float m_determinant;  // of the world matrix; negative = mirrored
+    // The cell culler's result (visible) and its in-current-cell mark.
     uint8_t m_selection[2];
     uint8_t m_drawable;
+    std::vector<Cell*> m_cells;  // the culler's cells the object lies in (not owned)
     // Highlight: drawn tinted half way towards this colour.
     uint8_t m_colorOverride;
     float m_overrideColor[3];
@@ -129,8 +138,11 @@ public:
     float m_alphaFactor;
     std::vector<StretchRecord> m_stretches;
     std::vector<IObjectItem*> m_ownedItems;
+    // Planar shadows: the lights (not counted) and the planes the object casts its shadow on.
+    std::vector<Light_*> m_shadowLights;
+    std::vector<D3DXPLANE> m_shadowPlanes;
     std::string m_name;
-    uint8_t m_nameFlag;
+    uint8_t m_modelLightsOn;  // the render pass lights the model's light records
     Light_** m_modelLights;  // one counted light per model light record, made on first use
     std::vector<Object_*> m_instances;  // further placements drawn with this object's parts
     std::vector<PartOverride> m_lightBufferOverrides;

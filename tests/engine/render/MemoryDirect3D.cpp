@@ -514,7 +514,9 @@ HRESULT MemoryDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT coun
     m_draws.push_back({type, start, 0, 0, count, false, Transform(D3DTS_WORLD), RenderState(D3DRS_ZWRITEENABLE),
                        RenderState(D3DRS_ALPHABLENDENABLE), RenderState(D3DRS_STENCILENABLE),
                        RenderState(D3DRS_STENCILFUNC), RenderState(D3DRS_STENCILREF), m_stream, m_indices, m_fvf,
-                       RenderState(D3DRS_TEXTUREFACTOR), RenderState(D3DRS_ZENABLE), m_material.Diffuse});
+                       RenderState(D3DRS_TEXTUREFACTOR), RenderState(D3DRS_ZENABLE), m_material.Diffuse,
+                       RenderState(D3DRS_CLIPPLANEENABLE), RenderState(D3DRS_COLORWRITEENABLE),
+                       RenderState(D3DRS_ZFUNC), RenderState(D3DRS_FILLMODE)});
     return D3D_OK;
 }
 
@@ -524,7 +526,8 @@ HRESULT MemoryDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex,
                        RenderState(D3DRS_ZWRITEENABLE), RenderState(D3DRS_ALPHABLENDENABLE),
                        RenderState(D3DRS_STENCILENABLE), RenderState(D3DRS_STENCILFUNC), RenderState(D3DRS_STENCILREF),
                        m_stream, m_indices, m_fvf, RenderState(D3DRS_TEXTUREFACTOR), RenderState(D3DRS_ZENABLE),
-                       m_material.Diffuse});
+                       m_material.Diffuse, RenderState(D3DRS_CLIPPLANEENABLE),
+                       RenderState(D3DRS_COLORWRITEENABLE), RenderState(D3DRS_ZFUNC), RenderState(D3DRS_FILLMODE)});
     return D3D_OK;
 }
 
@@ -537,6 +540,11 @@ void MemoryDevice::ClearRecords()
     std::fill(std::begin(m_textures), std::end(m_textures), nullptr);
     m_material = {};
     m_validateCalls = 0;
+    m_clears.clear();
+    m_presents = 0;
+    m_lights.clear();
+    m_lightEnabled.clear();
+    m_clipPlanes.clear();
 }
 
 }  // namespace rendertest

@@ -52,6 +52,18 @@ struct MemoryDraw {
     DWORD textureFactor;
     DWORD zEnable;
     D3DCOLORVALUE diffuse;  // of the material set
+    DWORD clipPlanes;       // D3DRS_CLIPPLANEENABLE
+    DWORD colorWrite;       // D3DRS_COLORWRITEENABLE
+    DWORD zFunc;
+    DWORD fillMode;
+};
+
+// One Clear call.
+struct MemoryClear {
+    DWORD flags;
+    D3DCOLOR color;
+    float z;
+    DWORD stencil;
 };
 
 class MemoryDevice final : public IDirect3DDevice8 {
@@ -80,19 +92,36 @@ public:
     UINT m_stride = 0;
     IDirect3DIndexBuffer8* m_indices = nullptr;
     DWORD m_fvf = 0;
+    std::vector<MemoryClear> m_clears;
+    int m_presents = 0;
+    std::map<DWORD, D3DLIGHT8> m_lights;
+    std::map<DWORD, BOOL> m_lightEnabled;
+    std::map<DWORD, std::vector<float>> m_clipPlanes;
+    // What TestCooperativeLevel answers; a Reset makes it D3D_OK again.
+    HRESULT m_cooperativeLevel = D3D_OK;
+    int m_resets = 0;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override;
     ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
     ULONG STDMETHODCALLTYPE Release() override;
 
-    HRESULT TestCooperativeLevel() override { return D3D_OK; }
+    HRESULT TestCooperativeLevel() override { return m_cooperativeLevel; }
     UINT GetAvailableTextureMem() override { return 64u << 20; }
     HRESULT GetDirect3D(IDirect3D8**) override { return D3DERR_INVALIDCALL; }
     HRESULT GetDeviceCaps(D3DCAPS8* caps) override;
     HRESULT GetDisplayMode(D3DDISPLAYMODE*) override { return D3DERR_INVALIDCALL; }
     HRESULT GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS*) override { return D3DERR_INVALIDCALL; }
-    HRESULT Reset(D3DPRESENT_PARAMETERS*) override { return D3D_OK; }
-    HRESULT Present(const RECT*, const RECT*, HWND, const RGNDATA*) override { return D3D_OK; }
+    HRESULT Reset(D3DPRESENT_PARAMETERS*) override
+    {
+        ++m_resets;
+        m_cooperativeLevel = D3D_OK;
+        return D3D_OK;
+    }
+    HRESULT Present(const RECT*, const RECT*, HWND, const RGNDATA*) override
+    {
+        ++m_presents;
+        return D3D_OK;
+    }
     HRESULT GetBackBuffer(UINT, D3DBACKBUFFER_TYPE, IDirect3DSurface8**) override { return D3DERR_INVALIDCALL; }
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                           IDirect3DTexture8** texture) override;
@@ -119,7 +148,11 @@ public:
     HRESULT GetDepthStencilSurface(IDirect3DSurface8**) override { return D3DERR_INVALIDCALL; }
     HRESULT BeginScene() override { return D3D_OK; }
     HRESULT EndScene() override { return D3D_OK; }
-    HRESULT Clear(DWORD, const D3DRECT*, DWORD, D3DCOLOR, float, DWORD) override { return D3D_OK; }
+    HRESULT Clear(DWORD, const D3DRECT*, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override
+    {
+        m_clears.push_back({flags, color, z, stencil});
+        return D3D_OK;
+    }
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
     HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
     HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE, const D3DMATRIX*) override { return D3DERR_INVALIDCALL; }
@@ -127,11 +160,23 @@ public:
     HRESULT GetViewport(D3DVIEWPORT8*) override { return D3DERR_INVALIDCALL; }
     HRESULT SetMaterial(const D3DMATERIAL8* material) override;
     HRESULT GetMaterial(D3DMATERIAL8* material) override;
-    HRESULT SetLight(DWORD, const D3DLIGHT8*) override { return D3D_OK; }
+    HRESULT SetLight(DWORD index, const D3DLIGHT8* light) override
+    {
+        m_lights[index] = *light;
+        return D3D_OK;
+    }
     HRESULT GetLight(DWORD, D3DLIGHT8*) override { return D3DERR_INVALIDCALL; }
-    HRESULT LightEnable(DWORD, BOOL) override { return D3D_OK; }
+    HRESULT LightEnable(DWORD index, BOOL enable) override
+    {
+        m_lightEnabled[index] = enable;
+        return D3D_OK;
+    }
     HRESULT GetLightEnable(DWORD, BOOL*) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetClipPlane(DWORD, const float*) override { return D3D_OK; }
+    HRESULT SetClipPlane(DWORD index, const float* plane) override
+    {
+        m_clipPlanes[index].assign(plane, plane + 4);
+        return D3D_OK;
+    }
     HRESULT GetClipPlane(DWORD, float*) override { return D3DERR_INVALIDCALL; }
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
     HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;

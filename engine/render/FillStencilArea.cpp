@@ -1,0 +1,56 @@
+#include "engine/render/FillStencilArea.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr DWORD kFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
+
+struct ScreenVertex {
+    float x, y, z, rhw;
+    D3DCOLOR color;
+};
+static_assert(sizeof(ScreenVertex) == 20, "20-byte vertex");
+
+}  // namespace
+
+HRESULT FillStencilArea(IDirect3DDevice8* device, D3DCOLOR color, bool finalPass)
+{
+    if (!device)
+        return E_FAIL;
+    device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+    device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_GREATER);
+    device->SetRenderState(D3DRS_STENCILREF, finalPass ? 2 : 1);
+    device->SetRenderState(D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP);
+    device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_ZERO);
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+
+    D3DVIEWPORT8 viewport = {};
+    device->GetViewport(&viewport);
+    const float w = float(viewport.Width), h = float(viewport.Height);
+    const ScreenVertex corners[4] = {
+        {0, 0, 0, 1, color}, {w, 0, 0, 1, color}, {w, h, 0, 1, color}, {0, h, 0, 1, color}};
+    IDirect3DVertexBuffer8* buffer = nullptr;
+    HRESULT hr = device->CreateVertexBuffer(sizeof corners, 0, kFvf, D3DPOOL_MANAGED, &buffer);
+    if (SUCCEEDED(hr)) {
+        BYTE* bytes = nullptr;
+        if (SUCCEEDED(buffer->Lock(0, sizeof corners, &bytes, 0))) {
+            std::memcpy(bytes, corners, sizeof corners);
+            buffer->Unlock();
+            device->SetVertexShader(kFvf);
+            device->SetStreamSource(0, buffer, sizeof(ScreenVertex));
+            device->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2);
+        }
+        buffer->Release();
+        device->SetStreamSource(0, nullptr, 0);
+    } else {
+        hr = E_FAIL;
+    }
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+    return hr;
+}

@@ -1,0 +1,8 @@
+// Fills the part of the target that no mirror reflection covers: every pixel whose stencil value is
+// below the reference (2 in the final pass, else 1) takes the colour and gets stencil 0.
+#pragma once
+
+#include "d3d8/D3D8.h"
+
+// Clears the depth buffer to 1.0 first. E_FAIL when the vertex buffer cannot be made.
+HRESULT FillStencilArea(IDirect3DDevice8* device, D3DCOLOR color, bool finalPass);

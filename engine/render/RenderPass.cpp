@@ -1,0 +1,437 @@
+// One pass of the render pass over every part of a back buffer, and the single-object render.
+#include "engine/core/AllGlobals_.h"
+#include "engine/core/BackBufferPart_.h"
+#include "engine/core/BackBuffer_.h"
+#include "engine/core/Device_.h"
+#include "engine/core/Light_.h"
+#include "engine/core/View_.h"
+#include "engine/render/BackG_.h"
+#include "engine/render/CellCuller.h"
+#include "engine/render/DrawObjectList.h"
+#include "engine/render/Fog_.h"
+#include "engine/render/Object_.h"
+#include "engine/render/ObjectSelection.h"
+#include "engine/render/PassLights.h"
+#include "engine/render/RenderObjects.h"
+#include "engine/render/RenderStageWings.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kAllColors =
+    D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE | D3DCOLORWRITEENABLE_ALPHA;
+// The colour of the default background: (58, 110, 165).
+constexpr float kDefaultBackground[3] = {58 / 255.0f, 110 / 255.0f, 165 / 255.0f};
+// Limits of the automatic near and far planes.
+constexpr float kAutoNearMinimum = 0.05f;
+constexpr float kAutoFarMaximum = 1000.0f;
+
+class EngineLock {
+public:
+    explicit EngineLock(AllGlobals_* engine) : m_lock(&engine->m_lock) { EnterCriticalSection(m_lock); }
+    ~EngineLock() { LeaveCriticalSection(m_lock); }
+    EngineLock(const EngineLock&) = delete;
+    EngineLock& operator=(const EngineLock&) = delete;
+
+private:
+    CRITICAL_SECTION* m_lock;
+};
+
+DWORD DepthFunction(uint32_t passMode)
+{
+    return passMode == PASS_MODE_LIGHT_BUFFER ? D3DCMP_GREATER : D3DCMP_LESSEQUAL;
+}
+
+void SetRenderStateDefaults(IDirect3DDevice8* device, uint32_t passMode)
+{
+    for (DWORD stage = 0; stage < 5; ++stage) {
+        device->SetTextureStageState(stage, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
+        device->SetTextureStageState(stage, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+        device->SetTextureStageState(stage, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+        device->SetTextureStageState(stage, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+        device->SetTextureStageState(stage, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
+    }
+    device->SetTextureStageState(0, D3DTSS_BUMPENVMAT01, 0);
+    device->SetTextureStageState(0, D3DTSS_BUMPENVMAT11, 0);
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    device->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+    device->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
+    device->SetRenderState(D3DRS_SPECULARMATERIALSOURCE, D3DMCS_MATERIAL);
+    device->SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    // Colour-keyed texels (alpha 254) are discarded whenever alpha testing is on.
+    device->SetRenderState(D3DRS_ALPHAREF, 254);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_NOTEQUAL);
+    device->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+    device->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_NONE);
+    device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
+    device->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_ZFUNC, DepthFunction(passMode));
+}
+
+// Devices that must follow their window again are reset to it (after asking other programs to
+// give up theirs). True when one of them was reset: the frame is drawn by the next call.
+bool ResetDevicesToWindow(AllGlobals_* engine, BackBuffer_* backBuffer)
+{
+    std::vector<Device_*> noted;
+    for (BackBufferPart_* part : backBuffer->m_parts) {
+        Device_* device = part->m_device;
+        if (device && device->m_needsWindowReset) {
+            device->m_needsWindowReset = 0;
+            if (std::find(noted.begin(), noted.end(), device) == noted.end())
+                noted.push_back(device);
+        }
+    }
+    if (noted.empty())
+        return false;
+    BroadcastSuspendGraphics();
+    for (Device_* device : noted) {
+        if (SUCCEEDED(engine->m_devices.m_list.ResetDeviceToWindow(device, backBuffer->m_window)))
+            return true;
+    }
+    backBuffer->SplitIntoParts();
+    return false;
+}
+
+enum class PartState { Ready, Lost, ResetFailed };
+
+// Settles the part's device: a lost device skips the part; a device that needs a reset, or another
+// multisample type, is reset through the device thread.
+PartState SettleDevice(AllGlobals_* engine, Device_* device, bool wantsNoMultisample, bool wantsRestore)
+{
+    const HRESULT level = device->m_device->TestCooperativeLevel();
+    if (level == D3DERR_DEVICELOST)
+        return PartState::Lost;
+    if (level != D3DERR_DEVICENOTRESET && !wantsNoMultisample && !wantsRestore)
+        return PartState::Ready;
+    if (wantsNoMultisample)
+        device->m_present.MultiSampleType = D3DMULTISAMPLE_NONE;
+    else if (wantsRestore)
+        device->m_present.MultiSampleType = device->m_wantedMultisample;
+    return SUCCEEDED(engine->m_devices.m_list.ResetDevice(device)) ? PartState::Ready : PartState::ResetFailed;
+}
+
+void Present(BackBufferPart_* part)
+{
+    part->m_device->m_device->Present(&part->m_presentSource, &part->m_clientRect, part->m_owner->m_window, nullptr);
+}
+
+// Shows the part's picture to the read-back hook, and presents it when the hook agrees. Nothing
+// happens when the back buffer cannot be read.
+void ReadBackAndPresent(const RenderParamsStruct_TYP& params, BackBufferPart_* part, uint32_t index)
+{
+    IDirect3DDevice8* device = part->m_device->m_device;
+    IDirect3DSurface8* surface = nullptr;
+    if (FAILED(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface)) || !surface)
+        return;
+    D3DSURFACE_DESC desc = {};
+    D3DLOCKED_RECT locked = {};
+    if (SUCCEEDED(surface->GetDesc(&desc)) && SUCCEEDED(surface->LockRect(&locked, nullptr, 0))) {
+        ReadBackInfo info = {};
+        info.partIndex = index;
+        info.partCount = uint32_t(part->m_owner->m_parts.size());
+        info.backBufferRect = part->m_owner->m_clientRect;
+        info.partRect = part->m_screenRect;
+        info.format = uint32_t(desc.Format);
+        info.pitch = locked.Pitch;
+        info.bits = locked.pBits;
+        const BOOL present = params.readBackHook(params.readBackUser, &info);
+        surface->UnlockRect();
+        if (present)
+            Present(part);
+    }
+    surface->Release();
+}
+
+// Clears, background or fog, and the stage wings behind the scene.
+void DrawBackground(RenderParamsStruct_TYP* params, IDirect3DDevice8* device, BackBufferPart_* part,
+                    uint32_t passMode, uint32_t lightCount, PassState& pass)
+{
+    View_* view = params->view;
+    auto* fog = static_cast<Fog_*>(params->fog);
+    if (passMode == 0x102 || passMode == 0x103)
+        device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
+    if (passMode == PASS_MODE_STENCIL) {
+        device->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 0.0f, 0);
+        device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    } else {
+        device->SetRenderState(D3DRS_COLORWRITEENABLE, kAllColors);
+        if (fog && fog->m_fill && fog->m_enabled) {
+            fog->FillBackground(device, pass.insideOnly != 0, pass.finalPass != 0);
+            device->SetRenderState(D3DRS_ZFUNC, DepthFunction(passMode));
+            return;
+        }
+    }
+    device->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    if (auto* background = static_cast<BackG_*>(params->background)) {
+        background->Draw(view, part, params, &pass);
+    } else if (passMode == PASS_MODE_LIGHT_BUFFER) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFF, 0.0f, 0);
+    } else {
+        BackgroundDescStruct_TYP plain = {};
+        plain.type = BACKGROUND_COLOR;
+        plain.topColor = {kDefaultBackground[0], kDefaultBackground[1], kDefaultBackground[2], 1.0f};
+        BackG_* temporary = nullptr;
+        if (SUCCEEDED(CreateBackground(&plain, &temporary))) {
+            temporary->Draw(view, part, params, &pass);
+            ReleaseBackground(&temporary);
+        }
+    }
+    if (params->stageWingHook)
+        RenderStageWings(params->stageWingHook, 1, view, lightCount, part, params, &pass);
+    if (fog && fog->m_enabled)
+        fog->Apply(device);
+}
+
+// The objects, once or once per sub-pass of the record's pass filter.
+void DrawObjects(RenderParamsStruct_TYP* params, uint32_t objectCount, Object_** objects, uint32_t lightCount,
+                 Light_** lights, const float* mirrorPlane, BackBufferPart_* part, const D3DXVECTOR3& eye,
+                 uint32_t passMode, Light_* shadowLight, PassState& pass, const D3DXMATRIX* reflect, PassLists& lists,
+                 bool culled, bool objectLightsOn)
+{
+    IDirect3DDevice8* device = part->m_device->m_device;
+    auto* filter = static_cast<PassFilter*>(params->passFilter);
+    if (!filter) {
+        DrawObjectList(params, objectCount, objects, lightCount, lights, mirrorPlane, device, part, &eye, passMode,
+                       shadowLight, &pass, reflect, lists, culled, objectLightsOn, false);
+        return;
+    }
+    const uint32_t count = filter->GetSubPassCount();
+    for (uint32_t index = 0; index < count; ++index) {
+        RenderParamsStruct_TYP copy = *params;
+        RenderParamsStruct_TYP scratch = {};
+        if (filter->PrepareSubPass(index, &scratch, &copy))
+            DrawObjectList(&copy, objectCount, objects, lightCount, lights, mirrorPlane, device, part, &eye,
+                           passMode, shadowLight, &pass, reflect, lists, culled, objectLightsOn, index + 1 < count);
+    }
+}
+
+// The eye of a pass: a parallel view's is pushed far back along its viewing line.
+D3DXVECTOR3 PassEye(const View_* view)
+{
+    const D3DXVECTOR3 eye(view->m_params.eye), at(view->m_params.lookAt);
+    return view->m_params.parallel ? at + (eye - at) * 1e8f : eye;
+}
+
+}  // namespace
+
+HRESULT RenderObjectsPass(RenderParamsStruct_TYP* params, uint32_t objectCount, Object_** objects,
+                          uint32_t lightCount, Light_** lights, const float* mirrorPlane, int32_t stencilReference)
+{
+    AllGlobals_* engine = GetStartedEngine();
+    if (!engine)
+        return E_FAIL;
+    if (!params || !params->backBuffer || !params->view)
+        return E_INVALIDARG;
+    EngineLock lock(engine);
+    View_* view = params->view;
+    BackBuffer_* backBuffer = params->backBuffer;
+
+    std::vector<D3DXPLANE> frustum;
+    view->GetFrustumPlanes(frustum);
+    float keptNear = 0.01f, keptFar = 1000.0f;
+    bool nearFarChanged = false;
+    if (params->animatedOut)
+        *params->animatedOut = 0;
+    if (params->redrawOut)
+        *params->redrawOut = 0;
+    const D3DXVECTOR3 eye = PassEye(view);
+    D3DXMATRIX reflection;
+    const D3DXMATRIX* reflect = nullptr;
+    if (mirrorPlane) {
+        const D3DXPLANE plane(mirrorPlane[0], mirrorPlane[1], mirrorPlane[2], mirrorPlane[3]);
+        D3DXMatrixReflect(&reflection, &plane);
+        reflect = &reflection;
+    }
+
+    uint32_t mode = params->mode;
+    if (mode & RENDER_OUTLINE)
+        mode &= RENDER_PASS_MODE_MASK;
+    Light_* shadowLight = nullptr;
+    if ((mode & RENDER_PASS_MODE_MASK) == PASS_MODE_LIGHT_BUFFER && lights && lightCount) {
+        shadowLight = lights[0];
+        lights = nullptr;
+        lightCount = 0;
+    }
+
+    if (ResetDevicesToWindow(engine, backBuffer))
+        return E_FAIL;
+
+    HRESULT result = S_OK;
+    const bool culled = params->cellCuller != nullptr;
+    for (size_t index = 0; index < backBuffer->m_parts.size(); ++index) {
+        BackBufferPart_* part = backBuffer->m_parts[index];
+        Device_* device = part->m_device;
+        if (part->m_busy || !device || !device->m_device)
+            continue;
+        part->m_busy = 1;
+        const bool hook = params->readBackHook != nullptr;
+        const D3DMULTISAMPLE_TYPE inUse = device->m_present.MultiSampleType;
+        const bool wantsNoMultisample = hook && inUse != D3DMULTISAMPLE_NONE;
+        const bool wantsRestore = inUse != device->m_wantedMultisample && !(hook && inUse == D3DMULTISAMPLE_NONE);
+        const PartState state = SettleDevice(engine, device, wantsNoMultisample, wantsRestore);
+        if (state != PartState::Ready) {
+            if (state == PartState::ResetFailed)
+                result = E_FAIL;
+            part->m_busy = 0;
+            continue;
+        }
+        IDirect3DDevice8* d3d = device->m_device;
+
+        // Selection.
+        if (culled)
+            CullCells(static_cast<Cell*>(params->cellCuller), view, objects, objectCount);
+        uint32_t passMode = mode;
+        PassLists lists;
+        const RECT& client = backBuffer->m_clientRect;
+        SelectionContext context{params,
+                                 view,
+                                 &frustum,
+                                 reflect,
+                                 passMode & RENDER_PASS_MODE_MASK,
+                                 float(client.right - client.left),
+                                 float(client.bottom - client.top),
+                                 view->m_params.autoNearFar != 0};
+        DepthRange range;
+        SelectObjects(context, objects, objectCount, culled, lists, &range);
+        if (context.autoNearFar && range.found && !frustum.empty()) {
+            const D3DXVECTOR3 viewEye(view->m_params.eye);
+            const D3DXPLANE& nearPlane = frustum[0];
+            const float d = nearPlane.a * viewEye.x + nearPlane.b * viewEye.y + nearPlane.c * viewEye.z + nearPlane.d;
+            float nearest = std::max(range.nearest - d, kAutoNearMinimum);
+            float farthest = std::min(range.farthest - d, kAutoFarMaximum);
+            if (farthest < nearest)
+                farthest = nearest + 1.0f;
+            if (!nearFarChanged) {
+                view->GetNearFar(&keptNear, &keptFar);
+                nearFarChanged = true;
+            }
+            view->SetNearFar(nearest, farthest);
+        }
+
+        d3d->SetViewport(&part->m_viewport);
+        if (params->lightsCompleteOut)
+            *params->lightsCompleteOut = 1;
+        d3d->BeginScene();
+
+        PassState pass = {};
+        pass.mirrorPlane = mirrorPlane;
+        pass.stencilReference = stencilReference;
+        pass.insideOnly = mirrorPlane ? 1 : 0;
+        if (passMode & RENDER_FINAL_PASS) {
+            passMode &= ~RENDER_FINAL_PASS;
+            pass.insideOnly = 1;
+            pass.finalPass = 1;
+        }
+        const uint32_t low = passMode & RENDER_PASS_MODE_MASK;
+        const bool objectLightsOn = low <= 5;
+
+        PassLightSetup setup{d3d,
+                             params,
+                             view,
+                             low,
+                             reflect,
+                             culled,
+                             objectLightsOn,
+                             engine->m_devices.m_primaryLightLimit};
+        SetPassLights(setup, lightCount, lights, objectCount, objects);
+        SetRenderStateDefaults(d3d, low);
+        DrawBackground(params, d3d, part, low, lightCount, pass);
+
+        d3d->SetRenderState(D3DRS_LIGHTING, TRUE);
+        auto* background = static_cast<BackG_*>(params->background);
+        if ((low < 0x100 || low > 0x103) && background)
+            background->DrawGround(view, part, int32_t(low), params, params->cellCuller, &pass);
+        if (passMode & RENDER_WIREFRAME) {
+            d3d->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
+            passMode &= ~RENDER_WIREFRAME;
+        }
+        view->Apply(part);
+        DrawObjects(params, objectCount, objects, lightCount, lights, mirrorPlane, part, eye, low, shadowLight, pass,
+                    reflect, lists, culled, objectLightsOn);
+        if (params->stageWingHook)
+            RenderStageWings(params->stageWingHook, 0, view, lightCount, part, params, &pass);
+        d3d->EndScene();
+
+        if (low != PASS_MODE_STENCIL && !mirrorPlane) {
+            if (hook)
+                ReadBackAndPresent(*params, part, uint32_t(index));
+            else
+                Present(part);
+        }
+        part->m_busy = 0;
+        lists.Empty();
+    }
+    if (nearFarChanged)
+        view->SetNearFar(keptNear, keptFar);
+    return result;
+}
+
+HRESULT RenderObject(BackBuffer_* backBuffer, View_* view, uint32_t mode, D3DCOLOR clearColour, Object_* object)
+{
+    AllGlobals_* engine = GetStartedEngine();
+    if (!engine)
+        return E_FAIL;
+    if (!backBuffer || !view)
+        return E_INVALIDARG;
+    if ((mode & ~(RENDER_WIREFRAME | RENDER_REFLECTIONS)) > 5)
+        return E_FAIL;
+    EngineLock lock(engine);
+    const D3DXVECTOR3 eye = PassEye(view);
+    if (ResetDevicesToWindow(engine, backBuffer))
+        return E_FAIL;
+    const uint32_t passMode = mode & RENDER_PASS_MODE_MASK;
+    HRESULT result = S_OK;
+    for (BackBufferPart_* part : backBuffer->m_parts) {
+        Device_* device = part->m_device;
+        if (part->m_busy || !device || !device->m_device)
+            continue;
+        part->m_busy = 1;
+        const D3DMULTISAMPLE_TYPE inUse = device->m_present.MultiSampleType;
+        const PartState state = SettleDevice(engine, device, false,
+                                             inUse != D3DMULTISAMPLE_NONE && inUse != device->m_wantedMultisample);
+        if (state != PartState::Ready) {
+            if (state == PartState::ResetFailed)
+                result = E_FAIL;
+            part->m_busy = 0;
+            continue;
+        }
+        IDirect3DDevice8* d3d = device->m_device;
+        d3d->SetViewport(&part->m_viewport);
+        d3d->BeginScene();
+        D3DLIGHT8 light = {};
+        light.Type = D3DLIGHT_DIRECTIONAL;
+        light.Diffuse = light.Specular = light.Ambient = {1, 1, 1, 1};
+        D3DXVECTOR3 direction = -eye;
+        D3DXVec3Normalize(&direction, &direction);
+        light.Direction = direction;
+        d3d->SetLight(0, &light);
+        d3d->LightEnable(0, TRUE);
+        SetRenderStateDefaults(d3d, passMode);
+        d3d->SetRenderState(D3DRS_FOGENABLE, FALSE);
+        d3d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clearColour, 1.0f, 0);
+        d3d->SetRenderState(D3DRS_LIGHTING, TRUE);
+        if (mode & RENDER_WIREFRAME)
+            d3d->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
+        view->Apply(part);
+        if (object) {
+            // Only the object itself, not the batch it may lead.
+            std::vector<Object_*> batch;
+            batch.swap(object->m_instances);
+            const PassState pass = {};
+            object->Draw(part, &eye, int32_t(passMode), nullptr, nullptr, &pass);
+            batch.swap(object->m_instances);
+        }
+        d3d->LightEnable(0, FALSE);
+        d3d->EndScene();
+        Present(part);
+        part->m_busy = 0;
+    }
+    return result;
+}

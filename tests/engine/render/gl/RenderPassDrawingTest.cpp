@@ -1,0 +1,471 @@
+// Render calls on the real device into a window of the headless window system: backgrounds of
+// every kind, fog, a small lit scene, a mirror, clip planes and the read-back hook, checked at
+// sample pixels of the picture the hook sees.
+#include "engine/core/AllGlobals_.h"
+#include "engine/core/BackBuffer_.h"
+#include "engine/core/Light_.h"
+#include "engine/core/View_.h"
+#include "engine/render/BackG_.h"
+#include "engine/render/Fog_.h"
+#include "engine/render/Material_.h"
+#include "engine/render/Model_.h"
+#include "engine/render/ObjectInterface.h"
+#include "engine/render/RenderObjects.h"
+#include "engine/render/Texture_.h"
+#include "win32/backend/d3d/D3DWindowSystem.h"
+#include "win32/backend/headless/HeadlessBackend.h"
+#include "win32/gdi/Gdi.h"
+#include "win32/user/User.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kSize = 200;  // the window; the view shows 4 x 4 units at z = 0, 50 pixels a unit
+
+LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance = 4)
+{
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+::testing::AssertionResult Shows(uint32_t expected, uint32_t actual, int tolerance = 4)
+{
+    if (Near(expected, actual, tolerance))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << std::hex << "expected " << expected << ", found " << actual;
+}
+
+// One parameter of a mesh: a square in the plane z from (x0, y0) to (x1, y1), facing +z.
+struct Quad {
+    float x0, y0, x1, y1, z;
+};
+
+class RenderPassDrawingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_backend = korvelin::headless::Install(1600, 1000);
+        korvelin::backend::InstallD3DWindowSystem();
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = PlainWindowProc;
+        windowClass.lpszClassName = "RenderPassView";
+        RegisterClassA(&windowClass);
+        m_window = CreateWindowExA(0, "RenderPassView", "view", WS_POPUP | WS_VISIBLE, 0, 0, kSize, kSize, nullptr,
+                                   nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, m_window);
+        ASSERT_EQ(S_OK, TVStart(nullptr)) << "no OpenGL";
+        ASSERT_EQ(S_OK, CreateBackBuffer(m_window, &m_backBuffer, nullptr));
+        Look({0, 0, 10}, {0, 0, 0}, {0, 1, 0});
+        m_params.backBuffer = m_backBuffer;
+        m_params.view = m_view;
+        m_params.readBackHook = &Capture;
+        m_params.readBackUser = reinterpret_cast<uintptr_t>(this);
+        m_params.categoryLevel = 3;
+    }
+
+    void TearDown() override
+    {
+        for (Object_* object : m_objects)
+            ReleaseObject(&object);
+        for (Model_* model : m_models)
+            model->Release();
+        for (Material_* material : m_materials)
+            material->Release();
+        for (Texture_* texture : m_textures)
+            texture->Release();
+        for (Light_* light : m_lights)
+            ReleaseLight(&light);
+        for (BackG_* background : m_backgrounds)
+            ReleaseBackground(&background);
+        if (m_view)
+            ReleaseView(&m_view);
+        if (m_backBuffer)
+            ReleaseBackBuffer(&m_backBuffer);
+        while (g_pAllGlobals)
+            TVStop();
+        if (m_window)
+            DestroyWindow(m_window);
+    }
+
+    // The view: 4 x 4 units at the look-at point, near 1, far 100.
+    void Look(D3DVECTOR eye, D3DVECTOR at, D3DVECTOR up)
+    {
+        if (m_view)
+            ReleaseView(&m_view);
+        ASSERT_EQ(S_OK, CreateView(&eye, &at, &up, 0, 4.0f, 4.0f, 1.0f, 100.0f, &m_view));
+        m_params.view = m_view;
+    }
+
+    static BOOL Capture(uintptr_t user, const ReadBackInfo* info)
+    {
+        auto* self = reinterpret_cast<RenderPassDrawingTest*>(user);
+        ++self->m_frames;
+        self->m_info = *info;
+        self->m_pixels.assign(size_t(kSize) * kSize, 0);
+        for (int y = 0; y < kSize; ++y)
+            std::memcpy(&self->m_pixels[size_t(y) * kSize], static_cast<const uint8_t*>(info->bits) + y * info->pitch,
+                        kSize * 4);
+        return self->m_present;
+    }
+
+    void Frame(std::vector<Object_*> objects = {}, std::vector<Light_*> lights = {})
+    {
+        const int before = m_frames;
+        ASSERT_EQ(S_OK, RenderObjects(&m_params, uint32_t(objects.size()), objects.data(), uint32_t(lights.size()),
+                                      lights.empty() ? nullptr : lights.data()));
+        ASSERT_EQ(before + 1, m_frames) << "the hook saw no picture";
+    }
+
+    // The picture's pixel at window coordinates, without alpha.
+    uint32_t At(int x, int y) const { return m_pixels.at(size_t(y) * kSize + size_t(x)) & 0xFFFFFF; }
+    // The pixel showing the point (x, y) of the plane z = 0 with the default view.
+    uint32_t World(float x, float y) const { return At(int((x + 2) / 4 * kSize), int((2 - y) / 4 * kSize)); }
+
+    Material_* Color(float r, float g, float b, float a = 1.0f)
+    {
+        m_materials.push_back(new Material_(r, g, b, a, false));
+        return m_materials.back();
+    }
+
+    Model_* MakeModel(const std::vector<std::pair<Quad, Material_*>>& quads)
+    {
+        std::vector<float> vertices;
+        std::vector<uint32_t> indices;
+        std::vector<ModelPart> parts;
+        for (const auto& [q, material] : quads) {
+            const uint32_t base = uint32_t(vertices.size() / 5);
+            vertices.insert(vertices.end(), {q.x0, q.y0, q.z, 0, 1, q.x1, q.y0, q.z, 1, 1, q.x1, q.y1, q.z, 1, 0,
+                                             q.x0, q.y1, q.z, 0, 0});
+            indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+            ModelPart part;
+            std::memset(&part, 0, sizeof part);
+            part.firstFace = int32_t(parts.size() * 2);
+            part.faceCount = 2;
+            part.material = material;
+            part.sourceId[1] = part.sourceId[2] = -1;
+            parts.push_back(part);
+        }
+        HRESULT status = E_FAIL;
+        auto* model = new Model_(false, vertices.data(), nullptr, uint32_t(vertices.size() / 5), indices.data(),
+                                 uint32_t(indices.size() / 3), parts.data(), uint32_t(parts.size()), nullptr, nullptr,
+                                 &status, true, 0, 0, nullptr, true);
+        EXPECT_EQ(S_OK, status);
+        m_models.push_back(model);
+        return model;
+    }
+
+    Object_* Place(Model_* model, const D3DXMATRIX* placement = nullptr)
+    {
+        Object_* object = nullptr;
+        EXPECT_EQ(S_OK, CreateObject(model, &object, placement));
+        m_objects.push_back(object);
+        return object;
+    }
+
+    // A picture of one colour, or of four (top left, top right, bottom left, bottom right).
+    Texture_* Picture(std::vector<uint32_t> argb, UINT width = 2, UINT height = 2)
+    {
+        if (argb.size() == 1)
+            argb.assign(size_t(width) * height, argb[0]);
+        Texture_* texture = nullptr;
+        EXPECT_EQ(S_OK, CreateTextureFromPixels(argb.data(), nullptr, width, height, nullptr, &texture));
+        m_textures.push_back(texture);
+        return texture;
+    }
+
+    BackG_* Background(const BackgroundDescStruct_TYP& desc)
+    {
+        BackG_* background = nullptr;
+        EXPECT_EQ(S_OK, CreateBackground(&desc, &background));
+        m_backgrounds.push_back(background);
+        return background;
+    }
+
+    Light_* Headlight()
+    {
+        LightDescStruct_TYP desc;
+        LightDescSetDefaults(&desc);
+        desc.light.Type = D3DLIGHT_DIRECTIONAL;
+        desc.light.Diffuse = {1, 1, 1, 1};
+        desc.light.Direction = {0, 0, -1};
+        desc.diffuseOn = 1;
+        desc.specularOn = 0;
+        desc.ambientOn = 0;
+        desc.intensity = 1;
+        Light_* light = nullptr;
+        EXPECT_EQ(S_OK, CreateLight(&desc, &light));
+        m_lights.push_back(light);
+        return light;
+    }
+
+    std::shared_ptr<korvelin::headless::HeadlessBackend> m_backend;
+    HWND m_window = nullptr;
+    BackBuffer_* m_backBuffer = nullptr;
+    View_* m_view = nullptr;
+    RenderParamsStruct_TYP m_params = {};
+    std::vector<Object_*> m_objects;
+    std::vector<Model_*> m_models;
+    std::vector<Material_*> m_materials;
+    std::vector<Texture_*> m_textures;
+    std::vector<Light_*> m_lights;
+    std::vector<BackG_*> m_backgrounds;
+    std::vector<uint32_t> m_pixels;
+    ReadBackInfo m_info = {};
+    int m_frames = 0;
+    BOOL m_present = TRUE;
+};
+
+TEST_F(RenderPassDrawingTest, ASmallSceneIsDrawnLitOverItsBackground)
+{
+    BackgroundDescStruct_TYP plain = {};
+    plain.topColor = {0, 0, 0.5f, 1};
+    BackG_* background = Background(plain);
+    m_params.background = background;
+    Object_* red = Place(MakeModel({{{-1.5f, -0.5f, -0.5f, 0.5f, 0}, Color(1, 0, 0)}}));
+    Object_* green = Place(MakeModel({{{0.5f, -0.5f, 1.5f, 0.5f, 0}, Color(0, 1, 0)}}));
+    // A box in front of the green square: nearer surfaces hide farther ones.
+    Object_* cover = Place(MakeModel({{{1.0f, -0.5f, 1.5f, 0.5f, 1}, Color(1, 1, 0)}}));
+    Frame({green, red, cover}, {Headlight()});
+
+    EXPECT_TRUE(Shows(0xFF0000, World(-1, 0)));
+    EXPECT_TRUE(Shows(0x00FF00, World(0.7f, 0)));
+    EXPECT_TRUE(Shows(0xFFFF00, World(1.2f, 0)));
+    for (auto [x, y] : {std::pair{0.0f, 0.0f}, {-1.9f, 1.9f}, {1.0f, -1.5f}})
+        EXPECT_TRUE(Shows(0x00007F, World(x, y))) << x << "," << y;
+    EXPECT_EQ(0u, m_info.partIndex);
+    EXPECT_EQ(1u, m_info.partCount);
+    EXPECT_EQ(kSize, m_info.partRect.right - m_info.partRect.left);
+
+    // Without light the scene is dark; a hook that declines keeps the picture from the window.
+    m_present = FALSE;
+    Frame({green, red});
+    EXPECT_TRUE(Shows(0x000000, World(-1, 0), 8)) << std::hex << World(-1, 0);
+    HBITMAP shot = korvelin::headless::Screenshot(m_window);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, shot);
+    EXPECT_EQ(RGB(255, 0, 0), GetPixel(dc, 50, 100)) << "the window keeps the frame before";
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(shot);
+}
+
+TEST_F(RenderPassDrawingTest, BackgroundsOfEveryKind)
+{
+    const uint32_t red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF, white = 0xFFFFFFFF;
+    const uint32_t yellow = 0xFFFFFF00, cyan = 0xFF00FFFF;
+    BackgroundDescStruct_TYP desc;
+    BackgroundDescSetDefaults(&desc);
+
+    // A plain colour.
+    desc.type = BACKGROUND_COLOR;
+    desc.topColor = {1, 0.5f, 0, 1};
+    m_params.background = Background(desc);
+    Frame();
+    EXPECT_TRUE(Shows(0xFF7F00, At(100, 100)));
+    EXPECT_TRUE(Shows(0xFF7F00, At(0, 199)));
+
+    // The gradient, seen along the horizon: sky above, ground below.
+    Look({0, 0, 0}, {10, 0, 0}, {0, 0, 1});
+    desc.type = BACKGROUND_GRADIENT;
+    desc.topColor = desc.upperHorizonColor = {0, 0, 1, 1};
+    desc.lowerHorizonColor = desc.bottomColor = {0, 1, 0, 1};
+    m_params.background = Background(desc);
+    Frame();
+    EXPECT_TRUE(Shows(0x0000FF, At(100, 20)));
+    EXPECT_TRUE(Shows(0x00FF00, At(100, 180)));
+
+    // With a ground plane: the ground below the horizon, the sky above it.
+    Material_* sand = Color(0, 0, 0);
+    sand->m_d3d.Emissive = {1, 1, 0, 1};
+    BackG_* withGround = Background(desc);
+    BackgroundSetGroundMaterial(withGround, sand);
+    m_params.background = withGround;
+    Look({0, 0, 1}, {10, 0, 1}, {0, 0, 1});
+    Frame();
+    EXPECT_TRUE(Shows(0x0000FF, At(100, 20)));
+    EXPECT_TRUE(Shows(0xFFFF00, At(100, 180)));
+
+    // A picture backdrop stretched over the window, whatever the view looks at.
+    Look({0, 0, 10}, {0, 0, 0}, {0, 1, 0});
+    Texture_* four = Picture({red, green, blue, white});
+    desc.type = BACKGROUND_PICTURE;
+    desc.textureCount = 1;
+    desc.textures = &four;
+    desc.horizontalAngle = 0;
+    desc.stretch = 1;
+    m_params.background = Background(desc);
+    Frame();
+    EXPECT_TRUE(Shows(0xFF0000, At(10, 10)));
+    EXPECT_TRUE(Shows(0x00FF00, At(190, 10)));
+    EXPECT_TRUE(Shows(0x0000FF, At(10, 190)));
+    EXPECT_TRUE(Shows(0xFFFFFF, At(190, 190)));
+
+    // A sky box: one colour a face, each seen straight on.
+    Texture_* faces[6] = {Picture({red}), Picture({green}), Picture({blue}),
+                          Picture({white}), Picture({yellow}), Picture({cyan})};
+    desc.type = BACKGROUND_SKYBOX;
+    desc.textureCount = 6;
+    desc.textures = faces;
+    m_params.background = Background(desc);
+    struct Direction {
+        D3DVECTOR at, up;
+        uint32_t expected;
+    };
+    const Direction directions[] = {{{1, 0, 0}, {0, 0, 1}, 0xFF0000},  {{0, 1, 0}, {0, 0, 1}, 0x00FF00},
+                                    {{-1, 0, 0}, {0, 0, 1}, 0x0000FF}, {{0, -1, 0}, {0, 0, 1}, 0xFFFFFF},
+                                    {{0, 0, 1}, {1, 0, 0}, 0xFFFF00},  {{0, 0, -1}, {1, 0, 0}, 0x00FFFF}};
+    for (const Direction& d : directions) {
+        Look({5, 5, 5}, {5 + d.at.x, 5 + d.at.y, 5 + d.at.z}, d.up);
+        Frame();
+        EXPECT_TRUE(Shows(d.expected, At(100, 100))) << d.at.x << "," << d.at.y << "," << d.at.z;
+    }
+
+    // A face without picture shows the top colour.
+    faces[1] = nullptr;
+    desc.topColor = {1, 0, 1, 1};
+    m_params.background = Background(desc);
+    Look({5, 5, 5}, {5, 6, 5}, {0, 0, 1});
+    Frame();
+    EXPECT_TRUE(Shows(0xFF00FF, At(100, 100)));
+
+    // A panorama of two pictures, one on either side; a sphere of one picture all round.
+    Texture_* halves[2] = {Picture({red}, 4, 2), Picture({green}, 4, 2)};
+    desc.type = BACKGROUND_PANORAMA;
+    desc.textureCount = 2;
+    desc.textures = halves;
+    desc.verticalAngle = 0;
+    m_params.background = Background(desc);
+    Look({0, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    Frame();
+    EXPECT_TRUE(Shows(0xFF0000, At(100, 100)));
+    Look({0, 0, 0}, {0, -1, 0}, {0, 0, 1});
+    Frame();
+    EXPECT_TRUE(Shows(0x00FF00, At(100, 100)));
+
+    desc.type = BACKGROUND_SPHERE;
+    desc.textureCount = 1;
+    desc.textures = &faces[4];
+    m_params.background = Background(desc);
+    for (const Direction& d : directions) {
+        Look({0, 0, 0}, d.at, d.up);
+        Frame();
+        EXPECT_TRUE(Shows(0xFFFF00, At(100, 100))) << d.at.x << "," << d.at.y << "," << d.at.z;
+    }
+}
+
+TEST_F(RenderPassDrawingTest, FogFillsTheBackgroundAndFadesDistantObjects)
+{
+    const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
+    Fog_* fog = nullptr;
+    ASSERT_EQ(S_OK, CreateFog(12, 20, grey, 1, &fog));
+    m_params.fog = fog;
+    BackgroundDescStruct_TYP plain = {};
+    plain.topColor = {0, 0, 1, 1};
+    BackG_* background = Background(plain);
+    m_params.background = background;
+    Material_* white = Color(1, 1, 1);
+    Object_* nearSquare = Place(MakeModel({{{-1.5f, -0.5f, -0.5f, 0.5f, 0}, white}}));
+    Object_* farSquare = Place(MakeModel({{{0.5f, -0.5f, 1.5f, 0.5f, -6}, white}}));
+    Object_* lostSquare = Place(MakeModel({{{-0.5f, 0.5f, 0.5f, 1.5f, -15}, white}}));
+    m_params.headlightWhenNoLights = 1;
+    Frame({nearSquare, farSquare, lostSquare});
+    EXPECT_TRUE(Shows(0x7F7F7F, At(5, 5))) << "the fog's colour in place of the background";
+    EXPECT_TRUE(Shows(0xFFFFFF, World(-1, 0), 8)) << "before the fog starts";
+    // 16 units away: half way into the fog (12 to 20).
+    const uint32_t faded = World(1.0f * 10 / 16, 0);
+    EXPECT_TRUE(Shows(0xBFBFBF, faded, 10)) << std::hex << faded;
+    EXPECT_TRUE(Shows(0x7F7F7F, World(0, 1.0f * 10 / 25), 6)) << "beyond the fog's end";
+    m_params.fog = nullptr;
+    ReleaseFog(&fog);
+}
+
+TEST_F(RenderPassDrawingTest, AMirrorReflectsTheSceneInItsStencilArea)
+{
+    // A mirror floor (z = 0) under a red box (z = 0.5 to 1), seen from the front and above.
+    // The mirror's category value is how much of its reflection shows through it.
+    Material_* glass = Color(0.5f, 0.5f, 0.5f);
+    glass->m_flags |= MATERIAL_CATEGORY;
+    glass->m_categoryValue = 0.7f;
+    Model_* floor = MakeModel({{{-1, -1, 1, 1, 0}, glass}});
+    floor->m_parts[0].lightBufferFlag = 1;
+    floor->m_parts[0].category = 0x5000;
+    floor->m_parts[0].alternativeDirection[2] = 1;
+    Material_* red = Color(1, 0, 0);
+    // Two faces of a box: its top and its underside, which only the mirror shows.
+    Model_* box = MakeModel({{{-0.25f, -0.25f, 0.25f, 0.25f, 1}, red}});
+    D3DXMATRIX flip;
+    D3DXMatrixRotationX(&flip, D3DX_PI);
+    D3DXMATRIX lift;
+    D3DXMatrixTranslation(&lift, 0, 0, 0.5f);
+    flip *= lift;
+    Object_* top = Place(box);
+    // The underside gets no light from above: it glows.
+    Material_* glow = Color(0, 0, 0);
+    glow->m_d3d.Emissive = {0, 0, 1, 1};
+    Object_* under = Place(MakeModel({{{-0.25f, -0.25f, 0.25f, 0.25f, 0}, glow}}), &flip);
+    Look({0, -6, 6}, {0, 0, 0}, {0, 0, 1});
+    BackgroundDescStruct_TYP plain = {};
+    plain.topColor = {0, 0, 0, 1};
+    BackG_* background = Background(plain);
+    m_params.background = background;
+    m_params.headlightWhenNoLights = 1;
+    m_params.mode = RENDER_REFLECTIONS;
+    Frame({Place(floor), top, under});
+    EXPECT_EQ(RENDER_REFLECTIONS, m_params.mode);
+
+    // The underside (blue) is seen only in the mirror, below the box's picture.
+    int blueRow = -1, redRow = -1;
+    for (int y = 0; y < kSize; ++y) {
+        const uint32_t p = At(100, y);
+        if (redRow < 0 && ((p >> 16) & 0xFF) > 150 && (p & 0xFF) < 80)
+            redRow = y;
+        if (blueRow < 0 && (p & 0xFF) > 60 && ((p >> 16) & 0xFF) < 40)
+            blueRow = y;
+    }
+    ASSERT_GE(redRow, 0);
+    ASSERT_GE(blueRow, 0) << "no reflection";
+    EXPECT_GT(blueRow, redRow);
+    // Nothing is reflected outside the mirror: its edge is at y = -1, far below the box's image.
+    m_params.mode = 0;
+    Frame({Place(floor), top, under});
+    for (int y = 0; y < kSize; ++y) {
+        const uint32_t p = At(100, y);
+        EXPECT_FALSE((p & 0xFF) > 60 && ((p >> 16) & 0xFF) < 40) << "the underside without mirror at row " << y;
+    }
+}
+
+TEST_F(RenderPassDrawingTest, ClipPlanesCutAModel)
+{
+    Object_* square = Place(MakeModel({{{-1.5f, -1.5f, 1.5f, 1.5f, 0}, Color(1, 0, 0)}}));
+    const float belowHalf[4] = {0, -1, 0, 0.5f};  // keeps y < 0.5
+    const float leftOfOne[4] = {-1, 0, 0, 1};     // keeps x < 1
+    m_params.clipPlane0 = belowHalf;
+    m_params.clipPlane4 = leftOfOne;
+    m_params.headlightWhenNoLights = 1;
+    Frame({square});
+    EXPECT_TRUE(Shows(0xFF0000, World(0, 0)));
+    EXPECT_FALSE(Shows(0xFF0000, World(0, 1)));
+    EXPECT_FALSE(Shows(0xFF0000, World(1.25f, 0)));
+    // An object exempt from the clip planes is drawn whole.
+    square->m_clipOverride = 1;
+    Frame({square});
+    EXPECT_TRUE(Shows(0xFF0000, World(0, 1)));
+    EXPECT_TRUE(Shows(0xFF0000, World(1.25f, 0)));
+}
+
+}  // namespace
