@@ -1,34 +1,12 @@
-// Link-time defaults for what this library calls in code that comes later: progressive meshes,
-// the visibility query, outline drawing and outline lists, impostors and stage wings. They are
-// weak: the real definitions replace them. Until then no progressive mesh can exist, outlines draw
-// no lines, no impostor is built (the objects are then drawn as they are) and no stage wing is
-// drawn.
+// Link-time defaults for what this library calls in code that comes later: the visibility query,
+// outline drawing and outline lists, impostors and stage wings. They are weak: the real
+// definitions replace them. Until then outlines draw no lines, no impostor is built (the objects
+// are then drawn as they are) and no stage wing is drawn.
 #include "engine/render/Impostors.h"
 #include "engine/render/Model_.h"
 #include "engine/render/Outlines.h"
-#include "engine/render/ProgressiveMesh.h"
 #include "engine/render/RenderStageWings.h"
 #include "engine/render/VisibilityQuery.h"
-
-__attribute__((weak)) void ProgressiveMesh::SetLevel(uint32_t) {}
-
-__attribute__((weak)) uint32_t ProgressiveMesh::GetCapacity() const
-{
-    return 0;
-}
-
-__attribute__((weak)) TLXMesh_* ProgressiveMesh::GetMesh() const
-{
-    return nullptr;
-}
-
-__attribute__((weak)) void ProgressiveMesh::GetCounts(uint32_t* minVertices, uint32_t* maxVertices,
-                                                      uint32_t* minFaces, uint32_t* maxFaces) const
-{
-    *minVertices = *maxVertices = *minFaces = *maxFaces = 0;
-}
-
-__attribute__((weak)) void ProgressiveMesh::Release() {}
 
 __attribute__((weak)) void VisibilityQuery::MarkPartVisible(bool, Object_*, uint32_t) {}
 
