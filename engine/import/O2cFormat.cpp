@@ -68,12 +68,9 @@ bool Inflate(const uint8_t* stream, uint32_t streamSize, uint32_t unpackedSize, 
     return true;
 }
 
-std::string CutAtNul(std::string text)
+std::string CutAtNul(const std::string& text)
 {
-    const size_t nul = text.find('\0');
-    if (nul != std::string::npos)
-        text.resize(nul);
-    return text;
+    return std::string(text.c_str());
 }
 
 // As many NUL-terminated names as the block holds, up to the count.

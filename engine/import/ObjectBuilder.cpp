@@ -556,14 +556,16 @@ HRESULT ObjectBuilder::Build(LoadRecord* record, Model_** model)
         built->m_blobOptions[i] = m_object.options[i];
     built->m_blobOptions[3] = 1;
     built->m_blobOptionValue = BitsToFloat(m_object.optionWord);
-    std::string list;
+    std::vector<char> list;
     for (const std::string& name : m_object.textureNames) {
         if (name.empty())
             break;  // the list cannot hold an empty name
-        list.append(name).push_back('\0');
+        list.insert(list.end(), name.c_str(), name.c_str() + name.size() + 1);
     }
-    if (!list.empty())
-        ModelSetNameList(built, list.c_str());
+    if (!list.empty()) {
+        list.push_back('\0');
+        ModelSetNameList(built, list.data());
+    }
     for (const auto& block : kept)
         built->SetExtraData(block.first, block.second.data(), uint32_t(block.second.size()));
     return status;

@@ -44,10 +44,8 @@ std::string ReadTextureRecord(BlobReader& r)
 {
     const size_t start = r.Position();
     const uint8_t length = r.U8();
-    std::string name = r.Text(length);
-    const size_t nul = name.find('\0');
-    if (nul != std::string::npos)
-        name.resize(nul);
+    // The name ends at the length or at a NUL before it.
+    const std::string name(r.Text(length).c_str());
     r.Seek(start + kTextureRecordSize);
     return name;
 }
