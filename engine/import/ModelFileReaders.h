@@ -1,8 +1,5 @@
 // The readers that the model-file entry and the engine containers hand data to besides their own:
 // animation blobs, the 3D Studio importer, and the o2c, ACO/LMO and object-payload readers.
-// UnlinkedReaderDefaults.cpp answers for the o2c, ACO/LMO and payload readers while their
-// component is not linked in (no model with result 0, the answer of a reader that rejects the
-// data).
 #pragma once
 
 #include "engine/import/AnimationBlob.h"

@@ -294,12 +294,13 @@ TEST_F(ModelDrawTest, QueriesOutlinesAndSilhouettes)
         m_model->m_parts[k].outlineCount = 1;
     }
     params.outlineAmbient = 0xFF112233;
-    EXPECT_EQ((std::vector<int>{0}), Draw(258, &params));
+    // Each outline entry follows its part's faces with its line, face and line again.
+    EXPECT_EQ((std::vector<int>{0, -1, -1, -1}), Draw(258, &params));
     EXPECT_EQ(0xFF112233u, Primary()->RenderState(D3DRS_AMBIENT));
     EXPECT_EQ(0.0f, Draws()[0].diffuse.r);
     params.drawOutlines = 1;
     params.outlineColour = 0xFF000000;  // a highlight of full weight: the material's own colours
-    EXPECT_EQ((std::vector<int>{0, 1}), Draw(259, &params));
+    EXPECT_EQ((std::vector<int>{0, -1, -1, -1, 1, -1, -1, -1}), Draw(259, &params));
     EXPECT_EQ(1.0f, Draws()[0].diffuse.r);  // mode 259 keeps the part's own material
     for (uint32_t k = 0; k < 2; ++k) {
         m_model->m_parts[k].outlineEntries = nullptr;
