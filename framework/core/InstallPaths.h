@@ -1,0 +1,16 @@
+// Where the framework's files live: the installation folder, by default the executable's folder.
+// An "Installation.ini" beside the executable may move it (section "Paths") by naming a folder or
+// a registry value that holds one, separately for the writable location and for the read-only
+// location of files the program only reads. Each location is computed once per process.
+#pragma once
+
+#include "mfc/StringT.h"
+
+// The installation folder of the location (no trailing backslash unless it is a root).
+void GetInstallFolder(CString& folder, bool readOnly);
+// The folder, a backslash and the executable's file name; callers replace the file-name part.
+void GetInstallPath(CString& path, bool readOnly);
+
+// The computation behind GetInstallFolder for an executable at `executablePath` (Windows form),
+// without the cache.
+CString ResolveInstallFolder(const CString& executablePath, bool readOnly);
