@@ -18,8 +18,12 @@ typedef ItolmVector<Object_*> ObjectList;
 struct ReadBackInfo;
 typedef BOOL (*ReadBackHook)(uintptr_t user, const ReadBackInfo* info);
 
-// Callers zero the record and fill what they need.
+// Callers zero the record (or Init it) and fill what they need.
 struct RenderParamsStruct_TYP {
+    // Zeroes the record; the outline colour becomes opaque black and the outline ambient white.
+    static void Init(RenderParamsStruct_TYP* record);
+    static void Copy(RenderParamsStruct_TYP* target, const RenderParamsStruct_TYP* source);
+
     BackBuffer_* backBuffer;
     View_* view;
     void* background;
