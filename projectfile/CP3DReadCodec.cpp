@@ -1,0 +1,425 @@
+// The project reader: the record dispatcher, the records of objects, materials, animations and
+// lights, and the objects built from them.
+#include "projectfile/CP3DReadCodec.h"
+
+#include "projectfile/ReadR3E.h"
+
+#include "projectfile/ImageRecord.h"
+#include "projectfile/R3EFields.h"
+#include "projectfile/engine/AnimationBlob.h"
+#include "projectfile/engine/CreateModelFromBlob.h"
+#include "projectfile/engine/ModelTaggedBlocks.h"
+#include "projectfile/engine/PartMaterials.h"
+
+#include "engine/core/Light_.h"
+#include "engine/core/Material_.h"
+#include "engine/core/Texture_.h"
+#include "engine/render/MaterialArchive.h"
+#include "engine/render/Material_.h"
+#include "engine/render/ModelInterface.h"
+#include "engine/render/Model_.h"
+#include "engine/render/ObjectInterface.h"
+
+#include <algorithm>
+
+using BlobStorageData = CP3DCodec::BlobStorageData;
+
+namespace {
+
+// Slots beyond this are taken as damage: the object list would need billions of empty entries.
+constexpr uint32_t kMaxSlot = (1u << 22) - 1;
+
+void ReleaseModel(Model_*& model)
+{
+    if (model)
+        model->Release();
+    model = nullptr;
+}
+
+// A model from the next size bytes of the payload (not consumed), or null.
+Model_* ModelFromBlob(BlobStorageData& payload, uint32_t size)
+{
+    if (size == 0 || size > payload.Remaining())
+        return nullptr;
+    Model_* model = nullptr;
+    const HRESULT hr = CreateModelFromBlob(payload.Data() + payload.Position(), size, FALSE, nullptr, &model);
+    if (FAILED(hr))
+        ReleaseModel(model);
+    return model;
+}
+
+Light_* LightFromBlob(BlobStorageData& payload, uint32_t size)
+{
+    if (size == 0 || size > payload.Remaining())
+        return nullptr;
+    Light_* light = nullptr;
+    uint32_t used = 0;
+    if (FAILED(CreateLightFromBlob(payload.Data() + payload.Position(), &light, &used, size)) && light)
+        ReleaseLight(&light);
+    return light;
+}
+
+}  // namespace
+
+CP3DReadCodec::CP3DReadCodec(CTempBlobLoader** blobContainer) : m_blobContainer(blobContainer) {}
+
+CP3DReadCodec::~CP3DReadCodec()
+{
+    if (m_environment)
+        FreeR3EEnvironment(m_environment.get());
+    for (auto& [index, entry] : m_entries)
+        ReleaseModel(entry.model);
+    for (R3EMaterialSet& set : m_materialSets)
+        ReleaseSetMaterials(set);
+    for (LightGroup& group : m_lightGroups)
+        for (auto& pair : group)
+            if (pair.first)
+                ReleaseLight(&pair.first);
+    for (Light_*& light : m_lights)
+        if (light)
+            ReleaseLight(&light);
+    for (Texture_*& texture : m_textures)
+        ReleaseTexture(&texture);
+}
+
+void CP3DReadCodec::OnRecord(uint32_t type, BlobStorageData& payload)
+{
+    switch (type) {
+    case 1:
+    case 5:
+    case 8:
+        ReadObject(type, payload);
+        break;
+    case 2:
+        ReadMaterialArchive(payload);
+        break;
+    case 3:
+        ReadAnimation(payload);
+        break;
+    case 4:
+    case 6:
+        ReadImage(type == 4, payload);
+        break;
+    case 7:
+        ReadTaggedBlocks(payload);
+        break;
+    case 9:
+        ReadLightGroup(payload);
+        break;
+    case 10:
+        ReadObjectLights(payload);
+        break;
+    case 11:
+        ReadLightSettings(payload);
+        break;
+    case 12:
+        ReadLight(payload);
+        break;
+    case 13:
+        ReadEnvironment(payload);
+        break;
+    case 14:
+        ReadFloorTables(payload);
+        break;
+    case 15:
+        // The last one counts; it is applied when the viewpoints are handed out.
+        m_viewpointExtras = payload.Bytes();
+        m_hasViewpointExtras = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void CP3DReadCodec::ReadObject(uint32_t type, BlobStorageData& payload)
+{
+    // The oldest form appends an entry; the newer ones fill the entries in the order of their
+    // records, next to entries that tagged blocks may have made before.
+    uint32_t index;
+    if (type == 1)
+        index = m_entries.empty() ? 0 : m_entries.rbegin()->first + 1;
+    else
+        index = m_objectCount++;
+    R3EObjectEntry& entry = m_entries[index];
+
+    const uint32_t modelSize = payload.ReadU32(0);
+    if (type == 1) {
+        Model_* model = ModelFromBlob(payload, modelSize);
+        ReleaseModel(entry.model);
+        entry.model = model;
+        if (!payload.Skip(modelSize))
+            return;
+    }
+    const uint32_t count = payload.ReadU32(0);
+    const uint32_t instanceSize = type == 8 ? payload.ReadU32(0) : R3E_INSTANCE_SIZE;
+    const bool withGroup = instanceSize > R3E_INSTANCE_SIZE;
+    const uint32_t stored = withGroup ? R3E_INSTANCE_SIZE_WITH_GROUP : R3E_INSTANCE_SIZE;
+    for (uint32_t i = 0; i < count && payload.Remaining() >= stored; ++i) {
+        R3EInstance instance{};
+        instance.slot = payload.ReadU32(0);
+        instance.materialSet = payload.ReadU32(0);
+        ReadMatrix(payload, instance.placement);
+        if (withGroup)
+            instance.lightGroup = payload.ReadU32(0);
+        entry.instances.push_back(instance);
+    }
+    if (type != 1) {
+        Model_* model = ModelFromBlob(payload, modelSize);
+        ReleaseModel(entry.model);
+        entry.model = model;
+        payload.Skip(modelSize);
+    }
+}
+
+void CP3DReadCodec::ReadMaterialArchive(BlobStorageData& payload)
+{
+    R3EMaterialSet set;
+    set.archive = payload.Bytes();
+    char** names = nullptr;
+    UINT count = 0;
+    if (!set.archive.empty() &&
+        SUCCEEDED(MaterialArchiveGetNames(set.archive.data(), UINT(set.archive.size()), &names, &count)) && names) {
+        for (UINT i = 0; i < count; ++i)
+            set.names.emplace_back(names[i] ? names[i] : "");
+    }
+    FreeArray(&names);
+    m_materialSets.push_back(std::move(set));
+}
+
+void CP3DReadCodec::ReadAnimation(BlobStorageData& payload)
+{
+    if (payload.Remaining() < 4)
+        return;
+    const uint32_t index = payload.ReadU32(0);
+    Animation_* animation = nullptr;
+    uint32_t used = 0;
+    if (payload.Remaining() == 0 ||
+        FAILED(CreateAnimationFromBlob(payload.Data() + payload.Position(), payload.Remaining(), &animation, &used)) ||
+        !animation) {
+        ReleaseAnimation(&animation);
+        return;
+    }
+    payload.Skip(std::min(used, payload.Remaining()));
+    const auto it = m_entries.find(index);
+    if (it != m_entries.end() && it->second.model)
+        ModelSetAnimation(it->second.model, animation);
+    ReleaseAnimation(&animation);
+}
+
+void CP3DReadCodec::ReadTaggedBlocks(BlobStorageData& payload)
+{
+    while (payload.Remaining() >= 12) {
+        R3ETaggedBlock block;
+        block.tag = payload.ReadU32(0);
+        const uint32_t size = payload.ReadU32(0);
+        const uint32_t index = payload.ReadU32(0);
+        if (size > payload.Remaining())
+            return;
+        block.data.assign(payload.Data() + payload.Position(), payload.Data() + payload.Position() + size);
+        payload.Skip(size);
+        m_entries[index].taggedBlocks.push_back(std::move(block));
+    }
+}
+
+void CP3DReadCodec::ReadLightGroup(BlobStorageData& payload)
+{
+    LightGroup group;
+    while (payload.Remaining() >= 8) {
+        const uint32_t index = payload.ReadU32(0);
+        const uint32_t size = payload.ReadU32(0);
+        if (size > payload.Remaining())
+            break;
+        Light_* light = LightFromBlob(payload, size);
+        payload.Skip(size);
+        group.emplace_back(light, index);
+    }
+    m_lightGroups.push_back(std::move(group));
+}
+
+void CP3DReadCodec::ReadObjectLights(BlobStorageData& payload)
+{
+    if (payload.Remaining() < 12)
+        return;
+    const uint32_t index = payload.ReadU32(0);
+    const uint32_t count = payload.ReadU32(0);
+    const uint32_t stride = payload.ReadU32(0);
+    const auto it = m_entries.find(index);
+    if (it == m_entries.end())
+        return;
+    R3EObjectEntry& entry = it->second;
+    const uint64_t start = payload.Position();
+    const uint64_t applied = std::min<uint64_t>(count, entry.instances.size());
+    for (uint64_t i = 0; i < applied; ++i) {
+        const uint64_t at = start + i * stride;
+        if (at >= payload.Size())
+            break;
+        payload.Seek(static_cast<uint32_t>(at));
+        entry.instances[i].light = payload.ReadU32(0);
+    }
+    // The part settings follow all the lights the record names.
+    const uint64_t flagAt = start + uint64_t(count) * stride;
+    if (flagAt >= payload.Size())
+        return;
+    payload.Seek(static_cast<uint32_t>(flagAt));
+    if (payload.ReadByte(0) == 0 || payload.Remaining() < 8)
+        return;
+    const uint32_t parts = payload.ReadU32(0);
+    const uint32_t recordSize = payload.ReadU32(0);
+    if (recordSize < R3E_PART_SETTINGS_SIZE)
+        return;
+    tolmVector<PartSettings> settings;
+    for (uint32_t p = 0; p < parts; ++p) {
+        const uint32_t recordStart = payload.Position();
+        PartSettings part;
+        if (recordSize > payload.Remaining() || !ReadPartSettings(payload, part))
+            return;  // a cut list would be refused by the model anyway
+        settings.PushBack(part);
+        payload.Seek(recordStart + recordSize);
+    }
+    if (entry.model)
+        ModelSetPartSettings(entry.model, &settings);
+}
+
+void CP3DReadCodec::ReadLight(BlobStorageData& payload)
+{
+    const uint32_t size = payload.ReadU32(0);
+    Light_* light = LightFromBlob(payload, size);
+    if (payload.Skip(size)) {
+        D3DXMATRIX transform;
+        if (light && ReadMatrix(payload, transform))
+            LightSetTransform(light, &transform);
+    }
+    // Kept also when empty: lights are referred to by their position.
+    m_lights.push_back(light);
+}
+
+void CP3DReadCodec::ReadImage(bool oldForm, BlobStorageData& payload)
+{
+    Texture_* texture = nullptr;
+    if (!ReadImageRecord(oldForm, payload, m_blobContainer, &texture))
+        return;
+    m_textures.push_back(texture);
+    OnTextureRead();
+}
+
+void CP3DReadCodec::ReleaseSetMaterials(R3EMaterialSet& set)
+{
+    if (set.materials && set.materialCount)
+        FreeMaterialList(&set.materials, set.materialCount);
+    delete[] set.materials;
+    set.materials = nullptr;
+    if (set.copies && set.materialCount)
+        FreeMaterialList(&set.copies, set.materialCount);
+    delete[] set.copies;
+    set.copies = nullptr;
+    set.materialCount = 0;
+    set.decoded = false;
+}
+
+Material_** CP3DReadCodec::SetMaterials(uint32_t number, bool copies, uint32_t* count)
+{
+    *count = 0;
+    if (number == 0 || number > m_materialSets.size())
+        return nullptr;
+    R3EMaterialSet& set = m_materialSets[number - 1];
+    if (set.decoded && DecodeMaterialsEachTime())
+        ReleaseSetMaterials(set);
+    if (!set.decoded) {
+        set.decoded = true;
+        UINT decoded = 0;
+        if (set.archive.empty() || FAILED(CreateMaterialsFromArchive(set.archive.data(), UINT(set.archive.size()),
+                                                                     &set.materials, &decoded, nullptr))) {
+            set.materials = nullptr;
+            decoded = 0;
+        }
+        set.materialCount = decoded;
+    }
+    if (!set.materials)
+        return nullptr;
+    if (copies && !set.copies) {
+        set.copies = new Material_*[set.materialCount]();
+        for (uint32_t i = 0; i < set.materialCount; ++i) {
+            MaterialDescStruct_TYP* desc = nullptr;
+            if (set.materials[i] && SUCCEEDED(MaterialGetDesc(set.materials[i], &desc)) && desc)
+                CreateMaterialFromDesc(desc, &set.copies[i]);
+            FreeMaterialDesc(&desc);
+        }
+    }
+    *count = set.materialCount;
+    return copies ? set.copies : set.materials;
+}
+
+void CP3DReadCodec::BuildObjects(ItolmVector<Object_*>& objects, bool copyMaterials)
+{
+    for (auto& [index, entry] : m_entries) {
+        if (!entry.model)
+            continue;
+        for (R3ETaggedBlock& block : entry.taggedBlocks) {
+            ModelTaggedBlock tagged = {block.tag, block.data.data(), uint32_t(block.data.size())};
+            ModelAddTaggedBlock(entry.model, &tagged);
+        }
+        entry.taggedBlocks.clear();
+    }
+
+    uint32_t largest = 0;
+    for (const auto& [index, entry] : m_entries)
+        for (const R3EInstance& instance : entry.instances)
+            if (instance.slot <= kMaxSlot)
+                largest = std::max(largest, instance.slot);
+    objects.Clear();
+    objects.Reserve(size_t(largest) + 1);
+    for (uint32_t i = 0; i <= largest; ++i)
+        objects.PushBack(nullptr);
+
+    for (auto& [index, entry] : m_entries) {
+        Model_* model = entry.model;
+        for (size_t d = 0; d < entry.instances.size(); ++d) {
+            const R3EInstance& instance = entry.instances[d];
+            if (instance.slot > kMaxSlot)
+                continue;
+            Object_* object = nullptr;
+            if (model && FAILED(CreateObject(model, &object, &instance.placement)) && object)
+                ReleaseObject(&object);
+            if (object) {
+                uint32_t count = 0;
+                Material_** materials = SetMaterials(instance.materialSet, copyMaterials, &count);
+                for (uint32_t m = 0; m < count; ++m) {
+                    if (!materials[m])
+                        continue;
+                    // The first object fills the model's empty parts; the others take overrides.
+                    bool toModel = false;
+                    if (d == 0) {
+                        Material_* current = nullptr;
+                        toModel = SUCCEEDED(ModelGetPartMaterial(model, m, &current)) && !current;
+                        if (current)
+                            ReleaseMaterial(&current);
+                    }
+                    if (toModel)
+                        ModelSetPartMaterial(model, m, materials[m]);
+                    else
+                        ObjectSetPartMaterial(object, m, materials[m]);
+                }
+                if (instance.lightGroup && instance.lightGroup <= m_lightGroups.size())
+                    for (const auto& [light, record] : m_lightGroups[instance.lightGroup - 1])
+                        ObjectSetModelLight(object, record, light);
+                if (instance.light && instance.light <= m_lights.size() && m_lights[instance.light - 1])
+                    ObjectSetLight(object, m_lights[instance.light - 1]);
+            }
+            Object_** target = objects.Element(instance.slot);
+            if (*target)
+                ReleaseObject(target);  // two instances in one slot: the later one stays
+            *target = object;
+        }
+    }
+    OnObjectsBuilt();
+}
+
+void CP3DReadCodec::HandOutLights(ItolmVector<Light_*>& lights)
+{
+    for (Light_* light : m_lights) {
+        if (!light)
+            continue;  // a light that could not be read
+        LightAddRef(light);
+        lights.PushBack(light);
+    }
+}

@@ -1,0 +1,376 @@
+// The project writer: what it collects from the scene and the order of its records.
+#include "projectfile/CP3DWriteCodec.h"
+
+#include "projectfile/ImageRecord.h"
+#include "projectfile/R3EFields.h"
+#include "projectfile/engine/AnimationBlob.h"
+#include "projectfile/engine/BackG_.h"
+#include "projectfile/engine/ModelTaggedBlocks.h"
+
+#include "engine/core/Light_.h"
+#include "engine/render/Material_.h"
+#include "engine/render/ModelInterface.h"
+#include "engine/render/Model_.h"
+#include "engine/render/ObjectInterface.h"
+#include "gdiplus/Gdiplus.h"
+
+#include <algorithm>
+
+using BlobStorageData = CP3DCodec::BlobStorageData;
+
+namespace {
+
+// Tags never copied from a model: its embedded animation (stored as record 3), the start view and
+// two blocks of the model's own.
+constexpr uint32_t kTagAnimation = 20;
+constexpr uint32_t kTagModelData = 0x100;
+constexpr uint32_t kTagModelData2 = 0x102;
+constexpr uint32_t kTagLegacyViewsFirst = 0x110;
+
+void ReleaseModel(Model_*& model)
+{
+    if (model)
+        model->Release();
+    model = nullptr;
+}
+
+bool Contains(std::initializer_list<uint32_t> list, uint32_t tag)
+{
+    return std::find(list.begin(), list.end(), tag) != list.end();
+}
+
+}  // namespace
+
+void AppendRecord(BlobStorageData& records, uint32_t type, const BlobStorageData& payload)
+{
+    records.AppendU32(type);
+    records.AppendU32(payload.Size());
+    records.AppendStream(payload);
+}
+
+CP3DWriteCodec::CP3DWriteCodec(const t3dR3EParams* params, R3EProgressCallback progress)
+    : m_params(params), m_progress(progress)
+{
+}
+
+CP3DWriteCodec::~CP3DWriteCodec()
+{
+    for (R3EObjectEntry& entry : m_entries)
+        ReleaseModel(entry.model);
+    for (R3EImageEntry& image : m_images)
+        delete image.bitmap;
+}
+
+void CP3DWriteCodec::CollectLights(Light_* const* lights, uint32_t count)
+{
+    for (uint32_t i = 0; lights && i < count; ++i) {
+        Light_* light = lights[i];
+        if (!light)
+            continue;
+        uint8_t* blob = nullptr;
+        uint32_t size = 0;
+        if (FAILED(LightSaveToBlob(light, &blob, &size)) || !blob)
+            size = 0;
+        D3DXMATRIX transform;
+        if (FAILED(LightGetTransform(light, &transform)))
+            D3DXMatrixIdentity(&transform);
+        BlobStorageData record;
+        record.AppendU32(size);
+        record.Append(blob, size);
+        AppendMatrix(record, transform);
+        FreeArray(&blob);
+        m_lightBlobs.push_back(record.Bytes());
+        // A light given twice is stored twice and found at its first position.
+        m_lightMap.emplace(light, uint32_t(m_lightBlobs.size()));
+    }
+}
+
+uint32_t CP3DWriteCodec::LightGroupOf(Object_* object, Model_* model)
+{
+    uint32_t count = 0;
+    if (!model || FAILED(ModelGetLightRecords(model, &count, nullptr)) || count == 0)
+        return 0;
+    BlobStorageData group;
+    for (uint32_t k = 0; k < count; ++k) {
+        Light_* light = nullptr;
+        if (FAILED(ObjectGetModelLight(object, k, &light)) || !light)
+            continue;
+        uint8_t* blob = nullptr;
+        uint32_t size = 0;
+        if (FAILED(LightSaveToBlob(light, &blob, &size)) || !blob)
+            size = 0;
+        group.AppendU32(k);
+        group.AppendU32(size);
+        group.Append(blob, size);
+        FreeArray(&blob);
+        ReleaseLight(&light);
+    }
+    if (group.Size() == 0)
+        return 0;
+    for (size_t i = 0; i < m_lightGroups.size(); ++i)
+        if (m_lightGroups[i] == group.Bytes())
+            return uint32_t(i + 1);
+    m_lightGroups.push_back(group.Bytes());
+    return uint32_t(m_lightGroups.size());
+}
+
+bool CP3DWriteCodec::CollectObjects(Object_* const* objects, uint32_t count)
+{
+    for (uint32_t i = 0; objects && i < count; ++i) {
+        Object_* object = objects[i];
+        if (!object)
+            continue;
+        Model_* model = nullptr;
+        if (FAILED(ObjectGetModel(object, &model)))
+            model = nullptr;
+        R3EInstance instance{};
+        if (FAILED(ObjectGetWorldMatrix(object, &instance.placement)))
+            D3DXMatrixIdentity(&instance.placement);
+        instance.materialSet = GetMaterialSet(object);
+        instance.slot = i;
+        instance.lightGroup = LightGroupOf(object, model);
+        Light_* light = nullptr;
+        if (SUCCEEDED(ObjectGetLight(object, &light)) && light) {
+            const auto found = m_lightMap.find(light);
+            if (found != m_lightMap.end())
+                instance.light = found->second;
+            ReleaseLight(&light);
+        }
+        const auto same = std::find_if(m_entries.begin(), m_entries.end(),
+                                       [model](const R3EObjectEntry& e) { return e.model == model; });
+        if (same != m_entries.end()) {
+            same->instances.push_back(instance);
+            ReleaseModel(model);
+        } else {
+            R3EObjectEntry entry;
+            entry.model = model;
+            entry.instances.push_back(instance);
+            m_entries.push_back(std::move(entry));
+        }
+        if (!Progress(float(i * 0.1 / count)))
+            return false;
+    }
+    return true;
+}
+
+void CP3DWriteCodec::WriteTaggedBlocks(BlobStorageData& records, uint32_t entry,
+                                       std::initializer_list<uint32_t> include,
+                                       std::initializer_list<uint32_t> exclude)
+{
+    Model_* model = m_entries[entry].model;
+    ModelTaggedBlock* blocks = nullptr;
+    uint32_t count = 0;
+    if (!model || FAILED(ModelGetTaggedBlocks(model, &blocks, &count)) || !blocks)
+        return;
+    BlobStorageData payload;
+    for (uint32_t i = 0; i < count; ++i) {
+        const ModelTaggedBlock& block = blocks[i];
+        if (include.size()) {
+            if (!Contains(include, block.tag))
+                continue;
+        } else if (Contains(exclude, block.tag) || block.tag == kTagAnimation || block.tag == kTagModelData ||
+                   block.tag == R3E_TAG_START_VIEW || block.tag == kTagModelData2) {
+            continue;
+        }
+        if (block.tag == kTagModelData2 || block.size == 0 || !block.data)
+            continue;
+        payload.AppendU32(block.tag);
+        payload.AppendU32(block.size);
+        payload.AppendU32(entry);
+        payload.Append(block.data, block.size);
+    }
+    if (payload.Size())
+        AppendRecord(records, 7, payload);
+}
+
+bool CP3DWriteCodec::WriteObjectRecord(BlobStorageData& records, uint32_t index)
+{
+    const R3EObjectEntry& entry = m_entries[index];
+    if (!entry.model)
+        return false;
+    const t3dR3EParams* p = m_params;
+    const uint32_t flags = p ? p->flags : 0;
+    const float tolerance = p && (flags & R3E_PARAMS_MESH_TOLERANCE) && p->toleranceMode == 1 ? p->meshTolerance : 0.0f;
+    uint8_t* blob = nullptr;
+    uint32_t size = 0;
+    if (FAILED(ModelSaveToBlob(entry.model, flags & R3E_PARAMS_POSITION_BITS ? p->positionBits : 0,
+                               flags & R3E_PARAMS_NORMAL_BITS ? p->normalBits : 0,
+                               flags & R3E_PARAMS_TEXCOORD_BITS ? p->texCoordBits : 0, 0, tolerance, &blob, &size)) ||
+        !blob || size == 0) {
+        FreeModelBlob(&blob);
+        return false;
+    }
+    BlobStorageData payload;
+    payload.AppendU32(size);
+    payload.AppendU32(uint32_t(entry.instances.size()));
+    payload.AppendU32(R3E_INSTANCE_SIZE_WITH_GROUP);
+    for (const R3EInstance& instance : entry.instances) {
+        payload.AppendU32(instance.slot);
+        payload.AppendU32(instance.materialSet);
+        AppendMatrix(payload, instance.placement);
+        payload.AppendU32(instance.lightGroup);
+    }
+    payload.Append(blob, size);
+    FreeModelBlob(&blob);
+    AppendRecord(records, 8, payload);
+    return true;
+}
+
+void CP3DWriteCodec::WriteObjectLights(BlobStorageData& records, uint32_t index)
+{
+    const R3EObjectEntry& entry = m_entries[index];
+    BlobStorageData payload;
+    payload.AppendU32(index);
+    payload.AppendU32(uint32_t(entry.instances.size()));
+    payload.AppendU32(4);
+    for (const R3EInstance& instance : entry.instances)
+        payload.AppendU32(instance.light);
+    const bool partSettings =
+        m_params && (m_params->flags & R3E_PARAMS_LIGHT_SETTINGS) && m_params->lightSettings;
+    payload.AppendByte(partSettings ? 1 : 0);
+    if (partSettings) {
+        tolmVector<PartSettings> settings;
+        ModelGetPartSettings(entry.model, &settings);
+        payload.AppendU32(uint32_t(settings.Size()));
+        payload.AppendU32(R3E_PART_SETTINGS_SIZE);
+        for (const PartSettings& part : settings.GetArray())
+            AppendPartSettings(payload, part);
+    }
+    AppendRecord(records, 10, payload);
+}
+
+void CP3DWriteCodec::WriteAnimation(BlobStorageData& records, uint32_t index)
+{
+    Animation_* animation = nullptr;
+    Model_* model = m_entries[index].model;
+    if (!model || FAILED(ModelGetAnimation(model, &animation)) || !animation)
+        return;
+    uint8_t* blob = nullptr;
+    uint32_t size = 0;
+    if (SUCCEEDED(AnimationSaveToBlob(animation, &blob, &size)) && blob && size) {
+        BlobStorageData payload;
+        payload.AppendU32(index);
+        payload.Append(blob, size);
+        AppendRecord(records, 3, payload);
+    }
+    if (blob)
+        FreeBackgroundBlob(&blob);
+    ReleaseAnimation(&animation);
+}
+
+bool CP3DWriteCodec::WriteFile(const GUID& producer, uint8_t** block, uint32_t* size)
+{
+    const t3dR3EParams* p = m_params;
+    const uint32_t flags = p ? p->flags : 0;
+    BlobStorageData file;
+    BlobStorageData records;
+    const auto flush = [&] {
+        if (records.Size()) {
+            file.WriteChunk(records);
+            records.Clear();
+        }
+    };
+    const uint32_t entries = uint32_t(m_entries.size());
+
+    file.WriteFileHeader(producer, nullptr);
+    for (uint32_t e = 0; e < entries; ++e)
+        WriteTaggedBlocks(records, e, {kTagLegacyViewsFirst, R3E_TAG_LEGACY_VIEWS}, {});
+    if (p) {
+        if ((flags & R3E_PARAMS_START_VIEW) && p->startView.present) {
+            WriteStartView(records, p->startView);
+            flush();
+        }
+        if ((flags & R3E_PARAMS_VIEWPOINTS) && p->viewpoints) {
+            WriteViewpoints(records, p->viewpointCount, p->viewpoints);
+            flush();
+        }
+        if ((flags & R3E_PARAMS_SCENE) && p->scene) {
+            WriteSceneChunk(records, *p->scene);
+            flush();
+        }
+    }
+
+    for (uint32_t e = 0; e < entries; ++e) {
+        if (WriteObjectRecord(records, e))
+            WriteObjectLights(records, e);
+        if (!Progress(float(0.1 + 0.2 * e / entries)))
+            return false;
+    }
+    if (p && (flags & R3E_PARAMS_STORE_THRESHOLD) && !p->alwaysCompress)
+        file.WriteChunkOrStored(records, p->storeThreshold / 100.0f + 1.0f);
+    else
+        file.WriteChunk(records);
+    records.Clear();
+
+    const uint32_t archives = uint32_t(m_materialArchives.size());
+    for (uint32_t a = 0; a < archives; ++a) {
+        BlobStorageData payload;
+        payload.Append(m_materialArchives[a].data(), uint32_t(m_materialArchives[a].size()));
+        AppendRecord(records, 2, payload);
+        if (!Progress(float(0.3 + 0.1 * a / archives)))
+            return false;
+    }
+    flush();
+    for (const std::vector<uint8_t>& group : m_lightGroups) {
+        BlobStorageData payload;
+        payload.Append(group.data(), uint32_t(group.size()));
+        AppendRecord(records, 9, payload);
+    }
+    flush();
+    for (const std::vector<uint8_t>& light : m_lightBlobs) {
+        BlobStorageData payload;
+        payload.Append(light.data(), uint32_t(light.size()));
+        AppendRecord(records, 12, payload);
+    }
+    flush();
+    for (uint32_t e = 0; e < entries; ++e) {
+        WriteAnimation(records, e);
+        if (!Progress(float(0.4 + 0.1 * e / entries)))
+            return false;
+    }
+    flush();
+    const uint32_t images = uint32_t(m_images.size());
+    for (uint32_t m = 0; m < images; ++m) {
+        if (!WriteImageRecord(records, m_images[m], m_params))
+            return false;
+        if (!Progress(float(0.5 + 0.5 * m / images)))
+            return false;
+    }
+    flush();
+    for (uint32_t e = 0; e < entries; ++e)
+        WriteTaggedBlocks(records, e, {}, {kTagLegacyViewsFirst, R3E_TAG_LEGACY_VIEWS});
+    flush();
+    if (p) {
+        if ((flags & R3E_PARAMS_LIGHT_SETTINGS) && p->lightSettings) {
+            WriteLightSettings(records, *p->lightSettings);
+            flush();
+        }
+        if ((flags & R3E_PARAMS_FLOOR_TABLES) && p->floorTables) {
+            WriteFloorTables(records, *p->floorTables);
+            flush();
+        }
+    }
+    if (!file.FinishFile(block, size))
+        return false;
+    Progress(1.0f);
+    return true;
+}
+
+HRESULT WriteR3E(Object_* const* objects, uint32_t objectCount, Light_* const* lights, uint32_t lightCount,
+                 const t3dR3EParams* params, uint8_t** block, uint32_t* size, ItolmVector<std::string>* networkNames,
+                 const GUID& producerId, R3EProgressCallback progress)
+{
+    if (!block || !size)
+        return E_POINTER;
+    *block = nullptr;
+    *size = 0;
+    CP3DWriteCodec codec(params, progress);
+    codec.CollectLights(lights, lightCount);
+    if (!codec.CollectObjects(objects, objectCount))
+        return E_FAIL;
+    if (!codec.WriteFile(producerId, block, size))
+        return E_FAIL;
+    if (networkNames)
+        codec.CollectNetworkNames(*networkNames);
+    return S_OK;
+}

@@ -1,0 +1,190 @@
+// Image records: reading them into textures and writing textures into them.
+#include "projectfile/ImageRecord.h"
+
+#include "projectfile/CP3DWriteCodec.h"
+#include "projectfile/CTempBlobLoader.h"
+#include "projectfile/Jpeg2000.h"
+
+#include "com/Stream.h"
+#include "engine/core/LoadedPart_.h"
+#include "engine/core/Texture_.h"
+#include "engine/render/Texture_.h"
+#include "gdiplus/Gdiplus.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using BlobStorageData = CP3DCodec::BlobStorageData;
+
+namespace {
+
+void PutU32(uint8_t* at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = uint8_t(value >> (8 * i));
+}
+
+// A top-down 32-bit BMP file of the bitmap's pixels; empty when they cannot be read.
+std::vector<uint8_t> BmpFileOf(Gdiplus::Bitmap& bitmap)
+{
+    const UINT width = bitmap.GetWidth(), height = bitmap.GetHeight();
+    Gdiplus::Rect rect(0, 0, INT(width), INT(height));
+    Gdiplus::BitmapData data = {};
+    if (bitmap.LockBits(&rect, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
+        return {};
+    const uint32_t pixelBytes = width * height * 4;
+    std::vector<uint8_t> file(54 + size_t(pixelBytes));
+    uint8_t* h = file.data();
+    h[0] = 'B';
+    h[1] = 'M';
+    PutU32(h + 2, pixelBytes + 54);
+    PutU32(h + 10, 54);
+    PutU32(h + 14, 40);
+    PutU32(h + 18, width);
+    PutU32(h + 22, uint32_t(-int32_t(height)));  // rows top-down
+    h[26] = 1;                                   // planes
+    h[28] = 32;                                  // bits per pixel, BI_RGB
+    PutU32(h + 34, pixelBytes);
+    for (UINT y = 0; y < height; ++y)
+        std::memcpy(h + 54 + size_t(y) * width * 4, static_cast<const uint8_t*>(data.Scan0) + ptrdiff_t(y) * data.Stride,
+                    size_t(width) * 4);
+    bitmap.UnlockBits(&data);
+    return file;
+}
+
+// A texture of a JPEG-2000 code stream, handed to the engine through the armed loader.
+Texture_* TextureFromJpeg2000(const std::string& name, const uint8_t* bytes, uint32_t size, CTempBlobLoader& loader)
+{
+    Gdiplus::Bitmap* decoded = nullptr;
+    if (!DecodeJpeg2000(bytes, size, &decoded))
+        return nullptr;
+    std::unique_ptr<Gdiplus::Bitmap> bitmap(decoded);
+    const std::vector<uint8_t> bmp = BmpFileOf(*bitmap);
+    if (bmp.empty())
+        return nullptr;
+    Texture_* texture = nullptr;
+    loader.Arm(name.c_str(), bmp.data(), uint32_t(bmp.size()));
+    if (LoadTexture(name.c_str(), nullptr, &texture) < 0)
+        texture = nullptr;
+    loader.Disarm();
+    return texture;
+}
+
+// The picture as a PNG file; empty when it cannot be encoded.
+std::vector<uint8_t> PngFileOf(Gdiplus::Bitmap& bitmap)
+{
+    IStream* stream = nullptr;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)))
+        return {};
+    std::vector<uint8_t> bytes;
+    if (bitmap.Save(stream, &Gdiplus::CLSID_PngCodec) == Gdiplus::Ok) {
+        LARGE_INTEGER zero = {};
+        ULARGE_INTEGER end = {};
+        stream->Seek(zero, STREAM_SEEK_CUR, &end);
+        bytes.resize(size_t(end.QuadPart));
+        stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+        ULONG read = 0;
+        if (bytes.empty() || FAILED(stream->Read(bytes.data(), ULONG(bytes.size()), &read)) || read != bytes.size())
+            bytes.clear();
+    }
+    stream->Release();
+    return bytes;
+}
+
+}  // namespace
+
+bool ReadImageRecord(bool oldForm, BlobStorageData& payload, CTempBlobLoader** holder, Texture_** texture)
+{
+    *texture = nullptr;
+    const uint32_t flags = oldForm ? 0 : payload.ReadU32(0);
+    const uint32_t nameLength = payload.ReadU32(0);
+    const uint32_t nameStart = payload.Position();
+    std::string name;
+    if (!payload.ReadString(name) || !payload.Seek(nameStart) || !payload.Skip(nameLength))
+        return false;
+    const uint8_t* bytes = payload.Data() + payload.Position();
+    const uint32_t size = payload.Remaining();
+
+    CTempBlobLoader* loader = CTempBlobLoader::GetOrCreate(holder);
+    loader->Disarm();
+    Texture_* result = nullptr;
+    if (LoadTexture(name.c_str(), nullptr, &result) < 0)
+        result = nullptr;
+    if (!result && size &&
+        CreateTextureFromMemory(bytes, size, nullptr, &result, name.empty() ? nullptr : name.c_str()) < 0)
+        result = nullptr;
+    if (!result && size && !name.empty())
+        result = TextureFromJpeg2000(name, bytes, size, *loader);
+    loader->Release();
+    payload.Skip(size);
+
+    if (!result)
+        return false;
+    if (flags & R3E_IMAGE_PERSISTENT)
+        TextureSetFlag(result, 1);
+    *texture = result;
+    return true;
+}
+
+R3EImageForm ChooseImageForm(size_t png, size_t jpeg2000, bool lossless, size_t source)
+{
+    // A PNG that could not be made loses against anything.
+    R3EImageForm form = png ? R3EImageForm::Png : R3EImageForm::None;
+    double size = png ? double(png) : HUGE_VAL;
+    if (jpeg2000) {
+        const double j = double(jpeg2000);
+        if (lossless ? j < size : size > j * 1.125) {
+            form = R3EImageForm::Jpeg2000;
+            size = j;
+        }
+    }
+    if (source && double(source) <= 1.125 * size)
+        form = R3EImageForm::Source;
+    return form;
+}
+
+bool WriteImageRecord(BlobStorageData& records, const R3EImageEntry& entry, const t3dR3EParams* params)
+{
+    BlobStorageData payload;
+    payload.AppendU32(entry.persistentFlag);
+    payload.AppendU32(uint32_t(entry.storedName.size()) + 1);
+    payload.AppendString(entry.storedName);
+
+    const uint32_t width = entry.bitmap ? entry.bitmap->GetWidth() : 0;
+    const uint32_t height = entry.bitmap ? entry.bitmap->GetHeight() : 0;
+    if (width > 0 && height > 0) {
+        const std::vector<uint8_t> png = PngFileOf(*entry.bitmap);
+        const float rate = params && (params->flags & R3E_PARAMS_JPEG2000_RATE) ? params->jpeg2000Rate : 0.1f;
+        const bool lossless = rate >= 1.0f;
+        std::vector<uint8_t> jpeg2000;
+        if (width >= 24 && height >= 24 && (lossless || (!entry.keepFromLossyA && !entry.keepFromLossyB)))
+            EncodeJpeg2000(entry.bitmap, rate, jpeg2000);
+
+        uint32_t sourceSize = 0;
+        void* source = nullptr;
+        if (!entry.texture || FAILED(LoadedPartGetData(entry.texture, &sourceSize, &source, nullptr)) || !source)
+            sourceSize = 0;
+        switch (ChooseImageForm(png.size(), jpeg2000.size(), lossless, sourceSize)) {
+        case R3EImageForm::Png:
+            payload.Append(png.data(), uint32_t(png.size()));
+            break;
+        case R3EImageForm::Jpeg2000:
+            payload.Append(jpeg2000.data(), uint32_t(jpeg2000.size()));
+            break;
+        case R3EImageForm::Source:
+            payload.Append(source, sourceSize);
+            break;
+        case R3EImageForm::None:
+            break;
+        }
+    }
+    if (params && params->sizeLimit &&
+        (width > params->maxWidth || height > params->maxHeight || payload.Size() > params->maxBytes) &&
+        !params->sizeLimit->AcceptImage(entry.sourceName.c_str(), width, height, payload.Size()))
+        return false;
+    AppendRecord(records, 6, payload);
+    return true;
+}

@@ -1,0 +1,30 @@
+// Image records: the pictures of the textures a project uses, stored under the names by which its
+// materials, background and stage wings refer to them.
+#pragma once
+
+#include "projectfile/CP3DCodec.h"
+
+class CTempBlobLoader;
+class Texture_;
+struct R3EImageEntry;
+struct t3dR3EParams;
+
+// Bit 0 of an image record's flags: the texture's persistent flag.
+constexpr uint32_t R3E_IMAGE_PERSISTENT = 0x1;
+
+// Reads an image record (the old form has no flags) into a texture registered under the record's
+// name: one already known by that name, else one decoded from the record's bytes by the engine or,
+// for a JPEG-2000 code stream, by the codec. False when none results.
+bool ReadImageRecord(bool oldForm, CP3DCodec::BlobStorageData& payload, CTempBlobLoader** holder,
+                     Texture_** texture);
+
+// Appends an image record of the entry's picture in the smallest of its PNG encoding, its JPEG-2000
+// code stream and the bytes the texture was loaded from. False when the parameters' size-limit
+// callback refuses the picture (which stops the whole file).
+bool WriteImageRecord(CP3DCodec::BlobStorageData& records, const R3EImageEntry& entry, const t3dR3EParams* params);
+
+enum class R3EImageForm { None, Png, Jpeg2000, Source };
+// Which bytes an image record stores, by their sizes (0 = not available): PNG unless JPEG-2000 is
+// smaller (lossless) or smaller by more than an eighth (lossy); the source bytes when they are at
+// most an eighth larger than that.
+R3EImageForm ChooseImageForm(size_t png, size_t jpeg2000, bool lossless, size_t source);

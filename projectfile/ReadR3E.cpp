@@ -1,0 +1,78 @@
+#include "projectfile/ReadR3E.h"
+
+#include "projectfile/CP3DReadCodec.h"
+
+#include "win32/kernel/FileMapping.h"
+#include "win32/kernel/Files.h"
+#include "win32/kernel/KernelObject.h"
+
+#include <cstdlib>
+
+HRESULT ReadR3EFromMemory(const void* image, uint32_t size, ItolmVector<Object_*>* objects,
+                          ItolmVector<Light_*>* lights, R3EStartView* startView,
+                          ItolmVector<R3EViewpoint>* viewpoints, R3ELightSettings* lightSettings,
+                          R3EEnvironment* environment, R3EFloorTables* floorTables, uint32_t* timeLow,
+                          uint32_t* timeHigh, const GUID* const* acceptedIds)
+{
+    if (!objects)
+        return E_POINTER;
+    CP3DReadCodec codec(nullptr);
+    if (!ReadContainer(image, size, timeLow, timeHigh, acceptedIds, codec))
+        return E_FAIL;
+    codec.GetViews(startView, viewpoints);
+    codec.BuildObjects(*objects, false);
+    if (lights)
+        codec.HandOutLights(*lights);
+    if (lightSettings)
+        codec.GetLightSettings(lightSettings);
+    if (environment)
+        codec.GetEnvironment(environment);
+    if (floorTables)
+        codec.GetFloorTables(floorTables);
+    return S_OK;
+}
+
+HRESULT ReadR3EFile(const char* path, ItolmVector<Object_*>* objects, ItolmVector<Light_*>* lights,
+                    R3EStartView* startView, ItolmVector<R3EViewpoint>* viewpoints, R3ELightSettings* lightSettings,
+                    R3EEnvironment* environment, R3EFloorTables* floorTables, uint32_t* timeLow, uint32_t* timeHigh,
+                    const GUID* const* acceptedIds)
+{
+    if (!objects)
+        return E_POINTER;
+    objects->Clear();
+    if (!path)
+        return E_FAIL;
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return E_FAIL;
+    DWORD high = 0;
+    const DWORD size = GetFileSize(file, &high);
+    HANDLE mapping = nullptr;
+    const void* view = nullptr;
+    // Project files are below 4 GB; a larger one cannot be one.
+    if (size != INVALID_FILE_SIZE && high == 0) {
+        mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+        if (mapping)
+            view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    }
+    HRESULT hr = E_FAIL;
+    if (view) {
+        hr = ReadR3EFromMemory(view, size, objects, lights, startView, viewpoints, lightSettings, environment,
+                               floorTables, timeLow, timeHigh, acceptedIds);
+        UnmapViewOfFile(view);
+    }
+    if (mapping)
+        CloseHandle(mapping);
+    CloseHandle(file);
+    return hr;
+}
+
+HRESULT FreeR3EBuffer(uint8_t** block)
+{
+    if (!block)
+        return E_POINTER;
+    std::free(*block);
+    *block = nullptr;
+    return S_OK;
+}

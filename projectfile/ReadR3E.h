@@ -1,0 +1,32 @@
+// Reading project files: the scene objects with their materials, lights and animations, the
+// project's lights, and the player's records.
+#pragma once
+
+#include "engine/core/tolmVector.h"
+#include "projectfile/PlayerRecords.h"
+#include "win32/kernel/Types.h"
+
+#include <cstdint>
+
+class Light_;
+class Object_;
+
+// objects is required and receives the scene objects indexed by slot (null where a slot is
+// empty), each with one reference for the caller; every other output is optional. acceptedIds is
+// a list of producer identifiers ended by a null pointer. 0 when the header was accepted; E_FAIL,
+// with no output touched, when it was not.
+HRESULT ReadR3EFromMemory(const void* image, uint32_t size, ItolmVector<Object_*>* objects,
+                          ItolmVector<Light_*>* lights, R3EStartView* startView,
+                          ItolmVector<R3EViewpoint>* viewpoints, R3ELightSettings* lightSettings,
+                          R3EEnvironment* environment, R3EFloorTables* floorTables, uint32_t* timeLow,
+                          uint32_t* timeHigh, const GUID* const* acceptedIds);
+// Empties objects first; E_FAIL for a missing path or a file that cannot be mapped.
+HRESULT ReadR3EFile(const char* path, ItolmVector<Object_*>* objects, ItolmVector<Light_*>* lights,
+                    R3EStartView* startView, ItolmVector<R3EViewpoint>* viewpoints, R3ELightSettings* lightSettings,
+                    R3EEnvironment* environment, R3EFloorTables* floorTables, uint32_t* timeLow, uint32_t* timeHigh,
+                    const GUID* const* acceptedIds);
+// Frees a file block that WriteR3E handed out and nulls the holder; E_POINTER for a null holder.
+HRESULT FreeR3EBuffer(uint8_t** block);
+// Releases the handles and the list an environment record holds and zeroes it; 0 also when the
+// record is not present.
+HRESULT FreeR3EEnvironment(R3EEnvironment* environment);

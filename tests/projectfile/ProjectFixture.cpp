@@ -1,0 +1,222 @@
+#include "ProjectFixture.h"
+
+#include "EngineStandIns.h"
+
+#include "engine/core/AllGlobals_.h"
+#include "engine/core/AllLoaders_.h"
+#include "engine/core/Light_.h"
+#include "engine/render/MaterialArchive.h"
+#include "engine/render/Material_.h"
+#include "engine/render/ModelInterface.h"
+#include "engine/render/ObjectInterface.h"
+#include "gdiplus/Gdiplus.h"
+#include "projectfile/ReadR3E.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+namespace projectfiletest {
+
+const GUID kProducer = {0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}};
+const GUID kOtherProducer = {0x0BADF00D, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
+const GUID* const kAccepted[] = {&kOtherProducer, &kProducer, nullptr};
+
+void AddRecord(Stream& records, uint32_t type, const Stream& payload)
+{
+    records.AppendU32(type);
+    records.AppendU32(payload.Size());
+    records.AppendStream(payload);
+}
+
+void AddRecord(Stream& records, uint32_t type, const Bytes& payload)
+{
+    records.AppendU32(type);
+    records.AppendU32(uint32_t(payload.size()));
+    records.Append(payload.data(), uint32_t(payload.size()));
+}
+
+Stream Payload(std::initializer_list<uint32_t> words)
+{
+    Stream s;
+    for (uint32_t w : words)
+        s.AppendU32(w);
+    return s;
+}
+
+void AppendBytes(Stream& s, const Bytes& bytes)
+{
+    s.Append(bytes.data(), uint32_t(bytes.size()));
+}
+
+void AppendMatrix(Stream& s, const D3DXMATRIX& m)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            s.AppendFloat(m.m[r][c]);
+}
+
+D3DXMATRIX Translation(float x, float y, float z)
+{
+    D3DXMATRIX m;
+    D3DXMatrixTranslation(&m, x, y, z);
+    return m;
+}
+
+Bytes FileOf(const std::vector<Stream>& chunks)
+{
+    Stream file;
+    file.WriteFileHeader(kProducer, nullptr);
+    for (const Stream& records : chunks)
+        file.WriteChunkOrStored(records, 1e-6f);  // stored, so that tests can reach every byte
+    uint8_t* block = nullptr;
+    uint32_t size = 0;
+    EXPECT_TRUE(file.FinishFile(&block, &size));
+    Bytes out(block, block + size);
+    std::free(block);
+    return out;
+}
+
+uint32_t U32At(const Bytes& b, size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+void PutU32(Bytes& b, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = uint8_t(value >> (8 * i));
+}
+
+ReadResult::ReadResult()
+{
+    std::memset(&startView, 0x5A, sizeof startView);
+    std::memset(&lightSettings, 0x5A, sizeof lightSettings);
+    std::memset(&environment, 0, sizeof environment);
+}
+
+ReadResult::~ReadResult()
+{
+    Release();
+}
+
+void ReadResult::Release()
+{
+    if (!g_pAllGlobals)
+        return;
+    for (Object_*& object : objects.GetArray())
+        if (object)
+            ReleaseObject(&object);
+    objects.Clear();
+    for (Light_*& light : lights.GetArray())
+        if (light)
+            ReleaseLight(&light);
+    lights.Clear();
+    FreeR3EEnvironment(&environment);
+}
+
+namespace {
+
+std::string Upper(std::string text)
+{
+    for (char& c : text)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+int ImageLoad(const LoadRequest* request, void** data, uint32_t* size, char** location, void** word)
+{
+    auto* images = static_cast<std::map<std::string, Bytes>*>(request->context);
+    const auto found = images->find(Upper(request->name));
+    if (found == images->end())
+        return LOADER_NOT_MINE;
+    auto* copy = static_cast<uint8_t*>(std::malloc(found->second.size()));
+    std::memcpy(copy, found->second.data(), found->second.size());
+    *data = copy;
+    *size = uint32_t(found->second.size());
+    *location = strdup(request->name);
+    *word = nullptr;
+    return LOADER_LOADED;
+}
+
+void ImageFree(void*, void* data, char* location, void*, LoadedPart_*)
+{
+    std::free(data);
+    std::free(location);
+}
+
+}  // namespace
+
+ImageLoader::ImageLoader()
+{
+    const LoaderCallbacks callbacks = {ImageLoad, ImageFree, nullptr, &images, nullptr, nullptr};
+    EXPECT_EQ(S_OK, RegisterLoader(LOADER_TYPE_TEXTURE, &callbacks, FALSE, &m_handle));
+}
+
+ImageLoader::~ImageLoader()
+{
+    if (g_pAllGlobals && m_handle)
+        UnregisterLoader(&m_handle);
+}
+
+void ProjectFixture::TearDown()
+{
+    ForgetModelAnimations();
+    SceneFixture::TearDown();
+    EXPECT_EQ(0, LiveStandIns());
+    LiveStandIns() = 0;
+}
+
+void ProjectFixture::Read(const Bytes& file, ReadResult& out)
+{
+    out.hr = ReadR3EFromMemory(file.data(), uint32_t(file.size()), &out.objects, &out.lights, &out.startView,
+                               &out.viewpoints, &out.lightSettings, &out.environment, &out.floorTables, &out.timeLow,
+                               &out.timeHigh, kAccepted);
+}
+
+Bytes ProjectFixture::ModelBlob(Model_* model)
+{
+    uint8_t* blob = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(S_OK, ModelSaveToBlob(model, 0, 0, 0, 0, 0.0f, &blob, &size));
+    Bytes out(blob, blob + size);
+    FreeModelBlob(&blob);
+    return out;
+}
+
+Bytes ProjectFixture::Archive(std::vector<Material_*> materials)
+{
+    void* blob = nullptr;
+    UINT size = 0;
+    EXPECT_EQ(S_OK, SaveMaterialsToArchive(materials.data(), UINT(materials.size()), &blob, &size, nullptr));
+    const auto* bytes = static_cast<const uint8_t*>(blob);
+    Bytes out(bytes, bytes + size);
+    FreeArray(&blob);
+    return out;
+}
+
+Model_* ProjectFixture::TwoPartCube(Material_* first, Material_* second)
+{
+    return MakeModel(rendertest::Cube(), {rendertest::PartRecord(0, 6, first), rendertest::PartRecord(6, 6, second, 1)});
+}
+
+void ProjectFixture::RestartEngine()
+{
+    ForgetModelAnimations();
+    for (Model_* model : m_models)
+        model->Release();
+    for (Material_* material : m_materials)
+        material->Release();
+    m_models.clear();
+    m_materials.clear();
+    while (g_pAllGlobals)
+        TVStop();
+    Start();
+}
+
+Bytes PngOf(UINT width, UINT height, const std::vector<uint32_t>& argb)
+{
+    return rendertest::EncodeImage(width, height, argb, Gdiplus::CLSID_PngCodec);
+}
+
+}  // namespace projectfiletest

@@ -1,0 +1,85 @@
+// Tests of the reader and writer: a started engine (memory Direct3D), files put together from
+// records in the tests, and everything a read hands out released again at the end.
+#pragma once
+
+#include "SceneFixture.h"
+#include "projectfile/CP3DCodec.h"
+#include "projectfile/PlayerRecords.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class Light_;
+class Object_;
+
+namespace projectfiletest {
+
+using Stream = CP3DCodec::BlobStorageData;
+using Bytes = std::vector<uint8_t>;
+
+extern const GUID kProducer;
+extern const GUID* const kAccepted[];
+
+// Record builders.
+void AddRecord(Stream& records, uint32_t type, const Stream& payload);
+void AddRecord(Stream& records, uint32_t type, const Bytes& payload);
+Stream Payload(std::initializer_list<uint32_t> words);
+void AppendBytes(Stream& s, const Bytes& bytes);
+void AppendMatrix(Stream& s, const D3DXMATRIX& m);
+D3DXMATRIX Translation(float x, float y, float z);
+// A file of a header, one stored chunk per record stream and the end.
+Bytes FileOf(const std::vector<Stream>& chunks);
+uint32_t U32At(const Bytes& b, size_t at);
+void PutU32(Bytes& b, size_t at, uint32_t value);
+
+// What a read hands out; released on destruction.
+struct ReadResult {
+    ReadResult();
+    ~ReadResult();
+    ReadResult(const ReadResult&) = delete;
+    ReadResult& operator=(const ReadResult&) = delete;
+    void Release();
+
+    HRESULT hr = E_FAIL;
+    tolmVector<Object_*> objects;
+    tolmVector<Light_*> lights;
+    R3EStartView startView;
+    tolmVector<R3EViewpoint> viewpoints;
+    R3ELightSettings lightSettings;
+    R3EEnvironment environment;
+    R3EFloorTables floorTables;
+    uint32_t timeLow = 0;
+    uint32_t timeHigh = 0;
+};
+
+// A texture loader that serves pictures by name and reports the name as where it found them.
+class ImageLoader {
+public:
+    ImageLoader();
+    ~ImageLoader();
+    std::map<std::string, Bytes> images;  // by upper-case name
+
+private:
+    Loader_* m_handle = nullptr;
+};
+
+class ProjectFixture : public rendertest::SceneFixture {
+protected:
+    void TearDown() override;
+
+    void Read(const Bytes& file, ReadResult& out);
+    // The model's blob as the engine writes it.
+    Bytes ModelBlob(Model_* model);
+    // A material archive of the materials in slot order.
+    Bytes Archive(std::vector<Material_*> materials);
+    // A cube of two parts (faces of sides 0-2 and 3-5) with the given materials.
+    Model_* TwoPartCube(Material_* first, Material_* second);
+    // Stops the engine and starts it again: nothing loaded before is found by name any more.
+    void RestartEngine();
+};
+
+// An ARGB picture made by the PNG encoder.
+Bytes PngOf(UINT width, UINT height, const std::vector<uint32_t>& argb);
+
+}  // namespace projectfiletest

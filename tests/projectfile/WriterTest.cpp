@@ -1,0 +1,494 @@
+// Scenes written as project files: the records and chunks the writer makes, its options, and a
+// whole scene read back.
+#include "EngineStandIns.h"
+#include "ProjectFixture.h"
+
+#include "projectfile/CMatReplacer.h"
+#include "projectfile/CP3DWriteCodec.h"
+#include "projectfile/ReadR3E.h"
+#include "projectfile/engine/AnimationBlob.h"
+#include "projectfile/engine/Fog_.h"
+
+#include "engine/core/Light_.h"
+#include "engine/core/LoadedPart_.h"
+#include "engine/core/Texture_.h"
+#include "engine/render/MaterialDesc.h"
+#include "engine/render/Material_.h"
+#include "engine/render/ModelInterface.h"
+#include "engine/render/Model_.h"
+#include "engine/render/ObjectInterface.h"
+#include "engine/render/Object_.h"
+#include "engine/render/Texture_.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace projectfiletest {
+namespace {
+
+struct Chunk {
+    uint32_t kind;
+    std::vector<uint32_t> types;  // of its records
+};
+
+// The chunks of a file and the record types in each.
+std::vector<Chunk> ChunksOf(const Bytes& file)
+{
+    std::vector<Chunk> chunks;
+    size_t at = 76;
+    while (at + 20 <= file.size()) {
+        Chunk chunk{U32At(file, at + 4), {}};
+        if (chunk.kind == 0x80008000)
+            break;
+        Stream data;
+        data.Append(file.data() + at + 20, U32At(file, at + 12));
+        if (chunk.kind == 0x10000000) {
+            EXPECT_TRUE(data.Decompress(U32At(file, at + 8)));
+        }
+        data.Rewind();
+        while (data.Remaining() >= 8) {
+            chunk.types.push_back(data.ReadU32(0));
+            data.Skip(data.ReadU32(0));
+        }
+        chunks.push_back(chunk);
+        at += 20 + U32At(file, at + 12);
+    }
+    return chunks;
+}
+
+std::vector<uint32_t> AllTypes(const std::vector<Chunk>& chunks)
+{
+    std::vector<uint32_t> types;
+    for (const Chunk& c : chunks)
+        types.insert(types.end(), c.types.begin(), c.types.end());
+    return types;
+}
+
+bool Has(const std::vector<uint32_t>& types, uint32_t type)
+{
+    return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+class Writer : public ProjectFixture {
+protected:
+    HRESULT Write(std::vector<Object_*> objects, std::vector<Light_*> lights, const t3dR3EParams* params,
+                  Bytes& file, R3EProgressCallback progress = nullptr, tolmVector<std::string>* networkNames = nullptr)
+    {
+        uint8_t* block = nullptr;
+        uint32_t size = 0;
+        const HRESULT hr = WriteR3E(objects.data(), uint32_t(objects.size()), lights.data(), uint32_t(lights.size()),
+                                    params, &block, &size, networkNames, kProducer, progress);
+        file.assign(block, block + size);
+        if (hr != S_OK) {
+            EXPECT_EQ(nullptr, block);
+            EXPECT_EQ(0u, size);
+        }
+        FreeR3EBuffer(&block);
+        return hr;
+    }
+    Object_* Place(Model_* model, float x)
+    {
+        Object_* object = nullptr;
+        const D3DXMATRIX placement = Translation(x, 0, 0);
+        EXPECT_EQ(S_OK, CreateObject(model, &object, &placement));
+        m_objects.push_back(object);
+        return object;
+    }
+    Material_* Textured(const char* texture, bool alphaTest = false, float red = 1)
+    {
+        MaterialDescStruct_TYP* desc = NewMaterialDesc();
+        desc->color = {red, 1, 1, 1};
+        SetDescString(desc->baseTextureName, texture);
+        desc->alphaTest = alphaTest;
+        Material_* material = nullptr;
+        EXPECT_EQ(S_OK, CreateMaterialFromDesc(desc, &material));
+        FreeMaterialDesc(&desc);
+        m_materials.push_back(material);
+        return material;
+    }
+    void ReleaseScene()
+    {
+        for (Object_*& object : m_objects)
+            ReleaseObject(&object);
+        m_objects.clear();
+    }
+    void TearDown() override
+    {
+        ReleaseScene();
+        ProjectFixture::TearDown();
+    }
+
+    std::vector<Object_*> m_objects;
+};
+
+std::string TextureName(Material_* material)
+{
+    Texture_* texture = nullptr;
+    if (FAILED(MaterialGetTexture(material, 0, &texture)) || !texture)
+        return "";
+    char* location = nullptr;
+    LoadedPartGetNames(texture, nullptr, &location);
+    std::string name = location ? location : "";
+    FreeLoadedPartNames(nullptr, &location);
+    ReleaseTexture(&texture);
+    return name;
+}
+
+TEST_F(Writer, SceneReadsBack)
+{
+    Bytes file;
+    {
+        ImageLoader images;
+        images.images["C:\\TEX\\WOOD.PNG"] = PngOf(2, 2, {0xFF804020, 0xFF804020, 0xFF603010, 0xFF603010});
+        images.images["C:\\TEX\\GLASS.PNG"] = PngOf(1, 1, {0x40FFFFFF});
+        Material_* wood = Textured("c:\\tex\\wood.png");
+        Material_* glass = Textured("c:\\tex\\glass.png", true);
+        Model_* house = TwoPartCube(wood, glass);
+        const ModelLightInput lamp = {{1, 1, 0.5f}, {0, 0, 3}, {0, 0}};
+        Model_* shed = MakeModel(rendertest::Cube(), {rendertest::PartRecord(0, 12, wood)}, 0, {lamp});
+        shed->SetExtraData(0x555, "shed", 4);
+        auto* animation = new FakeAnimation;
+        animation->bytes = {1, 2, 3};
+        Animation_* handle = reinterpret_cast<Animation_*>(animation);
+        ModelSetAnimation(shed, handle);
+        ReleaseAnimation(&handle);
+
+        LightDescStruct_TYP desc;
+        LightDescSetDefaults(&desc);
+        desc.light.Range = 12;
+        Light_* sun = nullptr;
+        Light_* bulb = nullptr;
+        CreateLight(&desc, &sun);
+        desc.light.Range = 3;
+        CreateLight(&desc, &bulb);
+        const D3DXMATRIX high = Translation(0, 0, 50);
+        LightSetTransform(sun, &high);
+
+        Object_* first = Place(house, 0);
+        Object_* second = Place(house, 10);
+        Object_* outside = Place(shed, 20);
+        // The second house has red glass: its own material set.
+        MaterialDescStruct_TYP* red = NewMaterialDesc();
+        red->color = {1, 0, 0, 1};
+        red->hasRules = 1;
+        red->rules.colorRule = 1;
+        Material_* redGlass = nullptr;
+        CreateMaterialFromDesc(red, &redGlass);
+        FreeMaterialDesc(&red);
+        m_materials.push_back(redGlass);
+        second->ApplyPartMaterial(redGlass, 1);
+        ObjectSetLight(outside, bulb);
+        ObjectSetModelLight(outside, 0, sun);
+
+        R3EViewpoint views[2];
+        views[0].name = "Eingang";
+        views[0].camera.eye = {0, -10, 2};
+        views[0].camera.windowLeft = -1;
+        views[0].camera.windowRight = 1;
+        views[1] = views[0];
+        views[1].name = "Dach";
+        views[1].extrasFlags = R3E_VIEWPOINT_ROOFS;
+        views[1].roofs = 1;
+        R3ELightSettings settings = {};
+        settings.categoryLevel = 2;
+        settings.setting6 = 1.0f;
+        R3EFloorTables floors;
+        floors.floors = {{"EG", 0}};
+        floors.objectFloors = {{0, 0, 1, 0}, {}, {0, 0, 1, 0}, {4, 0, 0, 0}};
+        Fog_* fog = nullptr;
+        const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
+        CreateFog(1, 99, grey, 0, &fog);
+        RenderParamsStruct_TYP scene = {};
+        scene.fog = fog;
+        scene.categoryLevel = 3;
+
+        t3dR3EParams params = {};
+        params.flags = R3E_PARAMS_START_VIEW | R3E_PARAMS_VIEWPOINTS | R3E_PARAMS_LIGHT_SETTINGS | R3E_PARAMS_SCENE |
+                       R3E_PARAMS_FLOOR_TABLES;
+        params.startView = {{0, -20, 5}, {0, 0, 0}, {0, 0, 1}, 0.9f, 1, {}};
+        params.viewpoints = views;
+        params.viewpointCount = 2;
+        params.lightSettings = &settings;
+        params.scene = &scene;
+        params.floorTables = &floors;
+        params.textureNaming = R3E_NAMES_GUID_PER_FOLDER;
+        ASSERT_EQ(S_OK, Write({first, nullptr, second, outside}, {sun, bulb}, &params, file));
+        ReleaseFog(&fog);
+        ReleaseLight(&sun);
+        ReleaseLight(&bulb);
+        ReleaseScene();
+
+        const std::vector<uint32_t> types = AllTypes(ChunksOf(file));
+        for (uint32_t type : {2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15})
+            EXPECT_TRUE(Has(types, type)) << type;
+    }
+    // Nothing of the scene is left: textures must come from the file.
+    RestartEngine();
+
+    ReadResult r;
+    Read(file, r);
+    ASSERT_EQ(S_OK, r.hr);
+    ASSERT_EQ(4u, r.objects.Size());
+    EXPECT_EQ(nullptr, r.objects.At(1));
+    Model_* house = nullptr;
+    Model_* other = nullptr;
+    Model_* shed = nullptr;
+    ObjectGetModel(r.objects.At(0), &house);
+    ObjectGetModel(r.objects.At(2), &other);
+    ObjectGetModel(r.objects.At(3), &shed);
+    EXPECT_EQ(house, other);
+    EXPECT_NE(house, shed);
+    D3DXMATRIX placement;
+    ObjectGetTransform(r.objects.At(2), &placement);
+    EXPECT_EQ(10.0f, placement._41);
+
+    // Materials with their pictures, stored under a GUID of their folder.
+    Material_** parts = nullptr;
+    UINT count = 0;
+    ASSERT_EQ(S_OK, ObjectGetPartMaterials(r.objects.At(0), &parts, &count));
+    ASSERT_EQ(2u, count);
+    const std::string woodName = TextureName(parts[0]);
+    const std::string glassName = TextureName(parts[1]);
+    EXPECT_EQ(38u + 9, woodName.size()) << woodName;
+    EXPECT_EQ("\\WOOD.PNG", woodName.substr(38));
+    EXPECT_EQ(woodName.substr(0, 38), glassName.substr(0, 38)) << "one folder, one GUID";
+    FreeMaterialList(&parts, count);
+    // The second house's own glass is an override of its own.
+    uint8_t fromModel = 9;
+    Material_* own = r.objects.At(2)->GetPartMaterial(1, &fromModel);
+    EXPECT_EQ(0, fromModel);
+    ReleaseMaterial(&own);
+
+    // Lights, the object's light and the light it holds for the model's light record.
+    ASSERT_EQ(2u, r.lights.Size());
+    D3DXMATRIX transform;
+    LightGetTransform(r.lights.At(0), &transform);
+    EXPECT_EQ(50.0f, transform._43);
+    Light_* light = nullptr;
+    ObjectGetLight(r.objects.At(3), &light);
+    EXPECT_EQ(r.lights.At(1), light);
+    ReleaseLight(&light);
+    ASSERT_EQ(S_OK, ObjectGetModelLight(r.objects.At(3), 0, &light));
+    ASSERT_NE(nullptr, light);
+    LightDescStruct_TYP desc;
+    LightGetDescription(light, &desc);
+    EXPECT_EQ(12.0f, desc.light.Range);
+    ReleaseLight(&light);
+
+    // The shed's data block and animation.
+    ASSERT_EQ(1u, shed->m_taggedBlocks.size());
+    EXPECT_EQ(0x555u, shed->m_taggedBlocks[0].tag);
+    ASSERT_EQ(1u, ModelAnimations().count(shed));
+    EXPECT_EQ(Bytes({1, 2, 3}), ModelAnimations()[shed]->bytes);
+    house->Release();
+    other->Release();
+    shed->Release();
+
+    // The player's records.
+    EXPECT_EQ(1, r.startView.present);
+    EXPECT_EQ(-20.0f, r.startView.eye[1]);
+    ASSERT_EQ(2u, r.viewpoints.Size());
+    EXPECT_EQ("Eingang", r.viewpoints.At(0).name);
+    EXPECT_EQ("Dach", r.viewpoints.At(1).name);
+    EXPECT_EQ(1u, r.viewpoints.At(1).roofs);
+    EXPECT_NEAR(1.0f, r.viewpoints.At(1).camera.windowRight, 1e-5);
+    EXPECT_EQ(2u, r.lightSettings.categoryLevel);
+    ASSERT_EQ(4u, r.floorTables.objectFloors.size());
+    EXPECT_EQ(4u, r.floorTables.objectFloors[3].kind);
+    ASSERT_NE(nullptr, r.environment.fog);
+    EXPECT_EQ(99.0f, reinterpret_cast<FakeFog*>(r.environment.fog)->end);
+    EXPECT_EQ(3, r.environment.reflectionMode);
+}
+
+TEST_F(Writer, WithoutParameters)
+{
+    Model_* model = TwoPartCube(Color(1, 0, 0), nullptr);
+    model->SetExtraData(0x110, "old views", 9);
+    model->SetExtraData(0x6001, "not copied", 10);
+    model->SetExtraData(0x102, "never", 5);
+    model->SetExtraData(0x777, "kept", 4);
+    Bytes file;
+    ASSERT_EQ(S_OK, Write({Place(model, 0), Place(model, 1)}, {}, nullptr, file));
+    const std::vector<Chunk> chunks = ChunksOf(file);
+    ASSERT_FALSE(chunks.empty());
+    for (const Chunk& c : chunks)
+        EXPECT_EQ(0x10000000u, c.kind);
+    EXPECT_EQ((std::vector<uint32_t>{7, 8, 10}), chunks[0].types);
+    const std::vector<uint32_t> types = AllTypes(chunks);
+    for (uint32_t type : {11, 13, 14, 15})
+        EXPECT_FALSE(Has(types, type)) << type;
+
+    ReadResult r;
+    Read(file, r);
+    ASSERT_EQ(2u, r.objects.Size());
+    Model_* read = nullptr;
+    ObjectGetModel(r.objects.At(1), &read);
+    std::vector<uint32_t> tags;
+    for (const ModelTaggedBlock& block : read->m_taggedBlocks)
+        tags.push_back(block.tag);
+    EXPECT_EQ((std::vector<uint32_t>{0x110, 0x777}), tags);
+    read->Release();
+}
+
+TEST_F(Writer, StoreThreshold)
+{
+    Model_* model = TwoPartCube(nullptr, nullptr);
+    struct Case {
+        uint8_t alwaysCompress;
+        uint32_t kind;
+    };
+    for (const Case& c : {Case{0, 0x20000000u}, Case{1, 0x10000000u}}) {
+        t3dR3EParams params = {};
+        params.flags = R3E_PARAMS_STORE_THRESHOLD;
+        params.storeThreshold = 1000;  // compression would have to reach a tenth of the size
+        params.alwaysCompress = c.alwaysCompress;
+        Bytes file;
+        ASSERT_EQ(S_OK, Write({Place(model, 0)}, {}, &params, file));
+        const std::vector<Chunk> chunks = ChunksOf(file);
+        ASSERT_FALSE(chunks.empty());
+        EXPECT_EQ((std::vector<uint32_t>{8, 10}), chunks[0].types);
+        EXPECT_EQ(c.kind, chunks[0].kind);
+    }
+}
+
+std::vector<float> g_fractions;
+float g_stopAt = 2.0f;
+
+bool Follow(float fraction)
+{
+    g_fractions.push_back(fraction);
+    return fraction < g_stopAt;
+}
+
+TEST_F(Writer, ProgressCanStop)
+{
+    std::vector<Object_*> objects;
+    for (int i = 0; i < 4; ++i)
+        objects.push_back(Place(TwoPartCube(nullptr, nullptr), float(i)));
+    g_fractions.clear();
+    g_stopAt = 2.0f;
+    Bytes file;
+    ASSERT_EQ(S_OK, Write(objects, {}, nullptr, file, Follow));
+    // Objects, object records, the one material set, animations, the end.
+    const std::vector<float> expected = {0, 0.025f, 0.05f, 0.075f, 0.1f, 0.15f, 0.2f, 0.25f, 0.3f,
+                                         0.4f, 0.425f, 0.45f, 0.475f, 1.0f};
+    ASSERT_EQ(expected.size(), g_fractions.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_FLOAT_EQ(expected[i], g_fractions[i]) << i;
+
+    g_fractions.clear();
+    g_stopAt = 0.15f;
+    EXPECT_EQ(E_FAIL, Write(objects, {}, nullptr, file, Follow));
+    EXPECT_FLOAT_EQ(0.15f, g_fractions.back());
+}
+
+TEST_F(Writer, StoredNames)
+{
+    t3dR3EParams params = {};
+    params.textureNaming = R3E_NAMES_GUID_PER_FOLDER;
+    CP3DWriteCodec perFolder(&params, nullptr);
+    std::string a, b, c, plain;
+    EXPECT_TRUE(perFolder.StoredName("c:\\one\\a.jpg", a));
+    EXPECT_TRUE(perFolder.StoredName("c:\\one\\b.jpg", b));
+    EXPECT_TRUE(perFolder.StoredName("c:/two/a.jpg", c));
+    EXPECT_TRUE(perFolder.StoredName("a.jpg", plain));
+    EXPECT_EQ(a.substr(0, 38), b.substr(0, 38));
+    EXPECT_NE(a.substr(0, 38), c.substr(0, 38));
+    EXPECT_EQ('{', a[0]);
+    EXPECT_EQ("}\\a.jpg", a.substr(37));
+    EXPECT_EQ("}\\b.jpg", b.substr(37));
+    EXPECT_EQ("}\\a.jpg", c.substr(37));
+    EXPECT_EQ("}\\a.jpg", plain.substr(37));
+
+    params.textureNaming = R3E_NAMES_GUID_PER_TEXTURE;
+    CP3DWriteCodec perTexture(&params, nullptr);
+    std::string x1, x2, y;
+    EXPECT_TRUE(perTexture.StoredName("x.png", x1));
+    EXPECT_TRUE(perTexture.StoredName("x.png", x2));
+    EXPECT_TRUE(perTexture.StoredName("y.png", y));
+    EXPECT_EQ(x1, x2);
+    EXPECT_NE(x1, y);
+    EXPECT_EQ(38u, y.size());
+
+    CP3DWriteCodec keep(nullptr, nullptr);
+    EXPECT_FALSE(keep.StoredName("c:\\one\\a.jpg", a));
+    EXPECT_EQ("c:\\one\\a.jpg", a);
+    EXPECT_FALSE(keep.StoredName(nullptr, a));
+    EXPECT_EQ("", a);
+
+    CMatReplacer replacer;
+    replacer.Add("a", "b");
+    replacer.Add("a", "c");
+    EXPECT_STREQ("b", replacer.ReplaceName("a"));
+    const char* unknown = "unknown";
+    EXPECT_EQ(unknown, replacer.ReplaceName(unknown));
+    EXPECT_EQ(nullptr, replacer.ReplaceName(nullptr));
+}
+
+TEST_F(Writer, MaterialSetsAndImagesAreShared)
+{
+    ImageLoader images;
+    images.images["TILE.PNG"] = PngOf(1, 1, {0xFF102030});
+    images.images["SEE.PNG"] = PngOf(1, 1, {0x80102030});
+    Material_* tile = Textured("tile.png");
+    Material_* tileAlpha = Textured("tile.png", true, 0.5f);
+    Material_* see = Textured("see.png");
+    Model_* a = TwoPartCube(tile, see);
+    Model_* b = TwoPartCube(tile, see);
+    Model_* c = TwoPartCube(tileAlpha, nullptr);
+    CP3DWriteCodec writer(nullptr, nullptr);
+    Object_* objects[] = {Place(a, 0), Place(b, 1), Place(c, 2)};
+    ASSERT_TRUE(writer.CollectObjects(objects, 3));
+    ASSERT_EQ(3u, writer.Entries().size());
+    EXPECT_EQ(1u, writer.Entries()[0].instances[0].materialSet);
+    EXPECT_EQ(1u, writer.Entries()[1].instances[0].materialSet) << "identical materials share a set";
+    EXPECT_EQ(2u, writer.Entries()[2].instances[0].materialSet);
+    // Each picture once, with what its uses asked for.
+    ASSERT_EQ(2u, writer.Images().size());
+    EXPECT_EQ("TILE.PNG", writer.Images()[0].sourceName);  // as the material names it
+    EXPECT_EQ(1, writer.Images()[0].keepFromLossyA) << "one use is alpha-tested";
+    EXPECT_EQ(0, writer.Images()[0].keepFromLossyB);
+    EXPECT_EQ(1, writer.Images()[1].keepFromLossyB);
+}
+
+TEST_F(Writer, NetworkNames)
+{
+    t3dR3EParams params = {};
+    params.flags = R3E_PARAMS_TRIM_NETWORK_ROOT;
+    CP3DWriteCodec trimming(&params, nullptr);
+    ASSERT_TRUE(trimming.AddImage("\\\\server\\share\\tex\\a.png", "a.png", nullptr, 0, 0));
+    EXPECT_EQ("tex\\a.png", trimming.Images()[0].sourceName);
+    params.keepNetworkNames = 1;
+    CP3DWriteCodec keeping(&params, nullptr);
+    for (const char* name : {"\\\\server\\share\\a.png", "\\\\server\\share\\b\\c.png", "\\\\other\\share\\d.png",
+                             "c:\\local.png"})
+        ASSERT_TRUE(keeping.AddImage(name, name, nullptr, 0, 0));
+    EXPECT_FALSE(keeping.AddImage("", "x", nullptr, 0, 0));
+    tolmVector<std::string> roots;
+    keeping.CollectNetworkNames(roots);
+    EXPECT_EQ((std::vector<std::string>{"\\\\server\\share\\a.png", "\\\\other\\share\\d.png"}), roots.GetArray());
+}
+
+class RefuseAll : public IR3ESizeLimit {
+public:
+    bool AcceptImage(const char*, uint32_t, uint32_t, uint32_t) override { return false; }
+};
+
+TEST_F(Writer, SizeLimitStopsTheFile)
+{
+    ImageLoader images;
+    images.images["BIG.PNG"] = PngOf(4, 4, std::vector<uint32_t>(16, 0xFF00FF00));
+    Model_* model = TwoPartCube(Textured("big.png"), nullptr);
+    RefuseAll refuse;
+    t3dR3EParams params = {};
+    params.sizeLimit = &refuse;
+    params.maxWidth = params.maxHeight = 2;
+    params.maxBytes = 1 << 20;
+    Bytes file;
+    EXPECT_EQ(E_FAIL, Write({Place(model, 0)}, {}, &params, file));
+    params.maxWidth = params.maxHeight = 4;
+    EXPECT_EQ(S_OK, Write({Place(model, 0)}, {}, &params, file));
+}
+
+}  // namespace
+}  // namespace projectfiletest
