@@ -1,0 +1,27 @@
+// korvelin-player [file]: the player program. The application object is the one static instance
+// of the player's application class; main() chooses the display, lets Direct3D present into its
+// windows and runs the application as the platform's entry would.
+#include "player/app/InternetControlApp.h"
+#include "win32/backend/d3d/D3DWindowSystem.h"
+#include "win32/backend/select/BackendSelection.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+InternetControlApp theApp;
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    std::string error;
+    if (!korvelin::backend::InstallBackend(&error)) {
+        std::fprintf(stderr, "korvelin-player: %s\n", error.c_str());
+        return 2;
+    }
+    korvelin::backend::InstallD3DWindowSystem();
+    // The arguments are turned from UTF-8 into the system's code page on the way.
+    return AfxMain(argc, argv);
+}
