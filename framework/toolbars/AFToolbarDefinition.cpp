@@ -1,5 +1,8 @@
 #include "framework/toolbars/AFToolbarDefinition.h"
 
+#include "framework/core/CAFWinApp.h"
+#include "win32/kernel/Resources.h"
+
 #include <cstring>
 
 namespace {
@@ -309,4 +312,43 @@ bool AFParseToolbarResourceBytes(const void* bytes, DWORD size, AFToolbarDefinit
     const auto* b = static_cast<const uint8_t*>(bytes);
     for (UINT i = 0; i < count; ++i) words[i] = static_cast<WORD>(b[2 * i] | (b[2 * i + 1] << 8));
     return AFParseToolbarResource(words.data(), count, definition);
+}
+
+namespace {
+
+constexpr char kToolbarResourceType[] = "AFTOOLBAR";
+
+// The resource through the application's lookup (the image module first), else in the program.
+HRSRC FindToolbarResource(UINT id, UINT alternativeId, HMODULE& module)
+{
+    const UINT which = alternativeId ? alternativeId : id;
+    module = nullptr;
+    if (CAFWinApp* app = AFGetApp()) return app->FindAppResource(which, kToolbarResourceType, &module);
+    return ::FindResourceA(nullptr, MAKEINTRESOURCEA(which), kToolbarResourceType);
+}
+
+}  // namespace
+
+bool AFLoadToolbarResource(UINT id, UINT alternativeId, AFToolbarDefinition& definition)
+{
+    HMODULE module = nullptr;
+    HRSRC resource = FindToolbarResource(id, alternativeId, module);
+    if (!resource) return false;
+    HGLOBAL data = ::LoadResource(module, resource);
+    if (!data) return false;
+    const void* bytes = ::LockResource(data);
+    if (!bytes) {
+        ::FreeResource(data);
+        return false;
+    }
+    const bool ok = AFParseToolbarResourceBytes(bytes, ::SizeofResource(module, resource), definition);
+    ::FreeResource(data);
+    return ok;
+}
+
+bool AFToolbarResourceExists(UINT id, UINT alternativeId)
+{
+    HMODULE module = nullptr;
+    HRSRC resource = FindToolbarResource(id, alternativeId, module);
+    return resource && ::SizeofResource(module, resource) != 0;
 }

@@ -59,6 +59,39 @@ struct Words {
         Dword(feature);
         return Add({featureBit});
     }
+    // A compact item: pictures for disabled, checked and normal; hit rectangle empty (the
+    // picture's alpha mask) unless given.
+    Words& Compact(int type, int command, int disabled, int checked, int normal, int x, int y, uint32_t flags = 0,
+                   uint32_t mode = 0xFFFFFFFF, RECT hit = {0, 0, 0, 0}, RECT text = {0, 0, 0, 0})
+    {
+        Add({type, command, disabled, checked, normal, x, y});
+        Add({static_cast<int>(text.left), static_cast<int>(text.top), static_cast<int>(text.right - text.left),
+             static_cast<int>(text.bottom - text.top)});
+        Add({0x0101});
+        Add({static_cast<int>(hit.left), static_cast<int>(hit.top), static_cast<int>(hit.right - hit.left),
+             static_cast<int>(hit.bottom - hit.top)});
+        Dword(flags);
+        Dword(mode);
+        Dword(0);
+        return Add({0});
+    }
+    Words& Gradient(int direction, int flags, RECT insets, uint32_t c1, uint32_t c2, uint32_t mode = 0xFFFFFFFF)
+    {
+        Add({5, direction, flags, static_cast<int>(insets.left), static_cast<int>(insets.top), static_cast<int>(insets.right),
+             static_cast<int>(insets.bottom)});
+        Dword(c1);
+        Dword(c2);
+        return Dword(mode);
+    }
+    Words& Group(int caption, uint32_t mode, uint32_t colour, int pen, std::initializer_list<int> commands)
+    {
+        Add({8, caption});
+        Dword(mode);
+        Dword(colour);
+        Add({pen});
+        Add(commands);
+        return Add({0});
+    }
     Words& Control(int id, int x, int y, int width, int height, uint32_t mode = 0xFFFFFFFF, uint32_t feature = 0,
                    int bit = 0)
     {
