@@ -110,5 +110,13 @@
 #define IDI_TB_ABOUT 4058
 #define IDI_TB_ABOUT_GREY 4059
 
+// Framework pictures: the scroll arrows of an overflowing toolbar and the dialogs' background
+// tile.
+#define IDI_TB_ARROW_UP 3347
+#define IDI_TB_ARROW_DOWN 3348
+#define IDI_TB_ARROW_RIGHT 3349
+#define IDI_TB_ARROW_LEFT 3350
+#define IDI_DIALOG_TILE 3248
+
 // Frame and overlay set of every toolbar button.
 #define TB_BUTTON_SET 16

@@ -452,6 +452,31 @@ std::vector<uint8_t> drawBackground(int height, int edge)
     return c.png();
 }
 
+// A scroll arrow of an overflowing bar, pointing along `angle`.
+std::vector<uint8_t> drawArrow(int width, int height, double angle)
+{
+    Canvas c(width, height);
+    cairo_t* cr = c.cr();
+    cairo_translate(cr, width / 2.0, height / 2.0);
+    cairo_rotate(cr, angle);
+    cairo_move_to(cr, 3, 0);
+    cairo_line_to(cr, -3, -4.5);
+    cairo_line_to(cr, -3, 4.5);
+    cairo_close_path(cr);
+    set(cr, kInk);
+    cairo_fill(cr);
+    return c.png();
+}
+
+// The dialogs' background: one plain light colour, so that controls over it look flat.
+std::vector<uint8_t> drawDialogTile()
+{
+    Canvas c(16, 16);
+    cairo_set_source_rgb(c.cr(), 0.94, 0.95, 0.96);
+    cairo_paint(c.cr());
+    return c.png();
+}
+
 std::vector<uint8_t> drawOverlay()
 {
     Canvas c(1, 1);
@@ -490,6 +515,11 @@ std::map<int, std::vector<uint8_t>> DrawToolbarImages()
         images[icon.id] = DrawToolbarIcon(icon.id, false);
         images[icon.id + 1] = DrawToolbarIcon(icon.id, true);
     }
+    images[IDI_TB_ARROW_RIGHT] = drawArrow(8, 12, 0);
+    images[IDI_TB_ARROW_LEFT] = drawArrow(8, 12, M_PI);
+    images[IDI_TB_ARROW_UP] = drawArrow(12, 8, -M_PI / 2);
+    images[IDI_TB_ARROW_DOWN] = drawArrow(12, 8, M_PI / 2);
+    images[IDI_DIALOG_TILE] = drawDialogTile();
     return images;
 }
 

@@ -8,7 +8,8 @@
 
 namespace assets {
 
-// Every "IMAGE" resource of the toolbar by its id.
+// Every "IMAGE" resource of the toolbar, its scroll arrows and the dialogs' background tile, by
+// id.
 std::map<int, std::vector<uint8_t>> DrawToolbarImages();
 
 // One command icon (30 x 25) by its image id, in colour or greyed; empty for an unknown id.
