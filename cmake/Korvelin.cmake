@@ -22,6 +22,8 @@ function(korvelin_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/platform
                              ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # GoogleTest's headers are the heaviest part of every test file.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   target_compile_definitions(${name} PRIVATE
     KORVELIN_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     KORVELIN_SHARED_TESTDATA="${PROJECT_SOURCE_DIR}/../shared/testdata")

@@ -6,19 +6,19 @@
 
 #include "projectfile/ImageRecord.h"
 #include "projectfile/R3EFields.h"
-#include "projectfile/engine/AnimationBlob.h"
-#include "projectfile/engine/CreateModelFromBlob.h"
-#include "projectfile/engine/ModelTaggedBlocks.h"
-#include "projectfile/engine/PartMaterials.h"
 
 #include "engine/core/Light_.h"
 #include "engine/core/Material_.h"
 #include "engine/core/Texture_.h"
+#include "engine/import/AnimationBlob.h"
+#include "engine/import/Animation_.h"
+#include "engine/import/ModelFileEntry.h"
 #include "engine/render/MaterialArchive.h"
 #include "engine/render/Material_.h"
 #include "engine/render/ModelInterface.h"
 #include "engine/render/Model_.h"
 #include "engine/render/ObjectInterface.h"
+#include "engine/render/Object_.h"
 
 #include <algorithm>
 
@@ -42,7 +42,7 @@ Model_* ModelFromBlob(BlobStorageData& payload, uint32_t size)
     if (size == 0 || size > payload.Remaining())
         return nullptr;
     Model_* model = nullptr;
-    const HRESULT hr = CreateModelFromBlob(payload.Data() + payload.Position(), size, FALSE, nullptr, &model);
+    const HRESULT hr = CreateModelFromBlob(payload.Data() + payload.Position(), size, 0, nullptr, &model);
     if (FAILED(hr))
         ReleaseModel(model);
     return model;
@@ -394,10 +394,11 @@ void CP3DReadCodec::BuildObjects(ItolmVector<Object_*>& objects, bool copyMateri
                         if (current)
                             ReleaseMaterial(&current);
                     }
+                    // Either merges into a copy of the part's material, so nothing shared changes.
                     if (toModel)
-                        ModelSetPartMaterial(model, m, materials[m]);
+                        model->ApplyPartMaterial(materials[m], m);
                     else
-                        ObjectSetPartMaterial(object, m, materials[m]);
+                        object->ApplyPartMaterial(materials[m], m);
                 }
                 if (instance.lightGroup && instance.lightGroup <= m_lightGroups.size())
                     for (const auto& [light, record] : m_lightGroups[instance.lightGroup - 1])

@@ -1,11 +1,11 @@
 // The project reader's state: everything read from one file until the outputs are built.
 #pragma once
 
+#include "engine/core/client/StageWing.h"
 #include "engine/core/tolmVector.h"
 #include "projectfile/CP3DCodec.h"
 #include "projectfile/PlayerRecords.h"
 #include "projectfile/R3EObjectEntry.h"
-#include "projectfile/engine/StageWing.h"
 
 #include <cstdint>
 #include <map>

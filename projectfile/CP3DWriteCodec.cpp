@@ -3,11 +3,11 @@
 
 #include "projectfile/ImageRecord.h"
 #include "projectfile/R3EFields.h"
-#include "projectfile/engine/AnimationBlob.h"
-#include "projectfile/engine/BackG_.h"
-#include "projectfile/engine/ModelTaggedBlocks.h"
 
 #include "engine/core/Light_.h"
+#include "engine/import/AnimationBlob.h"
+#include "engine/import/Animation_.h"
+#include "engine/import/ModelFileEntry.h"
 #include "engine/render/Material_.h"
 #include "engine/render/ModelInterface.h"
 #include "engine/render/Model_.h"
@@ -15,6 +15,7 @@
 #include "gdiplus/Gdiplus.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 using BlobStorageData = CP3DCodec::BlobStorageData;
 
@@ -253,8 +254,8 @@ void CP3DWriteCodec::WriteAnimation(BlobStorageData& records, uint32_t index)
         payload.Append(blob, size);
         AppendRecord(records, 3, payload);
     }
-    if (blob)
-        FreeBackgroundBlob(&blob);
+    // The animation code allocates its blob with malloc (see its header).
+    std::free(blob);
     ReleaseAnimation(&animation);
 }
 

@@ -5,8 +5,10 @@
 #include "projectfile/ReadR3E.h"
 
 #include "projectfile/R3EFields.h"
-#include "projectfile/engine/BackG_.h"
-#include "projectfile/engine/Fog_.h"
+
+#include "engine/render/BackG_.h"
+#include "engine/render/BackgroundBlob.h"
+#include "engine/render/Fog_.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,18 +1,17 @@
 // Cut and damaged project files: every record kind the writer makes, cut at every byte and with
 // sizes and counts overwritten, read without reading outside the file or failing to release.
-#include "EngineStandIns.h"
 #include "ProjectFixture.h"
 
 #include "projectfile/CP3DWriteCodec.h"
 #include "projectfile/ReadR3E.h"
-#include "projectfile/engine/AnimationBlob.h"
-#include "projectfile/engine/BackG_.h"
-#include "projectfile/engine/Fog_.h"
-#include "projectfile/engine/StageWing.h"
 
 #include "engine/core/Light_.h"
-#include "engine/render/Texture_.h"
+#include "engine/core/client/StageWing.h"
+#include "engine/import/Animation_.h"
+#include "engine/render/BackG_.h"
+#include "engine/render/Fog_.h"
 #include "engine/render/MaterialDesc.h"
+#include "engine/render/Texture_.h"
 #include "engine/render/Material_.h"
 #include "engine/render/ObjectInterface.h"
 
@@ -38,11 +37,9 @@ protected:
         const ModelLightInput lamp = {{1, 1, 1}, {0, 0, 1}, {0, 0}};
         Model_* model = MakeModel(rendertest::Square(0, 0, 1, 1), {rendertest::PartRecord(0, 2, textured)}, 0, {lamp});
         model->SetExtraData(0x555, "data", 4);
-        auto* animation = new FakeAnimation;
-        animation->bytes = {9, 9};
-        Animation_* handle = reinterpret_cast<Animation_*>(animation);
-        ModelSetAnimation(model, handle);
-        ReleaseAnimation(&handle);
+        Animation_* animation = MarkedAnimation(9.0f);
+        ModelSetAnimation(model, animation);
+        ReleaseAnimation(&animation);
         LightDescStruct_TYP lightDesc;
         LightDescSetDefaults(&lightDesc);
         Light_* light = nullptr;
@@ -54,9 +51,16 @@ protected:
             ObjectSetModelLight(objects[i], 0, light);
         }
 
-        auto* background = new FakeBackground;
-        background->textures.push_back(nullptr);
-        LoadTexture("t.png", nullptr, &background->textures[0]);
+        Texture_* picture = nullptr;
+        LoadTexture("t.png", nullptr, &picture);
+        BackgroundDescStruct_TYP backgroundDesc;
+        BackgroundDescSetDefaults(&backgroundDesc);
+        backgroundDesc.type = BACKGROUND_PICTURE;
+        backgroundDesc.textureCount = 1;
+        backgroundDesc.textures = &picture;
+        BackG_* background = nullptr;
+        EXPECT_EQ(S_OK, CreateBackground(&backgroundDesc, &background));
+        ReleaseTexture(&picture);
         Fog_* fog = nullptr;
         CreateFog(1, 2, nullptr, 1, &fog);
         StageWingDesc wingDesc;
@@ -103,8 +107,7 @@ protected:
             ReleaseObject(&object);
         ReleaseLight(&light);
         ReleaseFog(&fog);
-        BackG_* held = reinterpret_cast<BackG_*>(background);
-        ReleaseBackground(&held);
+        ReleaseBackground(&background);
         wing->Release();
         return Stored(written);
     }

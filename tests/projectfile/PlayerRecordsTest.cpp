@@ -1,17 +1,16 @@
 // The player's records: a hand-made file read into them, and the records the writer makes read
 // back.
-#include "EngineStandIns.h"
 #include "ProjectFixture.h"
 
 #include "projectfile/CMatReplacer.h"
 #include "projectfile/CP3DReadCodec.h"
 #include "projectfile/CP3DWriteCodec.h"
 #include "projectfile/ReadR3E.h"
-#include "projectfile/engine/BackG_.h"
-#include "projectfile/engine/Fog_.h"
-#include "projectfile/engine/StageWing.h"
 
 #include "engine/core/Texture_.h"
+#include "engine/core/client/StageWing.h"
+#include "engine/render/BackG_.h"
+#include "engine/render/Fog_.h"
 #include "engine/render/Texture_.h"
 
 #include <cmath>
@@ -144,11 +143,11 @@ TEST_F(PlayerRecords, HandMadeFile)
     EXPECT_EQ(1, e.present);
     EXPECT_EQ(nullptr, e.background);
     ASSERT_NE(nullptr, e.fog);
-    const auto* fog = reinterpret_cast<const FakeFog*>(e.fog);
-    EXPECT_EQ(10.0f, fog->start);
-    EXPECT_EQ(100.0f, fog->end);
-    EXPECT_EQ(0.125f, fog->color[2]);
-    EXPECT_EQ(1, fog->fill);
+    const Fog_* fog = e.fog;
+    EXPECT_EQ(10.0f, fog->m_start);
+    EXPECT_EQ(100.0f, fog->m_end);
+    EXPECT_EQ(0.125f, fog->m_color[2]);
+    EXPECT_EQ(1, fog->m_fill);
     EXPECT_EQ(1.5f, e.lightFactor);
     EXPECT_EQ(-3.0f, e.clipPlane0[3]);
     EXPECT_EQ(0x20102u, e.modeWord);
@@ -349,11 +348,15 @@ TEST_F(PlayerRecords, EnvironmentWithBackgroundFogAndStageWings)
     images.images["WING.PNG"] = PngOf(1, 1, {0x80FFFFFF});
     Texture_* sky = nullptr;
     ASSERT_EQ(S_OK, LoadTexture("sky.png", nullptr, &sky));
-    auto* background = new FakeBackground;
-    background->type = 2;
-    background->textures.push_back(sky);
-    background->ground = TwoPartCube(Color(0, 0.5f, 0), nullptr);
-    background->ground->AddRef();
+    BackgroundDescStruct_TYP backgroundDesc;
+    BackgroundDescSetDefaults(&backgroundDesc);
+    backgroundDesc.type = BACKGROUND_PICTURE;
+    backgroundDesc.textureCount = 1;
+    backgroundDesc.textures = &sky;
+    BackG_* background = nullptr;
+    ASSERT_EQ(S_OK, CreateBackground(&backgroundDesc, &background));
+    ReleaseTexture(&sky);
+    BackgroundSetGroundMaterial(background, Color(0, 0.5f, 0));
     Fog_* fog = nullptr;
     const float fogColor[4] = {0.25f, 0.5f, 0.75f, 1};
     CreateFog(5, 50, fogColor, 1, &fog);
@@ -377,8 +380,7 @@ TEST_F(PlayerRecords, EnvironmentWithBackgroundFogAndStageWings)
     CP3DWriteCodec writer(&params, nullptr);
     Stream records;
     writer.WriteSceneChunk(records, scene);
-    BackG_* held = reinterpret_cast<BackG_*>(background);
-    ReleaseBackground(&held);
+    ReleaseBackground(&background);
     ReleaseFog(&fog);
     wing->Release();
 
@@ -410,13 +412,13 @@ TEST_F(PlayerRecords, EnvironmentWithBackgroundFogAndStageWings)
     R3EEnvironment e = {};
     ASSERT_TRUE(reader.GetEnvironment(&e));
     ASSERT_NE(nullptr, e.background);
-    const auto* readBackground = reinterpret_cast<const FakeBackground*>(e.background);
-    EXPECT_EQ(2u, readBackground->type);
-    ASSERT_EQ(1u, readBackground->textures.size());
-    EXPECT_NE(nullptr, readBackground->textures[0]);
-    EXPECT_NE(nullptr, readBackground->groundMaterial);
+    const BackG_* readBackground = e.background;
+    EXPECT_EQ(BACKGROUND_PICTURE, readBackground->m_desc.type);
+    ASSERT_EQ(1u, readBackground->m_desc.textureCount);
+    EXPECT_NE(nullptr, readBackground->m_desc.textures[0]);
+    EXPECT_NE(nullptr, readBackground->m_ground) << "the ground plane with set 1's material";
     ASSERT_NE(nullptr, e.fog);
-    EXPECT_EQ(0.75f, reinterpret_cast<const FakeFog*>(e.fog)->color[2]);
+    EXPECT_EQ(0.75f, e.fog->m_color[2]);
     ASSERT_NE(nullptr, e.stageWings);
     ASSERT_EQ(1u, e.stageWings->Size());
     tolmVisEx::ItvxStageWing* readWing = e.stageWings->At(0);

@@ -1,10 +1,10 @@
 #include "ProjectFixture.h"
 
-#include "EngineStandIns.h"
-
 #include "engine/core/AllGlobals_.h"
 #include "engine/core/AllLoaders_.h"
 #include "engine/core/Light_.h"
+#include "engine/import/AnimationBlob.h"
+#include "engine/import/Animation_.h"
 #include "engine/render/MaterialArchive.h"
 #include "engine/render/Material_.h"
 #include "engine/render/ModelInterface.h"
@@ -13,8 +13,10 @@
 #include "projectfile/ReadR3E.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace projectfiletest {
 
@@ -161,10 +163,7 @@ ImageLoader::~ImageLoader()
 
 void ProjectFixture::TearDown()
 {
-    ForgetModelAnimations();
     SceneFixture::TearDown();
-    EXPECT_EQ(0, LiveStandIns());
-    LiveStandIns() = 0;
 }
 
 void ProjectFixture::Read(const Bytes& file, ReadResult& out)
@@ -202,7 +201,6 @@ Model_* ProjectFixture::TwoPartCube(Material_* first, Material_* second)
 
 void ProjectFixture::RestartEngine()
 {
-    ForgetModelAnimations();
     for (Model_* model : m_models)
         model->Release();
     for (Material_* material : m_materials)
@@ -217,6 +215,63 @@ void ProjectFixture::RestartEngine()
 Bytes PngOf(UINT width, UINT height, const std::vector<uint32_t>& argb)
 {
     return rendertest::EncodeImage(width, height, argb, Gdiplus::CLSID_PngCodec);
+}
+
+Animation_* MarkedAnimation(float mark)
+{
+    auto* animation = new Animation_(1);
+    AnimationNode& node = animation->nodes[0];
+    node.pivot[0] = mark;
+    node.lastTime = Animation_::kFreshTime;
+    node.position = std::make_unique<AnimationTrack>();
+    AnimationTrack& track = *node.position;
+    track.keys.resize(2);
+    track.keys[1].time = 1.0f;
+    track.keys[1].value[2] = 2.0f;
+    track.storedEnd = 1.0f;
+    track.Prepare();
+    animation->partToNode = {0};
+    animation->FlagStaticNodes();
+    return animation;
+}
+
+Bytes MarkedAnimationBlob(float mark)
+{
+    Animation_* animation = MarkedAnimation(mark);
+    uint8_t* blob = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(S_OK, AnimationSaveToBlob(animation, &blob, &size));
+    Bytes out(blob, blob + size);
+    std::free(blob);
+    ReleaseAnimation(&animation);
+    return out;
+}
+
+Bytes EmbeddedAnimationBlock(float mark)
+{
+    // A head of 108 bytes (frame rate, node count, where the nodes lie) and one node record:
+    // two matrices (all zero: the identity), no tracks, the pivot and no parent.
+    Bytes block(108 + 148, 0);
+    const auto put = [&](size_t at, const void* value) { std::memcpy(&block[at], value, 4); };
+    const float frameRate = 30.0f;
+    const uint32_t one = 1, nodesAt = 108;
+    const int32_t noParent = -1;
+    put(60, &frameRate);
+    put(64, &one);
+    put(88, &nodesAt);
+    put(nodesAt + 132, &mark);
+    put(nodesAt + 144, &noParent);
+    return block;
+}
+
+float AnimationMark(Model_* model)
+{
+    Animation_* animation = nullptr;
+    if (FAILED(ModelGetAnimation(model, &animation)) || !animation)
+        return NAN;
+    const float mark = animation->nodes.empty() ? NAN : animation->nodes[0].pivot[0];
+    ReleaseAnimation(&animation);
+    return mark;
 }
 
 }  // namespace projectfiletest

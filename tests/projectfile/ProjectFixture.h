@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class Animation_;
 class Light_;
 class Object_;
 
@@ -81,5 +82,15 @@ protected:
 
 // An ARGB picture made by the PNG encoder.
 Bytes PngOf(UINT width, UINT height, const std::vector<uint32_t>& argb);
+
+// Animations told apart by a mark: the x of their first node's pivot, which both stored forms keep.
+// A keyframe animation of one moving node (one reference for the caller).
+Animation_* MarkedAnimation(float mark);
+// The engine's blob of such an animation.
+Bytes MarkedAnimationBlob(float mark);
+// The animation block that model files embed (tagged block 20), of one still node.
+Bytes EmbeddedAnimationBlock(float mark);
+// The mark of the model's animation; NaN when it has none.
+float AnimationMark(Model_* model);
 
 }  // namespace projectfiletest

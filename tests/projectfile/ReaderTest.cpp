@@ -1,6 +1,5 @@
 // Records of objects, materials, lights, animations and tagged blocks, put together by hand from
 // their layouts, read into engine objects.
-#include "EngineStandIns.h"
 #include "ProjectFixture.h"
 
 #include "engine/core/Light_.h"
@@ -11,6 +10,7 @@
 #include "engine/render/Object_.h"
 #include "projectfile/ReadR3E.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace projectfiletest {
@@ -244,19 +244,18 @@ TEST_F(Reader, AnimationsAndTaggedBlocksReachTheirModels)
     const Bytes blob = ModelBlob(model);
     Stream records;
     // Blocks may come before the objects they belong to.
+    const Bytes embedded = EmbeddedAnimationBlock(2.0f);
     Stream blocks = Payload({0x555, 3, 0});
     blocks.Append("abc", 3);
     blocks.AppendU32(20);
-    blocks.AppendU32(4);
+    blocks.AppendU32(uint32_t(embedded.size()));
     blocks.AppendU32(1);
-    blocks.Append("anim", 4);
+    AppendBytes(blocks, embedded);
     AddRecord(records, 7, blocks);
     AddRecord(records, 8, ObjectRecord(8, blob, {{0, 0}}));
     AddRecord(records, 8, ObjectRecord(8, blob, {{1, 0}}));
     Stream animation = Payload({0});
-    animation.Append("TLAN", 4);
-    animation.AppendU32(11);
-    animation.Append("key", 3);
+    AppendBytes(animation, MarkedAnimationBlob(1.0f));
     animation.Append("trailing", 8);
     AddRecord(records, 3, animation);
 
@@ -267,11 +266,9 @@ TEST_F(Reader, AnimationsAndTaggedBlocksReachTheirModels)
     Model_* second = nullptr;
     ObjectGetModel(r.objects.At(0), &first);
     ObjectGetModel(r.objects.At(1), &second);
-    ASSERT_EQ(1u, ModelAnimations().count(first));
-    EXPECT_EQ(Bytes({'k', 'e', 'y'}), ModelAnimations()[first]->bytes);
-    ASSERT_EQ(1u, ModelAnimations().count(second));
-    EXPECT_TRUE(ModelAnimations()[second]->embedded);
-    EXPECT_EQ(Bytes({'a', 'n', 'i', 'm'}), ModelAnimations()[second]->bytes);
+    EXPECT_EQ(1.0f, AnimationMark(first));
+    // The embedded block became the second model's animation instead of a block.
+    EXPECT_EQ(2.0f, AnimationMark(second));
     ASSERT_EQ(1u, first->m_taggedBlocks.size());
     EXPECT_EQ(0x555u, first->m_taggedBlocks[0].tag);
     EXPECT_EQ(0, std::memcmp("abc", first->m_taggedBlocks[0].data, 3));
@@ -293,7 +290,7 @@ TEST_F(Reader, IndicesThatNameNothingAreIgnored)
     AddRecord(records, 10, Payload({0, 1, 4, 9, 0}));  // light 9, no part settings
     AddRecord(records, 10, Payload({50, 1, 4, 1, 0}));
     Stream animation = Payload({50});
-    animation.Append("TLAN\x08\0\0\0", 8);
+    AppendBytes(animation, MarkedAnimationBlob(1.0f));
     AddRecord(records, 3, animation);
     ReadResult r;
     Read(FileOf({records}), r);
@@ -305,6 +302,10 @@ TEST_F(Reader, IndicesThatNameNothingAreIgnored)
     // Blobs carry no materials, and set 9 does not exist.
     std::vector<Material_*> parts = PartMaterials(r.objects.At(0));
     EXPECT_EQ((std::vector<Material_*>{nullptr, nullptr}), parts);
+    Model_* read = nullptr;
+    ObjectGetModel(r.objects.At(0), &read);
+    EXPECT_TRUE(std::isnan(AnimationMark(read)));
+    read->Release();
 }
 
 TEST_F(Reader, RefusedFilesTouchNothing)

@@ -1,17 +1,16 @@
 // Scenes written as project files: the records and chunks the writer makes, its options, and a
 // whole scene read back.
-#include "EngineStandIns.h"
 #include "ProjectFixture.h"
 
 #include "projectfile/CMatReplacer.h"
 #include "projectfile/CP3DWriteCodec.h"
 #include "projectfile/ReadR3E.h"
-#include "projectfile/engine/AnimationBlob.h"
-#include "projectfile/engine/Fog_.h"
 
 #include "engine/core/Light_.h"
 #include "engine/core/LoadedPart_.h"
 #include "engine/core/Texture_.h"
+#include "engine/import/Animation_.h"
+#include "engine/render/Fog_.h"
 #include "engine/render/MaterialDesc.h"
 #include "engine/render/Material_.h"
 #include "engine/render/ModelInterface.h"
@@ -147,11 +146,9 @@ TEST_F(Writer, SceneReadsBack)
         const ModelLightInput lamp = {{1, 1, 0.5f}, {0, 0, 3}, {0, 0}};
         Model_* shed = MakeModel(rendertest::Cube(), {rendertest::PartRecord(0, 12, wood)}, 0, {lamp});
         shed->SetExtraData(0x555, "shed", 4);
-        auto* animation = new FakeAnimation;
-        animation->bytes = {1, 2, 3};
-        Animation_* handle = reinterpret_cast<Animation_*>(animation);
-        ModelSetAnimation(shed, handle);
-        ReleaseAnimation(&handle);
+        Animation_* animation = MarkedAnimation(3.0f);
+        ModelSetAnimation(shed, animation);
+        ReleaseAnimation(&animation);
 
         LightDescStruct_TYP desc;
         LightDescSetDefaults(&desc);
@@ -278,8 +275,8 @@ TEST_F(Writer, SceneReadsBack)
     // The shed's data block and animation.
     ASSERT_EQ(1u, shed->m_taggedBlocks.size());
     EXPECT_EQ(0x555u, shed->m_taggedBlocks[0].tag);
-    ASSERT_EQ(1u, ModelAnimations().count(shed));
-    EXPECT_EQ(Bytes({1, 2, 3}), ModelAnimations()[shed]->bytes);
+    EXPECT_EQ(3.0f, AnimationMark(shed));
+    EXPECT_TRUE(std::isnan(AnimationMark(house)));
     house->Release();
     other->Release();
     shed->Release();
@@ -296,7 +293,7 @@ TEST_F(Writer, SceneReadsBack)
     ASSERT_EQ(4u, r.floorTables.objectFloors.size());
     EXPECT_EQ(4u, r.floorTables.objectFloors[3].kind);
     ASSERT_NE(nullptr, r.environment.fog);
-    EXPECT_EQ(99.0f, reinterpret_cast<FakeFog*>(r.environment.fog)->end);
+    EXPECT_EQ(99.0f, r.environment.fog->m_end);
     EXPECT_EQ(3, r.environment.reflectionMode);
 }
 
