@@ -1,0 +1,78 @@
+// Pictures in and out of the viewer: the parent's painted background as the scene's background
+// picture, and snapshots of the scene rendered into image files.
+#include "engine/core/Texture_.h"
+#include "engine/core/client/ImageUtilities.h"
+#include "engine/render/BackG_.h"
+#include "engine/render/Texture_.h"
+#include "framework/core/RegisteredMessages.h"
+#include "gdiplus/Gdiplus.h"
+#include "player/viewer/ViewerScene.h"
+#include "player/viewer/tolm3DViewerImpl.h"
+
+namespace {
+
+const UINT wmIsDialogContainer = ::RegisterWindowMessageA(AFMSG_DC_IS_DIALOG_CONTAINER);
+const UINT wmIsDialogImpl = ::RegisterWindowMessageA(AFMSG_ISDIALOGIMPL);
+const UINT wmDrawChildBackground = ::RegisterWindowMessageA(AFMSG_DRAW_CHILD_BACKGROUND);
+
+constexpr Gdiplus::ARGB kOpaqueBlack = 0xFF000000;
+constexpr uint32_t kTextureFormatRGB = 20;  // D3DFMT_R8G8B8
+constexpr uint32_t kTextureFilter = 4;      // D3DX_FILTER_LINEAR
+
+}  // namespace
+
+void tolm3DViewerImpl::SetBackgroundFromParent()
+{
+    ViewerScene* scene = m_currentScene;
+    if (!scene || !m_hWnd)
+        return;
+    RECT window = {};
+    ::GetWindowRect(m_hWnd, &window);
+    const INT width = window.right - window.left;
+    const INT height = window.bottom - window.top;
+    if (width <= 0 || height <= 0)
+        return;
+    scene->backgroundFromParent = 1;
+
+    Gdiplus::Bitmap bitmap(width, height, PixelFormat32bppARGB);
+    HWND parent = ::GetParent(m_hWnd);
+    if (parent) {
+        const bool container = ::SendMessageA(parent, wmIsDialogContainer, 0, 0) != 0;
+        const bool dialog = !container && (GetStyle() & WS_CHILD) && ::SendMessageA(parent, wmIsDialogImpl, 0, 0) != 0;
+        if (container || dialog) {
+            // The parent paints its background for our rectangle, shifted to our position.
+            Gdiplus::Graphics graphics(&bitmap);
+            Gdiplus::ScopedWindowTransform shift(&graphics, m_hWnd, parent);
+            ::SendMessageA(parent, wmDrawChildBackground, reinterpret_cast<WPARAM>(&graphics),
+                           reinterpret_cast<LPARAM>(&window));
+        }
+    }
+
+    HBITMAP handle = nullptr;
+    if (bitmap.GetHBITMAP(Gdiplus::Color(kOpaqueBlack), &handle) != Gdiplus::Ok || !handle)
+        return;
+    TextureCreateParamsStruct_TYP params = {static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1,
+                                            kTextureFormatRGB, kTextureFilter, kTextureFilter, kOpaqueBlack};
+    Texture_* texture = nullptr;
+    CreateTextureFromBitmapHandle(handle, &params, &texture);
+    ::DeleteObject(handle);
+    if (!texture)
+        return;
+
+    BackgroundDescStruct_TYP desc = {};
+    desc.type = BACKGROUND_PICTURE;
+    desc.topColor = D3DCOLORVALUE{0.5f, 0.5f, 0.5f, 1.0f};
+    desc.textureCount = 1;
+    desc.textures = &texture;
+    scene->SetBackgroundDesc(&desc);
+    scene->useDescription = 1;
+    BuildBackground();
+    ReleaseTexture(&texture);
+    RenderNow();
+}
+
+bool tolm3DViewerImpl::RenderToImageFile(ViewerScene*, const char*, int, int, const char*, short,
+                                         T3DVProgressCallback)
+{
+    return false;
+}
