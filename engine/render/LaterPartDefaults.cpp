@@ -1,12 +1,11 @@
 // Link-time defaults for what this library calls in code that comes later: progressive meshes,
-// the visibility query, outline drawing and outline lists, and impostors. They are weak: the real
+// outline drawing and outline lists, and impostors. They are weak: the real
 // definitions replace them. Until then no progressive mesh can exist, outlines draw no lines and
 // no impostor is built (the objects are then drawn as they are).
 #include "engine/render/Impostors.h"
 #include "engine/render/Model_.h"
 #include "engine/render/Outlines.h"
 #include "engine/render/ProgressiveMesh.h"
-#include "engine/render/VisibilityQuery.h"
 
 __attribute__((weak)) void ProgressiveMesh::SetLevel(uint32_t) {}
 
@@ -27,13 +26,6 @@ __attribute__((weak)) void ProgressiveMesh::GetCounts(uint32_t* minVertices, uin
 }
 
 __attribute__((weak)) void ProgressiveMesh::Release() {}
-
-__attribute__((weak)) void VisibilityQuery::MarkPartVisible(bool, Object_*, uint32_t) {}
-
-__attribute__((weak)) Material_* VisibilityQuery::GetIdMaterial(Object_*, uint32_t, Material_* material)
-{
-    return material;
-}
 
 __attribute__((weak)) void DrawOutlineSegments(TLXMesh_*, const ModelPart&) {}
 

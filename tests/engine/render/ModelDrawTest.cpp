@@ -7,6 +7,7 @@
 #include "engine/render/ObjectInterface.h"
 #include "engine/render/RenderParamsStruct_TYP.h"
 #include "engine/render/TLXMesh_.h"
+#include "engine/render/LightBufferSettings.h"
 #include "engine/render/VisibilityQuery.h"
 
 #include <cstring>
@@ -262,7 +263,10 @@ TEST_F(ModelDrawTest, QueriesOutlinesAndSilhouettes)
     Squares({Color(1, 0, 0), Color(0, 1, 0, 0.5f)});
     RenderParamsStruct_TYP params;
     std::memset(&params, 0, sizeof params);
-    VisibilityQuery query;
+    LightSettingsStruct_TYP settings;
+    LightSettingsSetDefaults(&settings);
+    settings.queryMode = VISIBILITY_PLANES;
+    VisibilityQuery query(settings, 0, nullptr, nullptr);
     params.visibilityQuery = &query;
     // Translucent parts are only recorded by the query.
     EXPECT_EQ((std::vector<int>{0}), Draw(8, &params));
