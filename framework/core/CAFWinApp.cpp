@@ -86,6 +86,11 @@ CAFWinAppImpl::~CAFWinAppImpl()
     ReleaseMaterials();
     delete m_materialCacheFile;
     m_materialCacheFile = nullptr;
+    // Normally released by ExitInstance; an application that never ran its exit lets go here.
+    if (m_formulaScope) {
+        m_formulaScope->Release();
+        m_formulaScope = nullptr;
+    }
     if (m_restart) Restart();
 }
 

@@ -4,6 +4,8 @@
 #include "framework/core/CAFWinApp.h"
 #include "framework/core/IABScope.h"
 #include "framework/core/RegisteredMessages.h"
+#include "framework/dialogs/AFDialogStrings.h"
+#include "framework/dialogs/CAFCheckBox.h"
 #include "framework/dialogs/CAFStatic.h"
 #include "framework/dialogs/FrameworkDialogLinks.h"
 #include "gdiplus/Gdiplus.h"
@@ -180,6 +182,14 @@ CWnd* CAFDialogImpl::AddControl(CWnd* control, int controlId)
     return control;
 }
 
+CAFCheckBox* CAFDialogImpl::AddCheckBox(void* field, int controlId, const int* idsWhenUnchecked,
+                                        const int* idsWhenChecked, bool showHideMode)
+{
+    auto* box = new CAFCheckBox(field, idsWhenUnchecked, idsWhenChecked, showHideMode, false, false);
+    AddControl(box, controlId);
+    return box;
+}
+
 void CAFDialogImpl::RemoveControlNow(int controlId)
 {
     // The control deletes itself with its window: the registry must not keep it.
@@ -243,8 +253,7 @@ void CAFDialogImpl::attachControls()
     for (UINT id : {kLoadContentsCommand, kSaveContentsCommand}) {
         CWnd* item = GetDlgItem(static_cast<int>(id));
         if (!item) continue;
-        CString full;
-        AFLoadString(id, full);
+        CString full = AFLoadDialogString(id);
         CString text;
         if (!AfxExtractSubString(text, full, 0, '\n') || text.IsEmpty()) text = full;
         if (!text.IsEmpty()) item->SetWindowText(text);

@@ -81,6 +81,9 @@ public:
     // Control registration; each answers the control (null when given null). Registration order
     // is exchange order.
     CWnd* AddControl(CWnd* control, int controlId);
+    // A check box bound to a byte field (mask 1), with the ids enabled (or shown) in each state.
+    CAFCheckBox* AddCheckBox(void* field, int controlId, const int* idsWhenUnchecked, const int* idsWhenChecked,
+                             bool showHideMode);
 
     // Destroys the control's window now (and forgets the registered control of that id).
     void RemoveControlNow(int controlId);
