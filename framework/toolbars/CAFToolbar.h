@@ -260,6 +260,8 @@ public:
     void ComputeWrap();
     CPoint MapPointToLayout(CPoint point) const;
     BOOL GetElementRect(int index, int kind, RECT& rect) const;
+    // The same in design coordinates (before wrapping into rows or columns).
+    BOOL GetElementDesignRect(int index, int kind, RECT& rect) const;
     void ScrollBy(int delta);
     BOOL SwitchOrientation(BOOL restore);
     CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;

@@ -1,6 +1,8 @@
 #include "framework/toolbars/MainFrameLookup.h"
 
 #include "framework/core/RegisteredMessages.h"
+#include "framework/toolbars/UserChunkClients.h"
+#include "mfc/WinThread.h"
 #include "mfc/Wnd.h"
 #include "win32/user/Window.h"
 
@@ -24,4 +26,17 @@ int AFGetDialogType(CWnd* window)
 {
     if (!window || !window->GetSafeHwnd()) return 0;
     return static_cast<int>(window->SendMessage(wmGetDialogType, 0, 0));
+}
+
+AFParkedChunkClients& GetParkedChunkClients()
+{
+    if (auto* frame = dynamic_cast<IAFMainFrameTables*>(AfxGetMainWnd())) return frame->GetParkedChunkClients();
+    static AFParkedChunkClients processTable;
+    return processTable;
+}
+
+bool IsBandDragBlocked()
+{
+    auto* frame = dynamic_cast<IAFMainFrameTables*>(AfxGetMainWnd());
+    return frame && frame->GetBandDragLock() != 0;
 }

@@ -590,33 +590,38 @@ CPoint CAFToolbar::MapPointToLayout(CPoint point) const
     return point;
 }
 
-BOOL CAFToolbar::GetElementRect(int index, int kind, RECT& rect) const
+BOOL CAFToolbar::GetElementDesignRect(int index, int kind, RECT& rect) const
 {
-    CRect r;
     switch (kind) {
     case AFTB_ELEMENT_ITEM:
         if (index < 0 || index >= GetItemCount()) return FALSE;
-        r = GetItemRect(index);
-        break;
+        rect = GetItemRect(index);
+        return TRUE;
     case AFTB_ELEMENT_CONTROL:
         if (index < 0 || index >= GetControlSlotCount()) return FALSE;
-        r = m_slots[index].rect;
-        break;
+        rect = m_slots[index].rect;
+        return TRUE;
     case AFTB_ELEMENT_SEPARATOR: {
         if (index < 0 || index >= GetSeparatorCount()) return FALSE;
         const RectF f = SeparatorRect(index);
-        r.SetRect(static_cast<int>(f.X), static_cast<int>(f.Y), static_cast<int>(f.X + f.Width), static_cast<int>(f.Y + f.Height));
-        break;
+        rect = RECT{static_cast<LONG>(f.X), static_cast<LONG>(f.Y), static_cast<LONG>(f.X + f.Width), static_cast<LONG>(f.Y + f.Height)};
+        return TRUE;
     }
-    case AFTB_ELEMENT_GROUP:
+    default: return FALSE;
+    }
+}
+
+BOOL CAFToolbar::GetElementRect(int index, int kind, RECT& rect) const
+{
+    if (kind == AFTB_ELEMENT_GROUP) {
         if (index < 0 || index >= GetGroupCount()) return FALSE;
         const_cast<CAFToolbar*>(this)->UpdateGroupRects();
         rect = m_groups[index].captionRect;
         return TRUE;
-    default: return FALSE;
     }
-    r.OffsetRect(WrapOffset(r));
-    rect = r;
+    if (!GetElementDesignRect(index, kind, rect)) return FALSE;
+    const CPoint shift = WrapOffset(rect);
+    ::OffsetRect(&rect, shift.x, shift.y);
     return TRUE;
 }
 

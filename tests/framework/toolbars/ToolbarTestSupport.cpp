@@ -91,6 +91,7 @@ void ToolbarTest::SetUp()
     backend = korvelin::headless::Install(1600, 1000);
     korvelin::controls::RegisterStandardControls();
     App().features.clear();
+    App().remap.clear();
     App().addOnBars.clear();
     App().addOnCount = 0;
 }

@@ -28,7 +28,16 @@ public:
         return addOnBars.empty() ? nullptr : addOnBars.data();
     }
 
+    bool RemapStringId(UINT id, UINT& newId) override
+    {
+        auto it = remap.find(id);
+        if (it == remap.end()) return false;
+        newId = it->second;
+        return true;
+    }
+
     std::map<UINT, bool> features;
+    std::map<UINT, UINT> remap;  // string ids answered by other strings
     std::vector<UINT> addOnBars;
     int addOnCount = 0;
 };
