@@ -6,6 +6,9 @@
 #include "framework/core/RegisteredMessages.h"
 #include "framework/dialogs/AFDialogStrings.h"
 #include "framework/dialogs/CAFCheckBox.h"
+#include "framework/dialogs/CAFLongEdit.h"
+#include "framework/dialogs/CAFStringEdit.h"
+#include "framework/dialogs/CAFUFloatEdit.h"
 #include "framework/dialogs/CAFStatic.h"
 #include "framework/dialogs/FrameworkDialogLinks.h"
 #include "gdiplus/Gdiplus.h"
@@ -188,6 +191,28 @@ CAFCheckBox* CAFDialogImpl::AddCheckBox(void* field, int controlId, const int* i
     auto* box = new CAFCheckBox(field, idsWhenUnchecked, idsWhenChecked, showHideMode, false, false);
     AddControl(box, controlId);
     return box;
+}
+
+CAFStringEdit* CAFDialogImpl::AddStringEdit(CString* string, int controlId, int textLimit)
+{
+    auto* edit = new CAFStringEdit(string, textLimit);
+    AddControl(edit, controlId);
+    return edit;
+}
+
+CAFLongEdit* CAFDialogImpl::AddLongEdit(int* value, int controlId, int textLimit)
+{
+    auto* edit = new CAFLongEdit(value);
+    edit->SetTextLimit(textLimit);
+    AddControl(edit, controlId);
+    return edit;
+}
+
+CAFUFloatEdit* CAFDialogImpl::AddUnitFloatEdit(int unit, float* value, int controlId, int decimals)
+{
+    auto* edit = new CAFUFloatEdit(unit, value, decimals);
+    AddControl(edit, controlId);
+    return edit;
 }
 
 void CAFDialogImpl::RemoveControlNow(int controlId)

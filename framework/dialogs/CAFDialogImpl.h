@@ -84,6 +84,10 @@ public:
     // A check box bound to a byte field (mask 1), with the ids enabled (or shown) in each state.
     CAFCheckBox* AddCheckBox(void* field, int controlId, const int* idsWhenUnchecked, const int* idsWhenChecked,
                              bool showHideMode);
+    CAFStringEdit* AddStringEdit(CString* string, int controlId, int textLimit = 0);
+    CAFLongEdit* AddLongEdit(int* value, int controlId, int textLimit = 0);
+    // A float holding a length or angle in the unit's base (decimals 0: the unit's own).
+    CAFUFloatEdit* AddUnitFloatEdit(int unit, float* value, int controlId, int decimals = 0);
 
     // Destroys the control's window now (and forgets the registered control of that id).
     void RemoveControlNow(int controlId);

@@ -460,9 +460,10 @@ UINT CAFToolbar::Reload(UINT alternativeId)
 {
     const uint32_t mode = m_mode;
     const UINT id = m_resourceId;
+    const UINT alternative = alternativeId ? alternativeId : m_alternativeId;
     AFGetToolBarManager()->ReleaseToolBarImages(id);
     Reset();
-    LoadToolBar(id, alternativeId ? alternativeId : m_alternativeId);
+    LoadToolBar(id, alternative);
     AFGetToolBarManager()->ApplyCommandSettings(this);
     if (mode != 0 && !(m_definitionFlags & AFTB_IGNOREMODES)) SetMode(mode);
     return m_resourceId;
@@ -470,7 +471,6 @@ UINT CAFToolbar::Reload(UINT alternativeId)
 
 void CAFToolbar::Reset()
 {
-    const UINT alternativeId = m_alternativeId;
     ClearImageCaches();
     ClearElements();
     DropCachedBitmaps();
@@ -483,7 +483,7 @@ void CAFToolbar::Reset()
     m_scrollX = m_scrollY = 0;
     m_definitionFlags = 0;
     m_resourceId = 0;
-    m_alternativeId = alternativeId;
+    m_alternativeId = 0;
     m_hotCommand = 0;
     m_currentItem = -1;
     m_pressedItem = -1;

@@ -335,9 +335,7 @@ void CAFToolbar::OnItemButtonUp(UINT, CPoint point)
         if (rect.PtInRect(at)) {
             // The pressed item is done with before its command runs.
             m_pressedItem = -1;
-            const int pending = m_pendingRadioItem;
-            if (item.radioGroup) AFGetToolBarManager()->CheckRadioGroup(item.radioGroup, item.commandId);
-            if (pending != index && item.HasImage(AFTBST_CHECKED)) ExecuteItem(item);
+            ExecuteWithRadioGroup(index);
         } else {
             ReleasePressedItem();
         }

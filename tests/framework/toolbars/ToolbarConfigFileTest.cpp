@@ -281,7 +281,9 @@ TEST_F(DockingTest, DockedBarInItsPlaceWritesNoLayoutSection)
     ASSERT_TRUE(manager.WriteConfigFile(folder.win("docked.tbc").c_str()));
     const std::vector<uint8_t> bytes = ReadBytes(folder.host("docked.tbc"));
     // Magic, version, visibility (2091, 2089, one bar), menus: nothing after the menu blob.
-    EXPECT_EQ(8u + 8 + 24 + 8 + 16, bytes.size());
+    std::vector<uint8_t> menus;
+    manager.WriteMenuBlob(menus);
+    EXPECT_EQ(8u + 8 + 24 + 8 + menus.size(), bytes.size());
 }
 
 TEST_F(ManagedBarTest, VisibilityBlobAndTheSwitchThatStopsSaving)

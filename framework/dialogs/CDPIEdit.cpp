@@ -1,0 +1,3 @@
+#include "framework/dialogs/CDPIEdit.h"
+
+IMPLEMENT_DYNAMIC(CDPIEdit, CAFLongEdit)
