@@ -271,3 +271,4 @@ TEST_F(ControlTest, UpDownStandardLightAndClipPlane)
     EXPECT_EQ(0, Scene().clipPlane);
     EXPECT_FALSE(PeekMessageA(&message, control->m_hWnd, WM_COMMAND, WM_COMMAND, PM_REMOVE));
 }
+

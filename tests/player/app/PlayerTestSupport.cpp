@@ -117,14 +117,20 @@ void EngineTest::SetUp()
     SetViewerClock(&clock);
 }
 
-void EngineTest::TearDown()
+void EngineTest::ReleaseHandles()
 {
+    // While the engine runs: its release functions do nothing once it stopped.
     for (Object_*& object : objects)
         ReleaseObject(&object);
     objects.clear();
     for (Light_*& light : lights)
         ReleaseLight(&light);
     lights.clear();
+}
+
+void EngineTest::TearDown()
+{
+    ReleaseHandles();
     PlayerTest::TearDown();
     while (g_pAllGlobals)
         TVStop();
@@ -180,6 +186,7 @@ void ControlTest::SetUp()
 
 void ControlTest::TearDown()
 {
+    ReleaseHandles();
     if (control) {
         if (control->m_hWnd)
             control->DestroyWindow();
@@ -207,6 +214,9 @@ bool WriteProject(const std::string& hostPath, const ProjectContent& content, co
     RenderParamsStruct_TYP scene = {};
     if (content.environment)
         params.scene = &scene;
+    params.flags = (content.startView.present ? R3E_PARAMS_START_VIEW : 0) |
+                   (params.viewpoints ? R3E_PARAMS_VIEWPOINTS : 0) | (params.lightSettings ? R3E_PARAMS_LIGHT_SETTINGS : 0) |
+                   (params.scene ? R3E_PARAMS_SCENE : 0) | (params.floorTables ? R3E_PARAMS_FLOOR_TABLES : 0);
     const GUID* const* accepted = AfxGetApp() ? static_cast<InternetControlApp*>(AfxGetApp())->GetAcceptedProducerIds()
                                               : nullptr;
     const GUID& id = producer ? *producer : *accepted[0];

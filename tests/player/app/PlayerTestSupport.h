@@ -65,6 +65,8 @@ protected:
     Object_* Box(float x0, float y0, float z0, float x1, float y1, float z1);
     // A directional light; released at the end.
     Light_* Light();
+    // Gives back the test's references.
+    void ReleaseHandles();
 
     rendertest::MemoryDirect3D d3d;
     TestClock clock;
