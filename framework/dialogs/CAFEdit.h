@@ -73,7 +73,12 @@ protected:
 
     afx_msg void OnSetFocus(CWnd* old);
     afx_msg void OnKillFocus(CWnd* next);
-    afx_msg void OnChangeReflect() { OnChange(); }
+    // The parent sees EN_CHANGE too.
+    afx_msg BOOL OnChangeReflect()
+    {
+        OnChange();
+        return FALSE;
+    }
     afx_msg LRESULT OnSetSel(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSetTextMessage(WPARAM wParam, LPARAM lParam);
     afx_msg void OnTimer(UINT_PTR id);

@@ -4,6 +4,7 @@
 #include "framework/core/CAFWinApp.h"
 #include "framework/core/FrameworkUtilities.h"
 #include "framework/dialogs/AFDocumentService.h"
+#include "framework/dialogs/CdlgPDFRenderDPI.h"
 #include "framework/dialogs/ParentBackground.h"
 #include "gdiplus/Gdiplus.h"
 #include "mfc/DC.h"
@@ -130,6 +131,8 @@ Gdiplus::Bitmap* CAFImageViewer::renderDocumentPage(LPCSTR path, bool fit)
             RECT client{0, 0, 0, 0};
             if (m_hWnd) GetClientRect(&client);
             dpi = static_cast<int>(std::min(client.bottom / height * 0.0254, client.right / width * 0.0254));
+        } else {
+            dpi = AskDocumentResolution(m_hWnd ? this : nullptr, width, height);
         }
         if (dpi > 0) page = document->RenderPage(m_page + 1, dpi);
     }

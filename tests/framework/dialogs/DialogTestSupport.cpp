@@ -113,6 +113,7 @@ void DialogTest::SetUp()
     App().help.clear();
     App().modal.clear();
     App().folderMemory = false;
+    App().documentService = nullptr;
 }
 
 void DialogTest::TearDown()

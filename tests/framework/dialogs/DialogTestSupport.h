@@ -25,6 +25,7 @@ public:
     void OnModalDialogBegin(CDialog* dialog) override { modal.emplace_back(dialog, true); }
     void OnModalDialogEnd(CDialog* dialog) override { modal.emplace_back(dialog, false); }
     bool IsOptionEnabled(const UINT& id) override { return id == 25 ? folderMemory : CAFWinAppImpl::IsOptionEnabled(id); }
+    void* GetPdfService(int kind) override { return kind == 1 ? documentService : nullptr; }
 
     // Points the profile functions at an INI file.
     void UseProfile(const std::string& path);
@@ -38,6 +39,7 @@ public:
     std::vector<std::pair<DWORD_PTR, UINT>> help;
     std::vector<std::pair<CDialog*, bool>> modal;
     bool folderMemory = false;
+    void* documentService = nullptr;
 };
 
 CTestApp& App();

@@ -276,3 +276,29 @@ TEST_F(EditTest, TheResolutionComboEditsItsValueInTheField)
     EXPECT_EQ(dpi, 600);
     dialog.DestroyWindow();
 }
+
+TEST_F(EditTest, ASliderFollowsTheValueAndMovesIt)
+{
+    float length = 1.5f;
+    EditDialog dialog;
+    auto* edit = new CAFFloatEdit(&length, 0);
+    edit->SetSlider(1507, 0, 500);
+    dialog.AddControl(edit, 1501);
+    ASSERT_TRUE(dialog.Create(3008, nullptr));
+    dialog.ShowWindow(SW_SHOW);
+    CWnd* slider = dialog.GetDlgItem(1507);
+    EXPECT_EQ(slider->SendMessage(TBM_GETPOS, 0, 0), 150);
+    EXPECT_EQ(slider->SendMessage(TBM_GETRANGEMAX, 0, 0), 500);
+
+    slider->SendMessage(TBM_SETPOS, TRUE, 275);
+    dialog.SendMessage(WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 275), reinterpret_cast<LPARAM>(slider->m_hWnd));
+    EXPECT_EQ(textOf(edit), "2.75");
+    EXPECT_EQ(length, 2.75f);  // committed at once
+    ASSERT_FALSE(dialog.changes.empty());
+    EXPECT_EQ(dialog.changes.back(), std::make_pair(static_cast<CWnd*>(edit), LPARAM{1}));
+
+    edit->SetWindowText("4");
+    edit->SendMessage(WM_TIMER, AF_EDIT_COMMIT_TIMER, 0);
+    EXPECT_EQ(slider->SendMessage(TBM_GETPOS, 0, 0), 400);
+    dialog.DestroyWindow();
+}

@@ -57,6 +57,10 @@ TEST(DialogCompiler, ControlKeywordsImplyTheirClassAndStyle)
         // Styles add to the default; NOT takes bits away.
         {"EDITTEXT 1, 0, 0, 9, 9, ES_MULTILINE | NOT WS_BORDER", 0x81, kChildVisible | kTabStop | 0x4},
         {"PUSHBUTTON \"t\", 1, 0, 0, 9, 9, NOT WS_TABSTOP | WS_GROUP", 0x80, kChildVisible | kGroup},
+        // A combo box's given kind replaces the default simple kind.
+        {"COMBOBOX 1, 0, 0, 9, 9, CBS_DROPDOWN | CBS_SORT", 0x85, kChildVisible | kTabStop | 0x2 | 0x100},
+        {"COMBOBOX 1, 0, 0, 9, 9, CBS_DROPDOWNLIST", 0x85, kChildVisible | kTabStop | 0x3},
+        {"COMBOBOX 1, 0, 0, 9, 9, WS_VSCROLL", 0x85, kChildVisible | kTabStop | 0x1 | 0x00200000},
         {"CONTROL \"t\", 1, \"edit\", ES_READONLY, 0, 0, 9, 9", 0x81, kChildVisible | 0x800},
         {"CONTROL \"t\", 1, STATIC, (SS_ICON | 0x100) & ~1, 0, 0, 9, 9", 0x82, kChildVisible | 0x102},
     };

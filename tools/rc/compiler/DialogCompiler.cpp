@@ -183,6 +183,15 @@ DialogItemTemplate compileControl(TokenStream& ts, bool extended)
     ts.expectPunct(",", "after the control id");
     const bool icon = kind->text == TextForm::NameOrOrdinal;
     readGeometry(ts, item, icon);
+    if (kind->classOrdinal == resfmt::kClassComboBox) {
+        // The combo box's kind (simple, drop-down, drop-down list) is one field of the style: a
+        // given kind replaces the default CBS_SIMPLE rather than being combined with it.
+        constexpr uint32_t kComboKind = 0x0003;
+        readControlTail(ts, extended, WS_CHILD | WS_VISIBLE | (kind->defaultStyle & ~kComboKind), item);
+        if ((item.style & kComboKind) == 0)
+            item.style |= kind->defaultStyle & kComboKind;
+        return item;
+    }
     readControlTail(ts, extended, WS_CHILD | WS_VISIBLE | kind->defaultStyle, item);
     return item;
 }
