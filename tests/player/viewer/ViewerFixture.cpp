@@ -45,7 +45,7 @@ void ViewerTest::SetUp()
     SetViewerClock(&clock);
     ASSERT_TRUE(parent.CreateEx(0, AfxWndClassName(), "parent", WS_POPUP | WS_VISIBLE, 100, 100, 600, 500, nullptr,
                                 nullptr));
-    viewer = new tolm3DViewerImpl();
+    viewer = new TestViewer();
     ASSERT_TRUE(viewer->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(50, 40, 50 + kWidth, 40 + kHeight),
                                &parent, 1));
     Pump();

@@ -45,6 +45,16 @@ void Pump();
 // came within the time limit.
 bool WaitForTimer(HWND window, UINT_PTR id, DWORD limit = 2000);
 
+// The viewer with its navigation state in view.
+class TestViewer : public tolm3DViewerImpl {
+public:
+    using tolm3DViewerImpl::m_acceptedIds;
+    using tolm3DViewerImpl::m_dragged;
+    using tolm3DViewerImpl::m_dragState;
+    using tolm3DViewerImpl::m_motionMode;
+    using tolm3DViewerImpl::m_walking;
+};
+
 class ViewerTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -74,7 +84,7 @@ protected:
     rendertest::MemoryDirect3D d3d;
     TestClock clock;
     CWnd parent;
-    tolm3DViewerImpl* viewer = nullptr;
+    TestViewer* viewer = nullptr;
     std::vector<Object_*> objects;
 };
 
