@@ -1,7 +1,7 @@
 // Link-time defaults for what this library calls in code that comes later: progressive meshes,
-// outline drawing and outline lists, and impostors. They are weak: the real
-// definitions replace them. Until then no progressive mesh can exist, outlines draw no lines and
-// no impostor is built (the objects are then drawn as they are).
+// outline drawing and outline lists, and impostors. They are weak: the real definitions replace
+// them. Until then no progressive mesh can exist, outlines draw no lines and no impostor is built
+// (the objects are then drawn as they are).
 #include "engine/render/Impostors.h"
 #include "engine/render/Model_.h"
 #include "engine/render/Outlines.h"

@@ -264,6 +264,8 @@ bool BuildFaceDerivedRecord(Object_* object, uint32_t index, const ModelPart& pa
         sizeCode = settings.defaultSizeCode;
     }
     record->noBleed = block.noBleed;
+    record->unusedValue = block.unusedValue;
+    record->unusedByte = block.unusedByte;
     return BuildLightBufferRecordWorld(object, index, n, a, sizeCode, mesh, record);
 }
 
@@ -551,7 +553,8 @@ bool Object_::ComputeLightBuffers(Model_* grid, Model_* quad, uint32_t objectInd
                                   const float scenePoint[3], VisibilityQuery* query, LightBufferProgress progress,
                                   void* user)
 {
-    const float share = objectCount ? float(objectIndex) / float(objectCount) : 0.0f;
+    const float objectsDone = float(std::max(objectCount, 1u));
+    const float share = float(objectIndex) / objectsDone;
     if (progress && !progress(int32_t(objectIndex), share, user))
         return false;
     if (!lights || !lightCount)
@@ -600,7 +603,7 @@ bool Object_::ComputeLightBuffers(Model_* grid, Model_* quad, uint32_t objectInd
     for (uint32_t k = 0; k < model->m_partCount; ++k) {
         if (!m_lightBuffers[k])
             continue;
-        if (progress && !progress(int32_t(k), share + (float(k) / float(model->m_partCount)) / float(objectCount), user)) {
+        if (progress && !progress(int32_t(k), share + (float(k) / float(model->m_partCount)) / objectsDone, user)) {
             RestorePartOverrides(PARTOVERRIDES_LIGHTBUFFER);
             return false;
         }
