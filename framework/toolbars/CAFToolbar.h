@@ -171,6 +171,7 @@ public:
     ~CAFToolbar() override;
 
     // The rectangle gives the border sizes and the window rectangle at once.
+    using CControlBar::CreateEx;
     virtual BOOL CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, const RECT& rect, UINT nID);
 
     // Building.
