@@ -90,7 +90,11 @@ BOOL UnhookWindowsHookEx(HHOOK hook)
     std::shared_ptr<ThreadQueue> q = hook->queue.lock();
     State& s = GetState();
     std::lock_guard<std::mutex> g(s.lock);
-    if (!q) return FALSE;
+    if (!q) {
+        // Its thread has ended and taken the chain with it: only the handle is left to free.
+        delete hook;
+        return TRUE;
+    }
     auto* chain = chainOf(*q, hook->type);
     auto it = std::find_if(chain->begin(), chain->end(), [hook](const auto& e) { return e.first == hook; });
     if (it == chain->end()) return FALSE;
