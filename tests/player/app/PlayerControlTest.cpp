@@ -3,6 +3,7 @@
 #include "PlayerTestSupport.h"
 
 #include "engine/core/client/StageWing.h"
+#include "framework/dialogs/CAFProgressDialog.h"
 #include "mfc/CmdUI.h"
 #include "player/app/CInternetControl3D.h"
 #include "player/viewer/ViewerScene.h"
@@ -272,3 +273,68 @@ TEST_F(ControlTest, UpDownStandardLightAndClipPlane)
     EXPECT_FALSE(PeekMessageA(&message, control->m_hWnd, WM_COMMAND, WM_COMMAND, PM_REMOVE));
 }
 
+
+namespace {
+
+// Presses Cancel in the progress dialog when the first progress arrives.
+class CancellingControl : public CInternetControl3D {
+public:
+    CancellingControl() : CInternetControl3D(nullptr) {}
+    bool OnProgress(float fraction) override
+    {
+        if (progressCalls++ == 0 && GetProgressDialog()) {
+            dialogShown = GetProgressDialog()->IsWindowVisible() != FALSE;
+            parentDisabled = !GetParent()->IsWindowEnabled();
+            GetProgressDialog()->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        }
+        return CInternetControl3D::OnProgress(fraction);
+    }
+    int progressCalls = 0;
+    bool dialogShown = false;
+    bool parentDisabled = false;
+};
+
+}  // namespace
+
+TEST_F(ControlTest, ShadowsComputeWithProgressAndCancel)
+{
+    const auto prepare = [this](CInternetControl3D& target) {
+        Object_* boxes[2] = {Box(0, 0, 0, 1, 1, 1), Box(0, 0, -1, 4, 4, 0)};
+        target.AddObjects(boxes, 2, nullptr);
+        Light_* light = Light();
+        target.AddLights(&light, 1);
+        target.GetCurrentScene()->lightSettings = std::make_unique<R3ELightSettings>();
+        target.GetCurrentScene()->lightSettings->categoryLevel = 3;
+    };
+    prepare(*control);
+    control->ExecuteCommand(ID_SHADOWS);
+    EXPECT_EQ(1, Scene().shadows);
+    EXPECT_TRUE(control->GetShadowJob().IsDone());
+    EXPECT_EQ(nullptr, control->GetProgressDialog()) << "closed at the end";
+    EXPECT_TRUE(parent.IsWindowEnabled());
+    // Off removes the buffers at once.
+    control->ExecuteCommand(ID_SHADOWS);
+    EXPECT_EQ(0, Scene().shadows);
+    EXPECT_FALSE(control->GetShadowJob().IsDone());
+    EXPECT_EQ(0u, control->GetShadowJob().GetObjectCount());
+
+    // Cancel in the progress dialog: shadows end up off, the window usable again.
+    ReleaseHandles();
+    control->DestroyWindow();
+    delete control;
+    auto* cancelling = new CancellingControl;
+    control = cancelling;
+    ASSERT_TRUE(control->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 500), &parent, 0));
+    prepare(*control);
+    control->ExecuteCommand(ID_SHADOWS);
+    EXPECT_GT(cancelling->progressCalls, 0);
+    EXPECT_TRUE(cancelling->dialogShown);
+    EXPECT_TRUE(cancelling->parentDisabled);
+    EXPECT_EQ(0, Scene().shadows);
+    EXPECT_FALSE(control->GetShadowJob().IsDone());
+    EXPECT_EQ(nullptr, control->GetProgressDialog());
+    EXPECT_TRUE(parent.IsWindowEnabled());
+    RecordingCmdUI ui(ID_SHADOWS);
+    control->UpdateCommand(&ui);
+    EXPECT_EQ(0, ui.checked);
+}

@@ -17,6 +17,7 @@
 #include "win32/user/Input.h"
 
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <vector>
 
@@ -27,6 +28,33 @@ namespace {
 // The player's application for the tests; a message box fails the test instead of showing.
 class CTestApp : public InternetControlApp {
 public:
+    void OnModalDialogBegin(CDialog* dialog) override
+    {
+        InternetControlApp::OnModalDialogBegin(dialog);
+        if (!modalAction)
+            return;
+        modalDialog = dialog;
+        // The dialog's window comes with its modal loop, where this timer fires.
+        modalTimer = ::SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR, DWORD) {
+            CTestApp& app = static_cast<CTestApp&>(*AfxGetApp());
+            if (!app.modalDialog || !app.modalDialog->m_hWnd || !app.modalAction)
+                return;
+            ::KillTimer(nullptr, app.modalTimer);
+            auto action = std::move(app.modalAction);
+            app.modalAction = nullptr;
+            action(app.modalDialog);
+        });
+    }
+    void OnModalDialogEnd(CDialog* dialog) override
+    {
+        modalDialog = nullptr;
+        InternetControlApp::OnModalDialogEnd(dialog);
+    }
+
+    std::function<void(CDialog*)> modalAction;
+    CDialog* modalDialog = nullptr;
+    UINT_PTR modalTimer = 0;
+
     int DoMessageBox(LPCSTR prompt, UINT, UINT) override
     {
         ADD_FAILURE() << "message box: " << (prompt ? prompt : "");
@@ -47,6 +75,11 @@ struct GdiplusSession {
 } gdiplusSession;
 
 }  // namespace
+
+void WhenModal(std::function<void(CDialog*)> action)
+{
+    theApp.modalAction = std::move(action);
+}
 
 void Pump()
 {

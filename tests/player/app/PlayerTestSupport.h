@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class CDialog;
 class CInternetControl3D;
 class Light_;
 class Object_;
@@ -22,6 +24,8 @@ struct ViewerScene;
 
 namespace playertest {
 
+// Runs the action on the next modal dialog once its window exists (inside its modal loop).
+void WhenModal(std::function<void(CDialog*)> action);
 // Dispatches what is in the thread's queue without waiting.
 void Pump();
 void ClickAt(int x, int y);
