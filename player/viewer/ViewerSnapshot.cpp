@@ -1,6 +1,8 @@
 // Pictures in and out of the viewer: the parent's painted background as the scene's background
 // picture, and snapshots of the scene rendered into image files.
 #include "engine/core/Texture_.h"
+#include "engine/core/client/CTVSceneToBitmap.h"
+#include "engine/core/client/CtlImageCodecs.h"
 #include "engine/core/client/ImageUtilities.h"
 #include "engine/render/BackG_.h"
 #include "engine/render/Texture_.h"
@@ -8,6 +10,9 @@
 #include "gdiplus/Gdiplus.h"
 #include "player/viewer/ViewerScene.h"
 #include "player/viewer/tolm3DViewerImpl.h"
+#include "win32/kernel/CodePage.h"
+
+#include <string>
 
 namespace {
 
@@ -71,8 +76,41 @@ void tolm3DViewerImpl::SetBackgroundFromParent()
     RenderNow();
 }
 
-bool tolm3DViewerImpl::RenderToImageFile(ViewerScene*, const char*, int, int, const char*, short,
-                                         T3DVProgressCallback)
+bool tolm3DViewerImpl::RenderToImageFile(ViewerScene* scene, const char* path, int width, int height,
+                                         const char* mimeType, short factor, T3DVProgressCallback progress)
 {
-    return false;
+    if (!scene)
+        scene = m_currentScene;
+    if (!scene || !path || !mimeType || width <= 0 || height <= 0 || factor < 1)
+        return false;
+    // The frame is prepared for the scene being rendered.
+    ViewerScene* current = m_currentScene;
+    m_currentScene = scene;
+    bool saved = false;
+    {
+        const float f = float(factor);
+        Gdiplus::Bitmap picture(INT(float(width) * f), INT(float(height) * f), PixelFormat24bppRGB);
+        if (picture.GetLastStatus() == Gdiplus::Ok && PrepareFrame(&m_renderParams)) {
+            tolmvis::CTVSceneDrawerUser user(static_cast<uint32_t>(scene->objects.size()), scene->objects.data(),
+                                             static_cast<uint32_t>(scene->lights.size()), scene->lights.data());
+            tolmvis::CTVSceneToBitmap drawer(&user, m_renderParams, &picture, progress);
+            const bool rendered = drawer.RenderToBitmap(nullptr, nullptr, nullptr);
+            Gdiplus::CtlImageEncoders encoders(nullptr, nullptr, TRUE, FALSE);
+            CLSID encoder;
+            // A cancelled or failed rendering writes no file.
+            if (rendered && encoders.GetClsidByMimeType(mimeType, &encoder)) {
+                Gdiplus::Bitmap image(width, height, PixelFormat32bppARGB);
+                Gdiplus::Graphics graphics(&image);
+                graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+                graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
+                graphics.DrawImage(&picture, 0, 0, width, height);
+                graphics.Flush();
+                const std::wstring widePath = korvelin::AnsiToWide(path);
+                saved = image.Save(widePath.c_str(), &encoder) == Gdiplus::Ok;
+            }
+        }
+        EndFrame(false);
+    }
+    m_currentScene = current;
+    return saved;
 }

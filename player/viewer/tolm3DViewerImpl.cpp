@@ -89,6 +89,7 @@ END_MESSAGE_MAP()
 tolm3DViewerImpl::tolm3DViewerImpl()
 {
     m_animationClockStart = ViewerClock().GetTickCount();
+    m_statsStartTick = m_animationClockStart;
     m_dragThreshold[0] = ::GetSystemMetrics(SM_CXDRAG);
     m_dragThreshold[1] = ::GetSystemMetrics(SM_CYDRAG);
     ::SetRectEmpty(&m_lastWindowRect);
@@ -99,6 +100,10 @@ tolm3DViewerImpl::tolm3DViewerImpl()
 
 tolm3DViewerImpl::~tolm3DViewerImpl()
 {
+    // A window still there is destroyed while this object can answer its WM_DESTROY, which stops
+    // the engine this viewer started.
+    if (m_hWnd)
+        DestroyWindow();
     ReleaseStandardLights();
     while (!m_scenes.empty())
         ReleaseScene(&m_scenes[0]);
@@ -781,9 +786,8 @@ void tolm3DViewerImpl::OnSize(UINT, int, int)
     RenderNow();
 }
 
-void tolm3DViewerImpl::OnWindowPosChanged(WINDOWPOS* position)
+void tolm3DViewerImpl::OnWindowPosChanged(WINDOWPOS*)
 {
-    CWnd::OnWindowPosChanged(position);
     ::SetRectEmpty(&m_lastWindowRect);
     CreateBackBufferNow();
     if (m_currentScene && m_currentScene->backgroundFromParent)

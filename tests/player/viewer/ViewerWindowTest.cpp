@@ -64,6 +64,32 @@ TEST_F(ViewerTest, DestroyingTheWindowReleasesScenesAndStopsTheEngine)
     EXPECT_EQ(nullptr, viewer->GetCurrentScene());
 }
 
+TEST_F(ViewerTest, FactoriesMakeViewersWithAndWithoutAWindowAndDeletingOneStopsItsEngine)
+{
+    tolm3DViewerImpl* windowless = CreateViewer();
+    ASSERT_NE(nullptr, windowless);
+    EXPECT_EQ(nullptr, windowless->GetSafeHwnd());
+    delete windowless;
+
+    tolm3DViewerImpl* second = CreateViewerWindow(CRect(0, 0, 50, 50), &parent, 2, WS_CHILD | WS_VISIBLE);
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(&parent, second->GetParent());
+    EXPECT_EQ(2, g_pAllGlobals->m_startCount);  // counted: both viewers run on one engine
+    delete second;  // with its window
+    EXPECT_EQ(1, g_pAllGlobals->m_startCount);
+
+    Object_* object = AddCube();
+    tolm3DViewerImpl* third = CreateViewerWindow(CRect(0, 0, 50, 50), &parent, 3, WS_CHILD);
+    ASSERT_NE(nullptr, third);
+    third->AddObjects(&object, 1, nullptr);
+    EXPECT_EQ(3, object->m_refCount);
+    third->DestroyViewer();
+    EXPECT_EQ(2, object->m_refCount);
+    EXPECT_TRUE(viewer->RemoveObject(object));
+    EXPECT_FALSE(viewer->RemoveObject(object));
+    EXPECT_EQ(1, object->m_refCount);
+}
+
 TEST_F(ViewerTest, AnswersDialogCodesAndTheFrameworkMessages)
 {
     HWND window = viewer->GetSafeHwnd();

@@ -1,0 +1,180 @@
+// The viewer on the real device: a model file loaded into the scene is drawn into the viewer's
+// window on WM_PAINT, and turning the camera turns the picture.
+#include "TestData.h"
+#include "engine/core/AllGlobals_.h"
+#include "engine/render/ObjectInterface.h"
+#include "framework/core/RegisteredMessages.h"
+#include "gdiplus/Gdiplus.h"
+#include "player/viewer/ViewerScene.h"
+#include "player/viewer/tolm3DViewerImpl.h"
+#include "win32/backend/d3d/D3DWindowSystem.h"
+#include "win32/backend/headless/HeadlessBackend.h"
+#include "win32/gdi/Bitmap.h"
+#include "win32/gdi/Gdi.h"
+#include "win32/user/User.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 240;
+constexpr int kHeight = 180;
+
+void Pump()
+{
+    MSG message;
+    while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&message);
+        ::DispatchMessageA(&message);
+    }
+}
+
+// A parent that paints its background (plain red) for a child as framework containers do.
+class PaintingParent : public CWnd {
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        static const UINT isContainer = ::RegisterWindowMessageA(AFMSG_DC_IS_DIALOG_CONTAINER);
+        static const UINT drawBackground = ::RegisterWindowMessageA(AFMSG_DRAW_CHILD_BACKGROUND);
+        if (message == isContainer)
+            return 42;
+        if (message == drawBackground) {
+            if (wParam)
+                reinterpret_cast<Gdiplus::Graphics*>(wParam)->Clear(Gdiplus::Color(255, 255, 0, 0));
+            return 1;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+bool Reddish(uint32_t pixel) { return (pixel >> 16 & 0xFF) > 200 && (pixel >> 8 & 0xFF) < 60 && (pixel & 0xFF) < 60; }
+
+class ViewerDrawingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        backend = korvelin::headless::Install(1600, 1000);
+        korvelin::backend::InstallD3DWindowSystem();
+        ASSERT_TRUE(parent.CreateEx(0, AfxWndClassName(), "parent", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                                    nullptr));
+        viewer = new tolm3DViewerImpl();
+        ASSERT_TRUE(viewer->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(20, 10, 20 + kWidth, 10 + kHeight),
+                                   &parent, 1));
+        ASSERT_NE(nullptr, g_pAllGlobals) << "no engine";
+        Pump();
+    }
+
+    void TearDown() override
+    {
+        viewer->DestroyWindow();
+        delete viewer;
+        parent.DestroyWindow();
+        Pump();
+        while (g_pAllGlobals)
+            TVStop();
+    }
+
+    // The viewer's pixels as 0x00RRGGBB, row by row.
+    std::vector<uint32_t> Picture()
+    {
+        viewer->Invalidate(FALSE);
+        viewer->UpdateWindow();
+        HBITMAP shot = korvelin::headless::Screenshot(viewer->GetSafeHwnd());
+        int width = 0;
+        int height = 0;
+        std::vector<uint32_t> pixels;
+        EXPECT_TRUE(korvelin::gdi::ReadBitmapPixels(shot, width, height, pixels));
+        ::DeleteObject(shot);
+        EXPECT_EQ(kWidth, width);
+        EXPECT_EQ(kHeight, height);
+        for (uint32_t& pixel : pixels)
+            pixel &= 0xFFFFFF;
+        return pixels;
+    }
+
+    static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[size_t(y) * kWidth + x]; }
+
+    std::shared_ptr<korvelin::headless::HeadlessBackend> backend;
+    PaintingParent parent;
+    tolm3DViewerImpl* viewer = nullptr;
+};
+
+TEST_F(ViewerDrawingTest, ALoadedModelIsDrawnInTheMiddleOfTheViewerOverTheBackground)
+{
+    const auto path = testdata::shared("3ds/cubes_with_alpha.3DS");
+    KORVELIN_REQUIRE_SHARED(path);
+    const std::vector<uint32_t> empty = Picture();
+    const uint32_t background = At(empty, kWidth / 2, kHeight / 2);
+    EXPECT_EQ(background, At(empty, 2, 2));
+
+    ASSERT_TRUE(viewer->LoadFile(path.string().c_str(), nullptr));
+    const std::vector<uint32_t> drawn = Picture();
+    // Fitted: the model covers the middle, the corners keep the background.
+    EXPECT_NE(background, At(drawn, kWidth / 2, kHeight / 2));
+    EXPECT_EQ(background, At(drawn, 1, 1));
+    EXPECT_EQ(background, At(drawn, kWidth - 2, kHeight - 2));
+
+    // A quarter turn about the scene centre shows another picture.
+    viewer->GetCurrentScene()->camera.Orbit(viewer->GetCurrentScene()->centre, 0.0f, 100.0f);
+    viewer->GetCurrentScene()->viewUpdateNeeded = 1;
+    EXPECT_NE(drawn, Picture());
+}
+
+TEST_F(ViewerDrawingTest, ASnapshotIsRenderedLargerAndSavedAtTheAskedSize)
+{
+    const auto path = testdata::shared("3ds/cubes_with_alpha.3DS");
+    KORVELIN_REQUIRE_SHARED(path);
+    ASSERT_TRUE(viewer->LoadFile(path.string().c_str(), nullptr));
+    const std::vector<uint32_t> window = Picture();
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("viewer_snapshot_" + std::to_string(::getpid()) + ".png")).string();
+    static int reports = 0;
+    reports = 0;
+    auto progress = [](float) {
+        ++reports;
+        return true;
+    };
+    ASSERT_TRUE(viewer->RenderToImageFile(nullptr, file.c_str(), kWidth, kHeight, "image/png", 2, progress));
+    EXPECT_GT(reports, 0);
+    {
+        const std::wstring wide(file.begin(), file.end());
+        Gdiplus::Bitmap image(wide.c_str());
+        ASSERT_EQ(Gdiplus::Ok, image.GetLastStatus());
+        EXPECT_EQ(UINT(kWidth), image.GetWidth());
+        EXPECT_EQ(UINT(kHeight), image.GetHeight());
+        // The same view as the window: background in the corner, the model in the middle.
+        Gdiplus::Color corner, middle;
+        image.GetPixel(2, 2, &corner);
+        image.GetPixel(kWidth / 2, kHeight / 2, &middle);
+        EXPECT_EQ(At(window, 2, 2), corner.GetValue() & 0xFFFFFF);
+        EXPECT_NE(corner.GetValue() & 0xFFFFFF, middle.GetValue() & 0xFFFFFF);
+    }
+    std::remove(file.c_str());
+
+    // No encoder for the type: no file, and a failure.
+    EXPECT_FALSE(viewer->RenderToImageFile(nullptr, file.c_str(), kWidth, kHeight, "image/x-none", 1, nullptr));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    // A cancelled rendering writes nothing either.
+    EXPECT_FALSE(viewer->RenderToImageFile(nullptr, file.c_str(), kWidth, kHeight, "image/png", 1,
+                                           [](float) { return false; }));
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(ViewerDrawingTest, TheParentsPaintedBackgroundBecomesTheScenesBackground)
+{
+    viewer->SetBackgroundFromParent();
+    EXPECT_EQ(1, viewer->GetCurrentScene()->backgroundFromParent);
+    EXPECT_EQ(1, viewer->GetCurrentScene()->useDescription);
+    const std::vector<uint32_t> picture = Picture();
+    EXPECT_TRUE(Reddish(At(picture, 2, 2))) << std::hex << At(picture, 2, 2);
+    EXPECT_TRUE(Reddish(At(picture, kWidth / 2, kHeight / 2))) << std::hex << At(picture, kWidth / 2, kHeight / 2);
+}
+
+}  // namespace
