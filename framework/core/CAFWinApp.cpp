@@ -1,6 +1,7 @@
 #include "framework/core/CAFWinApp.h"
 
 #include "engine/core/Material_.h"
+#include "engine/import/ModelFileEntry.h"
 #include "engine/render/Material_.h"
 #include "framework/core/ABScope.h"
 #include "framework/core/CCmdUIEx.h"
@@ -35,10 +36,6 @@
 #include <cstdio>
 #include <exception>
 #include <new>
-
-// The model-file entry of the engine's import library. A program that loads models links it; the
-// framework's texture resources are loaded through it only when it is there.
-extern "C" HRESULT LoadModel(const char* name, Model_** model) __attribute__((weak));
 
 IMPLEMENT_DYNAMIC(CAFWinApp, CWinApp)
 IMPLEMENT_DYNAMIC(CAFWinAppImpl, CAFWinApp)
@@ -369,7 +366,7 @@ bool CAFWinAppImpl::LoadTextureResource(UINT id, Model_** handle)
     if (!IsMaterialSupportEnabled() || !handle) return false;
     CString file;
     AFLoadString(id, file);
-    if (file.IsEmpty() || !LoadModel) return false;
+    if (file.IsEmpty()) return false;
     Model_* loaded = nullptr;
     HRESULT result;
     {

@@ -288,6 +288,8 @@ public:
 
     // Starts the executable again with the current arguments (after a language change).
     void Restart();
+    // The language of the chosen resource module, else the user's default language.
+    LANGID GetCurrentLanguage() const;
 
     CAFSplashDisplay* m_splash = nullptr;
     int m_languageIndex = -1;

@@ -14,6 +14,8 @@ namespace {
 constexpr double kFoot = 0.3048;
 constexpr double kInch = 0.0254;
 constexpr double kPi = 3.141592653589793;
+// Beyond this many factors a power of a float or double is taken with pow.
+constexpr int32_t kMaxRepeatedPower = 64;
 
 std::optional<FormulaLocale>& localeData()
 {
@@ -104,12 +106,23 @@ ABTypedValue power(const ABTypedValue& base, const ABTypedValue& exponent)
     if (!isNumeric(base) || !isNumeric(exponent)) return ABTypedValue();
     if (exponent.type == AB_TYPE_INT) {
         if (exponent.i >= 1) {
-            ABTypedValue result = base;
-            for (int32_t i = 1; i < exponent.i; ++i) {
-                result = combine(result, base, true);
-                // Beyond double range nothing changes any more.
-                if (result.type == AB_TYPE_DOUBLE && (std::isinf(result.d) || result.d == 0.0)) break;
+            if (base.type == AB_TYPE_INT) {
+                // Repeated 32-bit multiplication, by squaring: the same wrapped result without
+                // billions of steps.
+                uint32_t result = 1;
+                uint32_t factor = static_cast<uint32_t>(base.i);
+                for (uint32_t e = static_cast<uint32_t>(exponent.i); e != 0; e >>= 1) {
+                    if (e & 1) result *= factor;
+                    factor *= factor;
+                }
+                return ABTypedValue::Int(static_cast<int32_t>(result));
             }
+            if (exponent.i > kMaxRepeatedPower) {
+                double d = std::pow(asDouble(base), exponent.i);
+                return base.type == AB_TYPE_FLOAT ? ABTypedValue::Float(static_cast<float>(d)) : ABTypedValue::Double(d);
+            }
+            ABTypedValue result = base;
+            for (int32_t i = 1; i < exponent.i; ++i) result = combine(result, base, true);
             return result;
         }
         if (exponent.i == 0 && base.type == AB_TYPE_INT) return ABTypedValue::Int(1);
@@ -530,12 +543,15 @@ private:
             Next();
             return true;
         case TOKEN_NAME: return Name(result);
-        case TOKEN_OPEN:
+        case TOKEN_OPEN: {
+            Nesting nesting(*this);
+            if (!nesting.ok) return Fail(AF_FORMULA_SYNTAX_ERROR);
             Next();
             if (!Expression(result)) return false;
             if (m_token != TOKEN_CLOSE) return Fail(AF_FORMULA_CLOSING_PARENTHESIS_EXPECTED);
             Next();
             return true;
+        }
         case TOKEN_MALFORMED_NUMBER: return Fail(AF_FORMULA_MALFORMED_NUMBER);
         case TOKEN_UNKNOWN_NAME: return Fail(AF_FORMULA_NAME_NOT_FOUND);
         default: return Fail(AF_FORMULA_SYNTAX_ERROR);
@@ -550,6 +566,11 @@ private:
         bool ok = true;
         if (ref->IsFunction() && m_token == TOKEN_OPEN) {
             if (ref->IsSimpleFunction()) {
+                Nesting nesting(*this);
+                if (!nesting.ok) {
+                    ref->Release();
+                    return Fail(AF_FORMULA_SYNTAX_ERROR);
+                }
                 Next();
                 ABTypedValue argument;
                 ok = Expression(argument);
@@ -604,8 +625,19 @@ private:
         return true;
     }
 
+    // Parentheses nest at most this deep: deeper texts are refused rather than exhausting the
+    // stack.
+    static constexpr int kMaxNesting = 200;
+    struct Nesting {
+        explicit Nesting(Evaluator& e) : evaluator(e), ok(++e.m_nesting <= kMaxNesting) {}
+        ~Nesting() { --evaluator.m_nesting; }
+        Evaluator& evaluator;
+        bool ok;
+    };
+
     const char* m_text;
     size_t m_length;
+    int m_nesting = 0;
     IABScope* m_scope;
     const FormulaLocale& m_locale;
     size_t m_pos = 0;

@@ -54,14 +54,6 @@ void gdiplusDebugEvent(Gdiplus::DebugEventLevel level, CHAR* message)
     ::MessageBoxA(nullptr, text, nullptr, warning ? MB_ICONWARNING : MB_ICONERROR);
 }
 
-// The language of the chosen resource module, else the user's.
-LANGID currentLanguage(const CAFWinAppImpl& app)
-{
-    if (app.m_languageIndex >= 0 && static_cast<size_t>(app.m_languageIndex) < app.m_languages.size())
-        return app.m_languages[static_cast<size_t>(app.m_languageIndex)];
-    return ::GetUserDefaultLangID();
-}
-
 // The target of `name` + ".lnk" when that shortcut exists and resolves.
 bool linkTarget(const CString& name, CString& target)
 {
@@ -152,7 +144,7 @@ void CAFWinAppImpl::FindProgramFile(LPCSTR extension, bool localized, bool readO
     if (localized && !m_languages.empty()) {
         CString name;
         name.Format("%s%s%u%s", static_cast<LPCSTR>(folder), static_cast<LPCSTR>(title),
-                    static_cast<unsigned>(currentLanguage(*this)), extension);
+                    static_cast<unsigned>(GetCurrentLanguage()), extension);
         if (linkTarget(name, result)) found = true;
         else if (IsExistingFile(name)) {
             result = name;

@@ -52,14 +52,6 @@ int automaticChoice(const std::vector<WORD>& languages)
     return -1;
 }
 
-// The language of the chosen resource module, else the user's.
-LANGID pathLanguage(const CAFWinAppImpl& app)
-{
-    if (app.m_languageIndex >= 0 && static_cast<size_t>(app.m_languageIndex) < app.m_languages.size())
-        return app.m_languages[static_cast<size_t>(app.m_languageIndex)];
-    return ::GetUserDefaultLangID();
-}
-
 }  // namespace
 
 bool GetLocaleLanguageNames(LANGID language, CString& name, CString& abbreviation, CString& isoName)
@@ -212,6 +204,13 @@ void CAFWinAppImpl::OnUpdateLanguageCommand(CCmdUI* pCmdUI)
     }
 }
 
+LANGID CAFWinAppImpl::GetCurrentLanguage() const
+{
+    if (m_languageIndex >= 0 && static_cast<size_t>(m_languageIndex) < m_languages.size())
+        return m_languages[static_cast<size_t>(m_languageIndex)];
+    return ::GetUserDefaultLangID();
+}
+
 void CAFWinAppImpl::GetLocalizedFilePath(LPCSTR extension, bool readOnly, CString& path)
 {
     GetLocalizedFilePathFor(GetModuleTitle(), extension, readOnly, path);
@@ -225,5 +224,5 @@ void CAFWinAppImpl::GetLocalizedFilePathFor(LPCSTR baseName, LPCSTR extension, b
     CString folder = slash < 0 ? CString() : installPath.Left(slash + 1);
     if (extension && *extension == '.') ++extension;
     path.Format("%s%s%u.%s", static_cast<LPCSTR>(folder), baseName ? baseName : "",
-                static_cast<unsigned>(pathLanguage(*this)), extension ? extension : "");
+                static_cast<unsigned>(GetCurrentLanguage()), extension ? extension : "");
 }

@@ -1,7 +1,6 @@
-// There is no shell here: the link file itself is read, in the
-// documented shell-link format, for the target path of its link information (a local base path
-// and a common path suffix). Links without such a path (to network shares or items of the shell's
-// namespace only) do not resolve.
+// There is no shell here: the link file itself is read, in the documented shell-link format, for
+// the target path of its link information (a local base path and a common path suffix). Links
+// without such a path (to network shares or items of the shell's namespace only) do not resolve.
 #include "framework/core/ShellLinks.h"
 
 #include "win32/kernel/Files.h"

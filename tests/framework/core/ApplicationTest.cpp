@@ -185,6 +185,46 @@ TEST(Application, MaterialCacheRemembersFailures)
     TVStop();
 }
 
+namespace {
+
+// String 4000 names a model file of a temporary folder.
+class TextureFileApp : public CTestApp {
+public:
+    bool LoadAppString(UINT id, CString& text) override
+    {
+        if (id != 4000) return CTestApp::LoadAppString(id, text);
+        text = file.c_str();
+        return true;
+    }
+    std::string file;
+};
+
+}  // namespace
+
+TEST(Application, TextureResourcesLoadThroughTheModelEntry)
+{
+    rendertest::MemoryDirect3D direct3D;
+    ASSERT_EQ(S_OK, TVStart(nullptr));
+    {
+        TempFolder dir;
+        dir.write("triangle.x", "xof 0303txt 0032\nMesh {\n 3;\n 0;0;0;, 1;0;0;, 0;1;0;;\n 1;\n 3;0,1,2;;\n}\n");
+        TextureFileApp app;
+        app.file = dir.win("triangle.x");
+        Model_* first = nullptr;
+        ASSERT_TRUE(app.LoadTextureById(4000, &first));
+        ASSERT_NE(nullptr, first);
+        Model_* second = first;
+        ASSERT_TRUE(app.LoadTextureById(4000, &second)) << "the held handle is released for the new one";
+        ASSERT_NE(nullptr, second);
+        ReleaseMaterial(reinterpret_cast<Material_**>(&second));
+        app.file = dir.win("missing.x");
+        Model_* none = nullptr;
+        EXPECT_FALSE(app.LoadTextureById(4000, &none));
+        EXPECT_EQ(nullptr, none);
+    }
+    TVStop();
+}
+
 TEST(Application, FormulaScopeHoldsKeywordsConstantsAndFunctions)
 {
     CTestApp app;

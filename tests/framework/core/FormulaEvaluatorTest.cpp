@@ -68,6 +68,11 @@ TEST_F(FormulaTest, Expressions)
         {"2^3", AB_TYPE_INT, 8},
         {"2^0.5", AB_TYPE_DOUBLE, 1.414213562373095},
         {"2^3^2", AB_TYPE_INT, 64},
+        {"3^2147483647", AB_TYPE_INT, -1431655765},
+        {"1.5^3", AB_TYPE_DOUBLE, 3.375},
+        {"1.000001^1000000", AB_TYPE_DOUBLE, 2.7182804690957534},
+        {"2^0", AB_TYPE_INT, 1},
+        {"2^-1", kError, 0, AF_FORMULA_SYNTAX_ERROR},
         {"-3+5", AB_TYPE_INT, 2},
         {"2+3*4", AB_TYPE_INT, 14},
         {"(2+3)*4", AB_TYPE_INT, 20},
@@ -141,6 +146,21 @@ TEST_F(FormulaTest, Expressions)
         if (value.type == AB_TYPE_FLOAT) EXPECT_FLOAT_EQ(static_cast<float>(c.value), value.f);
         else EXPECT_NEAR(c.value, got, 1e-12 * std::max(1.0, std::fabs(c.value)));
     }
+}
+
+TEST_F(FormulaTest, DeepNestingIsRefused)
+{
+    ABTypedValue value;
+    std::string deep = std::string(150, '(') + "1" + std::string(150, ')');
+    ASSERT_TRUE(EvaluateFormula(deep.c_str(), scope, nullptr, nullptr, nullptr, &value));
+    EXPECT_EQ(1, value.i);
+    std::string deeper = std::string(100000, '(') + "1";
+    UINT code = 0;
+    EXPECT_FALSE(EvaluateFormula(deeper.c_str(), scope, nullptr, &code, nullptr, &value));
+    EXPECT_EQ(AF_FORMULA_SYNTAX_ERROR, code);
+    std::string calls;
+    for (int i = 0; i < 100000; ++i) calls += "SQRT(";
+    EXPECT_FALSE(EvaluateFormula(calls.c_str(), scope, nullptr, &code, nullptr, &value));
 }
 
 TEST_F(FormulaTest, ErrorPositionsAndThePlainNumberFlag)
