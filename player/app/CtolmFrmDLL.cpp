@@ -1,0 +1,10 @@
+#include "player/app/CtolmFrmDLL.h"
+
+#include "framework/core/CAFWinApp.h"
+
+CtolmFrmDLL::CtolmFrmDLL() : CDllHandleOrLib("tolmFrm.dll", false) {}
+
+IAFProgressUi* CtolmFrmDLL::GetProgressUi()
+{
+    return static_cast<IAFProgressUi*>(AFGetProgressUi());
+}

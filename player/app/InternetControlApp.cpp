@@ -1,0 +1,73 @@
+#include "player/app/InternetControlApp.h"
+
+#include "player/app/CMainWnd.h"
+#include "player/app/ProjectFileType.h"
+#include "win32/kernel/Modules.h"
+#include "win32/kernel/Threads.h"
+
+#include <cstring>
+
+IMPLEMENT_DYNAMIC(InternetControlApp, CAFWinAppImpl)
+
+namespace {
+
+// Producers whose project files the player opens.
+constexpr GUID kDesignProducer = {0xDBC6CF11, 0x5657, 0x4893, {0xA0, 0x2D, 0x7B, 0x27, 0xFA, 0x4A, 0xBA, 0x82}};
+constexpr GUID kPublisherProducer = {0x5B3F54BB, 0x7B2A, 0x46EA, {0x81, 0xB0, 0x84, 0xDA, 0x5E, 0xD3, 0x0C, 0x8C}};
+const GUID* const kAcceptedProducers[] = {&kDesignProducer, &kPublisherProducer, nullptr};
+
+}  // namespace
+
+InternetControlApp::InternetControlApp() = default;
+
+InternetControlApp::~InternetControlApp() = default;
+
+BOOL InternetControlApp::InitInstance()
+{
+    // Each viewer window starts GDI+ itself, and the program's own resources serve every language.
+    InitFramework(true, true);
+    m_pCmdInfo = nullptr;
+    ::DisableThreadLibraryCalls(m_hInstance);
+    ParseCommandLine(m_cmdInfo);
+
+    const bool registerSwitch = m_cmdInfo.m_nShellCommand == CCommandLineInfo::AppRegister;
+    char path[MAX_PATH + 1] = {};
+    ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+    RegisterProjectFileType(registerSwitch, path);
+    return !registerSwitch;
+}
+
+int InternetControlApp::Run()
+{
+    CMainWnd mainWnd(nullptr);
+    mainWnd.SetFileName(m_cmdInfo.m_strFileName);
+    mainWnd.DoModal();
+    ExitInstance();
+    return 1;
+}
+
+int InternetControlApp::ExitInstance()
+{
+    CAFWinAppImpl::ExitInstance();
+    return 0;
+}
+
+bool InternetControlApp::ShouldShowSplash(bool)
+{
+    return false;
+}
+
+CString InternetControlApp::GetProductName()
+{
+    return "Korvelin 3D Viewer";
+}
+
+const GUID* const* InternetControlApp::GetAcceptedProducerIds()
+{
+    return kAcceptedProducers;
+}
+
+void InternetControlApp::LoadStdProfileSettings(UINT)
+{
+    CAFWinAppImpl::LoadStdProfileSettings(0);
+}

@@ -1,0 +1,185 @@
+// How the player control opens a file: as a single model through the engine's model-file entry,
+// otherwise as a project through the project codec; the scene is replaced only when reading
+// succeeded.
+#include "player/app/CInternetControl3D.h"
+
+#include "engine/core/Material_.h"
+#include "engine/import/ModelFileEntry.h"
+#include "engine/render/BackG_.h"
+#include "engine/render/Fog_.h"
+#include "engine/render/ObjectInterface.h"
+#include "mfc/WaitCursor.h"
+#include "player/app/CMainWnd.h"
+#include "player/app/CtolmP3DDLL.h"
+#include "player/viewer/ViewerClock.h"
+#include "player/viewer/ViewerScene.h"
+
+#include <cstring>
+
+namespace {
+
+// The engine counts a background's holders; the scene's background field is one of them.
+void addBackgroundReference(BackG_* background)
+{
+    ++background->m_refCount;
+}
+
+// The reader's outputs, freed on every way out.
+struct ProjectOutputs {
+    tolmVector<Object_*> objects;
+    tolmVector<Light_*> lights;
+    R3EStartView startView = {};
+    tolmVector<R3EViewpoint> viewpoints;
+    R3ELightSettings lightSettings = {};
+    R3EEnvironment environment = {};
+    R3EFloorTables floorTables;
+
+    ~ProjectOutputs()
+    {
+        for (size_t i = 0; i < objects.Size(); ++i)
+            if (objects.At(i))
+                ReleaseObject(&objects.At(i));
+        for (size_t i = 0; i < lights.Size(); ++i)
+            if (lights.At(i))
+                ReleaseLight(&lights.At(i));
+        FreeR3EEnvironment(&environment);
+    }
+};
+
+}  // namespace
+
+void CInternetControl3D::LoadProject(const char* path)
+{
+    if (!path || !*path)
+        return;
+    Model_* model = nullptr;
+    if (LoadModel(path, &model) >= 0 && model) {
+        Object_* object = nullptr;
+        const HRESULT created = ::CreateObject(model, &object, nullptr);
+        ReleaseMaterial(reinterpret_cast<Material_**>(&model));
+        if (created < 0 || !object)
+            return;
+        ResetScene();
+        AddObjects(&object, 1, nullptr);
+        ReleaseObject(&object);
+    } else {
+        if (!HasAcceptedIds())
+            return;
+        CtolmP3DDLL codec;
+        if (!codec.IsLoaded())
+            return;
+        CWaitCursor wait;
+        ProjectOutputs out;
+        std::vector<const GUID*> accepted;
+        for (const GUID& id : m_acceptedIds)
+            accepted.push_back(&id);
+        accepted.push_back(nullptr);
+        if (codec.ReadR3EFile(path, &out.objects, &out.lights, &out.startView, &out.viewpoints, &out.lightSettings,
+                              &out.environment, &out.floorTables, nullptr, nullptr, accepted.data()) < 0)
+            return;
+        std::vector<Object_*> objects;
+        for (size_t i = 0; i < out.objects.Size(); ++i)
+            objects.push_back(out.objects.At(i));
+        std::vector<Light_*> lights;
+        for (size_t i = 0; i < out.lights.Size(); ++i)
+            lights.push_back(out.lights.At(i));
+        std::vector<R3EViewpoint> viewpoints;
+        for (size_t i = 0; i < out.viewpoints.Size(); ++i)
+            viewpoints.push_back(out.viewpoints.At(i));
+        ResetScene();
+        ApplyProjectData(objects, lights, out.startView, viewpoints, out.lightSettings, out.environment,
+                         out.floorTables);
+        // The scene holds its own references; the reader's go with the outputs.
+    }
+    RestartAnimationClock();
+    if (m_owner)
+        m_owner->RefreshAfterLoad();
+    if (m_hWnd)
+        SetFocus();
+}
+
+void CInternetControl3D::ResetScene()
+{
+    if (m_owner)
+        m_owner->ClearFloorBox();
+    m_floorFilter.Invalidate(false);
+    RemoveAllObjects();
+    if (ViewerScene* scene = m_currentScene) {
+        for (Light_*& light : scene->lights)
+            if (light)
+                ReleaseLight(&light);
+        scene->lights.clear();
+        m_currentScene = nullptr;
+        UnregisterScene(scene);
+    }
+    ViewerScene* fresh = nullptr;
+    CreateScene(&fresh, 0);
+    RegisterScene(fresh);
+    SetCurrentScene(fresh, false);
+    SetMouseEventSink(this);
+}
+
+void CInternetControl3D::ApplyProjectData(std::vector<Object_*>& objects, std::vector<Light_*>& lights,
+                                          const R3EStartView& startView, const std::vector<R3EViewpoint>& viewpoints,
+                                          const R3ELightSettings& lightSettings, R3EEnvironment& environment,
+                                          const R3EFloorTables& floorTables)
+{
+    ViewerScene* scene = m_currentScene;
+    if (!scene)
+        return;
+    for (Object_* object : objects)
+        if (object)
+            AddObjectToScene(object);
+
+    if (environment.present) {
+        if (!floorTables.objectFloors.empty())
+            scene->floorTables = std::make_unique<R3EFloorTables>(floorTables);
+        scene->FreeEnvironment();
+        // The scene takes the record's handles and wing list over; the caller's record is left
+        // empty so that freeing it gives nothing back twice.
+        scene->environment = std::make_unique<R3EEnvironment>(environment);
+        std::memset(&environment, 0, sizeof environment);
+        R3EEnvironment& kept = *scene->environment;
+        if (kept.background && !scene->backgroundFromParent) {
+            addBackgroundReference(kept.background);
+            scene->useDescription = 0;
+            scene->backgroundBuilt = 1;
+            if (scene->background)
+                ReleaseBackground(&scene->background);
+            scene->background = kept.background;
+        }
+        if (kept.fog) {
+            FogAddRef(kept.fog);
+            if (scene->fog)
+                ReleaseFog(&scene->fog);
+            scene->fog = kept.fog;
+            uint8_t enabled = 0;
+            FogGetValues(kept.fog, &scene->fogStart, &scene->fogEnd, nullptr, nullptr, &enabled);
+            scene->fogEnabled = enabled;
+        }
+    }
+
+    if (startView.present)
+        scene->startView = std::make_unique<R3EStartView>(startView);
+    else
+        scene->startView.reset();
+    if (viewpoints.empty())
+        scene->viewpoints.reset();
+    else
+        scene->viewpoints = std::make_unique<std::vector<R3EViewpoint>>(viewpoints);
+    if (!lights.empty()) {
+        AddLights(lights.data(), static_cast<uint32_t>(lights.size()));
+        scene->standardLight = 0;
+    }
+    if (lightSettings.categoryLevel != 0)
+        scene->lightSettings = std::make_unique<R3ELightSettings>(lightSettings);
+    else
+        scene->lightSettings.reset();
+
+    scene->viewUpdateNeeded = 1;
+    scene->shadows = 0;
+    const R3EEnvironment* kept = scene->environment.get();
+    scene->backdropsShown = kept && kept->stageWings && kept->stageWings->Size() > 0 ? 1 : 0;
+    m_shadowJob.Reset();
+    GoToStartPosition();
+}

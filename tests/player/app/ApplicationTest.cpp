@@ -1,0 +1,96 @@
+// The player's application object: what it tells the framework, and its start with and without
+// the register switch.
+#include "PlayerTestSupport.h"
+
+#include "mfc/Afx.h"
+#include "player/app/InternetControlApp.h"
+#include "win32/kernel/Registry.h"
+
+#include <cstring>
+#include <string>
+
+using namespace playertest;
+
+namespace {
+
+class Application : public PlayerTest {
+protected:
+    InternetControlApp& App() { return *static_cast<InternetControlApp*>(AfxGetApp()); }
+
+    // Starts the application with the command line, as the program's entry does, and ends it
+    // again; the start's answer.
+    BOOL Start(const char* commandLine)
+    {
+        std::strncpy(line, commandLine, sizeof line - 1);
+        App().m_lpCmdLine = line;
+        const BOOL started = App().InitInstance();
+        App().ExitInstance();
+        App().m_lpCmdLine = nullptr;
+        return started;
+    }
+
+    bool KeyExists(const char* key)
+    {
+        HKEY handle = nullptr;
+        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key, 0, KEY_READ, &handle) != ERROR_SUCCESS)
+            return false;
+        RegCloseKey(handle);
+        return true;
+    }
+
+    std::string TypeDescription()
+    {
+        HKEY handle = nullptr;
+        char text[100] = {};
+        DWORD size = sizeof text - 1;
+        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "qrb_file", 0, KEY_ALL_ACCESS, &handle) == ERROR_SUCCESS) {
+            RegQueryValueExA(handle, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
+            RegCloseKey(handle);
+        }
+        return text;
+    }
+
+    void SetTypeDescription(const char* text)
+    {
+        HKEY handle = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CLASSES_ROOT, "qrb_file", 0, KEY_ALL_ACCESS, &handle));
+        RegSetValueExA(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                       static_cast<DWORD>(std::strlen(text) + 1));
+        RegCloseKey(handle);
+    }
+
+    char line[300] = {};
+};
+
+}  // namespace
+
+TEST_F(Application, NamesTheProductAndItsProducers)
+{
+    EXPECT_STREQ("Korvelin 3D Viewer", App().GetProductName());
+    EXPECT_FALSE(App().ShouldShowSplash(true));
+    const GUID* const* ids = App().GetAcceptedProducerIds();
+    ASSERT_NE(nullptr, ids[0]);
+    ASSERT_NE(nullptr, ids[1]);
+    EXPECT_EQ(nullptr, ids[2]);
+    EXPECT_EQ(0xDBC6CF11u, ids[0]->Data1);
+    EXPECT_EQ(0x5B3F54BBu, ids[1]->Data1);
+    EXPECT_EQ(0x81, ids[1]->Data4[0]);
+}
+
+TEST_F(Application, StartsWithTheFileAndRegistersOnlyWhenAsked)
+{
+    // The first start registers the file type; the file name keeps its blanks.
+    EXPECT_TRUE(Start("\"C:\\Meine Projekte\\Haus am See.qrb\""));
+    EXPECT_STREQ("C:\\Meine Projekte\\Haus am See.qrb", App().GetCommandLineInfo().m_strFileName);
+    EXPECT_TRUE(KeyExists(".qrb"));
+    EXPECT_TRUE(KeyExists("qrb_file\\shell\\open\\command"));
+
+    // A registration that exists is left alone...
+    SetTypeDescription("Eigene Beschreibung");
+    EXPECT_TRUE(Start("\"C:\\Meine Projekte\\Haus am See.qrb\""));
+    EXPECT_EQ("Eigene Beschreibung", TypeDescription());
+    // ...unless the register switch (any case, '-' or '/') asks: rewritten, and the program ends.
+    EXPECT_FALSE(Start("-REGSERVER"));
+    EXPECT_EQ(CCommandLineInfo::AppRegister, App().GetCommandLineInfo().m_nShellCommand);
+    EXPECT_EQ("QRB Internet Objekt", TypeDescription());
+}

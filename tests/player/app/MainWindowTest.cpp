@@ -1,0 +1,197 @@
+// The main window: toolbar and player control laid out, the buttons a project offers, the floor
+// box, loading when first shown, and the viewpoint drop-down.
+#include "PlayerTestSupport.h"
+
+#include "framework/toolbars/CAFToolbarWithCMDTarget.h"
+#include "player/app/CFloorCB.h"
+#include "player/app/CMainWnd.h"
+#include "player/viewer/ViewerScene.h"
+#include "resources/resource.h"
+#include "win32/user/Menu.h"
+
+#include <memory>
+
+using namespace playertest;
+
+namespace {
+
+class MainWindowTest : public EngineTest {
+protected:
+    void TearDown() override
+    {
+        ReleaseHandles();
+        if (window) {
+            if (window->m_hWnd)
+                window->DestroyWindow();
+            window.reset();
+        }
+        EngineTest::TearDown();
+    }
+
+    // Creates the window (hidden) from its template.
+    void Create()
+    {
+        window = std::make_unique<CMainWnd>();
+        ASSERT_TRUE(window->Create(IDD_MAINWND, nullptr));
+        Pump();
+    }
+
+    bool Shown(UINT command) const
+    {
+        CAFToolBarEx* bar = window->GetToolbar();
+        if (command == IDC_FLOORBOX)
+            return (window->GetFloorBox()->GetStyle() & WS_VISIBLE) != 0;
+        return (bar->GetItemStateByCommand(command) & AFTBI_HIDDEN) == 0;
+    }
+
+    ViewerScene& Scene() { return *window->GetControl().GetCurrentScene(); }
+
+    std::unique_ptr<CMainWnd> window;
+};
+
+R3EFloorTables floorTables(std::vector<FloorEntry> floors, std::vector<std::string> buildings, bool roof)
+{
+    R3EFloorTables tables;
+    tables.floors = std::move(floors);
+    tables.buildingNames = std::move(buildings);
+    tables.objectFloors = {{roof ? R3E_FLOOR_KIND_ROOF : 0u, 0, 1, 0}};
+    return tables;
+}
+
+std::vector<std::string> comboItems(CComboBox& box)
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < box.GetCount(); ++i) {
+        CString text;
+        box.GetLBText(i, text);
+        items.emplace_back(text);
+    }
+    return items;
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, ToolbarOnTopAndTheControlBelowAtEverySize)
+{
+    Create();
+    ASSERT_NE(nullptr, window->GetToolbar());
+    ASSERT_NE(nullptr, window->GetFloorBox());
+    const int height = window->GetToolbarHeight();
+    EXPECT_GT(height, 20);
+    for (const SIZE size : {SIZE{900, 700}, SIZE{500, 300}}) {
+        window->SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+        CRect client, bar, control;
+        window->GetClientRect(&client);
+        window->GetToolbar()->GetWindowRect(&bar);
+        window->ScreenToClient(&bar);
+        window->GetControl().GetWindowRect(&control);
+        window->ScreenToClient(&control);
+        EXPECT_EQ(CRect(0, 0, client.right, height), bar);
+        EXPECT_EQ(CRect(0, height, client.right, client.bottom), control);
+    }
+    // The program's icon, big and small.
+    EXPECT_NE(0, window->SendMessage(WM_GETICON, ICON_BIG, 0));
+    EXPECT_NE(0, window->SendMessage(WM_GETICON, ICON_SMALL, 0));
+}
+
+TEST_F(MainWindowTest, ButtonsFollowWhatTheProjectOffers)
+{
+    Create();
+    // A new scene: no floors, viewpoints, settings or environment.
+    for (UINT id : std::initializer_list<UINT>{ID_VIEWPOINTS, ID_SLIDESHOW, ID_SHADOWS, ID_ROOFS, ID_BACKDROPS,
+                                                 IDC_FLOORBOX})
+        EXPECT_FALSE(Shown(id)) << id;
+    for (UINT id : std::initializer_list<UINT>{ID_PLAYER_FILE_OPEN, ID_MODE_ROTATE, ID_START_POSITION, ID_CLIPPLANE, ID_MOVE_UP, ID_ABOUT})
+        EXPECT_TRUE(Shown(id)) << id;
+
+    // One viewpoint: the drop-down replaces the start position, no slideshow.
+    Scene().viewpoints = std::make_unique<std::vector<R3EViewpoint>>(std::vector<R3EViewpoint>{Viewpoint("A", 5, 0, 1)});
+    Scene().floorTables = std::make_unique<R3EFloorTables>(floorTables({{"EG", 0}}, {}, true));
+    Scene().lightSettings = std::make_unique<R3ELightSettings>();
+    window->UpdateToolbarButtons(true);
+    EXPECT_TRUE(Shown(ID_VIEWPOINTS));
+    EXPECT_FALSE(Shown(ID_START_POSITION));
+    EXPECT_FALSE(Shown(ID_SLIDESHOW));
+    EXPECT_TRUE(Shown(ID_SHADOWS));
+    EXPECT_TRUE(Shown(ID_ROOFS));
+    EXPECT_FALSE(Shown(IDC_FLOORBOX)) << "one floor";
+
+    // Two viewpoints and two floors.
+    Scene().viewpoints->push_back(Viewpoint("B", 0, 5, 1));
+    Scene().floorTables = std::make_unique<R3EFloorTables>(floorTables({{"EG", 0}, {"OG", 0}}, {}, false));
+    window->UpdateToolbarButtons(true);
+    EXPECT_TRUE(Shown(ID_SLIDESHOW));
+    EXPECT_TRUE(Shown(IDC_FLOORBOX));
+    EXPECT_FALSE(Shown(ID_ROOFS)) << "no roof among the objects";
+}
+
+TEST_F(MainWindowTest, FloorBoxListsFloorsAndDrivesTheFilter)
+{
+    Create();
+    CFloorCB& box = *window->GetFloorBox();
+    Scene().floorTables =
+        std::make_unique<R3EFloorTables>(floorTables({{"EG", 1}, {"OG", 2}, {"Keller", 0}, {"DG", 7}}, {"Haus", "Anbau"}, false));
+    window->RefreshAfterLoad();
+    // Building names only where the floor names one of at least two buildings.
+    EXPECT_EQ((std::vector<std::string>{"<Alle Geschosse>", "Haus:EG", "Anbau:OG", "Keller", "DG"}), comboItems(box));
+    EXPECT_EQ(0, box.GetCurSel());
+
+    // Choosing a floor selects it in the one-floor mode; stepping with the command follows in the box.
+    box.SetCurSel(2);
+    window->GetToolbar()->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FLOORBOX, CBN_SELCHANGE),
+                                      reinterpret_cast<LPARAM>(box.m_hWnd));
+    Pump();
+    EXPECT_EQ(1, Scene().floorMode);
+    EXPECT_EQ(1, Scene().currentFloor);
+    window->SendMessage(WM_COMMAND, ID_FLOOR_NEXT, 0);
+    EXPECT_EQ(2, Scene().currentFloor);
+    EXPECT_EQ(3, box.GetCurSel());
+    window->SendMessage(WM_COMMAND, ID_FLOOR_ALL, 0);
+    EXPECT_EQ(0, box.GetCurSel());
+
+    // A single floor lists only the whole building.
+    Scene().floorTables = std::make_unique<R3EFloorTables>(floorTables({{"EG", 0}}, {}, false));
+    window->RefreshAfterLoad();
+    EXPECT_EQ((std::vector<std::string>{"<Alle Geschosse>"}), comboItems(box));
+}
+
+TEST_F(MainWindowTest, FirstShowLoadsTheFileOrAsksForOne)
+{
+    Create();
+    window->ShowWindow(SW_SHOW);
+    MSG message;
+    ASSERT_TRUE(PeekMessageA(&message, window->m_hWnd, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_EQ(static_cast<WPARAM>(ID_PLAYER_FILE_OPEN), message.wParam) << "without a file: the File Open dialog";
+    window->ShowWindow(SW_HIDE);
+    window->ShowWindow(SW_SHOW);
+    EXPECT_FALSE(PeekMessageA(&message, window->m_hWnd, WM_COMMAND, WM_COMMAND, PM_REMOVE)) << "only once";
+    window->DestroyWindow();
+
+    // With a file: loaded when shown, not while created.
+    window = std::make_unique<CMainWnd>();
+    window->SetFileName(home.win("p.qrb").c_str());
+    ASSERT_TRUE(window->Create(IDD_MAINWND, nullptr));
+    ProjectContent content;
+    content.objects = {Box(0, 0, 0, 1, 1, 1)};
+    content.viewpoints = {Viewpoint("Eingang", 5, 0, 1), Viewpoint("Garten", 0, 5, 1)};
+    ASSERT_TRUE(WriteProject(home.host("p.qrb"), content));
+    EXPECT_TRUE(Scene().objects.empty());
+    window->ShowWindow(SW_SHOW);
+    EXPECT_EQ(1u, Scene().objects.size());
+    EXPECT_FALSE(PeekMessageA(&message, window->m_hWnd, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_TRUE(Shown(ID_VIEWPOINTS));
+    EXPECT_TRUE(Shown(ID_SLIDESHOW));
+
+    // The drop-down: the start position, then the viewpoints.
+    HMENU menu = window->BuildViewpointMenu();
+    ASSERT_NE(nullptr, menu);
+    ASSERT_EQ(4, GetMenuItemCount(menu));
+    char text[64] = {};
+    GetMenuStringA(menu, 0, text, sizeof text, MF_BYPOSITION);
+    EXPECT_STREQ("Startposition", text);
+    EXPECT_EQ(static_cast<UINT>(ID_START_POSITION), GetMenuItemID(menu, 0));
+    GetMenuStringA(menu, 3, text, sizeof text, MF_BYPOSITION);
+    EXPECT_STREQ("Garten", text);
+    EXPECT_EQ(static_cast<UINT>(ID_VIEWPOINT_FIRST + 1), GetMenuItemID(menu, 3));
+    DestroyMenu(menu);
+}

@@ -1,0 +1,118 @@
+// Opening files in the player control: a model file becomes one object, a project file replaces
+// the scene with its records, and anything else leaves the scene as it was.
+#include "PlayerTestSupport.h"
+
+#include "TestData.h"
+#include "player/app/CInternetControl3D.h"
+#include "player/viewer/ViewerScene.h"
+#include "resources/resource.h"
+#include "win32/kernel/PathResolve.h"
+
+using namespace playertest;
+
+namespace {
+
+class ProjectLoading : public ControlTest {
+protected:
+    // A project with one box, two viewpoints, a start view, light settings, a light and three
+    // floors whose object entry marks the box as a roof.
+    ProjectContent Project()
+    {
+        ProjectContent content;
+        content.objects.push_back(Box(0, 0, 0, 4, 2, 3));
+        content.lights.push_back(Light());
+        content.startView.eye[1] = -10;
+        content.startView.eye[2] = 1.5f;
+        content.startView.lookAt[2] = 1.5f;
+        content.startView.up[2] = 1;
+        content.startView.viewAngle = 1;
+        content.startView.present = 1;
+        content.viewpoints = {Viewpoint("Eingang", 8, 0, 2), Viewpoint("Garten", 0, 8, 2)};
+        content.lightSettings.categoryLevel = 2;
+        content.lightSettings.setting3 = 1;
+        content.floorTables.floors = {{"EG", 1}, {"OG", 1}, {"DG", 2}};
+        content.floorTables.buildingNames = {"Haus", "Anbau"};
+        content.floorTables.objectFloors = {{R3E_FLOOR_KIND_ROOF, 0, 3, 0}};
+        content.environment = true;
+        return content;
+    }
+};
+
+}  // namespace
+
+TEST_F(ProjectLoading, ModelFileBecomesOneObjectThatTheCameraFits)
+{
+    const auto path = testdata::shared("3ds/fels.3ds");
+    KORVELIN_REQUIRE_SHARED(path);
+    ViewerScene* before = control->GetCurrentScene();
+    control->LoadProject(korvelin::WindowsPathOf(path.string()).c_str());
+    ViewerScene& scene = Scene();
+    EXPECT_NE(before, &scene) << "a fresh scene";
+    ASSERT_EQ(1u, scene.objects.size());
+    EXPECT_EQ(nullptr, scene.startView);
+    // Fitted: the eye looks at the model's centre from outside its box.
+    D3DXVECTOR3 eye, target;
+    control->GetCamera(&eye, &target, nullptr);
+    const BoundingBox box = control->VisibleBox(false);
+    D3DXVECTOR3 centre;
+    BoundingBox::Centre(box, &centre);
+    const D3DXVECTOR3 distance = eye - centre;
+    EXPECT_GT(D3DXVec3Length(&distance), BoundingBox::GetDiagonal(box) / 2);
+}
+
+TEST_F(ProjectLoading, ProjectReplacesTheSceneWithItsRecords)
+{
+    ASSERT_TRUE(WriteProject(home.host("haus.qrb"), Project()));
+    control->LoadProject(home.win("haus.qrb").c_str());
+    ViewerScene& scene = Scene();
+    ASSERT_EQ(1u, scene.objects.size());
+    ASSERT_EQ(1u, scene.lights.size());
+    EXPECT_EQ(0, scene.standardLight);
+    ASSERT_NE(nullptr, scene.viewpoints);
+    EXPECT_EQ("Garten", (*scene.viewpoints)[1].name);
+    ASSERT_NE(nullptr, scene.lightSettings);
+    EXPECT_EQ(2u, scene.lightSettings->categoryLevel);
+    ASSERT_NE(nullptr, scene.environment);
+    ASSERT_NE(nullptr, scene.floorTables);
+    EXPECT_EQ(3u, scene.floorTables->floors.size());
+    // At the start view, all floors, roofs shown.
+    D3DXVECTOR3 eye;
+    control->GetCamera(&eye, nullptr, nullptr);
+    EXPECT_NEAR(-10.0f, eye.y, 1e-4f);
+    EXPECT_EQ(-1, scene.currentViewpoint);
+    EXPECT_EQ(0, scene.floorMode);
+    EXPECT_EQ(0, scene.roofsHidden);
+    EXPECT_EQ(0, scene.shadows);
+    EXPECT_EQ(1u, control->GetVisibleObjects().size());
+
+    // Hiding roofs hides the box, which is the roof.
+    control->ExecuteCommand(ID_ROOFS);
+    EXPECT_TRUE(control->GetVisibleObjects().empty());
+    // A second load starts again from a fresh scene.
+    control->LoadProject(home.win("haus.qrb").c_str());
+    EXPECT_EQ(0, Scene().roofsHidden);
+    EXPECT_EQ(1u, control->GetVisibleObjects().size());
+}
+
+TEST_F(ProjectLoading, RefusedFilesLeaveTheSceneAsItWas)
+{
+    Object_* box = Box(-1, -1, -1, 1, 1, 1);
+    control->AddObjects(&box, 1, nullptr);
+    ViewerScene* scene = control->GetCurrentScene();
+    D3DXVECTOR3 eye;
+    control->GetCamera(&eye, nullptr, nullptr);
+
+    // A project of a producer the player does not accept, a damaged file, a missing one.
+    const GUID foreign = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
+    ASSERT_TRUE(WriteProject(home.host("fremd.qrb"), Project(), &foreign));
+    home.write("kaputt.qrb", "QRB but nothing a reader would take");
+    for (const char* name : {"fremd.qrb", "kaputt.qrb", "fehlt.qrb"}) {
+        control->LoadProject(home.win(name).c_str());
+        EXPECT_EQ(scene, control->GetCurrentScene()) << name;
+        ASSERT_EQ(1u, Scene().objects.size()) << name;
+        EXPECT_EQ(box, Scene().objects[0]) << name;
+        D3DXVECTOR3 after;
+        control->GetCamera(&after, nullptr, nullptr);
+        EXPECT_EQ(eye, after) << name;
+    }
+}
