@@ -218,7 +218,8 @@ bool FindBlocks(const uint8_t* p, size_t size, std::vector<uint64_t>& blocks, ui
     return false;
 }
 
-// One block as a stream of its own, decoded into out; false when it does not decode whole.
+// One block as a stream of its own, decoded into out (whose memory is reused); false when it does
+// not decode whole.
 bool DecodeBlock(const uint8_t* in, size_t inSize, uint64_t from, uint64_t to, std::vector<uint8_t>& out)
 {
     std::vector<uint8_t> stream(in, in + 4);
@@ -234,7 +235,9 @@ bool DecodeBlock(const uint8_t* in, size_t inSize, uint64_t from, uint64_t to, s
         return false;
     bz.next_in = reinterpret_cast<char*>(stream.data());
     bz.avail_in = static_cast<unsigned int>(stream.size());
-    out.resize(std::max<size_t>(size_t(1) << 20, stream.size() * 4));
+    if (out.capacity() < stream.size() * 4)
+        out.reserve(std::max<size_t>(size_t(1) << 20, stream.size() * 4));
+    out.resize(out.capacity());
     size_t produced = 0;
     int result = BZ_OK;
     while (result == BZ_OK) {
@@ -318,6 +321,7 @@ ParallelResult DecodeBlocks(const uint8_t* in, size_t inSize, const std::vector<
     std::mutex lock;
     std::condition_variable changed;
     std::vector<std::vector<uint8_t>> outputs(count);
+    std::vector<std::vector<uint8_t>> spare;  // buffers put together already, for the next blocks
     std::vector<char> ready(count, 0);
     size_t next = 0;
     size_t consumed = 0;
@@ -331,8 +335,12 @@ ParallelResult DecodeBlocks(const uint8_t* in, size_t inSize, const std::vector<
             if (stop || failed || next >= count)
                 return;
             const size_t i = next++;
-            guard.unlock();
             std::vector<uint8_t> block;
+            if (!spare.empty()) {
+                block = std::move(spare.back());
+                spare.pop_back();
+            }
+            guard.unlock();
             const bool ok = DecodeBlock(in, inSize, blocks[i], i + 1 < count ? blocks[i + 1] : end, block);
             guard.lock();
             if (ok) {
@@ -366,7 +374,12 @@ ParallelResult DecodeBlocks(const uint8_t* in, size_t inSize, const std::vector<
         const size_t take = std::min(block.size(), bytes->Free());
         std::memcpy(bytes->End(), block.data(), take);
         bytes->Commit(take);
-        if (take < block.size()) {
+        const bool full = take < block.size();
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            spare.push_back(std::move(block));
+        }
+        if (full) {
             // rawSize is reached; past the limit, when that comes first, the chunk fails
             decoded = capacity < rawSize ? Bzip2Decoded::OverLimit : Bzip2Decoded::Whole;
             break;

@@ -10,6 +10,9 @@ ChunkBytes::ChunkBytes(size_t capacity)
     void* base = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (base == MAP_FAILED)
         return;
+    // Large pages where the kernel offers them: a chunk of many megabytes then costs a few page
+    // faults instead of thousands.
+    madvise(base, capacity, MADV_HUGEPAGE);
     m_base = static_cast<uint8_t*>(base);
     m_capacity = capacity;
 }
