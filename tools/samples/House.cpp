@@ -28,6 +28,7 @@ const Surface kPlasterWall = {kPlaster, {1, 1, 1, 1}, 2.0f, false};
 const Surface kSlab = {kPlaster, {0.78f, 0.78f, 0.76f, 1}, 2.0f, false};
 const Surface kRoof = {kRoofTiles, {1, 1, 1, 1}, 1.5f, false};
 const Surface kLawn = {kGrass, {1, 1, 1, 1}, 3.0f, false};
+const Surface kFarLawn = {kGrass, {1, 1, 1, 1}, 3.0f, false, kUnshadedCategory};
 const Surface kTerrace = {kPaving, {1, 1, 1, 1}, 1.5f, false};
 const Surface kTimber = {kWood, {1, 1, 1, 1}, 1.0f, false};
 const Surface kPool = {kWater, {1, 1, 1, 0.55f}, 2.0f, true};
@@ -110,12 +111,13 @@ Model_* Roof()
 }
 
 // The lawn: a small field around the house (so that its light buffer stays fine) over a wide one a
-// little lower that reaches into the haze, without seams between them; and the terrace.
+// little lower that reaches into the haze, without seams between them and without a light buffer of
+// its own (no shadow reaches it); and the terrace.
 Model_* Garden()
 {
     ModelBuilder model;
     model.Face({V(-14, -14, 0), V(14, -14, 0), V(14, 14, 0), V(-14, 14, 0)}, kLawn);
-    model.Face({V(-60, -60, -0.05f), V(60, -60, -0.05f), V(60, 60, -0.05f), V(-60, 60, -0.05f)}, kLawn);
+    model.Face({V(-60, -60, -0.05f), V(60, -60, -0.05f), V(60, 60, -0.05f), V(-60, 60, -0.05f)}, kFarLawn);
     model.Box(V(-5, -12, 0), V(5, -3, 0.08f), kTerrace);
     return model.Build();
 }
@@ -203,9 +205,9 @@ void BuildHouse(SampleProject& project)
     project.AddSun(V(-0.5f, 0.55f, -0.67f), 0.95f, 0.38f);
     R3ELightSettings settings = {};
     settings.categoryLevel = 3;
-    settings.setting2 = 2;     // the default light-buffer size
+    settings.setting2 = 0;     // light-buffer texels of 10 cm
     settings.setting3 = 1.0f;  // shadow renders fully opaque
-    settings.switch1 = 1;      // ambient occlusion
+    settings.switch1 = 0;      // no ambient occlusion
     settings.setting4 = 0.2f;
     settings.setting5 = 0.2f;
     settings.setting6 = 1.0f;

@@ -8,19 +8,26 @@
 #include "engine/render/Model_.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace samples {
 
 ModelBuilder::~ModelBuilder()
 {
-    for (Pending& face : m_faces)
-        if (face.material)
-            ReleaseMaterial(&face.material);
+    for (Plane& plane : m_planes)
+        ReleaseMaterial(&plane.material);
 }
 
-Material_* ModelBuilder::MaterialOf(const Surface& surface)
+Material_* ModelBuilder::MaterialOf(const Surface& surface, const D3DXVECTOR3& normal, float distance)
 {
+    constexpr float kSame = 0.001f;
+    for (const Plane& plane : m_planes) {
+        const D3DXVECTOR3 difference = plane.normal - normal;
+        if (plane.surface == &surface && D3DXVec3Length(&difference) < kSame &&
+            std::fabs(plane.distance - distance) < kSame)
+            return plane.material;
+    }
     MaterialDescStruct_TYP* desc = NewMaterialDesc();
     desc->color = surface.color;
     desc->ambient = surface.color;
@@ -35,6 +42,7 @@ Material_* ModelBuilder::MaterialOf(const Surface& surface)
     FreeMaterialDesc(&desc);
     if (status != S_OK || !material)
         throw std::runtime_error(std::string("cannot make a material") + (surface.texture ? surface.texture : ""));
+    m_planes.push_back({&surface, normal, distance, material});
     return material;
 }
 
@@ -48,13 +56,13 @@ void ModelBuilder::Face(const std::vector<D3DXVECTOR3>& corners, const Surface& 
     D3DXVec3Normalize(&across, &across);
     D3DXVec3Normalize(&normal, &normal);
     D3DXVec3Cross(&up, &normal, &across);
-    Pending face{corners, {}, MaterialOf(surface), surface.mirror};
-    for (const D3DXVECTOR3& corner : corners) {
-        const D3DXVECTOR3 offset = corner - corners[0];
-        // v grows downwards in a picture.
+    Pending face{corners, {}, MaterialOf(surface, normal, -D3DXVec3Dot(&normal, &corners[0])),
+                 surface.mirror ? kMirrorCategory : surface.category};
+    // Pictures are anchored in the world, so that they run on across the faces of one plane; v
+    // grows downwards in a picture.
+    for (const D3DXVECTOR3& corner : corners)
         face.texCoords.push_back(
-            {D3DXVec3Dot(&offset, &across) / surface.repeat, -D3DXVec3Dot(&offset, &up) / surface.repeat});
-    }
+            {D3DXVec3Dot(&corner, &across) / surface.repeat, -D3DXVec3Dot(&corner, &up) / surface.repeat});
     m_faces.push_back(std::move(face));
 }
 
@@ -73,26 +81,27 @@ void ModelBuilder::Box(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const Surface
 Model_* ModelBuilder::Build()
 {
     ModelConstructor_ constructor;
-    std::vector<const Material_*> mirrors;
+    std::vector<std::pair<const Material_*, int32_t>> categories;
     for (const Pending& face : m_faces) {
         constructor.SetMaterial(face.material);
         constructor.AddPolygon(face.corners.data(), uint32_t(face.corners.size()), face.texCoords.data());
-        if (face.mirror)
-            mirrors.push_back(face.material);
+        if (face.category)
+            categories.emplace_back(face.material, face.category);
     }
     Model_* model = nullptr;
     if (constructor.CreateModel(&model, false, true) != S_OK || !model)
         throw std::runtime_error("cannot build a model");
 
-    // Mirror surfaces are told by their part category.
-    if (!mirrors.empty()) {
+    // Mirror surfaces and the other special parts are told by their category.
+    if (!categories.empty()) {
         tolmVector<PartSettings> settings;
         ModelGetPartSettings(model, &settings);
         for (UINT i = 0; i < settings.Size(); ++i) {
             Material_* material = nullptr;
             ModelGetPartMaterial(model, i, &material);
-            if (std::find(mirrors.begin(), mirrors.end(), material) != mirrors.end())
-                settings.Element(i)->category = kMirrorCategory;
+            for (const auto& [owner, category] : categories)
+                if (owner == material)
+                    settings.Element(i)->category = category;
             if (material)
                 ReleaseMaterial(&material);
         }
