@@ -123,7 +123,7 @@ void BlobStorageData::AppendChunk(uint32_t kind, uint32_t rawSize, const BlobSto
 
 void BlobStorageData::WriteChunk(const BlobStorageData& records, bool fastBlock)
 {
-    BlobStorageData compressed = records;
+    BlobStorageData compressed(records.Data(), records.Size());  // compressing replaces the view
     if (compressed.Compress(fastBlock))
         AppendChunk(R3E_CHUNK_BZIP2, records.Size(), compressed);
     else
@@ -132,7 +132,7 @@ void BlobStorageData::WriteChunk(const BlobStorageData& records, bool fastBlock)
 
 void BlobStorageData::WriteChunkOrStored(const BlobStorageData& records, float ratio)
 {
-    BlobStorageData compressed = records;
+    BlobStorageData compressed(records.Data(), records.Size());
     const bool shrunk = compressed.Compress(true) &&
                         static_cast<float>(compressed.Size()) < static_cast<float>(records.Size()) / ratio;
     if (shrunk)
@@ -150,7 +150,7 @@ bool BlobStorageData::FinishFile(uint8_t** block, uint32_t* size) const
     if (!bytes)
         return false;
     if (Size())
-        std::memcpy(bytes, m_data.data(), Size());
+        std::memcpy(bytes, Data(), Size());
     BlobStorageData end;
     end.AppendU32(1);
     end.AppendU32(R3E_CHUNK_END);
