@@ -352,6 +352,7 @@ uint64_t ReadRecords(const Bytes& file, double* seconds)
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows while it runs
     int models = 500, rounds = 5;
     unsigned threads = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
