@@ -1,9 +1,9 @@
 #include "projectfile/R3ECodecSettings.h"
 
+#include "win32/kernel/GlobalMemory.h"
+
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
-#include <cstring>
 #include <thread>
 
 namespace {
@@ -13,23 +13,6 @@ std::atomic<uint64_t> g_chunkMemoryLimit{0};
 
 // Beyond this, more threads mostly wait for memory bandwidth.
 constexpr unsigned kMaxThreads = 32;
-
-// What the kernel can hand out without swapping (free pages and reclaimable caches); 0 unknown.
-uint64_t AvailableMemory()
-{
-    uint64_t available = 0;
-    if (FILE* info = std::fopen("/proc/meminfo", "r")) {
-        char line[128];
-        unsigned long long kB = 0;
-        while (std::fgets(line, sizeof line, info))
-            if (std::sscanf(line, "MemAvailable: %llu kB", &kB) == 1) {
-                available = uint64_t(kB) * 1024;
-                break;
-            }
-        std::fclose(info);
-    }
-    return available;
-}
 
 }  // namespace
 
@@ -57,6 +40,9 @@ uint64_t R3EChunkMemoryLimit()
 {
     if (const uint64_t limit = g_chunkMemoryLimit)
         return limit;
-    const uint64_t available = AvailableMemory();
-    return available ? available : UINT64_MAX;  // nothing known: the allocation decides
+    MEMORYSTATUSEX status = {};
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status) || status.ullAvailPhys == 0)
+        return UINT64_MAX;  // nothing known: the allocation decides
+    return status.ullAvailPhys;
 }
