@@ -2,7 +2,7 @@
 // chunk data) against libbz2 (de)compressing the same chunks on one core, measured alternately
 // in one run, and the peak memory of a load against the decoded data. The ratios come last.
 //
-//   bench_codec [--models N] [--rounds R] [--threads T]
+//   bench_codec [--models N] [--textures N] [--rounds R] [--threads T]
 #include "projectfile/CP3DWriteCodec.h"
 #include "projectfile/R3ECodecSettings.h"
 #include "projectfile/ReadR3E.h"
@@ -43,7 +43,7 @@ const GUID kProducer = {0x6b6f7276, 0x656c, 0x696e, {0x62, 0x65, 0x6e, 0x63, 0x6
 const GUID* const kAccepted[] = {&kProducer, nullptr};
 
 constexpr int kTextureSize = 512;
-constexpr int kTextures = 48;
+int g_textures = 96;
 constexpr int kGrid = 80;  // vertices along each side of a model's sheet
 
 uint32_t U32At(const Bytes& b, size_t at)
@@ -217,7 +217,7 @@ struct Scene {
 void MakeScene(int models, Scene& scene)
 {
     std::vector<Material_*> textured;
-    for (int t = 0; t < kTextures; ++t) {
+    for (int t = 0; t < g_textures; ++t) {
         MaterialDescStruct_TYP* desc = NewMaterialDesc();
         desc->color = {1, 1, 1, 1};
         SetDescString(desc->baseTextureName, TextureName(t).c_str());
@@ -228,7 +228,7 @@ void MakeScene(int models, Scene& scene)
     }
     Material_* plain = new Material_(0.8f, 0.7f, 0.6f, 1, false);
     for (int m = 0; m < models; ++m) {
-        Model_* model = Sheet(m, plain, textured[m % kTextures]);
+        Model_* model = Sheet(m, plain, textured[m % g_textures]);
         if (!model)
             continue;
         for (int i = 0; i < 2; ++i) {  // two objects show each model
@@ -353,12 +353,14 @@ uint64_t ReadRecords(const Bytes& file, double* seconds)
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows while it runs
-    int models = 500, rounds = 5;
+    int models = 800, rounds = 5;
     unsigned threads = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--models")
             models = std::atoi(argv[i + 1]);
+        else if (option == "--textures")
+            g_textures = std::max(1, std::atoi(argv[i + 1]));
         else if (option == "--rounds")
             rounds = std::atoi(argv[i + 1]);
         else if (option == "--threads")
@@ -378,10 +380,10 @@ int main(int argc, char** argv)
     SetR3ECodecSettings(parallel);
     const unsigned cores = R3ECodecThreads();
 
-    std::printf("making a project of %d models (%d objects), %d textures of %d x %d...\n", models, models * 2, kTextures,
+    std::printf("making a project of %d models (%d objects), %d textures of %d x %d...\n", models, models * 2, g_textures,
                 kTextureSize, kTextureSize);
     std::map<std::string, Bytes> pictures;
-    for (int t = 0; t < kTextures; ++t) {
+    for (int t = 0; t < g_textures; ++t) {
         std::string name = TextureName(t);
         for (char& c : name)
             c = char(std::toupper(static_cast<unsigned char>(c)));
