@@ -1,4 +1,4 @@
-#include "player/app/CDllHandleOrLib.h"
+#include "framework/core/CDllHandleOrLib.h"
 
 CDllHandleOrLib::CDllHandleOrLib(const char*, bool) {}
 

@@ -1,6 +1,7 @@
-// Module objects: the shape of a loadable module, kept for the codec and the framework that the
-// player reaches through them, although both are part of the program. Callers construct one, ask
-// whether it is loaded and call its forwarding operations.
+// Module objects: the shape of a loadable module, kept for the parts of the program that callers
+// reach through one (the codec, the framework, the database user interface), although all of
+// them are built in. Callers construct one, ask whether it is loaded and call its forwarding
+// operations.
 #pragma once
 
 class CDllHandleOrLib {
