@@ -757,6 +757,10 @@ int CAFToolbar::PaintBarOnce()
     Bitmap* forward = m_arrows[horizontal ? kArrowRight : kArrowDown];
     const int A = (horizontal ? Width(forward) : Height(forward)) + 3;
     const int S = overflow.largestStart;
+    // Everything fits in the window again (it was widened): back to the start.
+    if (scrolled && !(style & AFTBS_WRAP) &&
+        (horizontal ? m_designWidth <= client.Width() : m_designHeight <= client.Height()))
+        return -(horizontal ? m_scrollX : m_scrollY);
     if (scrolled && overflow.largestStart != INT_MIN && S < m_visibleExtent && m_visibleExtent - A - S >= 1) {
         // Room after the last element (the bar was widened, or scrolled too far): scroll back
         // towards the start so that nothing is wasted.
