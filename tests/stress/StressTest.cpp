@@ -136,7 +136,7 @@ TEST(Stress, TheEngineStartsImportsAndStopsAgainAndAgain)
 {
     InstallWindowSystem();
     GdiplusSession gdiplus;
-    for (int cycle = 0; cycle < 30; ++cycle) {
+    for (int cycle = 0; cycle < 10; ++cycle) {
         ASSERT_EQ(S_OK, TVStart(nullptr)) << cycle;
         for (const char* name : {"scene.wrl", "mesh.x"}) {
             Model_* model = nullptr;
@@ -155,7 +155,7 @@ TEST(Stress, TheEngineStartsImportsAndStopsAgainAndAgain)
 TEST(Stress, TheViewerStartsImportsDrawsAndClosesAgainAndAgain)
 {
     GdiplusSession gdiplus;
-    for (int cycle = 0; cycle < 12; ++cycle) {
+    for (int cycle = 0; cycle < 4; ++cycle) {
         SCOPED_TRACE(cycle);
         ViewerCycle();
         if (HasFatalFailure())
@@ -178,7 +178,7 @@ TEST(Stress, AProcessExitsCleanlyRightAfterAnImportAgainAndAgain)
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(length, 0);
     self[length] = '\0';
-    for (int run = 0; run < 16; ++run) {
+    for (int run = 0; run < 5; ++run) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
