@@ -18,7 +18,8 @@ endfunction()
 function(korvelin_test name)
   cmake_parse_arguments(A "" "LABEL;TIMEOUT" "LIBS;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_executable(${name} ${srcs} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp)
+  add_executable(${name} ${srcs} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp
+                 ${PROJECT_SOURCE_DIR}/tests/support/ProcessLocale.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/platform
                              ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
@@ -39,14 +40,32 @@ function(korvelin_test name)
   endif()
 endfunction()
 
-# korvelin_fuzz(<name> SOURCE <file> LIBS <libs>...): a libFuzzer target, built with KORVELIN_FUZZ.
+# korvelin_fuzz(<name> SOURCE <file> LIBS <libs>...)
+#   With KORVELIN_FUZZ (clang): a libFuzzer target. In the test build: the same entry point linked
+#   with a replay driver that runs every input of tests/fuzz/corpus/<name> through it under the
+#   test build's sanitizers, registered with CTest under the label fuzz.
 function(korvelin_fuzz name)
   cmake_parse_arguments(A "" "SOURCE" "LIBS" ${ARGN})
   if(KORVELIN_FUZZ)
-    add_executable(${name} ${A_SOURCE})
+    add_executable(${name} ${A_SOURCE} ${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp)
     target_link_libraries(${name} PRIVATE ${A_LIBS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  elseif(KORVELIN_TESTS)
+    if(NOT TARGET korvelin_fuzz_replay)
+      add_library(korvelin_fuzz_replay OBJECT ${PROJECT_SOURCE_DIR}/tests/fuzz/ReplayMain.cpp
+                  ${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp
+                  ${PROJECT_SOURCE_DIR}/tests/support/ProcessLocale.cpp)
+    endif()
+    add_executable(${name} ${A_SOURCE} $<TARGET_OBJECTS:korvelin_fuzz_replay>)
+    target_link_libraries(${name} PRIVATE ${A_LIBS})
+    add_test(NAME ${name} COMMAND ${name} ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
+    set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300)
+  else()
+    return()
   endif()
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/platform
+                             ${PROJECT_SOURCE_DIR}/tests)
+  set_property(GLOBAL APPEND PROPERTY KORVELIN_FUZZ_TARGETS ${name})
 endfunction()
 
 # korvelin_resources(<target> <script.rc> [INCLUDE_DIRS <folders>...])

@@ -1,6 +1,5 @@
 #include "engine/import/VrmlImporter.h"
 
-#include "engine/import/NumericLocaleGuard.h"
 #include "engine/render/Material_.h"
 #include "libs/scenegraph/AppearanceNodes.h"
 #include "libs/scenegraph/CommonNodes.h"
@@ -8,6 +7,7 @@
 #include "libs/scenegraph/LightNodes.h"
 #include "libs/scenegraph/SceneGraph.h"
 #include "libs/scenegraph/SceneLoadFromBuffer.h"
+#include "win32/kernel/CNumberText.h"
 #include "win32/kernel/Threads.h"
 
 #include <cmath>
@@ -494,7 +494,7 @@ bool CreateVrmlImporter(const void* data, uint32_t size, VrmlImporter** importer
 {
     if (!importer || !IsVrmlData(data, size))
         return false;
-    NumericLocaleGuard locale;
+    korvelin::ScopedCLocale locale;
     *importer = new (std::nothrow) VrmlImporter;
     if (!*importer)
         return false;
@@ -515,7 +515,7 @@ HRESULT VrmlImporterBuildModel(VrmlImporter* importer, LoadRecord* record, Model
 {
     if (!importer || !model)
         return E_FAIL;
-    NumericLocaleGuard locale;
+    korvelin::ScopedCLocale locale;
     *model = nullptr;
     return importer->Build(record, model);
 }

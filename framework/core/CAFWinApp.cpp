@@ -19,6 +19,7 @@
 #include "mfc/ModuleState.h"
 #include "mfc/RecentFileList.h"
 #include "mfc/ThreadState.h"
+#include "mfc/ToolTipCtrl.h"
 #include "win32/gdi/DeviceContext.h"
 #include "win32/kernel/DebugOutput.h"
 #include "win32/kernel/Locale.h"
@@ -60,9 +61,13 @@ void keepRegistrations()
     AFGetClipboardFormats(count);
 }
 
-// The window framework's tooltip control of the thread. The framework here creates none (its
-// thread state's tooltip stays null), so there is no window to set.
-HWND threadToolTipWindow() { return nullptr; }
+// The window framework's tooltip control of the thread (made once a window with tooltips
+// enabled had the mouse over it); null before that.
+HWND threadToolTipWindow()
+{
+    CToolTipCtrl* tip = AfxGetThreadState()->m_pToolTip;
+    return tip ? tip->GetSafeHwnd() : nullptr;
+}
 
 Material_* withReference(Material_*& held, float red, float green, float blue, float alpha)
 {
@@ -518,8 +523,9 @@ bool CAFWinAppImpl::ShowHelpPopup(CWnd* window, UINT id, int x, int y)
     popup.clrForeground = static_cast<COLORREF>(-1);
     popup.clrBackground = static_cast<COLORREF>(-1);
     popup.rcMargins = RECT{-1, -1, -1, -1};
-    ::HtmlHelpA(window ? window->GetSafeHwnd() : nullptr, nullptr, HH_DISPLAY_TEXT_POPUP, reinterpret_cast<DWORD_PTR>(&popup));
-    return true;
+    // Success means that a popup is on the screen.
+    return ::HtmlHelpA(window ? window->GetSafeHwnd() : nullptr, nullptr, HH_DISPLAY_TEXT_POPUP,
+                       reinterpret_cast<DWORD_PTR>(&popup)) != nullptr;
 }
 
 void CAFWinAppImpl::GetSplashText(CString& text) { text.Empty(); }

@@ -1,6 +1,7 @@
 #include "framework/core/NumberFormatting.h"
 
 #include "framework/core/FormulaEvaluator.h"
+#include "win32/kernel/CNumberText.h"
 
 #include <cmath>
 #include <cstring>
@@ -145,7 +146,10 @@ void FormatFeetInches(double metres, CString& text)
     }
     if (!fraction && f >= 0.0005) {
         CString decimals;
-        decimals.Format("%.3f", f);
+        {
+            korvelin::ScopedCLocale cLocale;
+            decimals.Format("%.3f", f);
+        }
         if (inchText.IsEmpty()) inchText = "0";
         int dot = decimals.Find('.');
         if (dot >= 0) inchText += decimals.Mid(dot);

@@ -10,10 +10,13 @@
 #include "win32/user/Input.h"
 #include "win32/user/Monitors.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -314,10 +317,14 @@ BOOL CAFDialogBase::OnToolTipText(NMHDR* notification, LRESULT* result)
                     info->lpszText = info->szText;
                 } else {
                     auto* info = reinterpret_cast<NMTTDISPINFOW*>(notification);
+                    // The whole text is converted first: a buffer too small for it would get none.
                     constexpr int kChars = static_cast<int>(sizeof info->szText / sizeof info->szText[0]);
-                    int n = ::MultiByteToWideChar(CP_ACP, 0, text, -1, info->szText, kChars);
-                    if (n <= 0) n = 1;
-                    info->szText[n < kChars ? n - 1 : kChars - 1] = 0;
+                    const int needed = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+                    std::wstring wide(needed > 0 ? static_cast<size_t>(needed) : 1, L'\0');
+                    if (needed > 0) ::MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), needed);
+                    const size_t n = std::min(std::wcslen(wide.c_str()), static_cast<size_t>(kChars - 1));
+                    std::wmemcpy(info->szText, wide.c_str(), n);
+                    info->szText[n] = 0;
                     info->lpszText = info->szText;
                 }
             }

@@ -4,10 +4,13 @@
 #include "framework/core/CAFWinApp.h"
 #include "framework/core/FrameworkUtilities.h"
 #include "framework/dialogs/AFDocumentService.h"
+#include "framework/dialogs/CdlgPDFExtractSize.h"
 #include "framework/dialogs/CdlgPDFRenderDPI.h"
 #include "framework/dialogs/ParentBackground.h"
 #include "gdiplus/Gdiplus.h"
 #include "mfc/DC.h"
+#include "shell/ShellFolder.h"
+#include "win32/gdi/Gdi.h"
 #include "win32/kernel/CodePage.h"
 
 #include <algorithm>
@@ -116,6 +119,55 @@ Gdiplus::Bitmap* CAFImageViewer::loadImage(LPCSTR path)
 }
 
 Gdiplus::Bitmap* CAFImageViewer::renderDocumentPage(LPCSTR path, bool fit)
+{
+    Gdiplus::Bitmap* page = renderWithService(path, fit);
+    return page ? page : extractThumbnail(path, fit);
+}
+
+Gdiplus::Bitmap* CAFImageViewer::extractThumbnail(LPCSTR path, bool fit)
+{
+    Gdiplus::WideText wide;
+    wide.FromAnsi(path);
+    PIDLIST_ABSOLUTE list = nullptr;
+    if (!wide.text || FAILED(::SHParseDisplayName(wide.text, nullptr, &list, 0, nullptr)) || !list) return nullptr;
+    Gdiplus::Bitmap* result = nullptr;
+    IShellFolder* folder = nullptr;
+    PCUITEMID_CHILD child = nullptr;
+    if (SUCCEEDED(::SHBindToParent(list, IID_IShellFolder, reinterpret_cast<void**>(&folder), &child)) && folder) {
+        IExtractImage* extractor = nullptr;
+        if (SUCCEEDED(folder->GetUIObjectOf(m_hWnd, 1, &child, IID_IExtractImage, nullptr, reinterpret_cast<void**>(&extractor))) &&
+            extractor) {
+            // Fitted: the client size. Otherwise the user's size, asked again after a failure
+            // until a thumbnail comes out or the user cancels.
+            for (bool afterFailure = false;; afterFailure = true) {
+                SIZE size{0, 0};
+                if (fit) {
+                    RECT client{0, 0, 0, 0};
+                    if (m_hWnd) GetClientRect(&client);
+                    size = SIZE{client.right, client.bottom};
+                } else if (!AskThumbnailSize(m_hWnd ? this : nullptr, afterFailure, size)) {
+                    break;
+                }
+                DWORD priority = IEIT_PRIORITY_MAX;
+                DWORD flags = fit ? IEIFLAG_ORIGSIZE : IEIFLAG_ORIGSIZE | IEIFLAG_QUALITY;
+                WCHAR location[MAX_PATH] = {};
+                const HRESULT located = extractor->GetLocation(location, MAX_PATH, &priority, &size, 24, &flags);
+                HBITMAP bitmap = nullptr;
+                if ((located == S_OK || located == E_PENDING) && SUCCEEDED(extractor->Extract(&bitmap)) && bitmap) {
+                    result = Gdiplus::Bitmap::FromHBITMAP(bitmap, nullptr);
+                    ::DeleteObject(bitmap);
+                }
+                if (result || fit) break;
+            }
+            extractor->Release();
+        }
+        folder->Release();
+    }
+    ::ILFree(list);
+    return result;
+}
+
+Gdiplus::Bitmap* CAFImageViewer::renderWithService(LPCSTR path, bool fit)
 {
     auto* service = static_cast<IAFDocumentService*>(AFGetPdfService(AF_DOCUMENT_SERVICE_PDF));
     if (!service) return nullptr;

@@ -61,7 +61,10 @@ protected:
     Gdiplus::Bitmap* loadImage(LPCSTR path);
     // A page of a document: through the document service, fitted to the window or at a
     // resolution the user picks.
+    // A page through the application's document service, else the shell's thumbnail of the file.
     Gdiplus::Bitmap* renderDocumentPage(LPCSTR path, bool fit);
+    Gdiplus::Bitmap* renderWithService(LPCSTR path, bool fit);
+    Gdiplus::Bitmap* extractThumbnail(LPCSTR path, bool fit);
 
     CString m_filePath;
     Gdiplus::CtlImageWrapper m_holder;

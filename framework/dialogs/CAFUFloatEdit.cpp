@@ -3,6 +3,7 @@
 #include "framework/core/NumberFormatting.h"
 #include "framework/core/RegisteredMessages.h"
 #include "framework/core/UnitsOfMeasure.h"
+#include "win32/kernel/CNumberText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -66,9 +67,9 @@ bool parseFeetInches(const CString& text, FeetInches& parts)
         parts.numerator = std::strtol(s + numeratorStart, nullptr, 10);
         parts.denominator = std::strtol(s + slash + 1, nullptr, 10);
         if (parts.denominator <= 0) return false;
-        if (numeratorStart > i) parts.inches = std::strtod(s + i, nullptr);
+        if (numeratorStart > i) parts.inches = korvelin::StrtodC(s + i, nullptr);
     } else if (i < quote) {
-        parts.inches = std::strtod(s + i, nullptr);
+        parts.inches = korvelin::StrtodC(s + i, nullptr);
     }
     return true;
 }
@@ -77,7 +78,11 @@ CString inchText(double inches)
 {
     CString text;
     if (inches == std::floor(inches)) text.Format("%ld", static_cast<long>(inches));
-    else text.Format("%.3f", inches);
+    else {
+        // Written as FormatFeetInches writes decimal inches, so that the text reads back.
+        korvelin::ScopedCLocale cLocale;
+        text.Format("%.3f", inches);
+    }
     return text;
 }
 

@@ -1,7 +1,7 @@
 // CLabelEditCtrl: turns a framework combo box into an in-place editor that a list view places
 // over an item. The editor is bound to the item's value (the dash style two 32-bit fields into the
 // item's value record); losing the focus or "QXV::WM_EDITLABEL_FINALIZE" commits the edit,
-// "QXV::WM_LABELEDIT_ABORT" drops it.
+// "QXV::WM_LABELEDIT_ABORT" drops it and closes the editor.
 //
 // TItem offers: void* GetValueRecord(), void TakeEditorValue(CWnd* editor) and
 // void EndLabelEdit(CWnd* editor).
@@ -30,9 +30,11 @@ public:
     }
     virtual void PostEnd(bool commit) { this->PostMessage(commit ? finalizeMessage() : abortMessage(), 0, 0); }
     virtual void OnKillFocusCommit() { Commit(); }
+    // Nothing is committed; the editor goes once the message is done.
     virtual LRESULT OnAbort()
     {
         m_item = nullptr;
+        if (this->GetSafeHwnd()) this->PostMessage(WM_CLOSE, 0, 0);
         return 1;
     }
     virtual LRESULT OnFinalize()

@@ -5,6 +5,7 @@
 namespace {
 
 constexpr int kMinimumPixels = 64;
+int lastSize[2] = {800, 800};
 
 }  // namespace
 
@@ -16,4 +17,15 @@ CdlgPDFExtractSize::CdlgPDFExtractSize(int* size, bool afterFailure, CWnd* paren
     AddControl(new CAFLongEdit(&size[0], kMinimumPixels), AF_IDC_THUMBNAIL_WIDTH);
     AddControl(new CAFLongEdit(&size[1], kMinimumPixels), AF_IDC_THUMBNAIL_HEIGHT);
     if (!afterFailure) RemoveControlOnInit(AF_IDC_THUMBNAIL_NOTE);
+}
+
+bool AskThumbnailSize(CWnd* parent, bool afterFailure, SIZE& size)
+{
+    int asked[2] = {lastSize[0], lastSize[1]};
+    CdlgPDFExtractSize dialog(asked, afterFailure, parent);
+    if (dialog.DoModal() != IDOK) return false;
+    lastSize[0] = asked[0];
+    lastSize[1] = asked[1];
+    size = SIZE{asked[0], asked[1]};
+    return true;
 }

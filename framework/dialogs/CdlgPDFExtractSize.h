@@ -15,3 +15,7 @@ public:
     // size: width and height, two consecutive integers.
     CdlgPDFExtractSize(int* size, bool afterFailure, CWnd* parent = nullptr);
 };
+
+// Asks for a thumbnail size, starting from the last size chosen in this process (800 x 800 at
+// first), which an IDOK keeps; false when the user cancels.
+bool AskThumbnailSize(CWnd* parent, bool afterFailure, SIZE& size);

@@ -7,16 +7,12 @@
 #include "framework/toolbars/CAFToolbar.h"
 #include "gdiplus/Bitmap.h"
 #include "mfc/WinApp.h"
+#include "shell/ShellExecute.h"
 #include "win32/kernel/CodePage.h"
 #include "win32/kernel/Files.h"
-#include "win32/kernel/KernelObject.h"
-#include "win32/kernel/PathResolve.h"
-#include "win32/kernel/Process.h"
 #include "win32/kernel/Profile.h"
 #include "win32/user/Menu.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "win32/user/WindowPos.h"
 
 #include <memory>
 
@@ -48,28 +44,6 @@ Gdiplus::Bitmap* LoadIcon(const CString& path)
     auto bitmap = std::make_unique<Gdiplus::Bitmap>(wide.c_str());
     if (bitmap->GetLastStatus() != Gdiplus::Ok || bitmap->GetWidth() == 0) return nullptr;
     return bitmap.release();
-}
-
-// The desktop's default action on a program, document or address: a program file runs with the
-// parameters; anything else opens with the desktop's opener.
-void ShellOpen(const CString& run, const CString& parameters)
-{
-    const korvelin::ResolvedPath resolved = korvelin::ResolvePath(run.GetString());
-    struct stat info{};
-    const bool program = resolved.exists && ::stat(resolved.host.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-                         ::access(resolved.host.c_str(), X_OK) == 0;
-    CString commandLine;
-    if (program) commandLine.Format("\"%s\" %s", run.GetString(), parameters.GetString());
-    else commandLine.Format("xdg-open \"%s\"", run.GetString());
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (::CreateProcessA(program ? run.GetString() : nullptr, commandLine.GetBuffer(), nullptr, nullptr, FALSE, 0, nullptr,
-                         nullptr, &startup, &process)) {
-        ::CloseHandle(process.hThread);
-        ::CloseHandle(process.hProcess);
-    }
-    commandLine.ReleaseBuffer();
 }
 
 }  // namespace
@@ -191,7 +165,10 @@ void CAFToolBarManager::RunAddOn(UINT command)
         const size_t index = command - kFirstMenuAddOn;
         if (index < m_menuAddOns.size()) addOn = &m_menuAddOns[index];
     }
-    if (addOn) ShellOpen(addOn->run, addOn->parameter);
+    if (!addOn) return;
+    CWnd* main = AfxGetMainWnd();
+    // The result is not reported: a failed start shows nothing.
+    ::ShellExecuteA(main ? main->GetSafeHwnd() : nullptr, nullptr, addOn->run, addOn->parameter, nullptr, SW_SHOWDEFAULT);
 }
 
 void CAFToolBarManager::GetAddOnStatusText(UINT command, CString& text)

@@ -395,7 +395,7 @@ BOOL CAFToolbar::BuildFromManagerRecord(const AFToolBarItemLists& record)
         for (int s = 0; s < AFTB_STATE_COUNT; ++s) item->stateImages[s] = r.images[s];
         item->style = r.style;
         item->radioGroup = r.radioGroup;
-        item->dropDownCommand = static_cast<UINT>(reinterpret_cast<UINT_PTR>(r.dropDownMenu));
+        item->dropDownCommand = reinterpret_cast<UINT_PTR>(r.dropDownMenu);
         item->dropDown = r.dropDown != 0;
         item->x = r.x;
         item->y = r.y;
@@ -661,7 +661,7 @@ BOOL CAFToolbar::SetItemTooltip(int kind, UINT command, LPCSTR text)
     return TRUE;
 }
 
-BOOL CAFToolbar::SetItemDropDownMenu(UINT command, UINT menuCommand)
+BOOL CAFToolbar::SetItemDropDownMenu(UINT command, UINT_PTR menuCommand)
 {
     BOOL found = FALSE;
     for (auto& item : m_items) {
@@ -814,7 +814,7 @@ CWnd* CAFToolbar::GetCommandTarget()
     return parent;
 }
 
-void CAFToolbar::PostCommand(UINT command)
+void CAFToolbar::PostCommand(UINT_PTR command)
 {
     CWnd* target = GetCommandTarget();
     if (target && target->GetSafeHwnd()) target->PostMessage(WM_COMMAND, command, 0);

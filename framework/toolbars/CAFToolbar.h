@@ -97,7 +97,8 @@ struct AFToolbarItem {
     uint32_t commandId = 0;
     UINT resourceId = 0, alternativeId = 0;
     uint32_t frameSetId = 0, overlaySetId = 0;
-    UINT dropDownCommand = 0;  // 0: the default
+    // 0: the default. The toolbar manager hands menu handles through here: kept whole.
+    UINT_PTR dropDownCommand = 0;
     bool dropDown = false;
     AFToolbarStateImage stateImages[AFTB_STATE_COUNT];
     uint32_t flags = 0;
@@ -217,7 +218,7 @@ public:
     void SetItemState(int index, uint32_t flags);
     BOOL SetItemText(int index, LPCSTR text);
     BOOL SetItemTooltip(int kind, UINT command, LPCSTR text);
-    BOOL SetItemDropDownMenu(UINT command, UINT menuCommand);
+    BOOL SetItemDropDownMenu(UINT command, UINT_PTR menuCommand);
     BOOL SetItemDropDown(UINT command, BOOL flag);
     // A target whose command handler runs the item's command directly instead of a post.
     BOOL SetItemCommandTarget(UINT command, CCmdTarget* target);
@@ -234,7 +235,7 @@ public:
     virtual void UpdateItemsCmdUI(CCmdTarget* pTarget, BOOL bDisableIfNoHndler);
     virtual void UpdateControlsCmdUI(CCmdTarget* pTarget, BOOL bDisableIfNoHndler);
     virtual CWnd* GetCommandTarget();
-    virtual void PostCommand(UINT command);
+    virtual void PostCommand(UINT_PTR command);
     virtual void ExecuteItem(AFToolbarItem& item);
     virtual void OnItemButtonDown(UINT nFlags, CPoint point);
     virtual void OnItemButtonUp(UINT nFlags, CPoint point);

@@ -157,6 +157,12 @@ void CAFToolBarManager::RegisterMenu(UINT menuId, HMENU menu)
         record.menuHandles.push_back(menu);
         m_menus.push_back(std::move(record));
     }
+    // The menu tells its id to whoever meets the handle.
+    MENUINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIM_MENUDATA;
+    info.dwMenuData = menuId;
+    ::SetMenuInfo(menu, &info);
     CABFeatureManagerInterface* features = GetFeatureManager();
     if (features && features->HasConfigManager()) ::AppendMenuA(menu, MF_STRING, kConfigManagerCommand, kConfigManagerText);
     InsertAddOnMenuItems(menu);

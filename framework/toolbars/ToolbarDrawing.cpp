@@ -532,7 +532,8 @@ void CAFToolbar::PaintBackgroundImages(Graphics& graphics, const CRect& client)
             g.SetInterpolationMode(interpolation);
         }
     }
-    graphics.DrawImage(&layer, 0, 0, W, H);
+    // Like the client background, the layer stays where the window is while the items scroll.
+    graphics.DrawImage(&layer, m_scrollX, m_scrollY, W, H);
     if (!m_pictureMode) return;
     const uint32_t mode = AFGetToolBarManager()->GetMode();
     for (size_t i = 0; i < m_slots.size(); ++i) {
@@ -557,7 +558,7 @@ bool CAFToolbar::IsDragged(int index) const
     return index - item.memberIndex == m_dragIndex - dragged.memberIndex;
 }
 
-// Paints one item if it lies in the visible part; notes an overflow.
+// Paints one item if it lies in the visible part; notes its start and an overflow.
 void CAFToolbar::PaintItemIfVisible(Graphics& graphics, int index, Overflow& overflow)
 {
     AFToolbarItem& item = *m_items[index];
@@ -569,10 +570,8 @@ void CAFToolbar::PaintItemIfVisible(Graphics& graphics, int index, Overflow& ove
         const int scroll = horizontal ? m_scrollX : m_scrollY;
         const int start = (horizontal ? item.x : item.y) - scroll;
         const int end = start + (horizontal ? item.width : item.height);
-        if (end > m_visibleExtent) {
-            overflow.on = true;
-            overflow.largestStart = std::max(overflow.largestStart, start);
-        }
+        overflow.largestStart = std::max(overflow.largestStart, start);
+        if (end > m_visibleExtent) overflow.on = true;
         if (end <= 0 || start >= m_visibleExtent) return;
     }
     PaintItem(item, graphics, m_primaryFont, m_textBrushA, m_secondaryFont, m_textBrushB, m_disabledTextBrush,
@@ -749,10 +748,8 @@ int CAFToolbar::PaintBarOnce()
             const int scroll = horizontal ? m_scrollX : m_scrollY;
             const int start = (horizontal ? slot.rect.left : slot.rect.top) - scroll;
             const int end = (horizontal ? slot.rect.right : slot.rect.bottom) - scroll;
-            if (end > m_visibleExtent) {
-                overflow.on = true;
-                overflow.largestStart = std::max(overflow.largestStart, start);
-            }
+            overflow.largestStart = std::max(overflow.largestStart, start);
+            if (end > m_visibleExtent) overflow.on = true;
         }
     }
     const bool scrolled = (horizontal ? m_scrollX : m_scrollY) != 0;
@@ -760,8 +757,13 @@ int CAFToolbar::PaintBarOnce()
     Bitmap* forward = m_arrows[horizontal ? kArrowRight : kArrowDown];
     const int A = (horizontal ? Width(forward) : Height(forward)) + 3;
     const int S = overflow.largestStart;
-    if (scrolled && overflow.on && S < m_visibleExtent && m_visibleExtent - A - S >= 1) {
-        // The end is in view again: scroll back so that nothing is wasted.
+    // Everything fits in the window again (it was widened): back to the start.
+    if (scrolled && !(style & AFTBS_WRAP) &&
+        (horizontal ? m_designWidth <= client.Width() : m_designHeight <= client.Height()))
+        return -(horizontal ? m_scrollX : m_scrollY);
+    if (scrolled && overflow.largestStart != INT_MIN && S < m_visibleExtent && m_visibleExtent - A - S >= 1) {
+        // Room after the last element (the bar was widened, or scrolled too far): scroll back
+        // towards the start so that nothing is wasted.
         return A + S - m_visibleExtent;
     }
     if (overflow.on && S < m_visibleExtent - A / 2) overflow.on = false;

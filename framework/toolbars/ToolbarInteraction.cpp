@@ -395,12 +395,14 @@ void CAFToolbar::OpenItemDropDown(CPoint point)
     if (index < 0) return;
     AFToolbarItem& item = *m_items[index];
     if (item.flags & AFTBI_HIDDEN) return;
-    const UINT command = item.dropDownCommand ? item.dropDownCommand : AFTB_DEFAULT_DROPDOWN_COMMAND;
+    const UINT_PTR command = item.dropDownCommand ? item.dropDownCommand : AFTB_DEFAULT_DROPDOWN_COMMAND;
+    // The command-UI routing knows 32-bit ids; the posted command carries the whole value.
+    const UINT id = static_cast<UINT>(command);
     CAFToolRCCmdUI state;
-    state.m_nID = command;
+    state.m_nID = id;
     state.m_pOther = this;
     if (!CWnd::OnCmdMsg(0, MAKELONG(CN_UPDATE_COMMAND_UI_WORD, WM_COMMAND + WM_REFLECT_BASE), &state, nullptr) &&
-        !CWnd::OnCmdMsg(command, CN_UPDATE_COMMAND_UI, &state, nullptr)) {
+        !CWnd::OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &state, nullptr)) {
         if (CWnd* main = AfxGetMainWnd()) state.DoUpdate(main, TRUE);
     }
     if (state.m_enabled) PostCommand(command);

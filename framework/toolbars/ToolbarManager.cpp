@@ -474,7 +474,7 @@ bool CAFToolBarManager::SetCommandDropDownMenu(UINT command, HMENU menu)
             found = true;
         }
         // The bars keep the value as the command that asks for the drop-down.
-        if (record.bar) record.bar->SetItemDropDownMenu(command, static_cast<UINT>(reinterpret_cast<UINT_PTR>(menu)));
+        if (record.bar) record.bar->SetItemDropDownMenu(command, reinterpret_cast<UINT_PTR>(menu));
     }
     return found;
 }
@@ -498,7 +498,7 @@ void CAFToolBarManager::ApplyCommandSettings(CAFToolbar* bar)
 {
     if (!bar) return;
     for (const auto& [command, menu] : m_dropDownMenus)
-        bar->SetItemDropDownMenu(command, static_cast<UINT>(reinterpret_cast<UINT_PTR>(menu)));
+        bar->SetItemDropDownMenu(command, reinterpret_cast<UINT_PTR>(menu));
     for (const auto& [command, flag] : m_dropDownFlags) bar->SetItemDropDown(command, flag != 0);
     if (AFToolBarRecord* record = FindRecord(bar->GetResourceId())) {
         for (AFToolBarItemRecord& item : record->items) {

@@ -76,11 +76,17 @@ BOOL CExTreeView::OnEraseBkgnd(CDC* pDC)
     if (PaintsPlainBackground()) return CTreeView::OnEraseBkgnd(pDC);
     RECT clip;
     pDC->GetClipBox(&clip);
-    if (!::IsRectEmpty(&clip)) {
+    if (::IsRectEmpty(&clip)) return TRUE;
+    bool painted = false;
+    {
         Gdiplus::Graphics graphics(pDC->GetSafeHdc());
-        PaintAncestorBackground(this, &graphics, clip);
+        painted = PaintAncestorBackground(this, &graphics, clip);
     }
-    // The tree paints its lines over the colour of its background.
+    // In a window that paints no background for it the tree keeps its own.
+    if (!painted) return CTreeView::OnEraseBkgnd(pDC);
+    // The tree paints its lines over the colour of its background: the colour painted at (0, 0),
+    // when this erase painted there.
+    if (!::PtInRect(&clip, POINT{0, 0})) return TRUE;
     COLORREF colour = pDC->GetPixel(0, 0);
     if (colour != CLR_INVALID && colour != m_background) {
         m_background = colour;

@@ -22,11 +22,12 @@ void CListViewItem::FillItem(LVITEM* item, CItemListView* view, char* textBuffer
         item->mask |= LVIF_TEXT;
         item->pszText = UsesTextCallback(true) ? LPSTR_TEXTCALLBACKA : text;
     }
+    // An item without a picture says so: an entry rewritten from it must not keep the picture
+    // it showed before, and a list may not default to its first picture.
     int image = 0;
-    if (GetImageIndex(&image, view)) {
-        item->mask |= LVIF_IMAGE;
-        item->iImage = UsesTextCallback(false) ? I_IMAGECALLBACK : image;
-    }
+    const bool hasImage = GetImageIndex(&image, view);
+    item->mask |= LVIF_IMAGE;
+    item->iImage = !hasImage ? I_IMAGENONE : UsesTextCallback(false) ? I_IMAGECALLBACK : image;
     if (HasOverlay()) {
         item->mask |= LVIF_STATE;
         item->state |= INDEXTOOVERLAYMASK(1);

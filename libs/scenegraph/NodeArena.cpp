@@ -22,7 +22,16 @@
 #define ARENA_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
+#ifndef SCENEGRAPH_OBJECTS_PER_CHUNK
+#define SCENEGRAPH_OBJECTS_PER_CHUNK 10000
+#endif
+
 namespace CyberX3D {
+
+int ObjectsPerArenaChunk()
+{
+    return SCENEGRAPH_OBJECTS_PER_CHUNK;
+}
 
 namespace {
 

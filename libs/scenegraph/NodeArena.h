@@ -70,6 +70,11 @@ private:
     std::size_t mBytesPerObject;
 };
 
+// The objects per chunk of every class's arena: 10000. Fuzz builds make chunks small, so that an
+// input's cost follows its size: a chunk is allocated (and poisoned under the address sanitizer)
+// whole even for a scene of one node, which cost every fuzz input tens of megabytes.
+int ObjectsPerArenaChunk();
+
 // Mixin that gives a class its own arena: chunks of 10000 objects of that class.
 template <typename Derived>
 class ArenaAllocated {
@@ -81,7 +86,7 @@ public:
 private:
     static ArenaSlot& slot()
     {
-        static ArenaSlot instance(10000, sizeof(Derived));
+        static ArenaSlot instance(ObjectsPerArenaChunk(), sizeof(Derived));
         return instance;
     }
 };

@@ -6,15 +6,14 @@
 #include "libs/scenegraph/SFields.h"
 #include "libs/scenegraph/ScriptNode.h"
 #include "libs/scenegraph/Tokenizer.h"
+#include "win32/kernel/CNumberText.h"
 
 #include <cerrno>
 #include <cfloat>
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <locale.h>
 #include <new>
 #include <unordered_map>
 #include <utility>
@@ -181,12 +180,6 @@ bool isVrmlFloat(std::string_view s)
             return false;
     }
     return i == s.size();
-}
-
-locale_t cLocale()
-{
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return locale;
 }
 
 enum class IntegerParse { Ok, NotInteger, OutOfRange };
@@ -1259,7 +1252,7 @@ double ParseRun::toDouble(const Token& t)
         fail("expected a number", t);
     // Numbers are read in the C locale whatever the process's locale.
     char* end = nullptr;
-    const double value = strtod_l(t.text.c_str(), &end, cLocale());
+    const double value = korvelin::StrtodC(t.text.c_str(), &end);
     if (end != t.text.c_str() + t.text.size())
         fail("expected a number", t);
     if (!std::isfinite(value))

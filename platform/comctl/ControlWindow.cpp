@@ -177,6 +177,26 @@ void DrawLabel(HDC dc, const std::string& text, RECT rect, UINT format, COLORREF
     SetBkMode(dc, oldMode);
 }
 
+std::string FitLabelLines(HDC dc, const std::string& text, int width, int height, UINT format)
+{
+    auto fits = [&](const std::string& s) {
+        RECT r{0, 0, std::max(1, width), 0};
+        DrawTextA(dc, s.c_str(), static_cast<int>(s.size()), &r, (format & ~DT_END_ELLIPSIS) | DT_CALCRECT);
+        return r.bottom <= height;
+    };
+    if (text.empty() || fits(text)) return text;
+    // The longest beginning that fits with the ellipsis (the fit shrinks with the length).
+    size_t low = 0, high = text.size();
+    while (low < high) {
+        const size_t mid = (low + high + 1) / 2;
+        if (fits(text.substr(0, mid) + "...")) low = mid;
+        else high = mid - 1;
+    }
+    std::string cut = text.substr(0, low);
+    while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+    return cut + "...";
+}
+
 SIZE MeasureLabel(HDC dc, const std::string& text)
 {
     SIZE s{0, 0};

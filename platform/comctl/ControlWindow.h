@@ -85,6 +85,9 @@ void FrameSolid(HDC dc, const RECT& rect, COLORREF colour);
 // Draws text in a rectangle with DrawText's format, in the DC's current font, transparently.
 void DrawLabel(HDC dc, const std::string& text, RECT rect, UINT format, COLORREF colour);
 SIZE MeasureLabel(HDC dc, const std::string& text);
+// A text that DrawText wraps with `format` (DT_WORDBREAK) at `width`, cut so that its lines fit
+// in `height` with "..." at the end of the last one; the text itself when it fits.
+std::string FitLabelLines(HDC dc, const std::string& text, int width, int height, UINT format);
 // A filled triangle pointing up, down, left or right ('u', 'd', 'l', 'r') centred in `rect`.
 void DrawArrow(HDC dc, const RECT& rect, char direction, COLORREF colour);
 // A check box square, ticked or not.

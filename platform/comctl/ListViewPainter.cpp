@@ -149,7 +149,11 @@ void ListView::drawItem(HDC dc, int i, const ItemBox& box, COLORREF text, COLORR
     InflateRect(&r, -kLabelPad, 0);
     UINT format = view() == LVS_ICON ? (DT_CENTER | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_TOP)
                                      : (DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
-    if (view() == LVS_ICON) r.top += 1;
+    if (view() == LVS_ICON) {
+        r.top += 1;
+        // A label cut to the lines of its cell ends in an ellipsis.
+        label = FitLabelLines(dc, label, r.right - r.left, r.bottom - r.top, format);
+    }
     DrawLabel(dc, label, r, format, colour);
     if ((state & LVIS_FOCUSED) && focused) DrawFocusRect(dc, &box.label);
 }

@@ -6,6 +6,7 @@
 #include "win32/user/User.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace korvelin::comctl {
 
@@ -15,6 +16,18 @@ constexpr int kButton = 9;
 constexpr int kLabelPad = 2;
 
 COLORREF orDefault(COLORREF c, COLORREF fallback) { return (c == CLR_DEFAULT || c == CLR_NONE) ? fallback : c; }
+
+// The selection of a tree without the focus is drawn in the face colour, unless the tree's
+// background is about that colour (a tree that took its dialog's colour): then in the shadow
+// colour, so that it stays visible.
+COLORREF inactiveSelection(COLORREF background)
+{
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    auto close = [](int a, int b) { return std::abs(a - b) < 12; };
+    const bool likeBackground = close(GetRValue(face), GetRValue(background)) && close(GetGValue(face), GetGValue(background)) &&
+                                close(GetBValue(face), GetBValue(background));
+    return likeBackground ? GetSysColor(COLOR_BTNSHADOW) : face;
+}
 
 SIZE listSize(HIMAGELIST list)
 {
@@ -310,7 +323,7 @@ void TreeView::drawRow(HDC dc, int row, const RowBox& box, COLORREF text, COLORR
     RECT label = box.label;
     if (style() & TVS_FULLROWSELECT) label.right = box.line.right;
     if (highlighted) {
-        FillSolid(dc, label, active ? GetSysColor(COLOR_HIGHLIGHT) : GetSysColor(COLOR_BTNFACE));
+        FillSolid(dc, label, active ? GetSysColor(COLOR_HIGHLIGHT) : inactiveSelection(orDefault(background_, GetSysColor(COLOR_WINDOW))));
         colour = active ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_WINDOWTEXT);
     } else if (textBack != CLR_DEFAULT && textBack != CLR_NONE && textBack != orDefault(background_, GetSysColor(COLOR_WINDOW))) {
         FillSolid(dc, label, textBack);

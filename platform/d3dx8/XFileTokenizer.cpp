@@ -1,5 +1,7 @@
 #include "d3dx8/XFileTokenizer.h"
 
+#include "win32/kernel/CNumberText.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -37,7 +39,7 @@ bool parseNumber(const std::string& word, double& value, bool& isFloat)
         return true;
     }
     char* end = nullptr;
-    value = std::strtod(word.c_str(), &end);
+    value = korvelin::StrtodC(word.c_str(), &end);
     if (end != word.c_str() + word.size())
         return false;
     isFloat = word.find_first_of(".eE") != std::string::npos;

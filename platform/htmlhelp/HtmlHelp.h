@@ -1,6 +1,7 @@
-// HTML Help. There is no help viewer on this system: every call answers null, as the function
-// does on Windows when its viewer cannot be loaded, and callers carry on without help (the
-// initialisation cookie they pass is left as it is, messages are not taken).
+// HTML Help. There is no help viewer on this system: the help file commands answer null, as the
+// function does on Windows when its viewer cannot be loaded, and callers carry on without help
+// (the initialisation cookie they pass is left as it is, messages are not taken). Text popups
+// (HH_DISPLAY_TEXT_POPUP) need no viewer and are shown.
 #pragma once
 
 #include "win32/kernel/Types.h"
@@ -16,7 +17,9 @@ constexpr UINT HH_INITIALIZE = 0x001C;
 constexpr UINT HH_UNINITIALIZE = 0x001D;
 constexpr UINT HH_PRETRANSLATEMESSAGE = 0x00FD;
 
-// The record of HH_DISPLAY_TEXT_POPUP.
+// The record of HH_DISPLAY_TEXT_POPUP. The text is pszText, or string idString of hinst when
+// pszText is null. pt is the top centre of the popup in screen coordinates ((-1, -1): under the
+// mouse); colours of -1 and margins of -1 take the defaults.
 struct HH_POPUP {
     int cbStruct;
     HINSTANCE hinst;
@@ -29,6 +32,8 @@ struct HH_POPUP {
     LPCSTR pszFont;
 };
 
-// The help window's handle, or null; here always null.
+// HH_DISPLAY_TEXT_POPUP: the popup's window, which closes itself at the next click or key, when
+// it loses the focus, or when another popup opens; null for an empty text. Every other command:
+// null.
 HWND HtmlHelpA(HWND hwndCaller, LPCSTR pszFile, UINT uCommand, DWORD_PTR dwData);
 #define HtmlHelp HtmlHelpA

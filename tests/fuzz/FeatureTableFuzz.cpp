@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     static const std::string link = "/tmp/fuzz_framework_link_" + std::to_string(::getpid()) + ".lnk";
     if (FILE* f = std::fopen(link.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        if (!bytes.empty())
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
         char target[260];
         ResolveShortcut(korvelin::WindowsPathOf(link).c_str(), target, sizeof target);

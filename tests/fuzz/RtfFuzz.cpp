@@ -9,9 +9,6 @@
 
 using namespace korvelin::richedit;
 
-// fontconfig keeps its caches (one entry per face name asked for) for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     RtfDocument doc = ReadRtf(reinterpret_cast<const char*>(data), size);

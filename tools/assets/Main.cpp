@@ -1,10 +1,11 @@
-// korvelin-assets: draws the player's pictures and builds its binary resources into a folder that
-// the resource script reads from.
+// korvelin-assets: draws the player's and the framework's pictures and builds the player's binary
+// resources into a folder that the resource scripts read from.
 //
 //   korvelin-assets <output folder> <manual template>
 #include "tools/assets/ApplicationIcon.h"
 #include "tools/assets/Canvas.h"
 #include "tools/assets/FlareSprites.h"
+#include "tools/assets/FolderOverlays.h"
 #include "tools/assets/Manual.h"
 #include "tools/assets/ToolbarImages.h"
 #include "tools/assets/ToolbarResource.h"
@@ -25,6 +26,8 @@ int main(int argc, char* argv[])
         std::filesystem::create_directories(out);
         const auto path = [&](const std::string& name) { return (out / name).string(); };
         for (const auto& [id, png] : assets::DrawToolbarImages())
+            assets::WriteFile(path("image" + std::to_string(id) + ".png"), png);
+        for (const auto& [id, png] : assets::DrawFolderOverlays())
             assets::WriteFile(path("image" + std::to_string(id) + ".png"), png);
         for (const auto& [id, png] : assets::DrawFlareSprites())
             assets::WriteFile(path("flare" + std::to_string(id) + ".png"), png);

@@ -145,6 +145,41 @@ BOOL DestroyMenu(HMENU menu)
 
 BOOL IsMenu(HMENU menu) { return LookupMenu(menu) != nullptr; }
 
+namespace {
+
+// The menu behind a MENUINFO call, or null with the last error set.
+HMENU__* menuForInfo(HMENU menu, const MENUINFO* info)
+{
+    HMENU__* m = LookupMenu(menu);
+    if (!m || !info || info->cbSize != sizeof(MENUINFO)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (info->fMask & ~MIM_MENUDATA) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    return m;
+}
+
+}  // namespace
+
+BOOL SetMenuInfo(HMENU menu, LPCMENUINFO info)
+{
+    HMENU__* m = menuForInfo(menu, info);
+    if (!m) return FALSE;
+    if (info->fMask & MIM_MENUDATA) m->data = info->dwMenuData;
+    return TRUE;
+}
+
+BOOL GetMenuInfo(HMENU menu, LPMENUINFO info)
+{
+    HMENU__* m = menuForInfo(menu, info);
+    if (!m) return FALSE;
+    if (info->fMask & MIM_MENUDATA) info->dwMenuData = m->data;
+    return TRUE;
+}
+
 BOOL InsertMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCSTR item)
 {
     HMENU__* m = LookupMenu(menu);

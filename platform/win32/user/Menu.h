@@ -76,6 +76,25 @@ typedef MENUITEMINFOA* LPMENUITEMINFOA;
 typedef const MENUITEMINFOA* LPCMENUITEMINFOA;
 typedef void MENUTEMPLATEA;
 
+constexpr DWORD MIM_MAXHEIGHT = 0x1;
+constexpr DWORD MIM_BACKGROUND = 0x2;
+constexpr DWORD MIM_HELPID = 0x4;
+constexpr DWORD MIM_MENUDATA = 0x8;
+constexpr DWORD MIM_STYLE = 0x10;
+
+// Information about a menu as a whole. Only the menu's own data (MIM_MENUDATA) is kept here.
+struct MENUINFO {
+    DWORD cbSize;
+    DWORD fMask;
+    DWORD dwStyle;
+    UINT cyMax;
+    HBRUSH hbrBack;
+    DWORD dwContextHelpID;
+    ULONG_PTR dwMenuData;
+};
+typedef MENUINFO* LPMENUINFO;
+typedef const MENUINFO* LPCMENUINFO;
+
 HMENU CreateMenu();
 HMENU CreatePopupMenu();
 // Submenus are destroyed with their menu.
@@ -90,6 +109,10 @@ BOOL GetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, LPMENUITEMINFOA in
 BOOL SetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFOA info);
 BOOL DeleteMenu(HMENU menu, UINT position, UINT flags);
 BOOL RemoveMenu(HMENU menu, UINT position, UINT flags);
+// MIM_MENUDATA sets or reads the menu's data; any other part of the mask fails with
+// ERROR_NOT_SUPPORTED, an invalid menu or record with ERROR_INVALID_PARAMETER.
+BOOL SetMenuInfo(HMENU menu, LPCMENUINFO info);
+BOOL GetMenuInfo(HMENU menu, LPMENUINFO info);
 HMENU GetSubMenu(HMENU menu, int position);
 int GetMenuItemCount(HMENU menu);
 UINT GetMenuItemID(HMENU menu, int position);

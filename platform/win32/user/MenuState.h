@@ -17,6 +17,7 @@ struct HMENU__ {
         HBITMAP bitmap = nullptr;
     };
     bool popup = true;
+    ULONG_PTR data = 0;  // MIM_MENUDATA
     std::vector<Item> items;
 };
 

@@ -9,7 +9,10 @@
 #include "framework/core/FormulaEvaluator.h"
 #include "framework/core/ToolBarManagerLink.h"
 #include "framework/core/UiAssistant.h"
+#include "mfc/ThreadState.h"
+#include "mfc/ToolTipCtrl.h"
 #include "mfc/Wnd.h"
+#include "win32/user/Input.h"
 #include "win32/user/MessageQueue.h"
 #include "win32/user/Window.h"
 
@@ -59,7 +62,6 @@ TEST(Application, DefaultsAndForwarders)
     EXPECT_EQ(nullptr, app.GetAddOnToolBarIds(count));
     EXPECT_EQ(0, count);
     EXPECT_FALSE(app.ShowHelpPopup(nullptr, 9999, 0, 0));
-    EXPECT_TRUE(app.ShowHelpPopup(nullptr, 3008, 10, 10));
 }
 
 namespace {
@@ -137,6 +139,50 @@ TEST_F(WindowTest, ToolTipDelays)
     ApplyToolTipDelay(tip, 7);
     EXPECT_EQ(1, initial());
     ::DestroyWindow(tip);
+}
+
+TEST_F(WindowTest, ToolTipTimingReachesTheThreadsToolTip)
+{
+    TempFolder dir;
+    CTestApp app;
+    useSettingsFile(app, dir);
+    // Before any window asked for tooltips there is nothing to set.
+    AFX_THREAD_STATE* state = AfxGetThreadState();
+    ASSERT_EQ(nullptr, state->m_pToolTip);
+    app.SetToolTipTiming(0, false);
+
+    auto* tip = new CToolTipCtrl;
+    ASSERT_TRUE(tip->Create(nullptr, TTS_ALWAYSTIP));
+    state->m_pToolTip = tip;
+    app.SetToolTipTiming(0, false);
+    EXPECT_EQ(25, tip->GetDelayTime(TTDT_INITIAL));
+    app.SetToolTipTiming(2, false);
+    EXPECT_GT(tip->GetDelayTime(TTDT_INITIAL), 20000);
+    state->m_pToolTip = nullptr;
+    tip->DestroyWindow();
+    delete tip;
+}
+
+TEST_F(WindowTest, HelpPopupShowsTheTextAfterTheFirstLineBreak)
+{
+    CTestApp app;
+    EXPECT_FALSE(app.ShowHelpPopup(nullptr, 9999, 0, 0)) << "no string, no popup";
+    ASSERT_TRUE(app.ShowHelpPopup(nullptr, 3008, 300, 200));
+    HWND popup = ::GetCapture();
+    ASSERT_NE(nullptr, popup);
+    char text[64] = {};
+    ::GetWindowTextA(popup, text, sizeof text);
+    EXPECT_STREQ("Tooltip", text);
+    RECT r;
+    ::GetWindowRect(popup, &r);
+    EXPECT_EQ(200, r.top);
+    EXPECT_EQ(300, (r.left + r.right) / 2) << "the point is the popup's top centre";
+    // A second popup replaces the first; a key closes it.
+    ASSERT_TRUE(app.ShowHelpPopup(nullptr, 3008, 100, 100));
+    EXPECT_FALSE(::IsWindow(popup));
+    popup = ::GetCapture();
+    ::SendMessageA(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_FALSE(::IsWindow(popup));
 }
 
 TEST(Application, EnginesDefaultMaterials)

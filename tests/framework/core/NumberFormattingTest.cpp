@@ -1,5 +1,6 @@
 #include "framework/core/FormulaEvaluator.h"
 #include "framework/core/NumberFormatting.h"
+#include "support/GermanLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,14 @@ TEST(NumberFormatting, FeetAndInches)
         CString text;
         FormatFeetInches(c.metres, text);
         EXPECT_STREQ(c.text, text) << c.metres;
+    }
+    // The format is fixed: a German locale's decimal comma must not drop the decimal inches.
+    testsupport::GermanLocale german;
+    KORVELIN_REQUIRE_GERMAN_LOCALE(german);
+    for (const Case& c : cases) {
+        CString text;
+        FormatFeetInches(c.metres, text);
+        EXPECT_STREQ(c.text, text) << c.metres << " (German locale)";
     }
 }
 

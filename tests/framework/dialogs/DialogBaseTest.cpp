@@ -210,6 +210,21 @@ TEST_F(DialogBaseTest, TooltipTextsComeFromTheControlsStringsAboveId19)
     // A string 15 exists, but ids below 20 get no text; without TTF_IDISHWND nothing is asked.
     EXPECT_EQ(askNarrow(15, TTF_IDISHWND), "");
     EXPECT_EQ(askNarrow(3101, 0), "");
+
+    // A tip of 80 characters or more is cut to 79 in both forms; the wide one converts code page
+    // 1252 (the euro sign is 0x80 there).
+    const std::string narrow = askNarrow(3102, TTF_IDISHWND);
+    EXPECT_EQ(narrow.size(), 79u);
+    EXPECT_EQ(narrow.substr(0, 9), "H\xF6he in \x80");
+    wide = NMTTDISPINFOW{};
+    wide.hdr.idFrom = reinterpret_cast<UINT_PTR>(dialog.GetDlgItem(3102)->m_hWnd);
+    wide.hdr.code = TTN_NEEDTEXTW;
+    wide.uFlags = TTF_IDISHWND;
+    EXPECT_TRUE(dialog.OnToolTipText(&wide.hdr, &result));
+    const std::wstring cut(wide.szText);
+    EXPECT_EQ(cut.size(), 79u);
+    EXPECT_EQ(cut.substr(0, 9), L"H\u00F6he in \u20AC");
+    EXPECT_EQ(cut.substr(71), L"und ohne");
 }
 
 namespace {

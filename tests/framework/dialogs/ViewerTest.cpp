@@ -5,7 +5,15 @@
 #include "framework/dialogs/CAFImageViewer.h"
 #include "framework/dialogs/CDBNewFolderPropsDlg.h"
 #include "framework/dialogs/CdlgPDFRenderDPI.h"
+#include "framework/dialogs/CtolmDBUIDLL.h"
 #include "gdiplus/Gdiplus.h"
+#include "shell/ShellFolder.h"
+#include "support/CachedThumbnail.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include <fstream>
 #include <iterator>
@@ -183,6 +191,32 @@ TEST_F(ViewerTest, DocumentPagesAreRenderedToFitThroughTheDocumentService)
     EXPECT_EQ(viewer->GetPage(), 2);
 }
 
+TEST_F(ViewerTest, WithoutADocumentServiceTheDesktopsThumbnailIsShown)
+{
+    folder.write("plan.pdf", "%PDF-1.4");
+    const std::string host = std::filesystem::canonical(folder.host("plan.pdf")).string();
+    struct stat info{};
+    ASSERT_EQ(::stat(host.c_str(), &info), 0);
+    const char* saved = std::getenv("XDG_CACHE_HOME");
+    const std::string savedValue = saved ? saved : "";
+    ::setenv("XDG_CACHE_HOME", folder.host("cache").c_str(), 1);
+    viewer->SetDocumentMode(1);
+    EXPECT_FALSE(viewer->LoadFile(folder.win("plan.pdf").c_str())) << "no thumbnail yet";
+
+    folder.write("cache/thumbnails/normal/" + korvelin::shell::ThumbnailName(host),
+                 testsupport::CachedThumbnailPng(fixture("picture.png"), "file://" + host, info.st_mtime));
+    viewer->LoadFile("");
+    ASSERT_TRUE(viewer->LoadFile(folder.win("plan.pdf").c_str()));
+    EXPECT_EQ(viewer->GetPageCount(), 0);
+    // Extracted for the client area: the picture fitted into 400 x 400.
+    Gdiplus::Image* shown = viewer->GetImage();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(std::max(shown->GetWidth(), shown->GetHeight()), 400u);
+
+    if (saved) ::setenv("XDG_CACHE_HOME", savedValue.c_str(), 1);
+    else ::unsetenv("XDG_CACHE_HOME");
+}
+
 TEST_F(DialogTest, TheResolutionDialogKeepsResolutionAndPixelsConsistent)
 {
     int dpi = 180;
@@ -257,4 +291,41 @@ TEST_F(DialogTest, TheFolderDialogNeedsANameAndAPicture)
     EXPECT_EQ(ShowFolderPropsDialog(4, nullptr, image, name), 0);
     EXPECT_EQ(image, nullptr);
     EXPECT_EQ(name, "x");
+}
+
+namespace {
+
+CString g_shownName;
+
+// Reads the name the folder dialog shows and confirms it.
+void CALLBACK confirmFolderDialog(HWND window, UINT, UINT_PTR id, DWORD)
+{
+    HWND dialog = ::FindWindowA(nullptr, "Neuer Ordner");
+    if (!dialog) return;  // not shown yet
+    ::KillTimer(window, id);
+    char text[64] = {};
+    ::GetDlgItemTextA(dialog, AF_IDC_FOLDER_NAME, text, sizeof text);
+    g_shownName = text;
+    ::PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+}
+
+}  // namespace
+
+TEST_F(DialogTest, TheDatabaseModuleOpensTheFolderDialog)
+{
+    CtolmDBUIDLL module;
+    EXPECT_TRUE(module.IsLoaded());
+    Gdiplus::Bitmap* image = nullptr;
+    CString name = "Keller";
+    EXPECT_EQ(module.EditFolderProperties(nullptr, 4, name, image), 0);
+    // Kind 6 shows the name it is given; the user confirms it and gets the default picture.
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "Besitzer", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr));
+    ::SetTimer(owner.m_hWnd, 7, 1, confirmFolderDialog);
+    EXPECT_EQ(module.EditFolderProperties(&owner, 6, name, image), IDOK);
+    owner.DestroyWindow();
+    EXPECT_EQ(g_shownName, "Keller");
+    EXPECT_EQ(name, "Keller");
+    EXPECT_NE(image, nullptr);
+    delete image;
 }

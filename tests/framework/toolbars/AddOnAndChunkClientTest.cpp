@@ -5,11 +5,15 @@
 #include "framework/toolbars/UserChunkClients.h"
 #include "platform/win32/kernel/TempFolder.h"
 #include "mfc/CmdUI.h"
+#include "win32/kernel/Files.h"
 #include "win32/user/Menu.h"
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <thread>
 
 using namespace tbtest;
 
@@ -102,6 +106,31 @@ TEST_F(AddOnTest, ButtonsAndMenuItemsFromTheAddOnFile)
     App().addOnCount = 2;
     manager.ApplyConfig();
     EXPECT_TRUE(manager.GetToolBarAddOns().empty());
+}
+
+TEST_F(AddOnTest, AnAddOnStartsFromItsFolderWithItsParameter)
+{
+    folder.write("werkzeug.sh", "#!/bin/sh\necho \"$@\" > gestartet.txt\n");
+    std::filesystem::permissions(folder.host("werkzeug.sh"), std::filesystem::perms::owner_all);
+    folder.write("addOns.ini", "[Menu0]\nTitle=Werkzeug\nRun=werkzeug.sh\nParameter=${version}\n");
+    Words w;
+    w.Header(0).Backgrounds(1, 4000);
+    w.Compact(0, 861, kDisabled, kChecked, kNormal, 10, 10, 0, 0xFFFFFFFF, RECT{0, 0, 20, 20});
+    MakeBar(101, w);
+    CAFToolBarManager& manager = *AFGetToolBarManager();
+    ASSERT_TRUE(manager.ApplyConfig());
+    ASSERT_EQ(1u, manager.GetMenuAddOns().size());
+    char saved[MAX_PATH] = {};
+    ::GetCurrentDirectoryA(sizeof saved, saved);
+    manager.RunAddOn(1949);  // below the add-on ids: nothing
+    manager.RunAddOn(1950);
+    std::string started;
+    for (int i = 0; i < 500 && started.find('\n') == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        started = ReadFile(folder.host("gestartet.txt"));
+    }
+    EXPECT_EQ(started, "Version 4.0.916\n");
+    ::SetCurrentDirectoryA(saved);
 }
 
 TEST_F(AddOnTest, VersionTag)

@@ -83,6 +83,12 @@ TEST_F(MenuTest, RegisteringStampsTheItemsOfEveryHandle)
         EXPECT_EQ(Data(5), ItemData(::GetSubMenu(menu, 0), 3));
         EXPECT_EQ(Data(8), ItemData(::GetSubMenu(menu, 1), 1));
         EXPECT_EQ(2, ::GetMenuItemCount(menu));  // no configuration manager, no add-ons
+        // The menu's own data is its id.
+        MENUINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIM_MENUDATA;
+        ASSERT_TRUE(::GetMenuInfo(menu, &info));
+        EXPECT_EQ(static_cast<ULONG_PTR>(kMenuId), info.dwMenuData);
     }
     const AFMenuRecord* record = manager.GetMenuRecord(0);
     ASSERT_EQ(2u, record->defaultTree.size());

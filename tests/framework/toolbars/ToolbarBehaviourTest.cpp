@@ -206,6 +206,17 @@ TEST_F(BuiltBarTest, DropDownZoneLongPressAndRightButton)
     bar->SendMessage(WM_RBUTTONDOWN, 0, MAKELPARAM(r.left + 4, r.top + 4));
     Pump();
     EXPECT_TRUE(host->commands.empty());
+
+    // A menu handle as the drop-down command arrives whole in the posted command.
+    HMENU menu = ::CreatePopupMenu();
+    const auto handle = reinterpret_cast<UINT_PTR>(menu);
+    EXPECT_TRUE(bar->SetItemDropDownMenu(610, handle));
+    host->handled.insert(static_cast<UINT>(handle));
+    bar->SendMessage(WM_RBUTTONDOWN, 0, MAKELPARAM(r.left + 4, r.top + 4));
+    Pump();
+    ASSERT_EQ(1u, host->commands.size());
+    EXPECT_EQ(handle, host->commands[0].wParam);
+    ::DestroyMenu(menu);
 }
 
 TEST_F(BuiltBarTest, PictureModeSwallowsClicksAndIdentifies)
@@ -401,6 +412,16 @@ TEST_F(BuiltBarTest, OverflowArrowsScrollTheBar)
     // Hit testing takes the scroll into account.
     bar->ScrollBy(25);
     EXPECT_EQ(bar->CommandToIndex(622), bar->HitTestItem(CPoint(45, 20) + bar->GetScroll()));
+
+    // The background tiles stay where the window is: no seam of the parent's background at the
+    // end of a scrolled bar.
+    const Shot tiles(bar->m_hWnd);
+    for (int x : {5, 50, 85}) EXPECT_EQ(RGB(200, 210, 230), tiles.At(x, 2)) << x;
+    // Widened until everything fits, a scrolled bar scrolls back to its start.
+    bar->SetWindowPos(nullptr, 0, 0, 400, 40, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const Shot wide(bar->m_hWnd);
+    EXPECT_EQ(0, bar->GetScroll().x);
+    EXPECT_EQ(RGB(200, 210, 230), wide.At(3, 20)) << "no backward arrow";
 }
 
 TEST_F(BuiltBarTest, SwitchingOrientationTwiceRestoresTheDesign)

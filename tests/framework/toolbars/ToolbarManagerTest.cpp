@@ -158,6 +158,10 @@ TEST_F(DockingTest, CreatedBarsGetTheirItemsTitleAndDockPlace)
     // Per-command settings reach the bars.
     EXPECT_TRUE(manager.SetCommandDropDown(801, 1));
     EXPECT_TRUE(bar->GetItem(bar->CommandToIndex(801))->dropDown);
+    HMENU menu = ::CreatePopupMenu();
+    EXPECT_TRUE(manager.SetCommandDropDownMenu(801, menu));
+    EXPECT_EQ(reinterpret_cast<UINT_PTR>(menu), bar->GetItem(bar->CommandToIndex(801))->dropDownCommand);
+    ::DestroyMenu(menu);
     EXPECT_TRUE(manager.ShowCommand(804, false));
     EXPECT_TRUE(manager.IsCommandHidden(804));
     RECT r;

@@ -51,7 +51,7 @@ BOOL CTestHost::Create(int width, int height)
 
 BOOL CTestHost::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    commands.push_back(Command{LOWORD(wParam), lParam});
+    commands.push_back(Command{LOWORD(wParam), lParam, wParam});
     return TRUE;
 }
 

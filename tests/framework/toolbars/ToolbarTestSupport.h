@@ -53,6 +53,7 @@ public:
     struct Command {
         UINT id;
         LPARAM lParam;  // -1: run directly, not posted
+        WPARAM wParam = 0;
     };
     std::vector<Command> commands;
     std::map<UINT, std::function<void(CCmdUI*)>> updates;

@@ -64,3 +64,18 @@ TEST_F(BackgroundTest, OptionFortyLeavesTheControlsAlone)
     EXPECT_EQ(tree->GetRememberedBackground(), RGB(255, 255, 255));
     EXPECT_EQ(ListBackground(), nullptr);
 }
+
+TEST_F(BackgroundTest, TreeInAPlainWindowKeepsItsOwnBackground)
+{
+    // A parent that paints no background for its children: nothing is there to adopt.
+    CWnd plain;
+    ASSERT_TRUE(plain.CreateEx(0, "STATIC", "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 200), nullptr, 0));
+    tree = new CTestTreeView;
+    ASSERT_TRUE(tree->Create(&plain, CRect(5, 5, 150, 150)));
+    tree->InsertItem(new CTestTreeItem("a"), TVI_ROOT, false, TVI_LAST);
+    tree->RedrawWindow(nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW);
+    Pump();
+    EXPECT_EQ(tree->GetRememberedBackground(), RGB(255, 255, 255));
+    EXPECT_NE(tree->GetTreeCtrl().GetBkColor(), RGB(0, 0, 0));
+    plain.DestroyWindow();
+}

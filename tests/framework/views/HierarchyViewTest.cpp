@@ -58,6 +58,9 @@ TEST_F(HierarchyTest, AFolderListsItsFoldersThenExtraEntriesThenItsElements)
     Tree()->SelectNode(true, a->Node(), false, nullptr);
     Tree()->SelectNode(true, source.RootNode(), false, nullptr);
     EXPECT_EQ(ListTexts(), (Texts{"A", "B", "Extra", "r1", "r2", "r3"}));
+    // Folder entries carry the folder overlay from the framework's pictures.
+    EXPECT_GE(List()->GetOverlay(0), 0);
+    EXPECT_EQ(List()->GetListCtrl().GetItemState(0, LVIS_OVERLAYMASK), INDEXTOOVERLAYMASK(1));
     // The first element, not the first folder, has the focus (its node's toolbar shows); nothing
     // is selected by the tree.
     CAFToolbarCollection* toolbars = viewer->GetListFrame()->GetToolbarCollection();

@@ -6,6 +6,7 @@
 
 #include "framework/core/CCmdUIEx.h"
 #include "framework/core/RegisteredMessages.h"
+#include "framework/views/CCLVIWithEditLabel.h"
 #include "gdiplus/Gdiplus.h"
 
 using namespace viewtest;
@@ -134,6 +135,52 @@ TEST_F(ListViewTest, LabelsAreEditedOnlyWhereTheItemAllows)
     EXPECT_EQ(log->calls, (std::vector<std::string>{"label neu"}));
     EXPECT_EQ(Text(view, 1), "neu");
     (void)fixed;
+}
+
+TEST_F(ListViewTest, DashStylesAreEditedInPlace)
+{
+    CTestListView* view = MakeView(LVS_REPORT);
+    view->GetListCtrl().InsertColumn(0, "Linie", LVCFMT_LEFT, 200);
+    AFLineStyleValue value;
+    value.dashStyle = Gdiplus::DashStyleDot;
+    auto* item = new CCLVIWithEditLabel("Kante", value);
+    ASSERT_EQ(view->InsertItem(item, -1, false), 0);
+    EXPECT_EQ(Text(view, 0), "Kante");
+
+    // Opening the item (a double click) places the editor over the entry, showing its style.
+    view->SetFocus();
+    item->Open();
+    HWND editor = item->GetEditorWindow();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(::GetParent(editor), view->m_hWnd);
+    EXPECT_EQ(::GetFocus(), editor);
+    EXPECT_EQ(::SendMessageA(editor, CB_GETCURSEL, 0, 0), Gdiplus::DashStyleDot);
+    EXPECT_FALSE(item->BeginValueEdit()) << "one editor at a time";
+
+    // Losing the focus commits the choice; the editor goes.
+    ::SendMessageA(editor, CB_SETCURSEL, Gdiplus::DashStyleDashDotDot, 0);
+    view->SetFocus();
+    Pump();
+    EXPECT_EQ(item->GetValue().dashStyle, Gdiplus::DashStyleDashDotDot);
+    EXPECT_FALSE(::IsWindow(editor));
+    EXPECT_EQ(item->GetEditorWindow(), nullptr);
+
+    // An aborted edit changes nothing.
+    ASSERT_TRUE(item->BeginValueEdit());
+    editor = item->GetEditorWindow();
+    ::SendMessageA(editor, CB_SETCURSEL, Gdiplus::DashStyleSolid, 0);
+    static const UINT abort = ::RegisterWindowMessageA(AFMSG_LABELEDIT_ABORT);
+    EXPECT_EQ(::SendMessageA(editor, abort, 0, 0), 1);
+    view->SetFocus();
+    Pump();
+    EXPECT_EQ(item->GetValue().dashStyle, Gdiplus::DashStyleDashDotDot);
+
+    // An item deleted while its editor is open takes the editor along, committing nothing.
+    ASSERT_TRUE(item->BeginValueEdit());
+    editor = item->GetEditorWindow();
+    view->GetListCtrl().DeleteAllItems();
+    Pump();
+    EXPECT_FALSE(::IsWindow(editor));
 }
 
 TEST_F(ListViewTest, DataExchangeVisitsTheItems)

@@ -222,6 +222,11 @@ TEST_F(NodeItemTest, PicturesAreTakenFromTheFirstEntry)
     List()->GetListCtrl().GetItem(&record);
     EXPECT_GE(record.iImage, 0);
     EXPECT_EQ(a->refreshCalls, 1);
+    // Without its picture the entry shows none, not the one it had.
+    a->picture.reset();
+    item->Refresh();
+    List()->GetListCtrl().GetItem(&record);
+    EXPECT_EQ(record.iImage, I_IMAGENONE);
 }
 
 TEST_F(NodeItemTest, StatusTextAndAliasHint)

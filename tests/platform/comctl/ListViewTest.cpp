@@ -1,5 +1,7 @@
 #include "ComctlTestSupport.h"
 
+#include "comctl/ControlWindow.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -447,4 +449,25 @@ TEST_F(ListViewTest, LabelEditingAsksTheParentAtBothEnds)
     SetFocus(lv);
     key(VK_F2);
     EXPECT_NE(SendMessageA(lv, LVM_GETEDITCONTROL, 0, 0), 0);
+}
+
+TEST_F(ListViewTest, IconLabelsCutToTheirLinesEndInAnEllipsis)
+{
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    const UINT format = DT_CENTER | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_TOP;
+    const std::string text = "Erdgeschoss Nordfl\xfc" "gel mit Treppenhaus und Aufzug";
+    const std::string cut = korvelin::comctl::FitLabelLines(dc, text, 60, 2 * tm.tmHeight, format);
+    ASSERT_GE(cut.size(), 4u);
+    EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+    EXPECT_EQ(text.compare(0, cut.size() - 3, cut, 0, cut.size() - 3), 0) << cut;
+    RECT r{0, 0, 60, 0};
+    DrawTextA(dc, cut.c_str(), -1, &r, format | DT_CALCRECT);
+    EXPECT_LE(r.bottom, 2 * tm.tmHeight);
+    // A label that fits stays whole.
+    EXPECT_EQ(korvelin::comctl::FitLabelLines(dc, "Keller", 60, 2 * tm.tmHeight, format), "Keller");
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
 }

@@ -286,6 +286,28 @@ TEST_F(TreeViewTest, DropHighlightFirstVisibleAndSorting)
     EXPECT_EQ(next(tv, items[39], TVGN_NEXT), items[38]);
 }
 
+TEST_F(TreeViewTest, UnfocusedSelectionStaysVisibleOnTheFaceColour)
+{
+    // A tree that took its dialog's colour, without the focus: the selection still shows.
+    HWND tv = tree();
+    SendMessageA(tv, TVM_SETBKCOLOR, 0, static_cast<LPARAM>(GetSysColor(COLOR_BTNFACE)));
+    HTREEITEM item = insertItem(tv, TVI_ROOT, TVI_LAST, "Erdgeschoss");
+    ASSERT_TRUE(selectItem(tv, item));
+    SetFocus(parent);
+    RedrawWindow(tv, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    int w = 0, h = 0;
+    std::vector<uint32_t> px = screenshot(tv, w, h);
+    const POINT origin = clientOrigin(tv);
+    const RECT label = itemRect(tv, item, true);
+    EXPECT_NE(at(px, w, origin.x + label.left + 1, origin.y + label.top + 1), GetSysColor(COLOR_BTNFACE));
+
+    // On a white tree it keeps the face colour.
+    SendMessageA(tv, TVM_SETBKCOLOR, 0, static_cast<LPARAM>(RGB(255, 255, 255)));
+    RedrawWindow(tv, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    px = screenshot(tv, w, h);
+    EXPECT_EQ(at(px, w, origin.x + label.left + 1, origin.y + label.top + 1), GetSysColor(COLOR_BTNFACE));
+}
+
 TEST_F(TreeViewTest, LabelEditingAsksTheParentAtBothEnds)
 {
     HWND tv = tree(TVS_HASBUTTONS | TVS_EDITLABELS);

@@ -1,5 +1,6 @@
 #include "FakeDevice.h"
 #include "TestData.h"
+#include "support/GermanLocale.h"
 
 #include "d3dx8/XFileReader.h"
 
@@ -237,6 +238,21 @@ Frame Again { { Quad } }
     // No material list: one default material, no texture.
     ASSERT_EQ(loaded.materialCount, 1u);
     EXPECT_EQ(loaded.material(0).pTextureFilename, nullptr);
+}
+
+TEST(XFileReader, TextNumbersReadTheSameUnderAGermanLocale)
+{
+    // strtod honours the locale's decimal comma: "1.5" must not become a name there.
+    const std::string file = std::string(kHeader) + R"(
+Mesh { 3; 0.5;0;0;, 1.5;0;0;, 0;2.25;-1.0e-1;; 1; 3; 0,1,2;; }
+)";
+    testsupport::GermanLocale german;
+    KORVELIN_REQUIRE_GERMAN_LOCALE(german);
+    FakeDevice device;
+    Loaded loaded;
+    load(device, text(file), loaded);
+    ASSERT_EQ(loaded.result, S_OK);
+    EXPECT_EQ(loaded.positions(), (std::vector<float>{0.5f, 0, 0, 1.5f, 0, 0, 0, 2.25f, -0.1f}));
 }
 
 TEST(XFileReader, VerticesSplitByNormalsStayJoinedInTheAdjacency)

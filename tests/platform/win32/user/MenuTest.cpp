@@ -1,5 +1,7 @@
 #include "UserTestSupport.h"
 
+#include "win32/kernel/LastError.h"
+
 using namespace testsupport;
 using namespace korvelin::user;
 
@@ -61,7 +63,19 @@ TEST_F(MenuTest, ItemsAndStates)
     EXPECT_EQ(GetMenuItemCount(m), 4);
     info.cbSize = 5;
     EXPECT_FALSE(SetMenuItemInfoA(m, 0, TRUE, &info));
+    // The menu's own data keeps a whole pointer-sized value; other parts of the record are not
+    // kept and are refused.
+    MENUINFO menuInfo{sizeof menuInfo, MIM_MENUDATA};
+    menuInfo.dwMenuData = static_cast<ULONG_PTR>(0x1234567890ull);
+    EXPECT_TRUE(SetMenuInfo(m, &menuInfo));
+    MENUINFO readBack{sizeof readBack, MIM_MENUDATA};
+    ASSERT_TRUE(GetMenuInfo(m, &readBack));
+    EXPECT_EQ(readBack.dwMenuData, static_cast<ULONG_PTR>(0x1234567890ull));
+    menuInfo.fMask = MIM_STYLE;
+    EXPECT_FALSE(SetMenuInfo(m, &menuInfo));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
     EXPECT_TRUE(DestroyMenu(m));
+    EXPECT_FALSE(SetMenuInfo(m, &readBack));
     EXPECT_FALSE(DestroyMenu(m));
 }
 
