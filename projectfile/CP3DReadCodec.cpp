@@ -8,8 +8,8 @@
 #include "projectfile/R3EFields.h"
 
 #include "engine/core/Light_.h"
-#include "engine/core/Material_.h"
-#include "engine/core/Texture_.h"
+#include "engine/core/MaterialFunctions.h"
+#include "engine/core/TextureFunctions.h"
 #include "engine/import/AnimationBlob.h"
 #include "engine/import/Animation_.h"
 #include "engine/import/ModelFileEntry.h"

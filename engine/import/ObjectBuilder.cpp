@@ -1,11 +1,11 @@
 #include "engine/import/ObjectBuilder.h"
 
 #include "engine/core/AllGlobals_.h"
-#include "engine/import/ByteOrder.h"
+#include "engine/core/ByteOrder.h"
 #include "engine/import/EmbeddedAnimation.h"
 #include "engine/import/ModelFileReaders.h"
 #include "engine/import/O2cFormat.h"
-#include "engine/render/Animation_.h"
+#include "engine/render/AnimationFunctions.h"
 #include "engine/render/Material_.h"
 #include "engine/render/ModelInterface.h"
 #include "engine/render/Model_.h"

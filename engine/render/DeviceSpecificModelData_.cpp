@@ -1,7 +1,7 @@
 #include "engine/render/DeviceSpecificModelData_.h"
 
 #include "engine/core/AllGlobals_.h"
-#include "engine/render/Animation_.h"
+#include "engine/render/AnimationFunctions.h"
 #include "engine/render/LightBufferRecord.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Model_.h"

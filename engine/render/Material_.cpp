@@ -2,6 +2,7 @@
 
 #include "engine/core/AllGlobals_.h"
 #include "engine/core/BuiltinLoaderSlot.h"
+#include "engine/core/EngineArrays.h"
 #include "engine/core/LoaderRecords.h"
 #include "engine/render/LoadRecordAttach.h"
 #include "engine/render/MaterialArchive.h"
@@ -443,12 +444,8 @@ HRESULT MaterialGetName(Material_* material, char** name)
     *name = nullptr;
     if (material->m_name.empty())
         return S_OK;
-    const size_t n = material->m_name.size() + 1;
-    *name = static_cast<char*>(std::malloc(n));
-    if (!*name)
-        return E_OUTOFMEMORY;
-    std::memcpy(*name, material->m_name.c_str(), n);
-    return S_OK;
+    *name = CopyEngineString(material->m_name.c_str());
+    return *name ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT MaterialGetTexture(Material_* material, UINT slot, Texture_** texture)
@@ -527,7 +524,7 @@ HRESULT FreeArray(void* array)
 {
     if (array) {
         void** holder = static_cast<void**>(array);
-        std::free(*holder);
+        FreeEngineArray(*holder);
         *holder = nullptr;
     }
     return S_OK;

@@ -5,7 +5,7 @@
 
 #include "d3d8/D3D8.h"
 #include "engine/core/LoadedPart_.h"
-#include "engine/core/Material_.h"
+#include "engine/core/MaterialFunctions.h"
 #include "engine/render/MaterialDesc.h"
 
 #include <cstdint>

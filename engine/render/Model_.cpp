@@ -4,7 +4,7 @@
 #include "engine/core/AllGlobals_.h"
 #include "engine/core/BackBufferPart_.h"
 #include "engine/core/Device_.h"
-#include "engine/render/Animation_.h"
+#include "engine/render/AnimationFunctions.h"
 #include "engine/render/DeviceSpecificModelData_.h"
 #include "engine/render/LoadRecordAttach.h"
 #include "engine/render/Material_.h"

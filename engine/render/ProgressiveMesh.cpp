@@ -19,12 +19,6 @@ struct Corner {
     int32_t corner;
 };
 
-IDirect3DDevice8* PrimaryDevice()
-{
-    AllGlobals_* engine = GetStartedEngine();
-    return engine && engine->m_devices.m_primary ? engine->m_devices.m_primary->m_device : nullptr;
-}
-
 }  // namespace
 
 ProgressiveMesh* ProgressiveMesh::Create(std::vector<ProgressiveMeshWedge> wedges, std::vector<ProgressiveMeshFace> faces,
@@ -295,7 +289,7 @@ void ProgressiveMesh::Rebuild()
         m_mesh->Release();
         m_mesh = nullptr;
     }
-    IDirect3DDevice8* device = PrimaryDevice();
+    IDirect3DDevice8* device = GetPrimaryDevice();
     const DWORD faces = static_cast<DWORD>(m_faces.size());
     const DWORD vertices = static_cast<DWORD>(m_wedges.size());
     // Indices are 16 bits wide.

@@ -3,7 +3,7 @@
 // succeeded.
 #include "player/app/CInternetControl3D.h"
 
-#include "engine/core/Material_.h"
+#include "engine/core/MaterialFunctions.h"
 #include "engine/import/ModelFileEntry.h"
 #include "engine/render/BackG_.h"
 #include "engine/render/Fog_.h"
