@@ -497,13 +497,11 @@ HRESULT ReadMaterialArchive(const void* blob, UINT size, MaterialArchiveContents
     uint32_t position = layout.records;
     for (uint32_t i = 0; i < layout.materials; ++i) {
         uint32_t length = 0;
-        ReadMaterialRecord(bytes + position, size - position, names.data(), static_cast<uint32_t>(names.size()),
-                           &out.descs[i], &length);
-        if (length == 0) {
-            // Without a usable size the rest of the archive cannot be found.
-            out.consumed = position;
-            return E_FAIL;
-        }
+        // A damaged record ends reading: where the next one starts is not to be trusted, so it and
+        // every later record stay null, while the materials read before it are kept.
+        if (FAILED(ReadMaterialRecord(bytes + position, size - position, names.data(),
+                                      static_cast<uint32_t>(names.size()), &out.descs[i], &length)))
+            break;
         position += length;
     }
     out.consumed = position;
