@@ -396,9 +396,9 @@ void CP3DReadCodec::BuildObjects(ItolmVector<Object_*>& objects, bool copyMateri
                     }
                     // Either merges into a copy of the part's material, so nothing shared changes.
                     if (toModel)
-                        model->ApplyPartMaterial(materials[m], m);
+                        ModelSetPartMaterial(model, m, materials[m]);
                     else
-                        object->ApplyPartMaterial(materials[m], m);
+                        ObjectSetPartMaterial(object, m, materials[m]);
                 }
                 if (instance.lightGroup && instance.lightGroup <= m_lightGroups.size())
                     for (const auto& [light, record] : m_lightGroups[instance.lightGroup - 1])

@@ -478,6 +478,33 @@ HRESULT ModelGetPartMaterial(Model_* model, UINT part, Material_** material)
     return S_OK;
 }
 
+HRESULT ModelSetPartMaterial(Model_* model, UINT part, Material_* material)
+{
+    if (!GetStartedEngine())
+        return E_FAIL;
+    if (!model)
+        return E_INVALIDARG;
+    if (part >= model->m_partCount)
+        return E_FAIL;
+    if (!material) {
+        Material_*& slot = model->m_parts[part].material;
+        if (slot)
+            slot->Release();
+        slot = nullptr;
+        return S_OK;
+    }
+    return model->ApplyPartMaterial(material, part);
+}
+
+HRESULT ObjectSetPartMaterial(Object_* object, UINT part, Material_* material)
+{
+    if (!GetStartedEngine())
+        return E_FAIL;
+    if (!object || !material)
+        return E_INVALIDARG;
+    return object->ApplyPartMaterial(material, part);
+}
+
 HRESULT ObjectGetPartMaterials(Object_* object, Material_*** materials, UINT* count)
 {
     if (!GetStartedEngine())

@@ -127,6 +127,12 @@ HRESULT MaterialAddRef(Material_* material);
 HRESULT MaterialGetName(Material_* material, char** name);
 HRESULT MaterialGetTexture(Material_* material, UINT slot, Texture_** texture);
 HRESULT ModelGetPartMaterial(Model_* model, UINT part, Material_** material);
+// The part's material becomes a clone of itself with the material merged in (a null material
+// empties the slot); nothing another holder shares changes.
+HRESULT ModelSetPartMaterial(Model_* model, UINT part, Material_* material);
+// The object's own material of the part becomes a clone of its current one (its own, else the
+// model's) with the material merged in; the object's impostor is made again.
+HRESULT ObjectSetPartMaterial(Object_* object, UINT part, Material_* material);
 HRESULT ObjectGetPartMaterials(Object_* object, Material_*** materials, UINT* count);
 HRESULT FreeMaterialList(Material_*** materials, UINT count);
 HRESULT FreeArray(void* array);

@@ -18,12 +18,6 @@
 
 namespace {
 
-// The engine counts a background's holders; the scene's background field is one of them.
-void addBackgroundReference(BackG_* background)
-{
-    ++background->m_refCount;
-}
-
 // The reader's outputs, freed on every way out.
 struct ProjectOutputs {
     tolmVector<Object_*> objects;
@@ -141,7 +135,8 @@ void CInternetControl3D::ApplyProjectData(std::vector<Object_*>& objects, std::v
         std::memset(&environment, 0, sizeof environment);
         R3EEnvironment& kept = *scene->environment;
         if (kept.background && !scene->backgroundFromParent) {
-            addBackgroundReference(kept.background);
+            // The scene's background field holds a reference of its own.
+            BackgroundAddRef(kept.background);
             scene->useDescription = 0;
             scene->backgroundBuilt = 1;
             if (scene->background)
