@@ -319,7 +319,13 @@ void DeviceSpecificModelData_::Draw(const RenderParamsStruct_TYP* params, const 
                     for (int i = 0; i < passes; ++i) {
                         if (passObject)
                             passObject->BeginPass(UINT(i));
-                        DrawPartInstances(drawn, k, object->m_instances, mirror, writeStencil, inside, reference);
+                        // A part with level of detail draws its current level, or nothing while none
+                        // could be built.
+                        if (progressive)
+                            progressive->DrawInstanced(k, object->m_instances, mirror, writeStencil, inside,
+                                                       reference);
+                        else
+                            DrawPartInstances(mesh, k, object->m_instances, mirror, writeStencil, inside, reference);
                     }
                     if (passObject)
                         passObject->EndPasses();

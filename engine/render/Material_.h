@@ -81,6 +81,10 @@ public:
     Material_* Clone() const;
     // Kept colour and diffuse; the tint switch decides whether a base texture whitens diffuse.
     void SetColor(const float rgba[4], bool tint);
+    // Puts the texture (or nothing) into the material's base slot, the way a stage wing's picture
+    // changes, and lets the diffuse colour follow: the kept colour without a texture or when the
+    // material is tinted, else white with the alpha it had. A null material is ignored.
+    static void ReplaceTexture(Material_* material, Texture_* texture);
     // Whether the material has its first (base) texture.
     bool HasTexture() const { return m_baseTexture != nullptr; }
     // The first (base) or second (reflection) texture with a reference added, or null.

@@ -154,7 +154,8 @@ HRESULT ModelGetInfo(Model_* model, ModelStatistics* statistics, D3DXMATRIX* uni
             const uint32_t faces = mesh ? mesh->m_mesh->GetNumFaces() : 0;
             s.vertexCount += vertices;
             s.faceCount += faces;
-            const ProgressiveMesh* progressive = model->m_secondMeshes ? model->m_secondMeshes[i] : nullptr;
+            // The progressive meshes are the ones the primary device draws.
+            const ProgressiveMesh* progressive = data->m_progressive ? data->m_progressive[i] : nullptr;
             if (progressive) {
                 uint32_t minV = 0, maxV = 0, minF = 0, maxF = 0;
                 progressive->GetCounts(&minV, &maxV, &minF, &maxF);

@@ -2,6 +2,7 @@
 
 #include "engine/core/AllGlobals_.h"
 #include "engine/core/Device_.h"
+#include "engine/render/DeviceSpecificModelData_.h"
 #include "engine/render/Model_.h"
 #include "engine/render/TLXMesh_.h"
 
@@ -72,6 +73,13 @@ uint32_t ProgressiveMesh::GetCapacity() const
 TLXMesh_* ProgressiveMesh::GetMesh() const
 {
     return m_mesh;
+}
+
+void ProgressiveMesh::DrawInstanced(uint32_t part, const std::vector<Object_*>& instances, const D3DXMATRIX* mirror,
+                                    bool writeStencil, bool insideStencil, int32_t reference) const
+{
+    if (m_mesh)
+        DrawPartInstances(m_mesh, part, instances, mirror, writeStencil, insideStencil, reference);
 }
 
 void ProgressiveMesh::GetCounts(uint32_t* minVertices, uint32_t* maxVertices, uint32_t* minFaces,
