@@ -8,8 +8,8 @@
 #include "projectfile/R3EFields.h"
 
 #include "engine/core/Light_.h"
-#include "engine/core/Material_.h"
-#include "engine/core/Texture_.h"
+#include "engine/core/MaterialFunctions.h"
+#include "engine/core/TextureFunctions.h"
 #include "engine/import/AnimationBlob.h"
 #include "engine/import/Animation_.h"
 #include "engine/import/ModelFileEntry.h"
@@ -396,9 +396,9 @@ void CP3DReadCodec::BuildObjects(ItolmVector<Object_*>& objects, bool copyMateri
                     }
                     // Either merges into a copy of the part's material, so nothing shared changes.
                     if (toModel)
-                        model->ApplyPartMaterial(materials[m], m);
+                        ModelSetPartMaterial(model, m, materials[m]);
                     else
-                        object->ApplyPartMaterial(materials[m], m);
+                        ObjectSetPartMaterial(object, m, materials[m]);
                 }
                 if (instance.lightGroup && instance.lightGroup <= m_lightGroups.size())
                     for (const auto& [light, record] : m_lightGroups[instance.lightGroup - 1])

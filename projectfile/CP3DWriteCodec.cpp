@@ -7,6 +7,7 @@
 #include "engine/core/Light_.h"
 #include "engine/import/AnimationBlob.h"
 #include "engine/import/Animation_.h"
+#include "engine/render/BackgroundBlob.h"
 #include "engine/import/ModelFileEntry.h"
 #include "engine/render/Material_.h"
 #include "engine/render/ModelInterface.h"
@@ -254,8 +255,7 @@ void CP3DWriteCodec::WriteAnimation(BlobStorageData& records, uint32_t index)
         payload.Append(blob, size);
         AppendRecord(records, 3, payload);
     }
-    // The animation code allocates its blob with malloc (see its header).
-    std::free(blob);
+    FreeBackgroundBlob(&blob);
     ReleaseAnimation(&animation);
 }
 

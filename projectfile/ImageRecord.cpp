@@ -7,7 +7,7 @@
 
 #include "com/Stream.h"
 #include "engine/core/LoadedPart_.h"
-#include "engine/core/Texture_.h"
+#include "engine/core/TextureFunctions.h"
 #include "engine/render/Texture_.h"
 #include "gdiplus/Gdiplus.h"
 

@@ -4,7 +4,7 @@
 #include "projectfile/CP3DWriteCodec.h"
 
 #include "engine/core/LoadedPart_.h"
-#include "engine/core/Texture_.h"
+#include "engine/core/TextureFunctions.h"
 #include "engine/render/MaterialArchive.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Texture_.h"

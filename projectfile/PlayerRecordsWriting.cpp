@@ -4,7 +4,7 @@
 #include "projectfile/CP3DWriteCodec.h"
 #include "projectfile/R3EFields.h"
 
-#include "engine/core/Texture_.h"
+#include "engine/core/TextureFunctions.h"
 #include "engine/core/client/StageWing.h"
 #include "engine/render/BackG_.h"
 #include "engine/render/BackgroundBlob.h"

@@ -13,7 +13,6 @@ namespace {
 
 const D3DDEVTYPE kDeviceTypes[] = {D3DDEVTYPE_HAL, D3DDEVTYPE_SW, D3DDEVTYPE_REF};
 const D3DFORMAT kDepthFormats[] = {D3DFMT_D24S8, D3DFMT_D24X4S4, D3DFMT_D15S1, D3DFMT_D32, D3DFMT_D16};
-const UINT kFallbackSizes[][2] = {{1280, 1024}, {1024, 768}, {800, 600}, {640, 480}};
 
 struct AdapterCandidate {
     bool usable = false;
@@ -70,7 +69,7 @@ void AllDevices_::Start(const EngineStartStruct_TYP& descriptor)
     if (adapterCount == 0)
         return;
     for (const RECT& monitor : windows.MonitorRects())
-        m_desktop = m_desktop.Union(ScreenRegion(monitor));
+        m_desktop = m_desktop | korvelin::gdi::Region(monitor);
 
     std::vector<AdapterCandidate> candidates(adapterCount);
     bool anyCandidate = false;
@@ -201,9 +200,9 @@ void AllDevices_::Start(const EngineStartStruct_TYP& descriptor)
                 BroadcastSuspendGraphics();
                 hr = m_list.CreateDevice(&record);
             }
-            for (size_t i = 0; FAILED(hr) && i < std::size(kFallbackSizes); ++i) {
-                c.modeWidth = kFallbackSizes[i][0];
-                c.modeHeight = kFallbackSizes[i][1];
+            for (size_t i = 0; FAILED(hr) && i < std::size(kFallbackBackBufferSizes); ++i) {
+                c.modeWidth = kFallbackBackBufferSizes[i][0];
+                c.modeHeight = kFallbackBackBufferSizes[i][1];
                 c.monitorRect.right = c.monitorRect.left + static_cast<LONG>(c.modeWidth);
                 c.monitorRect.bottom = c.monitorRect.top + static_cast<LONG>(c.modeHeight);
                 present.BackBufferWidth = c.modeWidth;
@@ -253,7 +252,7 @@ AllDevices_::~AllDevices_()
             FreeLibrary(m_module);
             m_module = nullptr;
         }
-        m_desktop = ScreenRegion();
+        m_desktop = korvelin::gdi::Region();
     }
     // The device list's destructor ends the device thread.
 }

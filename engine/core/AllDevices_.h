@@ -5,7 +5,7 @@
 #include "d3d8/D3D8.h"
 #include "engine/core/DeviceThread.h"
 #include "engine/core/EngineStartStruct_TYP.h"
-#include "engine/core/ScreenRegion.h"
+#include "win32/gdi/Region.h"
 #include "win32/kernel/Types.h"
 
 #include <cstdint>
@@ -33,7 +33,7 @@ public:
     IDirect3D8* m_d3d;
     HMODULE m_module;
     // The union of all monitor rectangles.
-    ScreenRegion m_desktop;
+    korvelin::gdi::Region m_desktop;
     UINT m_primaryMaxSimultaneousTextures;
     // MaxActiveLights of the primary device, or -1 with software vertex processing.
     int32_t m_primaryLightLimit;

@@ -2,9 +2,10 @@
 
 #include "engine/core/BuiltinLoaderSlot.h"
 #include "engine/core/CTexEffect.h"
+#include "engine/core/Device_.h"
 #include "engine/core/EngineCriticalSection.h"
-#include "engine/core/Material_.h"
-#include "engine/core/Texture_.h"
+#include "engine/core/MaterialFunctions.h"
+#include "engine/core/TextureFunctions.h"
 
 #include <cstring>
 
@@ -104,4 +105,10 @@ HRESULT TVStop()
     g_pOwnAllGlobals = nullptr;
     g_pAllGlobals = nullptr;
     return S_OK;
+}
+
+IDirect3DDevice8* GetPrimaryDevice()
+{
+    AllGlobals_* engine = GetStartedEngine();
+    return engine && engine->m_devices.m_primary ? engine->m_devices.m_primary->m_device : nullptr;
 }

@@ -76,6 +76,9 @@ inline AllGlobals_* GetStartedEngine()
     return g_pAllGlobals && g_pAllGlobals->m_engineStarted ? g_pAllGlobals : nullptr;
 }
 
+// The Direct3D device of the started engine's primary adapter, or null.
+IDirect3DDevice8* GetPrimaryDevice();
+
 extern "C" {
 HRESULT TVStart(const EngineStartStruct_TYP* descriptor);
 HRESULT TVStartShared(const EngineStartStruct_TYP* descriptor, AllGlobals_* other);

@@ -1,17 +1,19 @@
 #include "engine/core/BackBufferSplit.h"
 
-std::vector<BackBufferPiece> SplitOverPrimary(const RECT& client, const ScreenRegion& desktop, const RECT& primary)
+using korvelin::gdi::Region;
+
+std::vector<BackBufferPiece> SplitOverPrimary(const RECT& client, const Region& desktop, const RECT& primary)
 {
     std::vector<BackBufferPiece> pieces;
-    const ScreenRegion B(primary);
-    ScreenRegion R = ScreenRegion(client).Intersect(desktop);
+    const Region B(primary);
+    Region R = Region(client) & desktop;
 
-    const ScreenRegion onPrimary = B.Intersect(R);
-    if (!onPrimary.IsEmpty()) {
-        pieces.push_back({onPrimary.GetBox(), 0, 0});
-        R = R.Subtract(B);
+    const Region onPrimary = B & R;
+    if (!onPrimary.empty()) {
+        pieces.push_back({onPrimary.bounds(), 0, 0});
+        R = R - B;
     }
-    if (R.IsEmpty())
+    if (R.empty())
         return pieces;
 
     const LONG tileWidth = primary.right - primary.left;
@@ -21,20 +23,16 @@ std::vector<BackBufferPiece> SplitOverPrimary(const RECT& client, const ScreenRe
 
     // Each tile of the rest is moved onto the back-buffer rectangle, its top-left corner on the
     // rectangle's, so that the tiles cover the rest wherever the rectangle lies.
-    const RECT box = R.GetBox();
+    const RECT box = R.bounds();
     for (LONG y = box.top; y < box.bottom; y += tileHeight) {
         for (LONG x = box.left; x < box.right; x += tileWidth) {
             const LONG offsetX = x - primary.left;
             const LONG offsetY = y - primary.top;
-            const ScreenRegion tile = R.Offset(-offsetX, -offsetY).Intersect(B);
-            if (tile.IsEmpty())
-                continue;
-            if (tile.IsSimple()) {
-                pieces.push_back({tile.GetBox(), offsetX, offsetY});
-            } else {
-                for (const RECT& r : tile.GetRects())
-                    pieces.push_back({r, offsetX, offsetY});
-            }
+            Region moved = R;
+            moved.offset(-offsetX, -offsetY);
+            const Region tile = moved & B;
+            for (const RECT& r : tile.rects())
+                pieces.push_back({r, offsetX, offsetY});
         }
     }
     return pieces;

@@ -3,7 +3,7 @@
 // that rectangle's size, each drawn at an offset.
 #pragma once
 
-#include "engine/core/ScreenRegion.h"
+#include "win32/gdi/Region.h"
 #include "win32/kernel/Types.h"
 
 #include <vector>
@@ -18,7 +18,7 @@ struct BackBufferPiece {
 
 // client: the window's client area in screen coordinates; desktop: the union of the monitors;
 // primary: the primary device's back-buffer rectangle.
-std::vector<BackBufferPiece> SplitOverPrimary(const RECT& client, const ScreenRegion& desktop, const RECT& primary);
+std::vector<BackBufferPiece> SplitOverPrimary(const RECT& client, const korvelin::gdi::Region& desktop, const RECT& primary);
 
 // A window that is not on the screen (an off-screen target) as one piece rendered whole, placed on
 // the back-buffer rectangle's top-left corner; false when it is larger than that rectangle.

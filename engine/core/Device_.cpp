@@ -4,12 +4,6 @@
 
 #include <cstring>
 
-namespace {
-
-const UINT kFallbackSizes[][2] = {{1280, 1024}, {1024, 768}, {800, 600}, {640, 480}};
-
-}  // namespace
-
 Device_::Device_(IDirect3DDevice8* device, const D3DPRESENT_PARAMETERS& present, const RECT& backBufferRect,
                  D3DDEVTYPE type, UINT modeWidth, UINT modeHeight)
     : m_device(device),
@@ -46,7 +40,7 @@ bool Device_::ResetToWindow(HWND window)
     SetBackBufferSize(width, height);
     if (SUCCEEDED(m_device->Reset(&m_present)))
         return true;
-    for (const auto& size : kFallbackSizes) {
+    for (const auto& size : kFallbackBackBufferSizes) {
         SetBackBufferSize(size[0], size[1]);
         if (SUCCEEDED(m_device->Reset(&m_present)))
             return true;

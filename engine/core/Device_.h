@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+// The back-buffer sizes tried, largest first, when a device cannot be created or reset at the size
+// it wants.
+inline constexpr UINT kFallbackBackBufferSizes[][2] = {{1280, 1024}, {1024, 768}, {800, 600}, {640, 480}};
+
 class Device_ {
 public:
     Device_(IDirect3DDevice8* device, const D3DPRESENT_PARAMETERS& present, const RECT& backBufferRect,

@@ -1,7 +1,7 @@
 // The built-in flare textures of the light flares: PNG resources of type "TexFile" in the program.
 #include "engine/core/AllGlobals_.h"
 
-#include "engine/core/Texture_.h"
+#include "engine/core/TextureFunctions.h"
 #include "win32/kernel/Modules.h"
 #include "win32/kernel/Resources.h"
 

@@ -9,7 +9,7 @@
 // The size of a "TVLG" blob as the engine writes it.
 constexpr uint32_t kLightBlobSize = 153;
 
-// A new blob of the description (malloc; freed with the engine's array free).
+// A new blob of the description (freed with FreeArray).
 bool LightDescToBlob(const LightDescStruct_TYP& desc, uint8_t** blob, uint32_t* size);
 // Reads a blob of `available` bytes. The description starts as the defaults; false when the tag is
 // not "TVLG" or the blob is shorter than it says. A stated size below 153 leaves the missing fields

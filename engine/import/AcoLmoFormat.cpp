@@ -1,7 +1,7 @@
 #include "engine/import/AcoLmoFormat.h"
 
 #include "engine/core/EngineTrace.h"
-#include "engine/import/ByteOrder.h"
+#include "engine/core/ByteOrder.h"
 #include "engine/import/FormatDetection.h"
 #include "engine/import/ModelFileReaders.h"
 #include "engine/import/ObjectBuilder.h"

@@ -1,8 +1,10 @@
 #include "engine/import/AnimationBlob.h"
 
+#include "engine/core/EngineArrays.h"
 #include "engine/import/Animation_.h"
-#include "engine/import/BlobReader.h"
-#include "engine/import/ByteOrder.h"
+#include "engine/core/BlobReader.h"
+#include "engine/core/BlobWriter.h"
+#include "engine/core/ByteOrder.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -155,37 +157,13 @@ uint64_t BlobSize(const Animation_& animation)
     return size + 4ull * animation.partToNode.size();
 }
 
-class BlobWriter {
-public:
-    explicit BlobWriter(uint8_t* data) : m_p(data) {}
-    void U8(uint8_t v) { *m_p++ = v; }
-    void U32(uint32_t v)
-    {
-        StoreU32(m_p, v);
-        m_p += 4;
+void WriteMatrix(BlobWriter& w, const D3DXMATRIX& m)
+{
+    for (int row = 0; row < 4; ++row) {
+        for (int col = 0; col < 4; ++col)
+            w.F32(m.m[row][col]);
     }
-    void F32(float v)
-    {
-        StoreF32(m_p, v);
-        m_p += 4;
-    }
-    void Bytes(const void* data, size_t n)
-    {
-        if (n)
-            std::memcpy(m_p, data, n);
-        m_p += n;
-    }
-    void Matrix(const D3DXMATRIX& m)
-    {
-        for (int row = 0; row < 4; ++row) {
-            for (int col = 0; col < 4; ++col)
-                F32(m.m[row][col]);
-        }
-    }
-
-private:
-    uint8_t* m_p;
-};
+}
 
 void WriteTrack(BlobWriter& w, const AnimationTrack& track)
 {
@@ -272,11 +250,11 @@ extern "C" HRESULT AnimationSaveToBlob(Animation_* animation, uint8_t** outBuffe
     const uint64_t size = BlobSize(*animation);
     if (size > UINT32_MAX)
         return E_OUTOFMEMORY;
-    uint8_t* buffer = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1));
+    uint8_t* buffer = AllocateEngineArrayOf<uint8_t>(static_cast<size_t>(size));
     if (!buffer)
         return E_OUTOFMEMORY;
 
-    BlobWriter w(buffer);
+    BlobWriter w(buffer, static_cast<size_t>(size));
     w.Bytes("TLAN", 4);
     w.U32(kAnimationBlobVersion);
     w.U32(static_cast<uint32_t>(size));
@@ -285,8 +263,8 @@ extern "C" HRESULT AnimationSaveToBlob(Animation_* animation, uint8_t** outBuffe
     w.U32(static_cast<uint32_t>(animation->partToNode.size()));
     w.U32(0);
     for (const AnimationNode& node : animation->nodes) {
-        w.Matrix(node.preMatrix);
-        w.Matrix(node.postMatrix);
+        WriteMatrix(w, node.preMatrix);
+        WriteMatrix(w, node.postMatrix);
         for (float v : node.pivot)
             w.F32(v);
         const int32_t parent = animation->IndexOf(node.parent);

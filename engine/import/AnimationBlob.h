@@ -20,7 +20,7 @@ extern "C" {
 // contents do not fit its size; otherwise a new animation (one reference) and, in *outSize when
 // given, the blob's stored total byte count.
 HRESULT CreateAnimationFromBlob(const void* data, uint32_t size, Animation_** out, uint32_t* outSize);
-// A new blob (version 2) of exactly the stored size; the buffer is freed with free(), which the
-// engine's blob free function does.
+// A new blob (version 2) of exactly the stored size; the caller frees it with FreeBackgroundBlob,
+// the engine's free function for the blobs it hands out.
 HRESULT AnimationSaveToBlob(Animation_* animation, uint8_t** outBuffer, uint32_t* outSize);
 }

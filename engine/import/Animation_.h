@@ -6,7 +6,7 @@
 #pragma once
 
 #include "d3dx8/D3DX8Math.h"
-#include "engine/render/Animation_.h"
+#include "engine/render/AnimationFunctions.h"
 #include "engine/render/Model_.h"
 #include "win32/kernel/Types.h"
 

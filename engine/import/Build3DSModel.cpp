@@ -3,7 +3,7 @@
 #include "engine/import/Importer3DS.h"
 #include "engine/import/MaterialDesc3DS.h"
 
-#include "engine/core/Material_.h"
+#include "engine/core/MaterialFunctions.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Model_.h"
 

@@ -1,6 +1,6 @@
 #include "engine/import/Chunk3DS.h"
 
-#include "engine/import/ByteOrder.h"
+#include "engine/core/ByteOrder.h"
 
 bool ChunkWalker3DS::Next(Chunk3DS& chunk)
 {

@@ -1,6 +1,6 @@
 #include "engine/import/CompressedMeshRecord.h"
 
-#include "engine/import/ByteOrder.h"
+#include "engine/core/ByteOrder.h"
 
 #include "d3d8/D3D8Types.h"
 

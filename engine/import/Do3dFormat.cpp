@@ -1,12 +1,12 @@
 #include "engine/import/Do3dFormat.h"
 
 #include "engine/core/AllGlobals_.h"
-#include "engine/import/ByteOrder.h"
+#include "engine/core/BlobReader.h"
+#include "engine/core/ByteOrder.h"
+#include "engine/import/InflateBlock.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Model_.h"
 #include "engine/render/Texture_.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -18,77 +18,6 @@ constexpr uint32_t kStreamOffset = 18;
 constexpr uint32_t kInnerHeadSize = 28;
 constexpr uint32_t kPartRecordSize = 28;
 constexpr uint32_t kVertexSize = 20;
-// Deflate cannot expand a stream by more than this factor: no output beyond it can ever be filled.
-constexpr uint64_t kMaxDeflateRatio = 1032;
-
-// Inflates the raw deflate stream into a block of at most `unpackedSize` bytes, in one call.
-bool Inflate(const uint8_t* stream, uint32_t streamSize, uint32_t unpackedSize, std::vector<uint8_t>& block)
-{
-    const uint64_t reachable = uint64_t(streamSize) * kMaxDeflateRatio + 1024;
-    const size_t capacity = static_cast<size_t>(std::min<uint64_t>(unpackedSize, reachable));
-    block.assign(capacity, 0);
-    z_stream z = {};
-    if (inflateInit2(&z, -15) != Z_OK)
-        return false;
-    z.next_in = const_cast<Bytef*>(stream);
-    z.avail_in = streamSize;
-    z.next_out = block.data();
-    z.avail_out = static_cast<uInt>(capacity);
-    const int result = inflate(&z, Z_SYNC_FLUSH);
-    const size_t produced = z.total_out;
-    inflateEnd(&z);
-    if (result != Z_OK && result != Z_STREAM_END)
-        return false;
-    block.resize(produced);
-    return true;
-}
-
-// Reads forward through the inflated block; every read is checked against its end.
-class BlockReader {
-public:
-    explicit BlockReader(const std::vector<uint8_t>& block) : m_block(block) {}
-
-    bool Skip(uint64_t bytes)
-    {
-        if (bytes > Left())
-            return false;
-        m_at += static_cast<size_t>(bytes);
-        return true;
-    }
-    bool U32(uint32_t& value)
-    {
-        if (Left() < 4)
-            return false;
-        value = LoadU32(m_block.data() + m_at);
-        m_at += 4;
-        return true;
-    }
-    bool F32(float& value)
-    {
-        uint32_t bits;
-        if (!U32(bits))
-            return false;
-        std::memcpy(&value, &bits, 4);
-        return true;
-    }
-    bool String(std::string& text)
-    {
-        const uint8_t* begin = m_block.data() + m_at;
-        const void* end = std::memchr(begin, 0, Left());
-        if (!end)
-            return false;
-        text.assign(reinterpret_cast<const char*>(begin), static_cast<size_t>(static_cast<const uint8_t*>(end) - begin));
-        m_at += text.size() + 1;
-        return true;
-    }
-    size_t Left() const { return m_block.size() - m_at; }
-    size_t At() const { return m_at; }
-
-private:
-    const std::vector<uint8_t>& m_block;
-    size_t m_at = 0;
-};
-
 // The engine's texture of an embedded image, or null when it does not decode.
 Texture_* CreateEmbeddedTexture(const Do3dContents& contents, size_t index)
 {
@@ -110,7 +39,8 @@ HRESULT ReadDo3dContents(const void* data, uint32_t size, Do3dContents& contents
         return E_FAIL;
     if (size < kStreamOffset)
         return E_FAIL;
-    if (!Inflate(bytes + kStreamOffset, size - kStreamOffset, LoadU32(bytes + 4), contents.block))
+    if (!InflateBlock(bytes + kStreamOffset, size - kStreamOffset, LoadU32(bytes + 4), DeflateWrapping::Raw,
+                     contents.block))
         return E_FAIL;
 
     const std::vector<uint8_t>& block = contents.block;
@@ -124,40 +54,38 @@ HRESULT ReadDo3dContents(const void* data, uint32_t size, Do3dContents& contents
     if (partCount == 0)
         return E_FAIL;
 
-    BlockReader reader(block);
+    BlobReader reader(block.data(), block.size());
     if (!reader.Skip(kInnerHeadSize) || !reader.Skip(skipBytes))
         return E_FAIL;
     // Every name takes at least its NUL, every image at least its size field.
-    if (textureCount > reader.Left())
+    if (textureCount > reader.Remaining())
         return E_FAIL;
     contents.textureNames.resize(textureCount);
     for (std::string& name : contents.textureNames) {
-        if (!reader.String(name))
+        name = reader.CString();
+        if (!reader.Ok())
             return E_FAIL;
     }
     for (uint32_t i = 0; i < textureCount; ++i) {
-        uint32_t imageSize = 0;
-        if (!reader.U32(imageSize))
+        const uint32_t imageSize = reader.U32();
+        if (!reader.Ok())
             return E_FAIL;
-        contents.imageOffsets.push_back(static_cast<uint32_t>(reader.At()));
+        contents.imageOffsets.push_back(static_cast<uint32_t>(reader.Position()));
         contents.imageSizes.push_back(imageSize);
         if (!reader.Skip(imageSize))
             return E_FAIL;
     }
 
-    if (uint64_t(partCount) * kPartRecordSize > reader.Left())
+    if (uint64_t(partCount) * kPartRecordSize > reader.Remaining())
         return E_FAIL;
     contents.parts.resize(partCount);
     uint64_t partVertices = 0;
     uint64_t partTriangles = 0;
     for (Do3dPart& part : contents.parts) {
-        uint32_t texture = 0;
-        reader.U32(texture);
-        part.textureIndex = static_cast<int32_t>(texture);
-        for (float& channel : part.color)
-            reader.F32(channel);
-        reader.U32(part.vertexCount);
-        reader.U32(part.triangleCount);
+        part.textureIndex = reader.I32();
+        reader.F32s(part.color, std::size(part.color));
+        part.vertexCount = reader.U32();
+        part.triangleCount = reader.U32();
         partVertices += part.vertexCount;
         partTriangles += part.triangleCount;
     }
@@ -166,21 +94,19 @@ HRESULT ReadDo3dContents(const void* data, uint32_t size, Do3dContents& contents
     if (partVertices > vertexCount || partTriangles != triangleCount)
         return E_FAIL;
 
-    if (uint64_t(vertexCount) * kVertexSize > reader.Left())
+    if (uint64_t(vertexCount) * kVertexSize > reader.Remaining())
         return E_FAIL;
     contents.vertices.resize(size_t(vertexCount) * 5);
-    for (float& value : contents.vertices)
-        reader.F32(value);
+    reader.F32s(contents.vertices.data(), contents.vertices.size());
 
-    if (uint64_t(triangleCount) * 12 > reader.Left())
+    if (uint64_t(triangleCount) * 12 > reader.Remaining())
         return E_FAIL;
     contents.indices.resize(size_t(triangleCount) * 3);
     size_t out = 0;
     uint32_t firstVertex = 0;
     for (const Do3dPart& part : contents.parts) {
         for (uint64_t i = 0; i < uint64_t(part.triangleCount) * 3; ++i) {
-            uint32_t index = 0;
-            reader.U32(index);
+            const uint32_t index = reader.U32();
             const uint64_t absolute = uint64_t(index) + firstVertex;
             if (absolute >= vertexCount)
                 return E_FAIL;

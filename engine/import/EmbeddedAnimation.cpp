@@ -1,7 +1,7 @@
 #include "engine/import/EmbeddedAnimation.h"
 
 #include "engine/import/Animation_.h"
-#include "engine/import/BlobReader.h"
+#include "engine/core/BlobReader.h"
 
 #include <cmath>
 #include <cstring>

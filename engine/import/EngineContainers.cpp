@@ -1,9 +1,9 @@
 #include "engine/import/EngineContainers.h"
 
 #include "engine/core/AllGlobals_.h"
-#include "engine/import/ByteOrder.h"
+#include "engine/core/ByteOrder.h"
 #include "engine/import/FormatDetection.h"
-#include "engine/render/Animation_.h"
+#include "engine/render/AnimationFunctions.h"
 #include "engine/render/MaterialArchive.h"
 #include "engine/render/Material_.h"
 #include "engine/render/ModelInterface.h"

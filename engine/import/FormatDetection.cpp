@@ -1,11 +1,11 @@
 #include "engine/import/FormatDetection.h"
 
-#include "engine/import/ByteOrder.h"
+#include "engine/core/ByteOrder.h"
+#include "engine/import/InflateBlock.h"
 #include "engine/import/VrmlImporter.h"
 
-#include <zlib.h>
-
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -38,17 +38,12 @@ bool ReadO2cPayloadHead(const uint8_t* bytes, uint32_t size, uint8_t head[kO2cOb
     }
     if (compression != 1)
         return false;
-    z_stream stream = {};
-    if (inflateInit(&stream) != Z_OK)
+    std::vector<uint8_t> inflated;
+    if (!InflateBlock(bytes + offset, size - offset, kO2cObjectHeadSize, DeflateWrapping::Zlib, inflated) ||
+        inflated.size() != kO2cObjectHeadSize)
         return false;
-    stream.next_in = const_cast<Bytef*>(bytes + offset);
-    stream.avail_in = size - offset;
-    stream.next_out = head;
-    stream.avail_out = kO2cObjectHeadSize;
-    const int result = inflate(&stream, Z_SYNC_FLUSH);
-    const bool complete = (result == Z_OK || result == Z_STREAM_END) && stream.avail_out == 0;
-    inflateEnd(&stream);
-    return complete;
+    std::memcpy(head, inflated.data(), kO2cObjectHeadSize);
+    return true;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engine/import/GeometryContainer.h"
 
-#include "engine/import/ByteOrder.h"
+#include "engine/core/ByteOrder.h"
+#include "engine/core/EngineArrays.h"
 #include "engine/import/MeshDecoder.h"
 #include "engine/render/Model_.h"
 
@@ -77,7 +78,7 @@ HRESULT ReadModelGeometryBlob(uint32_t maxVersion, const void* data, uint32_t si
     uint64_t offset = headerSize + uint64_t(lightCount) * kStoredLightRecordSize;
     ModelLightRecord* lights = nullptr;
     if (lightCount) {
-        lights = static_cast<ModelLightRecord*>(std::calloc(lightCount, sizeof(ModelLightRecord)));
+        lights = AllocateEngineArrayOf<ModelLightRecord>(lightCount);
         if (!lights)
             return E_OUTOFMEMORY;
         for (uint32_t i = 0; i < lightCount; ++i)
@@ -88,9 +89,9 @@ HRESULT ReadModelGeometryBlob(uint32_t maxVersion, const void* data, uint32_t si
     const uint32_t slots = static_cast<uint32_t>(std::min<uint64_t>(meshCount, room));
     ID3DXMesh** meshes = nullptr;
     if (slots) {
-        meshes = static_cast<ID3DXMesh**>(std::calloc(slots, sizeof(ID3DXMesh*)));
+        meshes = AllocateEngineArrayOf<ID3DXMesh*>(slots);
         if (!meshes) {
-            std::free(lights);
+            FreeEngineArray(lights);
             return E_OUTOFMEMORY;
         }
     }
@@ -112,7 +113,7 @@ HRESULT ReadModelGeometryBlob(uint32_t maxVersion, const void* data, uint32_t si
     if (outLightRecords)
         *outLightRecords = lights;
     else
-        std::free(lights);
+        FreeEngineArray(lights);
 
     uint32_t partCounter = 0;
     uint32_t decoded = 0;

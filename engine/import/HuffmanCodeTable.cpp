@@ -1,7 +1,8 @@
 #include "engine/import/HuffmanCodeTable.h"
 
+#include "engine/core/EngineArrays.h"
 #include "engine/import/BitStream.h"
-#include "engine/import/ByteOrder.h"
+#include "engine/core/ByteOrder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -230,7 +231,7 @@ HRESULT WriteCodeTable(const CodeTable* table, uint8_t** outBlob, uint32_t* outS
     if (!encoder)
         return E_FAIL;
     if (encoder->nodeCount == 0) {
-        auto* blob = static_cast<uint8_t*>(std::calloc(kRawMarkerSize, 1));
+        auto* blob = AllocateEngineArrayOf<uint8_t>(kRawMarkerSize);
         if (!blob)
             return E_OUTOFMEMORY;
         std::memcpy(blob, "TLHN", 4);
@@ -256,7 +257,7 @@ HRESULT WriteCodeTable(const CodeTable* table, uint8_t** outBlob, uint32_t* outS
         }
     }
     const uint32_t size = kTreeHeaderSize + static_cast<uint32_t>((position + 7) / 8);
-    auto* blob = static_cast<uint8_t*>(std::calloc(size, 1));
+    auto* blob = AllocateEngineArrayOf<uint8_t>(size);
     if (!blob)
         return E_OUTOFMEMORY;
     std::memcpy(blob, "TLHF", 4);
@@ -444,7 +445,7 @@ HRESULT FreeCodeTableBlob(uint8_t** holder)
 {
     if (!holder)
         return E_INVALIDARG;
-    std::free(*holder);
+    FreeEngineArray(*holder);
     *holder = nullptr;
     return S_OK;
 }

@@ -1,6 +1,6 @@
 #include "engine/import/Importer3DS.h"
 
-#include "engine/import/BlobReader.h"
+#include "engine/core/BlobReader.h"
 #include "engine/import/Chunk3DS.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "engine/import/MeshDecoder.h"
 
 #include "engine/import/BitStream.h"
-#include "engine/import/ByteOrder.h"
+#include "engine/core/ByteOrder.h"
 #include "engine/import/CodecFloatingPoint.h"
 #include "engine/import/HuffmanCodeTable.h"
 

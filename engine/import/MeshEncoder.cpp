@@ -1,7 +1,8 @@
 #include "engine/import/MeshEncoder.h"
 
+#include "engine/core/EngineArrays.h"
 #include "engine/import/BitStream.h"
-#include "engine/import/ByteOrder.h"
+#include "engine/core/ByteOrder.h"
 #include "engine/import/CodecFloatingPoint.h"
 #include "engine/import/CompressedMeshRecord.h"
 #include "engine/import/HuffmanCodeTable.h"
@@ -565,7 +566,7 @@ HRESULT MeshRecordEncoder::Encode(uint32_t partCount, const ModelPart* parts, ID
         return E_FAIL;
     header.payloadBits = static_cast<uint32_t>(payloadBits);
     const uint32_t size = kCompressedMeshHeaderSize + static_cast<uint32_t>((payloadBits + 7) / 8);
-    auto* record = static_cast<uint8_t*>(std::calloc(size, 1));
+    auto* record = AllocateEngineArrayOf<uint8_t>(size);
     if (!record)
         return E_OUTOFMEMORY;
     WriteCompressedMeshHeader(header, record);

@@ -1,6 +1,6 @@
 #include "engine/import/ModelConstructor_.h"
 
-#include "engine/core/Material_.h"
+#include "engine/core/MaterialFunctions.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Model_.h"
 

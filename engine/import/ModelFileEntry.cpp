@@ -7,7 +7,7 @@
 #include "engine/import/FormatDetection.h"
 #include "engine/import/ModelFileReaders.h"
 #include "engine/import/VrmlImporter.h"
-#include "engine/render/Animation_.h"
+#include "engine/render/AnimationFunctions.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Texture_.h"
 #include "win32/kernel/Files.h"

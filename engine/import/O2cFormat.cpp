@@ -1,12 +1,11 @@
 #include "engine/import/O2cFormat.h"
 
-#include "engine/import/BlobReader.h"
-#include "engine/import/ByteOrder.h"
+#include "engine/core/BlobReader.h"
+#include "engine/core/ByteOrder.h"
 #include "engine/import/CodecFloatingPoint.h"
+#include "engine/import/InflateBlock.h"
 #include "engine/import/ModelFileReaders.h"
 #include "engine/import/ObjectBuilder.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -19,8 +18,6 @@ constexpr uint32_t kLightRecordSize = 15;
 constexpr uint32_t kMaterialRecordSize = 20;
 constexpr uint32_t kInstanceHeaderSize = 51;
 constexpr uint32_t kGeometryHeaderSize = 47;
-// Deflate cannot expand a stream by more than this factor: no output beyond it can ever be filled.
-constexpr uint64_t kMaxDeflateRatio = 1032;
 
 // Command bits of a geometry stream.
 enum : uint32_t {
@@ -45,28 +42,6 @@ enum : uint8_t {
     kOptionEdge = 0x4,
     kOptionUnoriented = 0x8,
 };
-
-bool Inflate(const uint8_t* stream, uint32_t streamSize, uint32_t unpackedSize, std::vector<uint8_t>& payload)
-{
-    const uint64_t reachable = uint64_t(streamSize) * kMaxDeflateRatio + 1024;
-    const size_t capacity = static_cast<size_t>(std::min<uint64_t>(unpackedSize, reachable));
-    payload.assign(capacity, 0);
-    z_stream z = {};
-    if (inflateInit(&z) != Z_OK)
-        return false;
-    z.next_in = const_cast<Bytef*>(stream);
-    z.avail_in = streamSize;
-    z.next_out = payload.data();
-    z.avail_out = static_cast<uInt>(capacity);
-    const int result = inflate(&z, Z_SYNC_FLUSH);
-    const size_t produced = z.total_out;
-    inflateEnd(&z);
-    if (result != Z_OK && result != Z_STREAM_END)
-        return false;
-    // Only what the stream gave is payload.
-    payload.resize(produced);
-    return true;
-}
 
 std::string CutAtNul(const std::string& text)
 {
@@ -270,7 +245,7 @@ bool ExtractO2cPayload(const void* data, uint32_t size, std::vector<uint8_t>& pa
     }
     if (compression != 1)
         return false;
-    return Inflate(bytes + offset, size - offset, payloadSize, payload);
+    return InflateBlock(bytes + offset, size - offset, payloadSize, DeflateWrapping::Zlib, payload);
 }
 
 bool IsO2cObject(const uint8_t* data, uint32_t size)

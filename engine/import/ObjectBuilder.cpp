@@ -1,11 +1,11 @@
 #include "engine/import/ObjectBuilder.h"
 
 #include "engine/core/AllGlobals_.h"
-#include "engine/import/ByteOrder.h"
+#include "engine/core/ByteOrder.h"
 #include "engine/import/EmbeddedAnimation.h"
 #include "engine/import/ModelFileReaders.h"
 #include "engine/import/O2cFormat.h"
-#include "engine/render/Animation_.h"
+#include "engine/render/AnimationFunctions.h"
 #include "engine/render/Material_.h"
 #include "engine/render/ModelInterface.h"
 #include "engine/render/Model_.h"
@@ -56,9 +56,10 @@ void RemoveCorner(WorkFace& face, uint32_t corner, uint32_t edge)
     face.cornerCount = 3;
 }
 
-// A quad with a corner repeated becomes a triangle. Equal neighbouring corners lose the second of
-// them together with the empty edge between them; equal corners across the quad leave a triangle
-// with two equal corners, which the triangulation drops.
+// A quad whose corner k equals a later corner loses the corner after k, with the edge from k to
+// it, and becomes a triangle. Where the equal corners were not neighbours (a, b, a, c) or closed
+// the quad (a, b, c, a), the triangle left still has two equal corners and the triangulation drops
+// it.
 void CollapseQuad(WorkFace& face)
 {
     if (face.cornerCount != 4)
@@ -68,10 +69,7 @@ void CollapseQuad(WorkFace& face)
         for (uint32_t j = k + 1; j < 4; ++j) {
             if (c[k] != c[j])
                 continue;
-            if (k == 0 && j == 3)
-                RemoveCorner(face, 3, 3);  // the closing edge is the empty one
-            else
-                RemoveCorner(face, k + 1, k);
+            RemoveCorner(face, k + 1, k);
             return;
         }
     }
@@ -121,9 +119,24 @@ bool UsesVertex(const WorkFace& face, uint32_t vertex)
     return false;
 }
 
-// Splits the vertices: a crease vertex gets one copy per group of its faces that meet across edges
-// that are not hard, a vertex with the word 0xFFFF one copy per face, every other vertex one copy.
-// Faces are renumbered; the copies of a vertex follow each other.
+// Whether face a borders face b across an edge that is not hard in a.
+bool SoftNeighbours(const WorkFace& a, uint32_t b)
+{
+    for (uint32_t edge = 0; edge < a.cornerCount; ++edge) {
+        if (a.neighbour[edge] == b && !(a.flags & HardEdgeBit(edge)))
+            return true;
+    }
+    return false;
+}
+
+// Splits the vertices: a crease vertex gets one copy per group of its faces, a vertex with the
+// word 0xFFFF one copy per face, every other vertex one copy. The groups of a crease vertex come
+// from each face's own neighbours only: a face that no earlier face took opens a copy; when
+// neither of its edges at the vertex is hard, its two neighbours across them join it if they
+// border each other across an edge that is not hard in the first (the neighbour across the edge
+// leaving the vertex), and otherwise neither does; when one edge is hard, the neighbour across
+// the other joins. A join moves a face even when an earlier one had taken it. Faces are
+// renumbered; the copies of a vertex follow each other.
 std::vector<uint32_t> SplitVertices(const std::vector<RawVertex>& vertices, std::vector<WorkFace>& faces)
 {
     const uint32_t faceCount = static_cast<uint32_t>(faces.size());
@@ -139,7 +152,6 @@ std::vector<uint32_t> SplitVertices(const std::vector<RawVertex>& vertices, std:
     std::vector<std::array<uint32_t, 4>> copyOf(faceCount, std::array<uint32_t, 4>{});
     std::vector<int32_t> group(faceCount, -1);
     std::vector<uint32_t> source;  // old vertex of every new one
-    std::vector<uint32_t> pending;
     for (uint32_t v = 0; v < vertices.size(); ++v) {
         const std::vector<uint32_t>& list = facesOf[v];
         const RawVertex& vertex = vertices[v];
@@ -150,30 +162,31 @@ std::vector<uint32_t> SplitVertices(const std::vector<RawVertex>& vertices, std:
             copies = static_cast<uint32_t>(list.size());
         } else if ((vertex.flags & kCreaseVertexFlags) == kCreaseVertexFlags && !list.empty()) {
             copies = 0;
-            for (uint32_t start : list) {
-                if (group[start] >= 0)
+            // A neighbour joins only when it is a face at this vertex.
+            auto atVertex = [&](uint32_t f) { return f < faceCount && UsesVertex(faces[f], v); };
+            for (uint32_t f : list) {
+                if (group[f] >= 0)
                     continue;
                 const int32_t id = static_cast<int32_t>(copies++);
-                group[start] = id;
-                pending.assign(1, start);
-                while (!pending.empty()) {
-                    const uint32_t f = pending.back();
-                    pending.pop_back();
-                    const WorkFace& face = faces[f];
-                    const uint32_t n = face.cornerCount;
-                    for (uint32_t k = 0; k < n; ++k) {
-                        if (face.corner[k] != v)
-                            continue;
-                        // The edges at the vertex: the one leaving it and the one arriving.
-                        for (uint32_t edge : {k, (k + n - 1) % n}) {
-                            const uint32_t other = face.neighbour[edge];
-                            if ((face.flags & HardEdgeBit(edge)) || other >= faceCount || group[other] >= 0 ||
-                                !UsesVertex(faces[other], v))
-                                continue;
-                            group[other] = id;
-                            pending.push_back(other);
-                        }
+                group[f] = id;
+                const WorkFace& face = faces[f];
+                const uint32_t n = face.cornerCount;
+                uint32_t k = 0;
+                while (face.corner[k] != v)
+                    ++k;
+                const uint32_t leaving = k, arriving = (k + n - 1) % n;
+                const bool leavingHard = (face.flags & HardEdgeBit(leaving)) != 0;
+                const bool arrivingHard = (face.flags & HardEdgeBit(arriving)) != 0;
+                const uint32_t first = face.neighbour[leaving], second = face.neighbour[arriving];
+                if (!leavingHard && !arrivingHard) {
+                    if (atVertex(first) && atVertex(second) && SoftNeighbours(faces[first], second)) {
+                        group[first] = id;
+                        group[second] = id;
                     }
+                } else if (!leavingHard || !arrivingHard) {
+                    const uint32_t other = leavingHard ? second : first;
+                    if (atVertex(other))
+                        group[other] = id;
                 }
             }
         } else {

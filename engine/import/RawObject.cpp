@@ -1,6 +1,6 @@
 #include "engine/import/RawObject.h"
 
-#include "engine/import/BlobReader.h"
+#include "engine/core/BlobReader.h"
 
 #include <cstring>
 

@@ -324,6 +324,15 @@ HRESULT CreateBackground(const BackgroundDescStruct_TYP* desc, BackG_** backgrou
     return *background ? S_OK : E_OUTOFMEMORY;
 }
 
+HRESULT BackgroundAddRef(BackG_* background)
+{
+    if (!GetStartedEngine())
+        return E_FAIL;
+    if (background)
+        ++background->m_refCount;
+    return S_OK;
+}
+
 HRESULT ReleaseBackground(BackG_** background)
 {
     if (!GetStartedEngine())

@@ -84,6 +84,7 @@ public:
 extern "C" {
 HRESULT BackgroundDescSetDefaults(BackgroundDescStruct_TYP* desc);
 HRESULT CreateBackground(const BackgroundDescStruct_TYP* desc, BackG_** background);
+HRESULT BackgroundAddRef(BackG_* background);
 HRESULT ReleaseBackground(BackG_** background);
 // A new copy of the description with a new texture array, each texture with a reference added;
 // free it with FreeBackgroundDesc.

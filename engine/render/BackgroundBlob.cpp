@@ -1,6 +1,9 @@
 #include "engine/render/BackgroundBlob.h"
 
 #include "engine/core/AllLoaders_.h"
+#include "engine/core/BlobReader.h"
+#include "engine/core/BlobWriter.h"
+#include "engine/core/EngineArrays.h"
 #include "engine/core/IP3DMatBlobReplaceName.h"
 #include "engine/render/Texture_.h"
 
@@ -11,35 +14,6 @@
 namespace {
 
 constexpr char kTag[4] = {'T', 'V', 'B', 'G'};
-
-void PutU32(uint8_t* at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = uint8_t(value >> (8 * i));
-}
-
-void PutF32(uint8_t* at, float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    PutU32(at, bits);
-}
-
-uint32_t GetU32(const uint8_t* at)
-{
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i)
-        value |= uint32_t(at[i]) << (8 * i);
-    return value;
-}
-
-float GetF32(const uint8_t* at)
-{
-    const uint32_t bits = GetU32(at);
-    float value;
-    std::memcpy(&value, &bits, 4);
-    return value;
-}
 
 // The name a picture is stored under; empty for none.
 std::string StoredName(Texture_* texture, IP3DMatBlobReplaceName* mapper)
@@ -55,17 +29,20 @@ std::string StoredName(Texture_* texture, IP3DMatBlobReplaceName* mapper)
     return name;
 }
 
-void WriteColor(uint8_t* at, const D3DCOLORVALUE& c)
+void WriteColor(BlobWriter& w, const D3DCOLORVALUE& c)
 {
-    PutF32(at, c.r);
-    PutF32(at + 4, c.g);
-    PutF32(at + 8, c.b);
-    PutF32(at + 12, c.a);
+    for (float value : {c.r, c.g, c.b, c.a})
+        w.F32(value);
 }
 
-D3DCOLORVALUE ReadColor(const uint8_t* at)
+D3DCOLORVALUE ReadColor(BlobReader& r)
 {
-    return {GetF32(at), GetF32(at + 4), GetF32(at + 8), GetF32(at + 12)};
+    D3DCOLORVALUE c;
+    c.r = r.F32();
+    c.g = r.F32();
+    c.b = r.F32();
+    c.a = r.F32();
+    return c;
 }
 
 }  // namespace
@@ -79,42 +56,44 @@ bool ReadBackgroundBlob(const void* blob, uint32_t size, BackgroundDescStruct_TY
     const auto* bytes = static_cast<const uint8_t*>(blob);
     if (!bytes || size < 8 || std::memcmp(bytes, kTag, 4) != 0)
         return false;
-    const uint32_t fixed = GetU32(bytes + 4);
+    const uint32_t fixed = LoadU32(bytes + 4);
     if (fixed > size)
         return false;
+    // Fields beyond the stated fixed size keep their defaults' zero bytes.
     uint8_t image[kBackgroundBlobFixedSize] = {};
     std::memcpy(image, bytes, std::min(fixed, kBackgroundBlobFixedSize));
-    desc->type = GetU32(image + 8);
-    desc->topColor = ReadColor(image + 12);
-    desc->upperHorizonColor = ReadColor(image + 28);
-    desc->lowerHorizonColor = ReadColor(image + 44);
-    desc->bottomColor = ReadColor(image + 60);
-    const uint32_t count = GetU32(image + 76);
-    desc->heightOffset = GetF32(image + 80);
-    desc->rotation = GetF32(image + 84);
-    desc->verticalAngle = GetF32(image + 88);
-    desc->horizontalAngle = GetF32(image + 92);
-    desc->stretch = image[96];
-    desc->useTextureRect = image[97];
-    desc->rectLeft = GetF32(image + 98);
-    desc->rectRight = GetF32(image + 102);
-    desc->rectTop = GetF32(image + 106);
-    desc->rectBottom = GetF32(image + 110);
+    BlobReader r(image, sizeof image);
+    r.Seek(8);
+    desc->type = r.U32();
+    desc->topColor = ReadColor(r);
+    desc->upperHorizonColor = ReadColor(r);
+    desc->lowerHorizonColor = ReadColor(r);
+    desc->bottomColor = ReadColor(r);
+    const uint32_t count = r.U32();
+    desc->heightOffset = r.F32();
+    desc->rotation = r.F32();
+    desc->verticalAngle = r.F32();
+    desc->horizontalAngle = r.F32();
+    desc->stretch = r.U8();
+    desc->useTextureRect = r.U8();
+    desc->rectLeft = r.F32();
+    desc->rectRight = r.F32();
+    desc->rectTop = r.F32();
+    desc->rectBottom = r.F32();
 
     // Every name takes at least its terminator, so the count cannot outrun the blob.
-    uint32_t at = fixed;
+    BlobReader nameReader(bytes, size);
+    nameReader.Seek(fixed);
     for (uint32_t i = 0; i < count; ++i) {
-        const void* end = at < size ? std::memchr(bytes + at, 0, size - at) : nullptr;
-        if (!end) {
+        const char* name = nameReader.CStringInPlace();
+        if (!name) {
             names->clear();
             return false;
         }
-        const uint32_t length = uint32_t(static_cast<const uint8_t*>(end) - (bytes + at));
-        names->emplace_back(reinterpret_cast<const char*>(bytes + at), length);
-        at += length + 1;
+        names->emplace_back(name);
     }
     desc->textureCount = count;
-    *consumed = at;
+    *consumed = static_cast<uint32_t>(nameReader.Position());
     return true;
 }
 
@@ -133,31 +112,30 @@ HRESULT BackgroundDescToBlob(const BackgroundDescStruct_TYP* desc, uint8_t** blo
     }
     if (total > UINT32_MAX)
         return E_FAIL;
-    auto* bytes = new (std::nothrow) uint8_t[total]();
+    auto* bytes = AllocateEngineArrayOf<uint8_t>(total);
     if (!bytes)
         return E_OUTOFMEMORY;
-    std::memcpy(bytes, kTag, 4);
-    PutU32(bytes + 4, kBackgroundBlobFixedSize);
-    PutU32(bytes + 8, desc->type);
-    WriteColor(bytes + 12, desc->topColor);
-    WriteColor(bytes + 28, desc->upperHorizonColor);
-    WriteColor(bytes + 44, desc->lowerHorizonColor);
-    WriteColor(bytes + 60, desc->bottomColor);
-    PutU32(bytes + 76, desc->textureCount);
-    PutF32(bytes + 80, desc->heightOffset);
-    PutF32(bytes + 84, desc->rotation);
-    PutF32(bytes + 88, desc->verticalAngle);
-    PutF32(bytes + 92, desc->horizontalAngle);
-    bytes[96] = desc->stretch;
-    bytes[97] = desc->useTextureRect;
-    PutF32(bytes + 98, desc->rectLeft);
-    PutF32(bytes + 102, desc->rectRight);
-    PutF32(bytes + 106, desc->rectTop);
-    PutF32(bytes + 110, desc->rectBottom);
-    size_t at = kBackgroundBlobFixedSize;
+    BlobWriter w(bytes, total);
+    w.Bytes(kTag, 4);
+    w.U32(kBackgroundBlobFixedSize);
+    w.U32(desc->type);
+    WriteColor(w, desc->topColor);
+    WriteColor(w, desc->upperHorizonColor);
+    WriteColor(w, desc->lowerHorizonColor);
+    WriteColor(w, desc->bottomColor);
+    w.U32(desc->textureCount);
+    w.F32(desc->heightOffset);
+    w.F32(desc->rotation);
+    w.F32(desc->verticalAngle);
+    w.F32(desc->horizontalAngle);
+    w.U8(desc->stretch);
+    w.U8(desc->useTextureRect);
+    w.F32(desc->rectLeft);
+    w.F32(desc->rectRight);
+    w.F32(desc->rectTop);
+    w.F32(desc->rectBottom);
     for (const std::string& name : names) {
-        std::memcpy(bytes + at, name.c_str(), name.size() + 1);
-        at += name.size() + 1;
+        w.CString(name.c_str());
         if (collector && !name.empty())
             collector->PushBack(name);
     }
@@ -170,7 +148,7 @@ HRESULT FreeBackgroundBlob(uint8_t** blob)
 {
     if (!blob)
         return E_INVALIDARG;
-    delete[] *blob;
+    FreeEngineArray(*blob);
     *blob = nullptr;
     return S_OK;
 }

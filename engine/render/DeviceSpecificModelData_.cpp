@@ -1,7 +1,7 @@
 #include "engine/render/DeviceSpecificModelData_.h"
 
 #include "engine/core/AllGlobals_.h"
-#include "engine/render/Animation_.h"
+#include "engine/render/AnimationFunctions.h"
 #include "engine/render/LightBufferRecord.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Model_.h"
@@ -319,7 +319,13 @@ void DeviceSpecificModelData_::Draw(const RenderParamsStruct_TYP* params, const 
                     for (int i = 0; i < passes; ++i) {
                         if (passObject)
                             passObject->BeginPass(UINT(i));
-                        DrawPartInstances(drawn, k, object->m_instances, mirror, writeStencil, inside, reference);
+                        // A part with level of detail draws its current level, or nothing while none
+                        // could be built.
+                        if (progressive)
+                            progressive->DrawInstanced(k, object->m_instances, mirror, writeStencil, inside,
+                                                       reference);
+                        else
+                            DrawPartInstances(mesh, k, object->m_instances, mirror, writeStencil, inside, reference);
                     }
                     if (passObject)
                         passObject->EndPasses();

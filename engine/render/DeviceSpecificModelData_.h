@@ -32,6 +32,8 @@ public:
     IDirect3DDevice8* m_device;
     TLXMesh_** m_meshes;
     uint32_t m_meshCount;
+    // The model's level-of-detail meshes, one per mesh or null; the primary device's list is the
+    // one the model's statistics count.
     ProgressiveMesh** m_progressive;
     Model_* m_model;
     DWORD m_fvf;

@@ -6,6 +6,7 @@
 #include "engine/core/View_.h"
 #include "engine/render/Model_.h"
 #include "engine/render/Object_.h"
+#include "engine/render/OffscreenTarget.h"
 #include "engine/render/RenderObjects.h"
 #include "engine/render/Texture_.h"
 #include "win32/user/DefWindowProc.h"
@@ -125,36 +126,19 @@ void Object_::BuildImpostor(int32_t mode)
         return;
     }
 
-    IDirect3DSurface8* savedTarget = nullptr;
-    IDirect3DSurface8* savedDepth = nullptr;
-    device->GetRenderTarget(&savedTarget);
-    device->GetDepthStencilSurface(&savedDepth);
-    D3DSURFACE_DESC targetDesc = {};
-    D3DSURFACE_DESC depthDesc = {};
-    if (savedTarget)
-        savedTarget->GetDesc(&targetDesc);
-    if (savedDepth)
-        savedDepth->GetDesc(&depthDesc);
-    ReleaseSharedDepthSurface(1);
-    if (!savedDepth || FAILED(device->CreateDepthStencilSurface(kImpostorShotSize, kImpostorShotSize, depthDesc.Format,
-                                                                 D3DMULTISAMPLE_NONE, &g_pSharedDepthSurface)))
-        g_pSharedDepthSurface = nullptr;
+    OffscreenTarget offscreen(device);
     IDirect3DTexture8* shot = nullptr;
     IDirect3DSurface8* shotSurface = nullptr;
-    if (!savedTarget || !g_pSharedDepthSurface ||
-        FAILED(device->CreateTexture(kImpostorShotSize, kImpostorShotSize, 1, D3DUSAGE_RENDERTARGET, targetDesc.Format,
-                                     D3DPOOL_DEFAULT, &shot)) ||
-        FAILED(shot->GetSurfaceLevel(0, &shotSurface))) {
-        ReleaseAndNull(shot);
-        ReleaseAndNull(savedTarget);
-        ReleaseAndNull(savedDepth);
-        ReleaseSharedDepthSurface(0);
+    if (!offscreen.HasSavedTarget() || !offscreen.MakeSharedDepth(kImpostorShotSize, kImpostorShotSize) ||
+        !offscreen.MakeTargetTexture(kImpostorShotSize, kImpostorShotSize, offscreen.TargetFormat(), &shot,
+                                     &shotSurface)) {
+        offscreen.Restore();
         ReleaseView(&view);
         restoreWorld();
         ReleaseBackBuffer(&backBuffer);
         return;
     }
-    device->SetRenderTarget(shotSurface, g_pSharedDepthSurface);
+    offscreen.Use(shotSurface);
 
     IDirect3DTexture8* atlas = nullptr;
     IDirect3DSurface8* atlasSurface = nullptr;
@@ -187,12 +171,9 @@ void Object_::BuildImpostor(int32_t mode)
         ReleaseAndNull(atlas);
     }
 
-    device->SetRenderTarget(savedTarget, savedDepth);
+    offscreen.Restore();
     ReleaseAndNull(atlasSurface);
     ReleaseAndNull(shotSurface);
-    ReleaseAndNull(savedTarget);
-    ReleaseAndNull(savedDepth);
-    ReleaseSharedDepthSurface(0);
     ReleaseAndNull(shot);
 
     if (atlas) {

@@ -19,6 +19,7 @@
 #include "engine/render/Model_.h"
 #include "engine/render/ObjectInterface.h"
 #include "engine/render/Object_.h"
+#include "engine/render/OffscreenTarget.h"
 #include "engine/render/RenderObjects.h"
 #include "engine/render/Stretch.h"
 #include "engine/render/TLXMesh_.h"
@@ -321,7 +322,7 @@ void ReleaseCom(T*& object)
     object = nullptr;
 }
 
-// The three render targets of a part's computation and the depth surface they share.
+// The three render targets of a part's computation; they share the borrowed depth surface.
 struct PassTargets {
     IDirect3DTexture8* textures[3] = {};  // sample S, visibility W, result R
     IDirect3DSurface8* surfaces[3] = {};
@@ -329,18 +330,11 @@ struct PassTargets {
     IDirect3DTexture8* Texture(int i) const { return textures[i]; }
     IDirect3DSurface8* Surface(int i) const { return surfaces[i]; }
 
-    bool Make(IDirect3DDevice8* device, UINT width, UINT height, D3DFORMAT format, D3DFORMAT depthFormat)
+    bool Make(OffscreenTarget& offscreen, UINT width, UINT height, D3DFORMAT format)
     {
-        ReleaseSharedDepthSurface(1);
-        if (FAILED(device->CreateDepthStencilSurface(width, height, depthFormat, D3DMULTISAMPLE_NONE,
-                                                     &g_pSharedDepthSurface)))
-            g_pSharedDepthSurface = nullptr;
-        bool made = g_pSharedDepthSurface != nullptr;
-        for (int i = 0; i < 3 && made; ++i) {
-            made = SUCCEEDED(device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT,
-                                                   &textures[i])) &&
-                   textures[i] && SUCCEEDED(textures[i]->GetSurfaceLevel(0, &surfaces[i]));
-        }
+        bool made = offscreen.MakeSharedDepth(width, height);
+        for (int i = 0; i < 3 && made; ++i)
+            made = offscreen.MakeTargetTexture(width, height, format, &textures[i], &surfaces[i]);
         if (!made)
             Release();
         return made;
@@ -361,39 +355,6 @@ struct PassTargets {
     }
 };
 constexpr int kSample = 0, kVisibility = 1, kResult = 2;
-
-// Remembers the device's render target and depth surface and sets them again.
-class SavedTarget {
-public:
-    explicit SavedTarget(IDirect3DDevice8* device) : m_device(device)
-    {
-        device->GetRenderTarget(&m_target);
-        device->GetDepthStencilSurface(&m_depth);
-    }
-    ~SavedTarget() { Restore(); }
-    SavedTarget(const SavedTarget&) = delete;
-    SavedTarget& operator=(const SavedTarget&) = delete;
-
-    void Restore()
-    {
-        if (m_target)
-            m_device->SetRenderTarget(m_target, m_depth);
-        ReleaseCom(m_target);
-        ReleaseCom(m_depth);
-    }
-    D3DFORMAT TargetFormat() const { return Format(m_target, D3DFMT_X8R8G8B8); }
-    D3DFORMAT DepthFormat() const { return Format(m_depth, D3DFMT_D24S8); }
-
-private:
-    static D3DFORMAT Format(IDirect3DSurface8* surface, D3DFORMAT fallback)
-    {
-        D3DSURFACE_DESC desc = {};
-        return surface && SUCCEEDED(surface->GetDesc(&desc)) ? desc.Format : fallback;
-    }
-    IDirect3DDevice8* m_device;
-    IDirect3DSurface8* m_target = nullptr;
-    IDirect3DSurface8* m_depth = nullptr;
-};
 
 DWORD ClampedByte(float value)
 {
@@ -637,13 +598,13 @@ bool Object_::ComputePartLightBuffer(Object_* object, ModelPart& part, uint32_t 
     Object_ gridObject(grid, &record->inverseWorldFrame, nullptr, 1);
     Object_ quadObject(quad, &record->inverseWorldFrame, nullptr, 1);
 
-    SavedTarget saved(device);
+    OffscreenTarget saved(device);
     const D3DFORMAT format = saved.TargetFormat();
     PassTargets targets;
-    if (!targets.Make(device, record->width, record->height, format, saved.DepthFormat())) {
+    if (!targets.Make(saved, record->width, record->height, format)) {
         record->width = std::max(record->width / 2, 1u);
         record->height = std::max(record->height / 2, 1u);
-        if (!targets.Make(device, record->width, record->height, format, saved.DepthFormat())) {
+        if (!targets.Make(saved, record->width, record->height, format)) {
             record->complete = 0;
             return false;
         }
@@ -849,7 +810,6 @@ bool Object_::ComputePartLightBuffer(Object_* object, ModelPart& part, uint32_t 
     AddColourPass(constantColour, targets.Surface(kResult), depth, width, height);
 
     saved.Restore();
-    ReleaseSharedDepthSurface(0);
     targets.ReleaseSurfaces();
     ReleaseBackBuffer(&backBuffer);
 

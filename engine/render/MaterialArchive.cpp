@@ -1,6 +1,9 @@
 #include "engine/render/MaterialArchive.h"
 
 #include "engine/core/AllGlobals_.h"
+#include "engine/core/BlobReader.h"
+#include "engine/core/BlobWriter.h"
+#include "engine/core/EngineArrays.h"
 #include "engine/core/IP3DMatBlobReplaceName.h"
 #include "engine/render/Material_.h"
 
@@ -38,106 +41,20 @@ constexpr uint32_t kPackedRules = 24;
 constexpr uint32_t kArchiveHeader = 28;
 constexpr uint32_t kArchiveVersion = 1;
 
-// Little-endian reads within a bounded block; a read past the end marks the reader failed.
-class Reader {
-public:
-    Reader(const uint8_t* data, uint32_t size, uint32_t position = 0) : m_data(data), m_size(size), m_pos(position) {}
-
-    bool Failed() const { return m_failed; }
-    uint32_t Position() const { return m_pos; }
-
-    const uint8_t* Take(uint32_t n)
-    {
-        if (m_failed || n > m_size - m_pos) {
-            m_failed = true;
-            return nullptr;
-        }
-        const uint8_t* p = m_data + m_pos;
-        m_pos += n;
-        return p;
-    }
-    uint8_t U8()
-    {
-        const uint8_t* p = Take(1);
-        return p ? p[0] : 0;
-    }
-    uint16_t U16()
-    {
-        const uint8_t* p = Take(2);
-        return p ? static_cast<uint16_t>(p[0] | p[1] << 8) : 0;
-    }
-    uint32_t U32()
-    {
-        const uint8_t* p = Take(4);
-        return p ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24 : 0;
-    }
-    float F32()
-    {
-        const uint32_t bits = U32();
-        float value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
-    // A NUL-terminated string inside the block (the pointer is into the block).
-    const char* String()
-    {
-        if (m_failed)
-            return nullptr;
-        const void* end = std::memchr(m_data + m_pos, 0, m_size - m_pos);
-        if (!end) {
-            m_failed = true;
-            return nullptr;
-        }
-        const char* text = reinterpret_cast<const char*>(m_data + m_pos);
-        m_pos = static_cast<uint32_t>(static_cast<const uint8_t*>(end) - m_data) + 1;
-        return text;
-    }
-
-private:
-    const uint8_t* m_data;
-    uint32_t m_size;
-    uint32_t m_pos;
-    bool m_failed = false;
-};
-
-class Writer {
-public:
-    explicit Writer(std::vector<uint8_t>& out) : m_out(out) {}
-    void U8(uint8_t v) { m_out.push_back(v); }
-    void U16(uint16_t v)
-    {
-        U8(static_cast<uint8_t>(v));
-        U8(static_cast<uint8_t>(v >> 8));
-    }
-    void U32(uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            U8(static_cast<uint8_t>(v >> (8 * i)));
-    }
-    void F32(float v)
-    {
-        uint32_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        U32(bits);
-    }
-    void String(const char* text) { m_out.insert(m_out.end(), text, text + std::strlen(text) + 1); }
-    void Zeros(size_t n) { m_out.insert(m_out.end(), n, 0); }
-    void PatchU32(size_t at, uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            m_out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-
-private:
-    std::vector<uint8_t>& m_out;
-};
+// A reader that starts at an offset of its block.
+BlobReader ReaderAt(const uint8_t* data, size_t size, size_t position)
+{
+    BlobReader r(data, size);
+    r.Seek(position);
+    return r;
+}
 
 // The matrix elements a packed stage record keeps, and those the header keeps for a projective
 // base stage.
 constexpr int kPackedElements[6][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {3, 0}, {3, 1}};
 constexpr int kProjectiveElements[6][2] = {{2, 0}, {2, 1}, {0, 3}, {1, 3}, {2, 3}, {3, 3}};
 
-void WriteStage(Writer& w, const TextureStageStruct_TYP& stage)
+void WriteStage(BlobWriter& w, const TextureStageStruct_TYP& stage)
 {
     for (const auto& e : kPackedElements)
         w.F32(stage.matrix[e[0]][e[1]]);
@@ -154,7 +71,7 @@ void WriteStage(Writer& w, const TextureStageStruct_TYP& stage)
     w.U8(stage.pingPong);
 }
 
-void ReadStage(Reader& r, TextureStageStruct_TYP& stage)
+void ReadStage(BlobReader& r, TextureStageStruct_TYP& stage)
 {
     std::memset(&stage, 0, sizeof stage);
     for (const auto& e : kPackedElements)
@@ -178,22 +95,22 @@ void ReadStage(Reader& r, TextureStageStruct_TYP& stage)
 }
 
 // A texture name: an index into the name table, or inline text.
-char* ReadName(Reader& r, bool indices, const char* const* names, uint32_t nameCount)
+char* ReadName(BlobReader& r, bool indices, const char* const* names, uint32_t nameCount)
 {
     if (indices) {
         const uint16_t index = r.U16();
         return names && index < nameCount ? CopyDescString(names[index]) : nullptr;
     }
-    return CopyDescString(r.String());
+    return CopyDescString(r.CStringInPlace());
 }
 
-void WriteName(Writer& w, const char* name, const std::map<std::string, uint32_t>* nameIndex)
+void WriteName(BlobWriter& w, const char* name, const std::map<std::string, uint32_t>* nameIndex)
 {
     if (nameIndex) {
         auto it = nameIndex->find(name);
         w.U16(static_cast<uint16_t>(it != nameIndex->end() ? it->second : 0));
     } else {
-        w.String(name);
+        w.CString(name);
     }
 }
 
@@ -225,7 +142,7 @@ HRESULT ReadMaterialRecord(const uint8_t* record, uint32_t size, const char* con
     *desc = nullptr;
     if (!record || size < kMinimalHeader)
         return E_FAIL;
-    Reader header(record, size);
+    BlobReader header(record, size);
     const uint32_t version = header.U32();
     const uint32_t length = header.U32();
     if (length < kMinimalHeader || length > size)
@@ -239,7 +156,7 @@ HRESULT ReadMaterialRecord(const uint8_t* record, uint32_t size, const char* con
     MaterialDescStruct_TYP* out = NewMaterialDesc();
     if (!out)
         return E_OUTOFMEMORY;
-    Reader r(record, length);
+    BlobReader r(record, length);
     r.Take(8);
     out->ambient = D3DColorToRgba(r.U32());
     out->color = D3DColorToRgba(r.U32());
@@ -279,7 +196,7 @@ HRESULT ReadMaterialRecord(const uint8_t* record, uint32_t size, const char* con
     const bool bumpFromBase = flags & RECORD_BUMP_FROM_BASE;
 
     if (flags & RECORD_AUX_NAME)
-        out->auxName = CopyDescString(r.String());
+        out->auxName = CopyDescString(r.CStringInPlace());
     // Index names without a table are stepped over; inline names never use the table.
     const bool indices = flags & RECORD_NAME_INDICES;
     if (flags & RECORD_BASE_NAME)
@@ -305,12 +222,12 @@ HRESULT ReadMaterialRecord(const uint8_t* record, uint32_t size, const char* con
     if (flags & RECORD_REFLECTION_STAGE)
         ReadStage(r, out->reflectionStage);
     if (named)
-        out->name = CopyDescString(r.String());
+        out->name = CopyDescString(r.CStringInPlace());
     if (projective) {
         for (int i = 0; i < 6; ++i)
             out->baseStage.matrix[kProjectiveElements[i][0]][kProjectiveElements[i][1]] = projectiveValues[i];
     }
-    if (r.Failed()) {
+    if (!r.Ok()) {
         FreeMaterialDesc(&out);
         return E_FAIL;
     }
@@ -322,7 +239,7 @@ void WriteMaterialRecord(const MaterialDescStruct_TYP& desc, const std::map<std:
                          std::vector<uint8_t>& out)
 {
     const size_t start = out.size();
-    Writer w(out);
+    BlobWriter w(out);
     const bool bumpFromBase = desc.bumpFromBase != 0;
     const bool anyName = desc.baseTextureName || desc.bumpTextureName || desc.reflectionTextureName;
     const bool named = desc.name && desc.name[0];
@@ -369,7 +286,7 @@ void WriteMaterialRecord(const MaterialDescStruct_TYP& desc, const std::map<std:
 
     const std::map<std::string, uint32_t>* index = (flags & RECORD_NAME_INDICES) ? nameIndex : nullptr;
     if (desc.auxName)
-        w.String(desc.auxName);
+        w.CString(desc.auxName);
     if (desc.baseTextureName)
         WriteName(w, desc.baseTextureName, index);
     if (desc.bumpTextureName && !bumpFromBase)
@@ -389,7 +306,7 @@ void WriteMaterialRecord(const MaterialDescStruct_TYP& desc, const std::map<std:
     if (desc.hasReflectionStage)
         WriteStage(w, desc.reflectionStage);
     if (named)
-        w.String(desc.name);
+        w.CString(desc.name);
     w.PatchU32(start + 4, static_cast<uint32_t>(out.size() - start));
 }
 
@@ -443,7 +360,7 @@ HRESULT SaveMaterialsToArchive(Material_** materials, UINT slotCount, void** blo
     }
 
     std::vector<uint8_t> out;
-    Writer w(out);
+    BlobWriter w(out);
     w.U8('T');
     w.U8('L');
     w.U8('M');
@@ -457,7 +374,7 @@ HRESULT SaveMaterialsToArchive(Material_** materials, UINT slotCount, void** blo
     for (UINT slot = 0; slot < slotCount; ++slot)
         w.U32(materials[slot] ? materialIndex[materials[slot]] : 0xFFFFFFFFu);
     for (const auto& entry : nameIndex)
-        w.String(entry.first.c_str());
+        w.CString(entry.first.c_str());
     for (const auto& entry : materialIndex) {
         MaterialDescStruct_TYP* desc = entry.first->GetDesc();
         if (!desc)
@@ -472,7 +389,7 @@ HRESULT SaveMaterialsToArchive(Material_** materials, UINT slotCount, void** blo
         FreeMaterialDesc(&desc);
     }
 
-    void* copy = std::malloc(out.size());
+    void* copy = AllocateEngineArray(out.size());
     if (!copy)
         return E_OUTOFMEMORY;
     std::memcpy(copy, out.data(), out.size());
@@ -498,7 +415,7 @@ HRESULT ReadLayout(const uint8_t* blob, uint32_t size, ArchiveLayout& layout)
 {
     if (size < kArchiveHeader || std::memcmp(blob, "TLMA", 4) != 0)
         return E_FAIL;
-    Reader r(blob, size, 4);
+    BlobReader r = ReaderAt(blob, size, 4);
     const uint32_t version = r.U32();
     if (version > kArchiveVersion)
         return E_FAIL;
@@ -521,10 +438,10 @@ HRESULT ReadLayout(const uint8_t* blob, uint32_t size, ArchiveLayout& layout)
 // Pointers to the archive's names, each terminated inside the name table.
 HRESULT ReadNames(const uint8_t* blob, const ArchiveLayout& layout, std::vector<const char*>& names)
 {
-    Reader r(blob, layout.nameTable + layout.nameBytes, layout.nameTable);
+    BlobReader r = ReaderAt(blob, layout.nameTable + layout.nameBytes, layout.nameTable);
     names.reserve(layout.nameCount);
     for (uint32_t i = 0; i < layout.nameCount; ++i) {
-        const char* name = r.String();
+        const char* name = r.CStringInPlace();
         if (!name)
             return E_FAIL;
         names.push_back(name);
@@ -547,7 +464,7 @@ HRESULT MaterialArchiveGetNames(const void* blob, UINT size, char*** names, UINT
         return E_FAIL;
     if (found.empty())
         return S_OK;
-    auto** list = static_cast<char**>(std::malloc(found.size() * sizeof(char*)));
+    auto** list = AllocateEngineArrayOf<char*>(found.size());
     if (!list)
         return E_OUTOFMEMORY;
     for (size_t i = 0; i < found.size(); ++i)
@@ -572,7 +489,7 @@ HRESULT ReadMaterialArchive(const void* blob, UINT size, MaterialArchiveContents
     std::vector<const char*> names;
     if (FAILED(ReadLayout(bytes, size, layout)) || FAILED(ReadNames(bytes, layout, names)))
         return E_FAIL;
-    Reader slots(bytes, layout.nameTable, layout.slotTable);
+    BlobReader slots = ReaderAt(bytes, layout.nameTable, layout.slotTable);
     out.slots.resize(layout.slots);
     for (uint32_t& index : out.slots)
         index = slots.U32();
@@ -580,13 +497,11 @@ HRESULT ReadMaterialArchive(const void* blob, UINT size, MaterialArchiveContents
     uint32_t position = layout.records;
     for (uint32_t i = 0; i < layout.materials; ++i) {
         uint32_t length = 0;
-        ReadMaterialRecord(bytes + position, size - position, names.data(), static_cast<uint32_t>(names.size()),
-                           &out.descs[i], &length);
-        if (length == 0) {
-            // Without a usable size the rest of the archive cannot be found.
-            out.consumed = position;
-            return E_FAIL;
-        }
+        // A damaged record ends reading: where the next one starts is not to be trusted, so it and
+        // every later record stay null, while the materials read before it are kept.
+        if (FAILED(ReadMaterialRecord(bytes + position, size - position, names.data(),
+                                      static_cast<uint32_t>(names.size()), &out.descs[i], &length)))
+            break;
         position += length;
     }
     out.consumed = position;

@@ -39,9 +39,10 @@ struct MaterialArchiveContents {
     std::vector<MaterialDescStruct_TYP*> descs;
     uint32_t consumed = 0;  // bytes read up to where reading ended
 };
-// Reads an archive of `size` bytes. A record that cannot be read is stepped over by its size field;
-// a record without a usable size ends reading with E_FAIL. Wrong tag, a version above 1 or tables
-// that do not fit give E_FAIL.
+// Reads an archive of `size` bytes. The first record that cannot be read (also one that would run
+// past the end) ends reading: its descriptor and all later ones stay null, `consumed` counts the
+// records read before it, and the result is still 0. Wrong tag, a version above 1 or tables that
+// do not fit give E_FAIL.
 HRESULT ReadMaterialArchive(const void* blob, UINT size, MaterialArchiveContents& out);
 
 extern "C" {

@@ -1,5 +1,8 @@
 #include "engine/render/MaterialDesc.h"
 
+#include "engine/core/EngineArrays.h"
+
+
 #include "win32/kernel/CodePage.h"
 
 #include <cstring>
@@ -30,18 +33,13 @@ MaterialDescStruct_TYP* NewMaterialDesc()
 
 char* CopyDescString(const char* text)
 {
-    if (!text)
-        return nullptr;
-    const size_t n = std::strlen(text) + 1;
-    char* copy = new char[n];
-    std::memcpy(copy, text, n);
-    return copy;
+    return CopyEngineString(text);
 }
 
 void SetDescString(char*& field, const char* text)
 {
     char* copy = CopyDescString(text);
-    delete[] field;
+    FreeEngineArray(field);
     field = copy;
 }
 
@@ -49,7 +47,7 @@ void FreeDescStrings(MaterialDescStruct_TYP& desc)
 {
     for (char** field : {&desc.auxName, &desc.baseTextureName, &desc.bumpTextureName, &desc.reflectionTextureName,
                          &desc.name}) {
-        delete[] *field;
+        FreeEngineArray(*field);
         *field = nullptr;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/AllGlobals_.h"
 #include "engine/core/BuiltinLoaderSlot.h"
+#include "engine/core/EngineArrays.h"
 #include "engine/core/LoaderRecords.h"
 #include "engine/render/LoadRecordAttach.h"
 #include "engine/render/MaterialArchive.h"
@@ -363,6 +364,25 @@ Texture_* Material_::GetSecondTexture() const
     return Counted(m_reflectionTexture);
 }
 
+void Material_::ReplaceTexture(Material_* material, Texture_* texture)
+{
+    if (!material)
+        return;
+    // The new reference comes first: the texture may be the one the slot holds, and its last
+    // reference must not go in between. A derived texture's last release drops its source link.
+    if (texture)
+        texture->AddRef();
+    if (material->m_baseTexture)
+        material->m_baseTexture->Release();
+    material->m_baseTexture = texture;
+
+    D3DCOLORVALUE& diffuse = material->m_d3d.Diffuse;
+    if (!texture || (material->m_flags & MATERIAL_TINT))
+        diffuse = material->m_keptColor;
+    else
+        diffuse.r = diffuse.g = diffuse.b = 1.0f;
+}
+
 void Material_::SetColor(const float rgba[4], bool tint)
 {
     m_keptColor = {rgba[0], rgba[1], rgba[2], rgba[3]};
@@ -443,12 +463,8 @@ HRESULT MaterialGetName(Material_* material, char** name)
     *name = nullptr;
     if (material->m_name.empty())
         return S_OK;
-    const size_t n = material->m_name.size() + 1;
-    *name = static_cast<char*>(std::malloc(n));
-    if (!*name)
-        return E_OUTOFMEMORY;
-    std::memcpy(*name, material->m_name.c_str(), n);
-    return S_OK;
+    *name = CopyEngineString(material->m_name.c_str());
+    return *name ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT MaterialGetTexture(Material_* material, UINT slot, Texture_** texture)
@@ -479,6 +495,33 @@ HRESULT ModelGetPartMaterial(Model_* model, UINT part, Material_** material)
     if (*material)
         (*material)->AddRef();
     return S_OK;
+}
+
+HRESULT ModelSetPartMaterial(Model_* model, UINT part, Material_* material)
+{
+    if (!GetStartedEngine())
+        return E_FAIL;
+    if (!model)
+        return E_INVALIDARG;
+    if (part >= model->m_partCount)
+        return E_FAIL;
+    if (!material) {
+        Material_*& slot = model->m_parts[part].material;
+        if (slot)
+            slot->Release();
+        slot = nullptr;
+        return S_OK;
+    }
+    return model->ApplyPartMaterial(material, part);
+}
+
+HRESULT ObjectSetPartMaterial(Object_* object, UINT part, Material_* material)
+{
+    if (!GetStartedEngine())
+        return E_FAIL;
+    if (!object || !material)
+        return E_INVALIDARG;
+    return object->ApplyPartMaterial(material, part);
 }
 
 HRESULT ObjectGetPartMaterials(Object_* object, Material_*** materials, UINT* count)
@@ -527,7 +570,7 @@ HRESULT FreeArray(void* array)
 {
     if (array) {
         void** holder = static_cast<void**>(array);
-        std::free(*holder);
+        FreeEngineArray(*holder);
         *holder = nullptr;
     }
     return S_OK;

@@ -5,7 +5,7 @@
 
 #include "d3d8/D3D8.h"
 #include "engine/core/LoadedPart_.h"
-#include "engine/core/Material_.h"
+#include "engine/core/MaterialFunctions.h"
 #include "engine/render/MaterialDesc.h"
 
 #include <cstdint>
@@ -81,6 +81,10 @@ public:
     Material_* Clone() const;
     // Kept colour and diffuse; the tint switch decides whether a base texture whitens diffuse.
     void SetColor(const float rgba[4], bool tint);
+    // Puts the texture (or nothing) into the material's base slot, the way a stage wing's picture
+    // changes, and lets the diffuse colour follow: the kept colour without a texture or when the
+    // material is tinted, else white with the alpha it had. A null material is ignored.
+    static void ReplaceTexture(Material_* material, Texture_* texture);
     // Whether the material has its first (base) texture.
     bool HasTexture() const { return m_baseTexture != nullptr; }
     // The first (base) or second (reflection) texture with a reference added, or null.
@@ -127,6 +131,12 @@ HRESULT MaterialAddRef(Material_* material);
 HRESULT MaterialGetName(Material_* material, char** name);
 HRESULT MaterialGetTexture(Material_* material, UINT slot, Texture_** texture);
 HRESULT ModelGetPartMaterial(Model_* model, UINT part, Material_** material);
+// The part's material becomes a clone of itself with the material merged in (a null material
+// empties the slot); nothing another holder shares changes.
+HRESULT ModelSetPartMaterial(Model_* model, UINT part, Material_* material);
+// The object's own material of the part becomes a clone of its current one (its own, else the
+// model's) with the material merged in; the object's impostor is made again.
+HRESULT ObjectSetPartMaterial(Object_* object, UINT part, Material_* material);
 HRESULT ObjectGetPartMaterials(Object_* object, Material_*** materials, UINT* count);
 HRESULT FreeMaterialList(Material_*** materials, UINT count);
 HRESULT FreeArray(void* array);

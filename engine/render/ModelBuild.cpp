@@ -248,12 +248,6 @@ void FollowAttributeSort(const TLXMesh_& mesh, ModelPart* parts, uint32_t partCo
     }
 }
 
-IDirect3DDevice8* PrimaryDevice()
-{
-    AllGlobals_* engine = GetStartedEngine();
-    return engine && engine->m_devices.m_primary ? engine->m_devices.m_primary->m_device : nullptr;
-}
-
 }  // namespace
 
 void Model_::BuildFromArrays(bool noSplit, const float* vertices, const float* normals, uint32_t vertexCount,
@@ -329,7 +323,7 @@ void Model_::BuildFromArrays(bool noSplit, const float* vertices, const float* n
         pieces.push_back(all);
     }
 
-    IDirect3DDevice8* device = PrimaryDevice();
+    IDirect3DDevice8* device = GetPrimaryDevice();
     m_vertexSize = kVertexSize;
     m_fvf = kFvf;
     const uint32_t meshCount = static_cast<uint32_t>(pieces.size());

@@ -1,7 +1,7 @@
 // Splitting a model's shared vertices at creases: a vertex stays shared only between faces whose
 // normals differ by less than the crease angle, so that the rebuilt normals are smooth within each
 // group of faces and hard across creases.
-#include "engine/render/Animation_.h"
+#include "engine/render/AnimationFunctions.h"
 #include "engine/render/DeviceSpecificModelData_.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Model_.h"

@@ -1,6 +1,7 @@
 // Models from DirectX files and from model blobs (the geometry container).
 #include "engine/core/AllGlobals_.h"
 #include "engine/core/Device_.h"
+#include "engine/core/EngineArrays.h"
 #include "engine/render/DeviceSpecificModelData_.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Model_.h"
@@ -14,16 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-
-namespace {
-
-IDirect3DDevice8* PrimaryDevice()
-{
-    AllGlobals_* engine = GetStartedEngine();
-    return engine && engine->m_devices.m_primary ? engine->m_devices.m_primary->m_device : nullptr;
-}
-
-}  // namespace
 
 bool Model_::AdoptMeshes(ID3DXMesh** meshes, ID3DXBuffer** adjacency, uint32_t meshCount, uint32_t partCount,
                          bool computeNormals, HRESULT* status)
@@ -84,13 +75,13 @@ bool Model_::AdoptMeshes(ID3DXMesh** meshes, ID3DXBuffer** adjacency, uint32_t m
     IDirect3DDevice8* device = nullptr;
     for (uint32_t i = 0; i < meshCount && !device; ++i)
         device = wrapped[i] ? wrapped[i]->m_device : nullptr;
-    m_primary = new DeviceSpecificModelData_(device ? device : PrimaryDevice(), this, wrapped);
+    m_primary = new DeviceSpecificModelData_(device ? device : GetPrimaryDevice(), this, wrapped);
     return true;
 }
 
 void Model_::BuildFromXFile(const void* data, uint32_t size, HRESULT* status)
 {
-    IDirect3DDevice8* device = PrimaryDevice();
+    IDirect3DDevice8* device = GetPrimaryDevice();
     ID3DXMesh* mesh = nullptr;
     ID3DXBuffer* adjacency = nullptr;
     ID3DXBuffer* materials = nullptr;
@@ -133,7 +124,7 @@ void Model_::BuildFromXFile(const void* data, uint32_t size, HRESULT* status)
 
 void Model_::BuildFromBlob(bool noSplit, const void* blob, uint32_t size, Animation_* animation, HRESULT* status)
 {
-    IDirect3DDevice8* device = PrimaryDevice();
+    IDirect3DDevice8* device = GetPrimaryDevice();
     uint32_t partCount = 0, meshCount = 0, lightCount = 0;
     ID3DXMesh** meshes = nullptr;
     ModelLightRecord* lights = nullptr;
@@ -153,16 +144,16 @@ void Model_::BuildFromBlob(bool noSplit, const void* blob, uint32_t size, Animat
                     meshes[i]->Release();
             }
         }
-        std::free(meshes);
-        std::free(lights);
+        FreeEngineArray(meshes);
+        FreeEngineArray(lights);
         *status = hr;
         return;
     }
     std::vector<ID3DXBuffer*> adjacency(meshCount ? meshCount : 1, nullptr);
     const bool adopted = AdoptMeshes(meshes, adjacency.data(), meshCount, partCount, true, status);
-    std::free(meshes);
+    FreeEngineArray(meshes);
     if (!adopted) {
-        std::free(lights);
+        FreeEngineArray(lights);
         return;
     }
     std::memcpy(m_blobOptions, options, sizeof m_blobOptions);
@@ -173,7 +164,7 @@ void Model_::BuildFromBlob(bool noSplit, const void* blob, uint32_t size, Animat
         std::memcpy(m_lights, lights, sizeof(ModelLightRecord) * lightCount);
         m_lightCount = lightCount;
     }
-    std::free(lights);
+    FreeEngineArray(lights);
     for (uint32_t k = 0; k < m_partCount; ++k) {
         for (int j = 0; j < 3; ++j) {
             const size_t at = size_t(k) * 3 + size_t(j);

@@ -1,6 +1,8 @@
 #include "engine/render/ModelInterface.h"
 
 #include "engine/core/AllGlobals_.h"
+#include "engine/core/BlobWriter.h"
+#include "engine/core/EngineArrays.h"
 #include "engine/render/DeviceSpecificModelData_.h"
 #include "engine/render/EncodeCompressedMesh.h"
 #include "engine/render/Material_.h"
@@ -17,19 +19,6 @@ namespace {
 
 constexpr uint32_t kContainerHeader = 64;
 
-void Put32(uint8_t* at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-void PutFloat(uint8_t* at, float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    Put32(at, bits);
-}
-
 }  // namespace
 
 bool BuildGeometryContainer(const Model_& model, const std::vector<std::vector<uint8_t>>& records,
@@ -41,33 +30,28 @@ bool BuildGeometryContainer(const Model_& model, const std::vector<std::vector<u
         total += record.size();
     if (total > 0xFFFFFFFFull)
         return false;
-    auto* bytes = static_cast<uint8_t*>(std::calloc(size_t(total), 1));
+    auto* bytes = AllocateEngineArrayOf<uint8_t>(size_t(total));
     if (!bytes)
         return false;
-    std::memcpy(bytes, "TLGY", 4);
-    Put32(bytes + 4, meshCount);
-    Put32(bytes + 8, kContainerHeader + 28 * model.m_lightCount + 4 * meshCount + firstStripSize);
-    std::memcpy(bytes + 12, model.m_blobOptions, 4);
-    PutFloat(bytes + 16, model.m_blobOptionValue);
-    Put32(bytes + 20, model.m_lightCount);
-    bytes[24] = model.m_blobOption;
-    PutFloat(bytes + 25, creaseAngle);
-    uint8_t* at = bytes + kContainerHeader;
+    BlobWriter w(bytes, size_t(total));
+    w.Bytes("TLGY", 4);
+    w.U32(meshCount);
+    w.U32(kContainerHeader + 28 * model.m_lightCount + 4 * meshCount + firstStripSize);
+    w.Bytes(model.m_blobOptions, 4);
+    w.F32(model.m_blobOptionValue);
+    w.U32(model.m_lightCount);
+    w.U8(model.m_blobOption);
+    w.F32(creaseAngle);
+    w.Seek(kContainerHeader);
     for (uint32_t i = 0; i < model.m_lightCount; ++i) {
         const ModelLightRecord& light = model.m_lights[i];
         const float values[7] = {light.position[0], light.position[1], light.position[2], light.color[0],
                                  light.color[1],    light.color[2],    light.alpha};
-        for (float value : values) {
-            PutFloat(at, value);
-            at += 4;
-        }
+        w.F32s(values, 7);
     }
     for (const auto& record : records) {
-        Put32(at, static_cast<uint32_t>(record.size()));
-        at += 4;
-        if (!record.empty())
-            std::memcpy(at, record.data(), record.size());
-        at += record.size();
+        w.U32(static_cast<uint32_t>(record.size()));
+        w.Bytes(record.data(), record.size());
     }
     *blob = bytes;
     *size = static_cast<uint32_t>(total);
@@ -111,7 +95,7 @@ HRESULT ModelSaveToBlob(Model_* model, uint32_t positionBits, uint32_t weightBit
             return E_FAIL;
         }
         records.emplace_back(record, record + length);
-        std::free(record);
+        FreeEngineArray(record);
     }
     return BuildGeometryContainer(*model, records, firstStripSize, creaseAngle, blob, size) ? S_OK : E_OUTOFMEMORY;
 }
@@ -122,7 +106,7 @@ HRESULT FreeModelBlob(uint8_t** blob)
         return E_FAIL;
     if (!blob)
         return E_INVALIDARG;
-    std::free(*blob);
+    FreeEngineArray(*blob);
     *blob = nullptr;
     return S_OK;
 }
@@ -170,7 +154,8 @@ HRESULT ModelGetInfo(Model_* model, ModelStatistics* statistics, D3DXMATRIX* uni
             const uint32_t faces = mesh ? mesh->m_mesh->GetNumFaces() : 0;
             s.vertexCount += vertices;
             s.faceCount += faces;
-            const ProgressiveMesh* progressive = model->m_secondMeshes ? model->m_secondMeshes[i] : nullptr;
+            // The progressive meshes are the ones the primary device draws.
+            const ProgressiveMesh* progressive = data->m_progressive ? data->m_progressive[i] : nullptr;
             if (progressive) {
                 uint32_t minV = 0, maxV = 0, minF = 0, maxF = 0;
                 progressive->GetCounts(&minV, &maxV, &minF, &maxF);
@@ -232,7 +217,7 @@ HRESULT ModelGetLightRecords(Model_* model, uint32_t* count, ModelLightRecord** 
     *records = nullptr;
     if (model->m_lightCount == 0)
         return S_OK;
-    auto* copy = static_cast<ModelLightRecord*>(std::malloc(sizeof(ModelLightRecord) * model->m_lightCount));
+    auto* copy = AllocateEngineArrayOf<ModelLightRecord>(model->m_lightCount);
     if (!copy)
         return E_OUTOFMEMORY;
     std::memcpy(copy, model->m_lights, sizeof(ModelLightRecord) * model->m_lightCount);

@@ -32,7 +32,7 @@ struct ModelStatistics {
 static_assert(sizeof(ModelStatistics) == 72, "72-byte record");
 
 // A geometry container ("TLGY") of the model's settings and light records and the given mesh
-// records (malloc, freed with FreeModelBlob).
+// records (freed with FreeModelBlob).
 bool BuildGeometryContainer(const Model_& model, const std::vector<std::vector<uint8_t>>& records,
                             uint32_t firstStripSize, float creaseAngle, uint8_t** blob, uint32_t* size);
 

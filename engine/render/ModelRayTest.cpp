@@ -1,7 +1,7 @@
 // The ray of a screen point against the parts of a model, for the model's current object.
 #include "engine/core/AllGlobals_.h"
 #include "engine/core/View_.h"
-#include "engine/render/Animation_.h"
+#include "engine/render/AnimationFunctions.h"
 #include "engine/render/DeviceSpecificModelData_.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Model_.h"

@@ -4,7 +4,7 @@
 #include "engine/core/AllGlobals_.h"
 #include "engine/core/BackBufferPart_.h"
 #include "engine/core/Device_.h"
-#include "engine/render/Animation_.h"
+#include "engine/render/AnimationFunctions.h"
 #include "engine/render/DeviceSpecificModelData_.h"
 #include "engine/render/LoadRecordAttach.h"
 #include "engine/render/Material_.h"
@@ -136,7 +136,6 @@ void Model_::Init()
     m_blobOptions[2] = 0;
     m_blobOptions[3] = 1;
     m_blobOptionValue = 0.0f;
-    m_secondMeshes = nullptr;
     m_meshCount = 0;
     m_lodFactor = 1.0f;
     std::fill(std::begin(m_ownBox), std::end(m_ownBox), 0.0f);
@@ -191,7 +190,6 @@ void Model_::Clear()
     for (ModelTaggedBlock& block : m_taggedBlocks)
         delete[] static_cast<unsigned char*>(block.data);
     delete[] m_lights;
-    delete[] m_secondMeshes;
     delete[] m_nameList;
     if (m_animation)
         ReleaseAnimationRef(&m_animation);

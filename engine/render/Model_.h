@@ -208,7 +208,6 @@ public:
     uint8_t m_turned;
     uint8_t m_blobOptions[4];
     float m_blobOptionValue;
-    ProgressiveMesh** m_secondMeshes;  // one per mesh, or null
     uint32_t m_meshCount;
     float m_lodFactor;
     float m_ownBox[6];

@@ -3,7 +3,7 @@
 #include "engine/core/AlignedMatrix.h"
 #include "engine/core/Light_.h"
 #include "engine/core/View_.h"
-#include "engine/render/Animation_.h"
+#include "engine/render/AnimationFunctions.h"
 #include "engine/render/DeviceSpecificModelData_.h"
 #include "engine/render/LightBufferRecord.h"
 #include "engine/render/Material_.h"

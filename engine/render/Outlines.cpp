@@ -1,7 +1,7 @@
 #include "engine/render/Outlines.h"
 
 #include "engine/core/View_.h"
-#include "engine/render/Animation_.h"
+#include "engine/render/AnimationFunctions.h"
 #include "engine/render/DeviceSpecificModelData_.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Model_.h"

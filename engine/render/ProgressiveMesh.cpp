@@ -2,6 +2,7 @@
 
 #include "engine/core/AllGlobals_.h"
 #include "engine/core/Device_.h"
+#include "engine/render/DeviceSpecificModelData_.h"
 #include "engine/render/Model_.h"
 #include "engine/render/TLXMesh_.h"
 
@@ -18,12 +19,6 @@ struct Corner {
     int32_t face;
     int32_t corner;
 };
-
-IDirect3DDevice8* PrimaryDevice()
-{
-    AllGlobals_* engine = GetStartedEngine();
-    return engine && engine->m_devices.m_primary ? engine->m_devices.m_primary->m_device : nullptr;
-}
 
 }  // namespace
 
@@ -78,6 +73,13 @@ uint32_t ProgressiveMesh::GetCapacity() const
 TLXMesh_* ProgressiveMesh::GetMesh() const
 {
     return m_mesh;
+}
+
+void ProgressiveMesh::DrawInstanced(uint32_t part, const std::vector<Object_*>& instances, const D3DXMATRIX* mirror,
+                                    bool writeStencil, bool insideStencil, int32_t reference) const
+{
+    if (m_mesh)
+        DrawPartInstances(m_mesh, part, instances, mirror, writeStencil, insideStencil, reference);
 }
 
 void ProgressiveMesh::GetCounts(uint32_t* minVertices, uint32_t* maxVertices, uint32_t* minFaces,
@@ -295,7 +297,7 @@ void ProgressiveMesh::Rebuild()
         m_mesh->Release();
         m_mesh = nullptr;
     }
-    IDirect3DDevice8* device = PrimaryDevice();
+    IDirect3DDevice8* device = GetPrimaryDevice();
     const DWORD faces = static_cast<DWORD>(m_faces.size());
     const DWORD vertices = static_cast<DWORD>(m_wedges.size());
     // Indices are 16 bits wide.

@@ -12,7 +12,7 @@ struct ModelLightRecord;
 
 // 0 once the header is accepted (also when a mesh record fails), E_INVALIDARG without the three
 // required outputs, E_FAIL for a bad header. *meshes (meshCount entries, null where a record did
-// not decode) and *lights (malloc) are new arrays the caller frees; the caller releases the meshes.
+// not decode) and *lights are new engine arrays the caller frees (FreeArray); the caller releases the meshes.
 // sourceIds receives three ids per decoded subset, in subset order.
 HRESULT ReadModelGeometryBlob(uint32_t maxVersion, const void* data, uint32_t size, DWORD meshOptions,
                               IDirect3DDevice8* device, uint32_t* partCount, ID3DXMesh*** meshes, uint32_t* meshCount,

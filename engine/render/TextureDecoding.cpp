@@ -1,5 +1,6 @@
 // Image bytes to textures: decoding through GDI+, scaling to the adapters' largest texture size,
 // colour-key marking, and the 32-bit BMP handed to the D3DX texture loader.
+#include "engine/core/ByteOrder.h"
 #include "engine/core/AllGlobals_.h"
 #include "engine/render/CSimpleBlobStream.h"
 #include "engine/render/Texture_.h"
@@ -18,18 +19,6 @@ namespace {
 constexpr uint32_t kFileHeader = 14;
 constexpr uint32_t kInfoHeaderV4 = 108;
 constexpr D3DCOLOR kColorKeyAlpha = 0xFE000000;  // the marker the alpha test drops
-
-void Put16(uint8_t* p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 // The image scaled down to at most maxWidth x maxHeight (each side on its own), over opaque grey.
 std::unique_ptr<Gdiplus::Bitmap> ScaleToLimit(std::unique_ptr<Gdiplus::Bitmap> image, UINT maxWidth, UINT maxHeight)
@@ -98,19 +87,19 @@ HRESULT DecodeImageToTexture(IDirect3DDevice8* device, const void* data, uint32_
     uint8_t* p = bmp.data();
     p[0] = 'B';
     p[1] = 'M';
-    Put32(p + 2, static_cast<uint32_t>(fileSize));
-    Put32(p + 10, kFileHeader + kInfoHeaderV4);
+    StoreU32(p + 2, static_cast<uint32_t>(fileSize));
+    StoreU32(p + 10, kFileHeader + kInfoHeaderV4);
     uint8_t* info4 = p + kFileHeader;
-    Put32(info4, kInfoHeaderV4);
-    Put32(info4 + 4, w);
-    Put32(info4 + 8, bottomUp ? h : static_cast<uint32_t>(-static_cast<int32_t>(h)));
-    Put16(info4 + 12, 1);
-    Put16(info4 + 14, 32);
-    Put32(info4 + 16, 3);  // bit fields
-    Put32(info4 + 40, 0x00FF0000);
-    Put32(info4 + 44, 0x0000FF00);
-    Put32(info4 + 48, 0x000000FF);
-    Put32(info4 + 52, 0xFF000000);
+    StoreU32(info4, kInfoHeaderV4);
+    StoreU32(info4 + 4, w);
+    StoreU32(info4 + 8, bottomUp ? h : static_cast<uint32_t>(-static_cast<int32_t>(h)));
+    StoreU16(info4 + 12, 1);
+    StoreU16(info4 + 14, 32);
+    StoreU32(info4 + 16, 3);  // bit fields
+    StoreU32(info4 + 40, 0x00FF0000);
+    StoreU32(info4 + 44, 0x0000FF00);
+    StoreU32(info4 + 48, 0x000000FF);
+    StoreU32(info4 + 52, 0xFF000000);
 
     // The BMP is filled from the decoded image at most at the image's own size.
     uint8_t* pixels = p + kFileHeader + kInfoHeaderV4;
@@ -123,7 +112,7 @@ HRESULT DecodeImageToTexture(IDirect3DDevice8* device, const void* data, uint32_
             uint32_t argb = source[x];
             if (argb == colorKey)
                 argb = (argb & 0x00FFFFFF) | kColorKeyAlpha;
-            Put32(target + size_t(x) * 4, argb);
+            StoreU32(target + size_t(x) * 4, argb);
         }
     }
     image->UnlockBits(&locked);

@@ -1,5 +1,6 @@
 // Textures from a GDI bitmap and from raw pixel rows: the "TVFQ" format copies the pixels into a
 // one-level texture; otherwise they go through a BMP in memory to the D3DX texture loader.
+#include "engine/core/ByteOrder.h"
 #include "engine/core/AllGlobals_.h"
 #include "engine/core/Device_.h"
 #include "engine/render/Texture_.h"
@@ -26,18 +27,6 @@ IDirect3DDevice8* FirstDevice(AllGlobals_* engine)
     return engine->m_devices.m_list.m_devices[0]->m_device;
 }
 
-void Put16(uint8_t* p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // A top-down BMP of `rowBytes`-byte rows, with a palette for 8 bits.
 std::vector<uint8_t> TopDownBmp(UINT width, UINT height, UINT bits, const uint8_t* palette, const uint8_t* rows,
                                 size_t rowBytes)
@@ -48,13 +37,13 @@ std::vector<uint8_t> TopDownBmp(UINT width, UINT height, UINT bits, const uint8_
     uint8_t* p = bmp.data();
     p[0] = 'B';
     p[1] = 'M';
-    Put32(p + 2, static_cast<uint32_t>(bmp.size()));
-    Put32(p + 10, offset);
-    Put32(p + 14, 40);
-    Put32(p + 18, width);
-    Put32(p + 22, static_cast<uint32_t>(-static_cast<int32_t>(height)));
-    Put16(p + 26, 1);
-    Put16(p + 28, static_cast<uint16_t>(bits));
+    StoreU32(p + 2, static_cast<uint32_t>(bmp.size()));
+    StoreU32(p + 10, offset);
+    StoreU32(p + 14, 40);
+    StoreU32(p + 18, width);
+    StoreU32(p + 22, static_cast<uint32_t>(-static_cast<int32_t>(height)));
+    StoreU16(p + 26, 1);
+    StoreU16(p + 28, static_cast<uint16_t>(bits));
     if (bits == 8) {
         // RGBQUAD entries: blue, green, red, a reserved byte that BMP palettes keep zero.
         for (int i = 0; i < 256; ++i)

@@ -5,7 +5,7 @@
 #include "d3d8/D3D8.h"
 #include "d3dx8/D3DX8Types.h"
 #include "engine/core/LoadedPart_.h"
-#include "engine/core/Texture_.h"
+#include "engine/core/TextureFunctions.h"
 #include "engine/render/DeviceSpecificDataHandler_.h"
 
 #include <cstdint>

@@ -12,6 +12,7 @@
 #include "engine/render/LightBufferSettings.h"
 #include "engine/render/Model_.h"
 #include "engine/render/Object_.h"
+#include "engine/render/OffscreenTarget.h"
 #include "engine/render/RenderObjects.h"
 #include "engine/render/SSMaterial.h"
 
@@ -210,30 +211,13 @@ void VisibilityQuery::RunIdPass(uint32_t objectCount, Object_** objects)
     if (!width || !height)
         return;
 
-    IDirect3DSurface8* oldTarget = nullptr;
-    IDirect3DSurface8* oldDepth = nullptr;
-    device->GetRenderTarget(&oldTarget);
-    device->GetDepthStencilSurface(&oldDepth);
-    D3DFORMAT depthFormat = D3DFMT_D24S8;
-    D3DSURFACE_DESC depthDesc = {};
-    if (oldDepth && SUCCEEDED(oldDepth->GetDesc(&depthDesc)))
-        depthFormat = depthDesc.Format;
-    ReleaseSharedDepthSurface(1);
-    if (FAILED(device->CreateDepthStencilSurface(width, height, depthFormat, D3DMULTISAMPLE_NONE,
-                                                 &g_pSharedDepthSurface)))
-        g_pSharedDepthSurface = nullptr;
+    OffscreenTarget offscreen(device);
     IDirect3DTexture8* target = nullptr;
-    if (FAILED(device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
-                                     &target)) ||
-        !target) {
-        ReleaseCom(oldTarget);
-        ReleaseCom(oldDepth);
-        ReleaseSharedDepthSurface(0);
-        return;
-    }
     IDirect3DSurface8* targetSurface = nullptr;
-    target->GetSurfaceLevel(0, &targetSurface);
-    device->SetRenderTarget(targetSurface, g_pSharedDepthSurface);
+    offscreen.MakeSharedDepth(width, height);
+    if (!offscreen.MakeTargetTexture(width, height, D3DFMT_X8R8G8B8, &target, &targetSurface))
+        return;
+    offscreen.Use(targetSurface);
     DWORD ambient = 0;
     device->GetRenderState(D3DRS_AMBIENT, &ambient);
 
@@ -264,10 +248,7 @@ void VisibilityQuery::RunIdPass(uint32_t objectCount, Object_** objects)
             ReleaseBackground(&background);
     }
     device->SetRenderState(D3DRS_AMBIENT, ambient);
-    device->SetRenderTarget(oldTarget, oldDepth);
-    ReleaseCom(oldTarget);
-    ReleaseCom(oldDepth);
-    ReleaseSharedDepthSurface(0);
+    offscreen.Restore();
 
     if (SUCCEEDED(rendered)) {
         IDirect3DTexture8* copy = nullptr;

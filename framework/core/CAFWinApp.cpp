@@ -1,6 +1,6 @@
 #include "framework/core/CAFWinApp.h"
 
-#include "engine/core/Material_.h"
+#include "engine/core/MaterialFunctions.h"
 #include "engine/import/ModelFileEntry.h"
 #include "engine/render/Material_.h"
 #include "framework/core/ABScope.h"

@@ -14,7 +14,7 @@
 #include "framework/core/UnitsOfMeasure.h"
 #include "gdiplus/GdiplusStartup.h"
 #include "htmlhelp/HtmlHelp.h"
-#include "engine/core/Material_.h"
+#include "engine/core/MaterialFunctions.h"
 #include "win32/kernel/CommandLine.h"
 #include "win32/kernel/Locale.h"
 #include "win32/kernel/Files.h"

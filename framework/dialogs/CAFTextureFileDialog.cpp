@@ -1,7 +1,7 @@
 #include "framework/dialogs/CAFTextureFileDialog.h"
 
 #include "engine/core/LoadedPart_.h"
-#include "engine/core/Texture_.h"
+#include "engine/core/TextureFunctions.h"
 #include "engine/render/Texture_.h"
 #include "framework/core/CAFWinApp.h"
 #include "framework/core/FrameworkUtilities.h"

@@ -3,7 +3,7 @@
 // succeeded.
 #include "player/app/CInternetControl3D.h"
 
-#include "engine/core/Material_.h"
+#include "engine/core/MaterialFunctions.h"
 #include "engine/import/ModelFileEntry.h"
 #include "engine/render/BackG_.h"
 #include "engine/render/Fog_.h"
@@ -17,12 +17,6 @@
 #include <cstring>
 
 namespace {
-
-// The engine counts a background's holders; the scene's background field is one of them.
-void addBackgroundReference(BackG_* background)
-{
-    ++background->m_refCount;
-}
 
 // The reader's outputs, freed on every way out.
 struct ProjectOutputs {
@@ -141,7 +135,8 @@ void CInternetControl3D::ApplyProjectData(std::vector<Object_*>& objects, std::v
         std::memset(&environment, 0, sizeof environment);
         R3EEnvironment& kept = *scene->environment;
         if (kept.background && !scene->backgroundFromParent) {
-            addBackgroundReference(kept.background);
+            // The scene's background field holds a reference of its own.
+            BackgroundAddRef(kept.background);
             scene->useDescription = 0;
             scene->backgroundBuilt = 1;
             if (scene->background)

@@ -1,6 +1,6 @@
 #include "player/viewer/PickResult.h"
 
-#include "engine/core/Material_.h"
+#include "engine/core/MaterialFunctions.h"
 
 PickResult::~PickResult() { Clear(); }
 

@@ -1,7 +1,7 @@
 // What hosts put into the current scene (objects, lights, search paths, accepted producers) and
 // how they tune it (animation clock, sink and hooks, render flags, background, fog, statistics).
 #include "engine/core/Light_.h"
-#include "engine/core/Material_.h"
+#include "engine/core/MaterialFunctions.h"
 #include "engine/import/Animation_.h"
 #include "engine/render/Fog_.h"
 #include "engine/render/Material_.h"

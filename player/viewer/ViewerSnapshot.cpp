@@ -1,6 +1,6 @@
 // Pictures in and out of the viewer: the parent's painted background as the scene's background
 // picture, and snapshots of the scene rendered into image files.
-#include "engine/core/Texture_.h"
+#include "engine/core/TextureFunctions.h"
 #include "engine/core/client/CTVSceneToBitmap.h"
 #include "engine/core/client/CtlImageCodecs.h"
 #include "engine/core/client/ImageUtilities.h"

@@ -3,6 +3,7 @@
 #include "engine/import/AnimationBlob.h"
 #include "engine/import/Animation_.h"
 #include "engine/import/EmbeddedAnimation.h"
+#include "engine/render/BackgroundBlob.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -53,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         AnimationSaveToBlob(again, &second, &secondSize);
         if (secondSize != blobSize || std::memcmp(blob, second, blobSize) != 0)
             __builtin_trap();
-        std::free(second);
-        std::free(blob);
+        FreeBackgroundBlob(&second);
+        FreeBackgroundBlob(&blob);
         ReleaseAnimation(&again);
         ReleaseAnimation(&animation);
     }

@@ -1,5 +1,6 @@
 // libFuzzer entry for the light blob reader: whatever it accepts writes back to a blob that reads
 // to the same description.
+#include "engine/core/EngineArrays.h"
 #include "engine/core/LightBlob.h"
 
 #include <cstddef>
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcmp(&desc.light, &again.light, sizeof desc.light) != 0 || desc.glowStyle != again.glowStyle ||
         desc.castsShadows != again.castsShadows)
         __builtin_trap();
-    std::free(blob);
+    FreeEngineArray(blob);
     Light_* light = nullptr;
     if (CreateLightFromBlob(bytes.data(), &light, nullptr, static_cast<uint32_t>(bytes.size())) == S_OK)
         ReleaseLight(&light);

@@ -7,7 +7,7 @@
 #include "projectfile/CP3DWriteCodec.h"
 #include "projectfile/ReadR3E.h"
 
-#include "engine/core/Texture_.h"
+#include "engine/core/TextureFunctions.h"
 #include "engine/core/client/StageWing.h"
 #include "engine/render/BackG_.h"
 #include "engine/render/Fog_.h"

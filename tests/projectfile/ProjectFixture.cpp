@@ -5,6 +5,7 @@
 #include "engine/core/Light_.h"
 #include "engine/import/AnimationBlob.h"
 #include "engine/import/Animation_.h"
+#include "engine/render/BackgroundBlob.h"
 #include "engine/render/MaterialArchive.h"
 #include "engine/render/Material_.h"
 #include "engine/render/ModelInterface.h"
@@ -242,7 +243,7 @@ Bytes MarkedAnimationBlob(float mark)
     uint32_t size = 0;
     EXPECT_EQ(S_OK, AnimationSaveToBlob(animation, &blob, &size));
     Bytes out(blob, blob + size);
-    std::free(blob);
+    FreeBackgroundBlob(&blob);
     ReleaseAnimation(&animation);
     return out;
 }

@@ -8,7 +8,7 @@
 #include "projectfile/Jpeg2000.h"
 
 #include "engine/core/AllGlobals_.h"
-#include "engine/core/Texture_.h"
+#include "engine/core/TextureFunctions.h"
 #include "engine/render/Texture_.h"
 #include "gdiplus/Gdiplus.h"
 

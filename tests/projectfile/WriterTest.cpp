@@ -8,7 +8,7 @@
 
 #include "engine/core/Light_.h"
 #include "engine/core/LoadedPart_.h"
-#include "engine/core/Texture_.h"
+#include "engine/core/TextureFunctions.h"
 #include "engine/import/Animation_.h"
 #include "engine/render/Fog_.h"
 #include "engine/render/MaterialDesc.h"

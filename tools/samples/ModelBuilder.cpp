@@ -1,6 +1,6 @@
 #include "tools/samples/ModelBuilder.h"
 
-#include "engine/core/Material_.h"
+#include "engine/core/MaterialFunctions.h"
 #include "engine/import/ModelConstructor_.h"
 #include "engine/render/MaterialDesc.h"
 #include "engine/render/Material_.h"

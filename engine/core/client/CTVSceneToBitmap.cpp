@@ -2,6 +2,7 @@
 
 #include "engine/core/BackBuffer_.h"
 #include "engine/core/client/CBackBWnd.h"
+#include "engine/core/client/ImageUtilities.h"
 #include "gdiplus/Gdiplus.h"
 #include "win32/user/Cursors.h"
 
@@ -17,24 +18,6 @@ namespace {
 constexpr int kTileMargin = 4;
 // A supersampled picture has a border of this many pixels on every side, cropped at the end.
 constexpr int kBorder = 2;
-
-Gdiplus::PixelFormat D3DFormatToPixelFormat(uint32_t format)
-{
-    switch (format) {
-    case D3DFMT_R8G8B8:
-        return PixelFormat24bppRGB;
-    case D3DFMT_X8R8G8B8:
-        return PixelFormat32bppRGB;
-    case D3DFMT_R5G6B5:
-        return PixelFormat16bppRGB565;
-    case D3DFMT_X1R5G5B5:
-        return PixelFormat16bppRGB555;
-    case D3DFMT_A1R5G5B5:
-        return PixelFormat16bppARGB1555;
-    default:
-        return PixelFormat32bppARGB;
-    }
-}
 
 // The back buffer's alpha is not the picture's.
 Gdiplus::PixelFormat WithoutAlpha(Gdiplus::PixelFormat format)
@@ -294,7 +277,7 @@ BOOL CTVSceneToBitmap::DrawReadBack(const ReadBackInfo& info)
     const int width = rect.right - rect.left, height = rect.bottom - rect.top;
     if (width <= 0 || height <= 0 || !info.bits || info.pitch <= 0)
         return FALSE;
-    const Gdiplus::PixelFormat format = WithoutAlpha(D3DFormatToPixelFormat(info.format));
+    const Gdiplus::PixelFormat format = WithoutAlpha(Gdiplus::D3DFormatToPixelFormat(static_cast<D3DFORMAT>(info.format)));
     BYTE* pixels = static_cast<BYTE*>(info.bits);
     if (info.pitch < 8 * width) {
         // A copy of the rows: the locked surface goes once the hook returns.

@@ -4,8 +4,8 @@
 
 #include "engine/core/BackBuffer_.h"
 #include "engine/core/Light_.h"
-#include "engine/core/Material_.h"
-#include "engine/core/Texture_.h"
+#include "engine/core/MaterialFunctions.h"
+#include "engine/core/TextureFunctions.h"
 #include "engine/core/client/tvhClassTemplate.h"
 #include "engine/render/Material_.h"
 #include "engine/render/ObjectInterface.h"

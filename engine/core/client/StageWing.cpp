@@ -3,7 +3,6 @@
 #include "engine/core/BackBufferPart_.h"
 #include "engine/core/Device_.h"
 #include "engine/core/View_.h"
-#include "engine/core/client/MaterialTextureReplacement.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Model_.h"
 #include "engine/render/ObjectInterface.h"
@@ -74,11 +73,11 @@ bool CtvxStageWing::SetDescriptor(const StageWingDesc& descriptor)
     if (newPicture) {
         ReleasePart(m_texture);
         if (m_material)
-            MaterialReplaceTexture(m_material, nullptr);
+            Material_::ReplaceTexture(m_material, nullptr);
         m_loadAttempted = 1;
         LoadTexture(m_descriptor.imageName.c_str(), nullptr, &m_texture);
         if (m_material)
-            MaterialReplaceTexture(m_material, m_texture);
+            Material_::ReplaceTexture(m_material, m_texture);
     }
     if (newColour && m_material)
         m_material->SetColor(m_descriptor.color, m_descriptor.tint != 0);
@@ -102,7 +101,7 @@ void CtvxStageWing::SetTexture(Texture_* texture)
     m_texture = texture;
     m_loadAttempted = 0;
     if (m_material)
-        MaterialReplaceTexture(m_material, m_texture);
+        Material_::ReplaceTexture(m_material, m_texture);
 }
 
 bool CtvxStageWing::GetScreenRect(View_* view, const BackBufferPart_* part, D3DXVECTOR2* min, D3DXVECTOR2* max)

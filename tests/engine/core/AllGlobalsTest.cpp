@@ -3,7 +3,7 @@
 
 #include "engine/core/AlignedMatrix.h"
 #include "engine/core/BackBuffer_.h"
-#include "engine/core/Material_.h"
+#include "engine/core/MaterialFunctions.h"
 #include "win32/kernel/Modules.h"
 #include "win32/kernel/ResourceTable.h"
 

@@ -6,37 +6,19 @@
 
 namespace {
 
+using korvelin::gdi::Region;
+
 bool Same(const RECT& a, const RECT& b)
 {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-ScreenRegion Desktop(const std::vector<RECT>& monitors)
+Region Desktop(const std::vector<RECT>& monitors)
 {
-    ScreenRegion desktop;
+    Region desktop;
     for (const RECT& m : monitors)
-        desktop = desktop.Union(ScreenRegion(m));
+        desktop = desktop | Region(m);
     return desktop;
-}
-
-TEST(ScreenRegion, KeepsBandsInCanonicalForm)
-{
-    // Two side-by-side rectangles of the same height merge into one.
-    const ScreenRegion merged = ScreenRegion(RECT{0, 0, 10, 10}).Union(ScreenRegion(RECT{10, 0, 20, 10}));
-    ASSERT_EQ(1u, merged.GetRects().size());
-    EXPECT_TRUE(Same(RECT{0, 0, 20, 10}, merged.GetRects()[0]));
-
-    // A hole punched in the middle leaves three bands: top, the two sides, bottom.
-    const ScreenRegion holed = ScreenRegion(RECT{0, 0, 30, 30}).Subtract(ScreenRegion(RECT{10, 10, 20, 20}));
-    const std::vector<RECT> expected = {{0, 0, 30, 10}, {0, 10, 10, 20}, {20, 10, 30, 20}, {0, 20, 30, 30}};
-    ASSERT_EQ(expected.size(), holed.GetRects().size());
-    for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_TRUE(Same(expected[i], holed.GetRects()[i])) << i;
-    EXPECT_TRUE(Same(RECT{0, 0, 30, 30}, holed.GetBox()));
-
-    EXPECT_TRUE(holed.Intersect(ScreenRegion(RECT{12, 12, 18, 18})).IsEmpty());
-    EXPECT_TRUE(holed.Union(ScreenRegion(RECT{10, 10, 20, 20})) == ScreenRegion(RECT{0, 0, 30, 30}));
-    EXPECT_TRUE(ScreenRegion(RECT{5, 5, 5, 9}).IsEmpty());
 }
 
 TEST(BackBufferSplit, WindowOnThePrimaryMonitorIsOnePart)
@@ -53,7 +35,7 @@ TEST(BackBufferSplit, WindowOnThePrimaryMonitorIsOnePart)
 TEST(BackBufferSplit, SecondMonitorPieceIsTiledOntoThePrimaryRectangle)
 {
     const RECT primary = {0, 0, 1280, 1024};
-    const ScreenRegion desktop = Desktop({primary, {1280, 0, 2560, 1024}});
+    const Region desktop = Desktop({primary, {1280, 0, 2560, 1024}});
     const auto pieces = SplitOverPrimary({1000, 100, 1800, 600}, desktop, primary);
     ASSERT_EQ(2u, pieces.size());
     EXPECT_TRUE(Same(RECT{1000, 100, 1280, 600}, pieces[0].area));
@@ -91,19 +73,20 @@ TEST(BackBufferSplit, PartsCoverTheVisibleWindowExactlyOnce)
     };
     for (size_t i = 0; i < std::size(layouts); ++i) {
         const Layout& l = layouts[i];
-        const ScreenRegion desktop = Desktop(l.monitors);
-        const ScreenRegion visible = ScreenRegion(l.client).Intersect(desktop);
-        ScreenRegion covered;
+        const Region desktop = Desktop(l.monitors);
+        const Region visible = Region(l.client) & desktop;
+        Region covered;
         long long coveredArea = 0;
         for (const BackBufferPiece& p : SplitOverPrimary(l.client, desktop, l.primary)) {
-            EXPECT_TRUE(ScreenRegion(p.area).Subtract(ScreenRegion(l.primary)).IsEmpty()) << i;
-            const ScreenRegion onScreen = ScreenRegion(p.area).Offset(p.offsetX, p.offsetY);
-            covered = covered.Union(onScreen);
+            EXPECT_TRUE((Region(p.area) - Region(l.primary)).empty()) << i;
+            Region onScreen(p.area);
+            onScreen.offset(p.offsetX, p.offsetY);
+            covered = covered | onScreen;
             coveredArea += static_cast<long long>(p.area.right - p.area.left) * (p.area.bottom - p.area.top);
         }
         EXPECT_TRUE(covered == visible) << i;
         long long visibleArea = 0;
-        for (const RECT& r : visible.GetRects())
+        for (const RECT& r : visible.rects())
             visibleArea += static_cast<long long>(r.right - r.left) * (r.bottom - r.top);
         EXPECT_EQ(visibleArea, coveredArea) << "overlapping parts in layout " << i;
     }

@@ -2,8 +2,8 @@
 
 #include "engine/core/AllGlobals_.h"
 #include "engine/core/CTexEffect.h"
-#include "engine/core/Material_.h"
-#include "engine/core/Texture_.h"
+#include "engine/core/MaterialFunctions.h"
+#include "engine/core/TextureFunctions.h"
 
 class Material_ {
 public:

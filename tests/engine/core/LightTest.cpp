@@ -1,3 +1,4 @@
+#include "engine/core/EngineArrays.h"
 #include "engine/core/LightBlob.h"
 #include "engine/core/Light_.h"
 
@@ -24,7 +25,7 @@ std::vector<uint8_t> Blob(const LightDescStruct_TYP& desc)
     uint32_t size = 0;
     EXPECT_TRUE(LightDescToBlob(desc, &bytes, &size));
     std::vector<uint8_t> blob(bytes, bytes + size);
-    std::free(bytes);
+    FreeEngineArray(bytes);
     return blob;
 }
 
@@ -275,7 +276,7 @@ TEST(Light, FlatFunctionsCountAndCheckTheirArguments)
     uint32_t consumed = 0;
     ASSERT_EQ(S_OK, CreateLightFromBlob(blob, &copy, &consumed, size));
     EXPECT_TRUE(SameBytes(light->m_desc, copy->m_desc));
-    std::free(blob);
+    FreeEngineArray(blob);
     ReleaseLight(&copy);
     ReleaseLight(&light);
     EXPECT_EQ(nullptr, light);

@@ -2,8 +2,9 @@
 // the embedded animation block of o2c and ACO files read from a block made by hand.
 #include "engine/import/AnimationBlob.h"
 #include "engine/import/Animation_.h"
-#include "engine/import/ByteOrder.h"
+#include "engine/core/ByteOrder.h"
 #include "engine/import/EmbeddedAnimation.h"
+#include "engine/render/BackgroundBlob.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ std::vector<uint8_t> Save(Animation_* animation)
     uint32_t size = 0;
     EXPECT_EQ(S_OK, AnimationSaveToBlob(animation, &buffer, &size));
     std::vector<uint8_t> bytes(buffer, buffer + size);
-    std::free(buffer);
+    FreeBackgroundBlob(&buffer);
     return bytes;
 }
 

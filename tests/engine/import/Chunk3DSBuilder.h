@@ -1,7 +1,7 @@
 // Small 3D Studio files for the importer tests, made chunk by chunk.
 #pragma once
 
-#include "engine/import/ByteOrder.h"
+#include "engine/core/ByteOrder.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -1,7 +1,8 @@
 #include "MeshFixtures.h"
 #include "RenderFixture.h"
-#include "engine/core/Texture_.h"
-#include "engine/import/ByteOrder.h"
+#include "engine/core/EngineArrays.h"
+#include "engine/core/TextureFunctions.h"
+#include "engine/core/ByteOrder.h"
 #include "engine/import/GeometryContainer.h"
 #include "engine/import/MeshEncoder.h"
 #include "engine/render/Material_.h"
@@ -112,7 +113,7 @@ protected:
             mesh->Release();
             ASSERT_NE(nullptr, bytes);
             records.emplace_back(bytes, bytes + size);
-            std::free(bytes);
+            FreeEngineArray(bytes);
         }
         blob = Container(records, firstStripSize, lights);
     }

@@ -1,5 +1,5 @@
 #include "engine/import/BitStream.h"
-#include "engine/import/ByteOrder.h"
+#include "engine/core/ByteOrder.h"
 #include "engine/import/HuffmanCodeTable.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // Meshes encoded and decoded again: what comes back is the mesh within the quantisation.
 #include "MeshFixtures.h"
-#include "engine/import/ByteOrder.h"
+#include "engine/core/ByteOrder.h"
+#include "engine/core/EngineArrays.h"
 #include "engine/import/MeshDecoder.h"
 #include "engine/import/MeshEncoder.h"
 
@@ -32,7 +33,7 @@ protected:
         EXPECT_NE(nullptr, bytes);
         if (bytes)
             record.bytes.assign(bytes, bytes + size);
-        std::free(bytes);
+        FreeEngineArray(bytes);
         return record;
     }
 

@@ -4,7 +4,7 @@
 #include "Chunk3DSBuilder.h"
 #include "RenderFixture.h"
 #include "TestData.h"
-#include "engine/core/Material_.h"
+#include "engine/core/MaterialFunctions.h"
 #include "engine/import/Animation_.h"
 #include "engine/import/Importer3DS.h"
 #include "engine/render/Material_.h"

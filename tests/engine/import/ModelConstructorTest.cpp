@@ -1,7 +1,7 @@
 // The model constructor on a started engine: welding, one part per material, flat parts and the
 // argument and range limits.
 #include "RenderFixture.h"
-#include "engine/core/Material_.h"
+#include "engine/core/MaterialFunctions.h"
 #include "engine/import/ModelConstructor_.h"
 #include "engine/render/Material_.h"
 #include "engine/render/ModelInterface.h"

@@ -92,6 +92,12 @@ TEST_F(BackgroundTest, EachTypeKeepsThePicturesItShows)
     EXPECT_EQ(BACKGROUND_COLOR, black->m_desc.type);
     EXPECT_EQ(0u, black->m_color);
     EXPECT_EQ(nullptr, black->m_model);
+    // A second holder: the background lives until both have released it.
+    ASSERT_EQ(S_OK, BackgroundAddRef(black));
+    EXPECT_EQ(S_OK, BackgroundAddRef(nullptr));
+    BackG_* holder = black;
+    ReleaseBackground(&holder);
+    EXPECT_EQ(1, black->m_refCount);
     ReleaseBackground(&black);
     EXPECT_EQ(nullptr, black);
 

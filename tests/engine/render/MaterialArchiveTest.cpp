@@ -378,24 +378,29 @@ TEST_F(MaterialArchiveTest, DamagedArchivesNeverReadPastTheirSize)
         std::vector<uint8_t> bytes;
         HRESULT result;
         UINT consumed;
-        bool firstRead;
+        bool firstRead;   // slot 2 holds the first record's material
+        bool secondRead;  // slot 0 holds the second record's material
     };
     std::vector<Case> cases;
-    auto with = [&](const char* what, auto change, HRESULT result, UINT consumed, bool firstRead) {
+    auto with = [&](const char* what, auto change, HRESULT result, UINT consumed, bool firstRead, bool secondRead) {
         std::vector<uint8_t> bytes = good;
         change(bytes);
-        cases.push_back({what, bytes, result, consumed, firstRead});
+        cases.push_back({what, bytes, result, consumed, firstRead, secondRead});
     };
-    with("cut in the last record", [](std::vector<uint8_t>& b) { b.resize(b.size() - 1); }, E_FAIL, records + first, true);
-    with("cut in the name table", [](std::vector<uint8_t>& b) { b.resize(50); }, E_FAIL, 0, false);
-    with("a name without its end", [](std::vector<uint8_t>& b) { b[records - 1] = 'X'; }, E_FAIL, 0, false);
-    with("wrong tag", [](std::vector<uint8_t>& b) { b[0] = 'X'; }, E_FAIL, 0, false);
-    with("version 2", [](std::vector<uint8_t>& b) { b[4] = 2; }, E_FAIL, 0, false);
-    with("more materials than bytes", [](std::vector<uint8_t>& b) { b[16] = 200; }, E_FAIL, 0, false);
-    // A first record of the right size but a version nobody reads is stepped over.
-    with("unreadable first record", [&](std::vector<uint8_t>& b) { b[records] = 9; }, S_OK, UINT(good.size()), false);
-    with("first record size too large", [&](std::vector<uint8_t>& b) { b[records + 5] = 0x10; }, E_FAIL, records,
-         false);
+    // Damage in the tables fails the whole archive.
+    with("cut in the name table", [](std::vector<uint8_t>& b) { b.resize(50); }, E_FAIL, 0, false, false);
+    with("a name without its end", [](std::vector<uint8_t>& b) { b[records - 1] = 'X'; }, E_FAIL, 0, false, false);
+    with("wrong tag", [](std::vector<uint8_t>& b) { b[0] = 'X'; }, E_FAIL, 0, false, false);
+    with("version 2", [](std::vector<uint8_t>& b) { b[4] = 2; }, E_FAIL, 0, false, false);
+    with("more materials than bytes", [](std::vector<uint8_t>& b) { b[16] = 200; }, E_FAIL, 0, false, false);
+    // A damaged record keeps what was read before it; it and every later record are left empty.
+    with("cut in the last record", [](std::vector<uint8_t>& b) { b.resize(b.size() - 1); }, S_OK, records + first,
+         true, false);
+    with("unreadable first record", [&](std::vector<uint8_t>& b) { b[records] = 9; }, S_OK, records, false, false);
+    with("first record size too large", [&](std::vector<uint8_t>& b) { b[records + 5] = 0x10; }, S_OK, records,
+         false, false);
+    with("first record size below a header", [&](std::vector<uint8_t>& b) { b[records + 4] = 4; }, S_OK, records,
+         false, false);
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
         // An exact heap copy, so that any read past the end is caught.
@@ -408,7 +413,9 @@ TEST_F(MaterialArchiveTest, DamagedArchivesNeverReadPastTheirSize)
         if (SUCCEEDED(c.result)) {
             ASSERT_EQ(4u, slots);
             EXPECT_EQ(c.firstRead, read[2] != nullptr);
-            EXPECT_NE(nullptr, read[0]);  // the second record is still read
+            EXPECT_EQ(c.secondRead, read[0] != nullptr);
+            EXPECT_EQ(nullptr, read[1]);
+            EXPECT_EQ(nullptr, read[3]);
             FreeMaterialList(&read, slots);
         } else {
             EXPECT_EQ(nullptr, read);

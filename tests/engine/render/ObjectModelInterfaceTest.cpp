@@ -315,6 +315,43 @@ TEST_F(ObjectModelInterfaceTest, MaterialsAreMergedIntoCopiesOfSharedOnes)
     ReleaseObject(&object);
 }
 
+TEST_F(ObjectModelInterfaceTest, PartMaterialsAreSetThroughTheFlatFunctions)
+{
+    Material_* shared = Color(0.2f, 0.2f, 0.2f);
+    Material_* red = Color(1, 0, 0);
+    Model_* model = MakeModel(Cube(), {PartRecord(0, 6, shared), PartRecord(6, 6, shared)});
+    Object_* object = nullptr;
+    ASSERT_EQ(S_OK, CreateObject(model, &object, nullptr));
+
+    EXPECT_EQ(E_INVALIDARG, ModelSetPartMaterial(nullptr, 0, red));
+    EXPECT_EQ(E_FAIL, ModelSetPartMaterial(model, 2, red));
+    EXPECT_EQ(E_INVALIDARG, ObjectSetPartMaterial(nullptr, 0, red));
+    EXPECT_EQ(E_INVALIDARG, ObjectSetPartMaterial(object, 0, nullptr));
+    EXPECT_EQ(E_FAIL, ObjectSetPartMaterial(object, 2, red));
+    EXPECT_EQ(shared, model->m_parts[0].material);
+    EXPECT_EQ(nullptr, object->m_partMaterials[1]);
+
+    // A material without rules replaces the part's; the shared one stays as it was.
+    const int32_t redCount = red->m_refCount;
+    ASSERT_EQ(S_OK, ModelSetPartMaterial(model, 0, red));
+    EXPECT_EQ(red, model->m_parts[0].material);
+    EXPECT_EQ(redCount + 1, red->m_refCount);
+    EXPECT_EQ(0.2f, shared->m_d3d.Diffuse.r);
+    EXPECT_EQ(shared, model->m_parts[1].material);
+    ASSERT_EQ(S_OK, ModelSetPartMaterial(model, 1, nullptr));
+    EXPECT_EQ(nullptr, model->m_parts[1].material);
+
+    // The object's own part material starts from the model's and leaves the model alone; the
+    // impostor made from the old look goes.
+    const std::vector<uint8_t> bmp = ReadFixture("key4x4.bmp");
+    ASSERT_EQ(S_OK, CreateTextureFromMemory(bmp.data(), uint32_t(bmp.size()), nullptr, &object->m_impostor, nullptr));
+    ASSERT_EQ(S_OK, ObjectSetPartMaterial(object, 1, red));
+    EXPECT_EQ(red, object->m_partMaterials[1]);
+    EXPECT_EQ(nullptr, model->m_parts[1].material);
+    EXPECT_EQ(nullptr, object->m_impostor);
+    ReleaseObject(&object);
+}
+
 class MergeMaterialTest : public SceneFixture {
 protected:
     // A material whose every rule is the given code.

@@ -187,7 +187,6 @@ TEST_F(ProgressiveMeshTest, TheModelsDetailFactorPicksTheLevel)
     auto* data = static_cast<DeviceSpecificModelData_*>(model->m_primary);
     ASSERT_EQ(1u, data->m_meshCount);
     data->m_progressive = new ProgressiveMesh*[1]{pm};  // the device data's reference
-    model->m_secondMeshes = new ProgressiveMesh*[1]{pm};
     Object_* object = nullptr;
     ASSERT_EQ(S_OK, CreateObject(model, &object, nullptr));
 
@@ -208,6 +207,36 @@ TEST_F(ProgressiveMeshTest, TheModelsDetailFactorPicksTheLevel)
     EXPECT_EQ(7u, stats.maximumVertices);
     EXPECT_EQ(4u, stats.minimumFaces);
     EXPECT_EQ(7u, stats.maximumFaces);
+    ReleaseObject(&object);
+}
+
+TEST_F(ProgressiveMeshTest, APartWhoseLevelCouldNotBeBuiltDrawsNothing)
+{
+    const FanMesh fan;
+    MeshArrays arrays;
+    for (size_t i = 0; i < fan.positions.size(); i += 3)
+        arrays.vertices.insert(arrays.vertices.end(), {fan.positions[i], fan.positions[i + 1], fan.positions[i + 2], 0, 0});
+    for (const ProgressiveMeshFace& face : fan.faces)
+        arrays.indices.insert(arrays.indices.end(), {uint32_t(face.wedge[0]), uint32_t(face.wedge[1]), uint32_t(face.wedge[2])});
+    Model_* model = MakeModel(arrays, {PartRecord(0, 4, Color(1, 1, 1))});
+    // A base without faces gives no mesh to draw.
+    ProgressiveMesh* pm = ProgressiveMesh::Create(fan.wedges, {}, fan.positions, {}, fan.capacity);
+    ASSERT_NE(nullptr, pm);
+    ASSERT_EQ(nullptr, pm->GetMesh());
+    auto* data = static_cast<DeviceSpecificModelData_*>(model->m_primary);
+    data->m_progressive = new ProgressiveMesh*[1]{pm};
+    Object_* object = nullptr;
+    ASSERT_EQ(S_OK, CreateObject(model, &object, nullptr));
+    Primary()->ClearRecords();
+    ASSERT_EQ(S_OK, object->Draw(DrawPart(), nullptr, 0, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(Primary()->m_draws.empty());
+
+    // Without a progressive mesh the part draws its plain mesh.
+    data->m_progressive[0] = nullptr;
+    pm->Release();
+    ASSERT_EQ(S_OK, object->Draw(DrawPart(), nullptr, 0, nullptr, nullptr, nullptr));
+    ASSERT_EQ(1u, Primary()->m_draws.size());
+    EXPECT_EQ(4u, Primary()->m_draws[0].primitiveCount);
     ReleaseObject(&object);
 }
 

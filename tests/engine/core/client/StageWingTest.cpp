@@ -1,7 +1,6 @@
 #include "engine/core/client/StageWing.h"
 
 #include "SceneFixture.h"
-#include "engine/core/client/MaterialTextureReplacement.h"
 #include "engine/render/Material_.h"
 #include "engine/render/RenderParamsStruct_TYP.h"
 #include "engine/render/Texture_.h"
@@ -75,24 +74,24 @@ TEST_F(StageWingTest, MaterialTextureReplacementFollowsTheTintFlag)
         material->m_d3d.Diffuse = {9, 9, 9, 0.75f};
         if (c.tint)
             material->m_flags |= MATERIAL_TINT;
-        MaterialReplaceTexture(material, c.texture ? sky : nullptr);
+        Material_::ReplaceTexture(material, c.texture ? sky : nullptr);
         EXPECT_EQ(material->m_baseTexture, c.texture ? sky : nullptr);
         const D3DCOLORVALUE& d = material->m_d3d.Diffuse;
         EXPECT_TRUE(d.r == c.diffuse.r && d.g == c.diffuse.g && d.b == c.diffuse.b && d.a == c.diffuse.a)
             << c.tint << c.texture << ": " << d.r << " " << d.g << " " << d.b << " " << d.a;
-        MaterialReplaceTexture(material, nullptr);
+        Material_::ReplaceTexture(material, nullptr);
     }
     EXPECT_EQ(sky->m_refCount, 1);
 
     // The texture the slot already holds: its last other reference may go meanwhile.
     Material_* holder = Color(1, 1, 1);
-    MaterialReplaceTexture(holder, sky);
+    Material_::ReplaceTexture(holder, sky);
     ReleaseTexture(&sky);
     Texture_* held = holder->m_baseTexture;
-    MaterialReplaceTexture(holder, held);
+    Material_::ReplaceTexture(holder, held);
     ASSERT_EQ(holder->m_baseTexture, held);
     EXPECT_EQ(held->m_refCount, 1);
-    MaterialReplaceTexture(nullptr, held);
+    Material_::ReplaceTexture(nullptr, held);
 }
 
 TEST_F(StageWingTest, CountsReferencesFromZero)

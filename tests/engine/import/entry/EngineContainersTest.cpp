@@ -4,6 +4,7 @@
 #include "engine/render/MaterialArchive.h"
 #include "engine/import/AnimationBlob.h"
 #include "engine/import/Animation_.h"
+#include "engine/render/BackgroundBlob.h"
 #include "engine/render/Material_.h"
 #include "TestData.h"
 
@@ -175,7 +176,7 @@ TEST_F(EngineContainers, BothContainersCarryTheirAnimation)
     uint32_t size = 0;
     ASSERT_EQ(S_OK, AnimationSaveToBlob(animated->m_animation, &buffer, &size));
     const std::vector<uint8_t> animation(buffer, buffer + size);
-    std::free(buffer);
+    FreeBackgroundBlob(&buffer);
     const std::vector<uint8_t> blob = SaveModel(animated);
     ReleaseModel(animated);
 

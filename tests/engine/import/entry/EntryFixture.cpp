@@ -272,7 +272,7 @@ std::vector<uint8_t> SaveArchive(const std::vector<Material_*>& materials)
     std::vector<Material_*> slots = materials;
     EXPECT_EQ(S_OK, SaveMaterialsToArchive(slots.data(), static_cast<UINT>(slots.size()), &blob, &size, nullptr));
     std::vector<uint8_t> bytes(static_cast<uint8_t*>(blob), static_cast<uint8_t*>(blob) + size);
-    std::free(blob);
+    FreeArray(&blob);
     return bytes;
 }
 

@@ -35,8 +35,9 @@ TEST(ObjectGeometry, QuadsWithARepeatedCornerBecomeTriangles)
         {{5, 5, 6, 7}, {5, 6, 7}},
         {{5, 6, 6, 7}, {5, 6, 7}},
         {{5, 6, 7, 7}, {5, 6, 7}},
-        {{5, 6, 7, 5}, {5, 6, 7}},  // the closing corner repeats the first: the triangle stays
-        {{5, 6, 5, 7}, {}},         // folded onto itself
+        // Equal corners that are not neighbours leave a triangle with two equal corners: dropped.
+        {{5, 6, 7, 5}, {}},
+        {{5, 6, 5, 7}, {}},
     };
     for (const Case& c : cases) {
         RawObject object = Points(8);
@@ -83,14 +84,28 @@ TEST(ObjectGeometry, CreaseVerticesSplitIntoTheGroupsBetweenHardEdges)
     unshared.faces = {Triangle(0, 1, 2), Triangle(0, 2, 3)};
     unshared.vertices[0].word = kUnsharedVertexWord;
     ComputeFaceAdjacency(unshared);
+    // Three faces closing around a crease vertex, all edges soft: the two neighbours of the first
+    // face border each other, so all three share one copy.
+    RawObject cone = Points(4);
+    cone.faces = {Triangle(0, 1, 2), Triangle(0, 2, 3), Triangle(0, 3, 1)};
+    ComputeFaceAdjacency(cone);
+    cone.vertices[0].flags = kCreaseVertexFlags;
     const Case cases[] = {
         {"smooth fan", Fan({}), false, 7},
-        // Two hard spokes cut the centre into two groups of three faces and each of their rim
-        // vertices into two; the smooth faces between them keep sharing their corner.
-        {"fan with two hard spokes", Fan({0, 3}), false, 10},
+        // Groups come from each face's own neighbours, not from a walk around the vertex. With hard
+        // spokes 0 and 3 the centre's faces 0 to 5 give: face 0 opens a copy and takes face 1
+        // across its soft edge; face 2 opens the next copy and takes face 1 over; face 3 opens one
+        // and takes face 4; face 5 opens one and takes face 4 over: {0}, {1, 2}, {3}, {4, 5}. The
+        // two rim vertices on the hard spokes get two copies each: 6 + 2 + 4.
+        {"fan with two hard spokes", Fan({0, 3}), false, 12},
+        // One hard spoke: faces 2 and 3 have both edges soft, but their neighbours (1 and 3, 2
+        // and 4) do not border each other, so neither joins: {0, 1}, {2}, {3}, {4, 5}, and one
+        // copy that face 4 left empty, which no triangle uses. 6 + 1 + 4.
+        {"fan with one hard spoke", Fan({0}), false, 11},
         {"fan with every spoke hard", Fan({0, 1, 2, 3, 4, 5}), false, 18},
         {"no split", Fan({0, 3}), true, 7},
         {"vertex word 0xFFFF", unshared, false, 5},
+        {"soft cone at a crease vertex", cone, false, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

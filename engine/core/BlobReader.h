@@ -1,12 +1,13 @@
 // Reads little-endian fields from a byte range without ever passing its end: a read that does
 // not fit fails, returns zero and leaves the reader failed, so that a caller may read a whole
-// record and test once.
+// record and test once. Every stored record of the engine is read through it.
 #pragma once
 
-#include "engine/import/ByteOrder.h"
+#include "engine/core/ByteOrder.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 class BlobReader {
@@ -51,6 +52,16 @@ public:
         return true;
     }
 
+    // The next n bytes in place, or null (and a failed reader) when they are not all there.
+    const uint8_t* Take(size_t n)
+    {
+        if (!Need(n))
+            return nullptr;
+        const uint8_t* p = m_data + m_position;
+        m_position += n;
+        return p;
+    }
+
     uint8_t U8() { return Need(1) ? m_data[m_position++] : 0; }
     uint16_t U16() { return Need(2) ? Advance(LoadU16(m_data + m_position), 2) : 0; }
     uint32_t U32() { return Need(4) ? Advance(LoadU32(m_data + m_position), 4) : 0; }
@@ -74,17 +85,24 @@ public:
     // A NUL-terminated string; fails when no NUL comes before the end.
     std::string CString()
     {
+        const char* text = CStringInPlace();
+        return text ? std::string(text) : std::string();
+    }
+
+    // A NUL-terminated string in place (the pointer is into the range); null and a failed reader
+    // when no NUL comes before the end.
+    const char* CStringInPlace()
+    {
         if (!m_ok)
-            return std::string();
-        for (size_t i = m_position; i < m_size; ++i) {
-            if (m_data[i] == 0) {
-                std::string text(reinterpret_cast<const char*>(m_data + m_position), i - m_position);
-                m_position = i + 1;
-                return text;
-            }
+            return nullptr;
+        const void* end = std::memchr(m_data + m_position, 0, m_size - m_position);
+        if (!end) {
+            m_ok = false;
+            return nullptr;
         }
-        m_ok = false;
-        return std::string();
+        const char* text = reinterpret_cast<const char*>(m_data + m_position);
+        m_position = static_cast<size_t>(static_cast<const uint8_t*>(end) - m_data) + 1;
+        return text;
     }
 
 private:

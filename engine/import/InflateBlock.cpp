@@ -1,0 +1,39 @@
+#include "engine/import/InflateBlock.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace {
+
+// Deflate cannot expand a stream by more than this factor: no output beyond it can ever be filled.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
+}  // namespace
+
+bool InflateBlock(const uint8_t* stream, uint32_t streamSize, uint32_t limit, DeflateWrapping wrapping,
+                  std::vector<uint8_t>& out)
+{
+    const uint64_t reachable = uint64_t(streamSize) * kMaxDeflateRatio + 1024;
+    const size_t capacity = static_cast<size_t>(std::min<uint64_t>(limit, reachable));
+    out.assign(capacity, 0);
+    z_stream z = {};
+    if (inflateInit2(&z, wrapping == DeflateWrapping::Raw ? -MAX_WBITS : MAX_WBITS) != Z_OK) {
+        out.clear();
+        return false;
+    }
+    z.next_in = const_cast<Bytef*>(stream);
+    z.avail_in = streamSize;
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(capacity);
+    const int result = inflate(&z, Z_SYNC_FLUSH);
+    const size_t produced = z.total_out;
+    inflateEnd(&z);
+    if (result != Z_OK && result != Z_STREAM_END) {
+        out.clear();
+        return false;
+    }
+    // Only what the stream gave is payload.
+    out.resize(produced);
+    return true;
+}

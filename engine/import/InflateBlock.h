@@ -1,0 +1,17 @@
+// One-call inflation of the deflate streams that model files carry.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+enum class DeflateWrapping {
+    Raw,   // a bare deflate stream
+    Zlib,  // a deflate stream with the zlib header and checksum
+};
+
+// Inflates the stream in one call into `out`, which ends up holding what the stream gave, at most
+// `limit` bytes (no more is made room for than the stream could expand to, so a stated size from
+// a file cannot reserve memory the stream never fills). A stream that stops early gives less;
+// false for a stream error.
+bool InflateBlock(const uint8_t* stream, uint32_t streamSize, uint32_t limit, DeflateWrapping wrapping,
+                  std::vector<uint8_t>& out);
