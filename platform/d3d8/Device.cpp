@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 namespace korvelin::d3d {
 
@@ -118,6 +120,30 @@ HRESULT Device::Create(Direct3D8* d3d, const Adapter& adapter, D3DDEVTYPE type, 
     return D3D_OK;
 }
 
+namespace {
+
+// Every live device, for the windows that go.
+std::mutex& LiveDevicesLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::set<Device*>& LiveDevices()
+{
+    static std::set<Device*> devices;
+    return devices;
+}
+
+}  // namespace
+
+void ReleaseWindowResources(HWND window)
+{
+    std::lock_guard<std::mutex> lock(LiveDevicesLock());
+    for (Device* device : LiveDevices())
+        device->ForgetWindow(window);
+}
+
 Device::Device(Direct3D8* d3d, const Adapter& adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
                std::unique_ptr<EglContext> context)
     : d3d_(d3d), adapterOrdinal_(adapter.Ordinal()), type_(type), focusWindow_(focusWindow),
@@ -125,10 +151,25 @@ Device::Device(Direct3D8* d3d, const Adapter& adapter, D3DDEVTYPE type, HWND foc
       context_(std::move(context)), presenter_(*context_)
 {
     d3d_->AddRef();
+    std::lock_guard<std::mutex> lock(LiveDevicesLock());
+    LiveDevices().insert(this);
+}
+
+void Device::ForgetWindow(HWND window)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!presenter_.Holds(window))
+        return;
+    GlScope scope(*this);
+    presenter_.ForgetWindow(window, scope.Ok());
 }
 
 Device::~Device()
 {
+    {
+        std::lock_guard<std::mutex> lock(LiveDevicesLock());
+        LiveDevices().erase(this);
+    }
     {
         GlScope scope(*this);
         ReleaseBindings();
