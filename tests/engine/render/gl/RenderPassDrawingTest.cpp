@@ -449,6 +449,53 @@ TEST_F(RenderPassDrawingTest, AMirrorReflectsTheSceneInItsStencilArea)
     }
 }
 
+TEST_F(RenderPassDrawingTest, AFillingFogShowsInTheMirrorsToo)
+{
+    // A green mirror floor under a red square, a blue background and a grey fog that fills the
+    // background but starts far behind the scene.
+    Material_* glass = Color(0, 1, 0);
+    glass->m_flags |= MATERIAL_CATEGORY;
+    glass->m_categoryValue = 0.7f;
+    Model_* floor = MakeModel({{{-1, -1, 1, 1, 0}, glass}});
+    floor->m_parts[0].lightBufferFlag = 1;
+    floor->m_parts[0].category = 0x5000;
+    floor->m_parts[0].alternativeDirection[2] = 1;
+    Object_* mirror = Place(floor);
+    Object_* top = Place(MakeModel({{{-0.25f, -0.25f, 0.25f, 0.25f, 1}, Color(1, 0, 0)}}));
+    Look({0, -6, 6}, {0, 0, 0}, {0, 0, 1});
+    BackgroundDescStruct_TYP plain = {};
+    plain.topColor = {0, 0, 1, 1};
+    m_params.background = Background(plain);
+    const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
+    Fog_* fog = nullptr;
+    ASSERT_EQ(S_OK, CreateFog(50, 60, grey, 1, &fog));
+    m_params.fog = fog;
+    m_params.headlightWhenNoLights = 1;
+
+    // Without reflections: where the mirror lies.
+    Frame({mirror, top});
+    const std::vector<uint32_t> plainPicture = m_pixels;
+    m_params.mode = RENDER_REFLECTIONS;
+    Frame({mirror, top});
+    int mirrorPixels = 0, blueInMirror = 0;
+    for (size_t i = 0; i < m_pixels.size(); ++i) {
+        const uint32_t before = plainPicture[i] & 0xFFFFFF;
+        if (((before >> 8) & 0xFF) < 100 || ((before >> 16) & 0xFF) > 40)
+            continue;  // not the green mirror
+        ++mirrorPixels;
+        const int red = int((m_pixels[i] >> 16) & 0xFF), blue = int(m_pixels[i] & 0xFF);
+        if (blue > red + 30)
+            ++blueInMirror;
+    }
+    EXPECT_GT(mirrorPixels, 1000);
+    EXPECT_EQ(0, blueInMirror) << "the background's blue shows in the mirror where the fog should";
+    // Around the mirror the fog fills the picture.
+    EXPECT_TRUE(Shows(0x7F7F7F, At(5, 5)));
+    m_params.fog = nullptr;
+    m_params.mode = 0;
+    ReleaseFog(&fog);
+}
+
 TEST_F(RenderPassDrawingTest, ClipPlanesCutAModel)
 {
     Object_* square = Place(MakeModel({{{-1.5f, -1.5f, 1.5f, 1.5f, 0}, Color(1, 0, 0)}}));
