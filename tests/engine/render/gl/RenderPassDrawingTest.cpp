@@ -2,6 +2,8 @@
 // every kind, fog, a small lit scene, a mirror, clip planes and the read-back hook, checked at
 // sample pixels of the picture the hook sees.
 #include "engine/core/AllGlobals_.h"
+#include "engine/core/Device_.h"
+#include "engine/core/EngineStartStruct_TYP.h"
 #include "engine/core/BackBuffer_.h"
 #include "engine/core/Light_.h"
 #include "engine/core/View_.h"
@@ -15,6 +17,7 @@
 #include "win32/backend/d3d/D3DWindowSystem.h"
 #include "win32/backend/headless/HeadlessBackend.h"
 #include "win32/gdi/Gdi.h"
+#include "win32/gdi/Bitmap.h"
 #include "win32/user/User.h"
 
 #include <gtest/gtest.h>
@@ -494,6 +497,52 @@ TEST_F(RenderPassDrawingTest, AFillingFogShowsInTheMirrorsToo)
     m_params.fog = nullptr;
     m_params.mode = 0;
     ReleaseFog(&fog);
+}
+
+TEST_F(RenderPassDrawingTest, TheEnginesMultisampleChoiceSmoothsEdges)
+{
+    // The engine again, asked for 4 samples.
+    ReleaseBackBuffer(&m_backBuffer);
+    while (g_pAllGlobals)
+        TVStop();
+    EngineStartStruct_TYP start = {};
+    start.multisampleType = 4;
+    ASSERT_EQ(S_OK, TVStart(&start));
+    const D3DMULTISAMPLE_TYPE chosen = g_pAllGlobals->m_devices.m_primary->m_present.MultiSampleType;
+    if (chosen == D3DMULTISAMPLE_NONE)
+        GTEST_SKIP() << "the OpenGL implementation offers no multisampling";
+    EXPECT_GE(4, int(chosen));
+    ASSERT_EQ(S_OK, CreateBackBuffer(m_window, &m_backBuffer, nullptr));
+    m_params.backBuffer = m_backBuffer;
+    // A read-back pass renders single-sampled; the picture on the screen is what counts here.
+    m_params.readBackHook = nullptr;
+
+    // A white square turned by 30 degrees over black.
+    BackgroundDescStruct_TYP plain = {};
+    plain.topColor = {0, 0, 0, 1};
+    m_params.background = Background(plain);
+    Material_* white = Color(0, 0, 0);
+    white->m_d3d.Emissive = {1, 1, 1, 1};
+    D3DXMATRIX turn;
+    D3DXMatrixRotationZ(&turn, 0.52f);
+    Object_* square = Place(MakeModel({{{-1, -1, 1, 1, 0}, white}}), &turn);
+    ASSERT_EQ(S_OK, RenderObjects(&m_params, 1, &square, 0, nullptr));
+    EXPECT_EQ(chosen, g_pAllGlobals->m_devices.m_primary->m_present.MultiSampleType);
+
+    HBITMAP shot = korvelin::headless::Screenshot(m_window);
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(korvelin::gdi::ReadBitmapPixels(shot, width, height, pixels));
+    DeleteObject(shot);
+    ASSERT_EQ(kSize * kSize, width * height);
+    int blended = 0;
+    for (uint32_t p : pixels) {
+        const int green = int((p >> 8) & 0xFF);
+        blended += green > 24 && green < 231;
+    }
+    EXPECT_TRUE(Shows(0xFFFFFF, pixels[size_t(kSize / 2) * kSize + kSize / 2], 0));
+    // Four edges of about 100 pixels each: most of their pixels are partly covered.
+    EXPECT_GT(blended, 150) << "jagged edges with " << chosen << " samples";
 }
 
 TEST_F(RenderPassDrawingTest, ClipPlanesCutAModel)
