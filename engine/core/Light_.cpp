@@ -3,6 +3,7 @@
 #include "engine/core/AlignedMatrix.h"
 #include "engine/core/LightBlob.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -11,13 +12,42 @@ namespace {
 // Attenuation factors of the presets 1 to 6.
 constexpr float kPresets[6][3] = {{1, 0, 0}, {1, 0.001f, 0}, {1, 0.01f, 0}, {1, 0.1f, 0}, {1, 0.5f, 0}, {1, 1.0f, 0}};
 
+// The transform that puts a light where its description says: the origin moves to the position
+// and -z turns to the direction (a zero direction leaves the axes as they are).
+D3DXMATRIX PlacementOf(const D3DLIGHT8& light)
+{
+    D3DXMATRIX m;
+    D3DXMatrixIdentity(&m);
+    D3DXVECTOR3 z(-light.Direction.x, -light.Direction.y, -light.Direction.z);
+    if (D3DXVec3LengthSq(&z) > 0.0f) {
+        D3DXVec3Normalize(&z, &z);
+        const D3DXVECTOR3 helper = std::fabs(z.y) < 0.999f ? D3DXVECTOR3(0, 1, 0) : D3DXVECTOR3(1, 0, 0);
+        D3DXVECTOR3 x, y;
+        D3DXVec3Cross(&x, &helper, &z);
+        D3DXVec3Normalize(&x, &x);
+        D3DXVec3Cross(&y, &z, &x);
+        const D3DXVECTOR3* axes[3] = {&x, &y, &z};
+        for (int row = 0; row < 3; ++row) {
+            m.m[row][0] = axes[row]->x;
+            m.m[row][1] = axes[row]->y;
+            m.m[row][2] = axes[row]->z;
+        }
+    }
+    m.m[3][0] = light.Position.x;
+    m.m[3][1] = light.Position.y;
+    m.m[3][2] = light.Position.z;
+    return m;
+}
+
 }  // namespace
 
+// A new light stays where its description puts it (a stored light keeps its place): the transform
+// is made to match the description's position and direction, which are kept as they are.
 Light_::Light_(const LightDescStruct_TYP& desc) : m_transform(AllocAlignedMatrix()), m_refCount(1), m_desc{}, m_slot(0)
 {
+    TakeDescription(desc);
     if (m_transform)
-        D3DXMatrixIdentity(m_transform);
-    SetDescription(desc);
+        *m_transform = PlacementOf(m_desc.light);
 }
 
 Light_::~Light_()
@@ -26,6 +56,12 @@ Light_::~Light_()
 }
 
 void Light_::SetDescription(const LightDescStruct_TYP& desc)
+{
+    TakeDescription(desc);
+    SetTransform(m_transform);
+}
+
+void Light_::TakeDescription(const LightDescStruct_TYP& desc)
 {
     m_desc = desc;
     m_desc.light.Diffuse.a = 1.0f;
@@ -37,7 +73,6 @@ void Light_::SetDescription(const LightDescStruct_TYP& desc)
         m_desc.light.Attenuation1 = factors[1];
         m_desc.light.Attenuation2 = factors[2];
     }
-    SetTransform(m_transform);
 }
 
 void Light_::SetTransform(const D3DXMATRIX* matrix)

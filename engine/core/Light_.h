@@ -31,6 +31,8 @@ static_assert(sizeof(LightDescStruct_TYP) == 148, "148-byte description");
 
 class Light_ {
 public:
+    // Placed where the description says: the transform moves the origin to its position and turns
+    // -z to its direction.
     explicit Light_(const LightDescStruct_TYP& desc);
     Light_(const Light_&) = delete;
     Light_& operator=(const Light_&) = delete;
@@ -47,6 +49,11 @@ public:
     // Moves the light to a point with the identity transform; it then shines away from the origin.
     void SetPosition(const D3DXVECTOR3& point);
 
+private:
+    // The description with opaque colours and its attenuation preset; position and direction as given.
+    void TakeDescription(const LightDescStruct_TYP& desc);
+
+public:
     D3DXMATRIX* m_transform;
     int32_t m_refCount;
     LightDescStruct_TYP m_desc;

@@ -8,33 +8,44 @@
 #include "libs/scenegraph/SceneGraph.h"
 #include "libs/scenegraph/SceneLoadFromBuffer.h"
 #include "win32/kernel/CNumberText.h"
+#include "win32/kernel/KernelObject.h"
 #include "win32/kernel/Threads.h"
+#include "win32/kernel/Wait.h"
 
 #include <cmath>
 #include <cstdlib>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <vector>
 
 using namespace CyberX3D;
 
 namespace {
 
-// Scene graphs handed to deletion threads and not yet deleted.
+// The deletion threads not yet seen to end. Their handles are kept so that the process can wait
+// for the threads themselves (a handle is signalled once its thread has really ended), not merely
+// for the deletions: the end of a thread still runs code that the exit must not tear down under it.
 std::mutex g_deletionMutex;
-std::condition_variable g_deletionDone;
-int g_pendingDeletions = 0;
+std::vector<HANDLE> g_deletionThreads;
 
 DWORD DeleteSceneGraphThread(LPVOID parameter)
 {
     delete static_cast<SceneGraph*>(parameter);
-    {
-        std::lock_guard<std::mutex> lock(g_deletionMutex);
-        --g_pendingDeletions;
-    }
-    g_deletionDone.notify_all();
     return 0;
+}
+
+// Keeps a started deletion thread, closing the handles of those that have ended meanwhile.
+void KeepDeletionThread(HANDLE thread)
+{
+    std::lock_guard<std::mutex> lock(g_deletionMutex);
+    std::erase_if(g_deletionThreads, [](HANDLE h) {
+        if (WaitForSingleObject(h, 0) != WAIT_OBJECT_0)
+            return false;
+        CloseHandle(h);
+        return true;
+    });
+    g_deletionThreads.push_back(thread);
 }
 
 // The engine's axes: a file vector (x, y, z) becomes (x, -z, y).
@@ -330,18 +341,16 @@ void VrmlImporter::Release()
     if (m_sceneGraph) {
         SceneGraph* sceneGraph = m_sceneGraph;
         m_sceneGraph = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(g_deletionMutex);
-            ++g_pendingDeletions;
-        }
-        // The process does not end under a deletion: the node arenas must outlive it.
-        static const bool waitsAtExit = std::atexit(WaitForVrmlSceneDeletions) == 0;
-        (void)waitsAtExit;
         HANDLE thread = CreateThread(nullptr, 0, DeleteSceneGraphThread, sceneGraph, CREATE_SUSPENDED, nullptr);
         if (thread) {
             SetThreadPriority(thread, THREAD_PRIORITY_LOWEST);
+            KeepDeletionThread(thread);
+            // The process does not end under a deletion thread: the node arenas and the kernel
+            // layer must outlive it. Registered after the first thread exists, so that the wait
+            // runs before whatever that thread needed was torn down.
+            static const bool waitsAtExit = std::atexit(WaitForVrmlSceneDeletions) == 0;
+            (void)waitsAtExit;
             ResumeThread(thread);
-            CloseHandle(thread);
         } else {
             DeleteSceneGraphThread(sceneGraph);
         }
@@ -533,6 +542,13 @@ void DestroyVrmlImporter(VrmlImporter** importer)
 
 void WaitForVrmlSceneDeletions()
 {
-    std::unique_lock<std::mutex> lock(g_deletionMutex);
-    g_deletionDone.wait(lock, [] { return g_pendingDeletions == 0; });
+    std::vector<HANDLE> threads;
+    {
+        std::lock_guard<std::mutex> lock(g_deletionMutex);
+        threads.swap(g_deletionThreads);
+    }
+    for (HANDLE thread : threads) {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
 }

@@ -105,5 +105,6 @@ HRESULT VrmlImporterBuildModel(VrmlImporter* importer, LoadRecord* record, Model
 // Releases and frees the importer; the pointer becomes null.
 void DestroyVrmlImporter(VrmlImporter** importer);
 
-// Blocks until every scene graph handed to a deletion thread has been deleted.
+// Blocks until every thread handed a scene graph to delete has ended (the program waits here at
+// exit, so that it never ends under such a thread).
 void WaitForVrmlSceneDeletions();

@@ -154,18 +154,26 @@ void Object_::BuildImpostor(int32_t mode)
                             size_t(atlasDesc.Width) * 4);
             atlasSurface->UnlockRect();
         }
-        for (UINT i = 0; i < kImpostorColumns; ++i) {
-            for (UINT j = 0; j < kImpostorRows; ++j) {
+        // A picture that could not be taken leaves no atlas: the object is then drawn as itself
+        // instead of as an empty billboard.
+        bool taken = true;
+        for (UINT i = 0; i < kImpostorColumns && taken; ++i) {
+            for (UINT j = 0; j < kImpostorRows && taken; ++j) {
                 D3DXMATRIX turn, tilt;
                 D3DXMatrixRotationZ(&turn, -float(i) * kPi / 4);
                 D3DXMatrixRotationY(&tilt, -(float(j) * kPi / 4 - kPi / 2));
                 *m_world = turn * tilt;
                 WorldChanged();
-                RenderObject(backBuffer, view, uint32_t(mode), kOpaqueBlack, this);
+                taken = SUCCEEDED(RenderObject(backBuffer, view, uint32_t(mode), kOpaqueBlack, this));
                 const RECT cell = ImpostorCellRect(i, j, atlasDesc.Width, atlasDesc.Height);
-                D3DXLoadSurfaceFromSurface(atlasSurface, nullptr, &cell, shotSurface, nullptr, nullptr,
-                                           D3DX_FILTER_POINT, kOpaqueBlack);
+                if (taken)
+                    D3DXLoadSurfaceFromSurface(atlasSurface, nullptr, &cell, shotSurface, nullptr, nullptr,
+                                               D3DX_FILTER_POINT, kOpaqueBlack);
             }
+        }
+        if (!taken) {
+            ReleaseAndNull(atlasSurface);
+            ReleaseAndNull(atlas);
         }
     } else {
         ReleaseAndNull(atlas);

@@ -2,6 +2,7 @@
 
 #include "engine/render/Model_.h"
 #include "engine/render/Object_.h"
+#include "engine/render/RenderObjects.h"
 #include "engine/render/RenderParamsStruct_TYP.h"
 #include "engine/render/Stretch.h"
 #include "engine/render/Texture_.h"
@@ -60,17 +61,34 @@ void Unbatch(PassLists& lists)
     }
 }
 
+// The render mode an impostor is photographed in for a pass's mode word. The passes of a render
+// with reflections carry bits that only say which pass they are (the final pass's 0x40000), and
+// the mirror stencil pass has a mode of its own (6) that draws no colours: neither can photograph
+// an object (RenderObject takes modes 0 to 5), so the stencil pass takes whatever atlas the
+// objects have (-1) and the others the mode they draw in.
+constexpr int32_t kAnyImpostor = -1;
+
+int32_t ImpostorModeOf(uint32_t passMode)
+{
+    if ((passMode & RENDER_PASS_MODE_MASK) == PASS_MODE_STENCIL)
+        return kAnyImpostor;
+    return int32_t(passMode & ~(RENDER_FINAL_PASS | RENDER_REFLECTIONS));
+}
+
 // The impostor of the batch: the first small object's that was built for the mode, else one built
 // now on the first small object. One reference for the caller, or null.
-Texture_* FindImpostor(const std::vector<Object_*>& small, int32_t mode)
+Texture_* FindImpostor(const std::vector<Object_*>& small, int32_t& mode)
 {
     Texture_* found = nullptr;
     for (Object_* object : small) {
-        if (object->m_impostor && object->m_impostorMode == mode) {
+        if (object->m_impostor && (object->m_impostorMode == mode || mode == kAnyImpostor)) {
             found = object->m_impostor;
+            mode = object->m_impostorMode;
             break;
         }
     }
+    if (mode == kAnyImpostor)
+        mode = 0;
     if (!found) {
         small.front()->BuildImpostor(mode);
         if (small.front()->m_impostorMode == mode)
@@ -84,7 +102,7 @@ Texture_* FindImpostor(const std::vector<Object_*>& small, int32_t mode)
 void SelectImpostors(const SelectionContext& context, PassLists& lists)
 {
     const float threshold = context.params->impostorThreshold;
-    const int32_t mode = int32_t(context.params->mode);
+    const int32_t passMode = ImpostorModeOf(context.params->mode);
     for (Model_* model : lists.models) {
         std::vector<Object_*>& leaders = model->m_batchLeaders;
         for (size_t i = 0; i < leaders.size();) {
@@ -107,7 +125,13 @@ void SelectImpostors(const SelectionContext& context, PassLists& lists)
                 ++i;
                 continue;
             }
+            int32_t mode = passMode;
             Texture_* impostor = FindImpostor(small, mode);
+            if (!impostor) {
+                // No picture of the object: the batch is drawn as it is.
+                ++i;
+                continue;
+            }
             for (Object_* object : small) {
                 object->SetImpostor(impostor, mode);
                 lists.impostors.push_back(object);

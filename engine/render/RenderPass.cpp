@@ -169,7 +169,12 @@ void DrawBackground(RenderParamsStruct_TYP* params, IDirect3DDevice8* device, Ba
         }
     }
     device->SetRenderState(D3DRS_FOGENABLE, FALSE);
-    if (auto* background = static_cast<BackG_*>(params->background)) {
+    if (passMode == PASS_MODE_STENCIL && fog && fog->m_fill && fog->m_enabled) {
+        // What the stencil pass leaves in the target shows in the mirrors wherever they reflect
+        // nothing; with a filling fog the rest of the picture shows the fog there, not the
+        // background.
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, fog->m_colorWord, 1.0f, 0);
+    } else if (auto* background = static_cast<BackG_*>(params->background)) {
         background->Draw(view, part, params, &pass);
     } else if (passMode == PASS_MODE_LIGHT_BUFFER) {
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFF, 0.0f, 0);

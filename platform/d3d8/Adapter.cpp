@@ -130,6 +130,7 @@ Adapter::Adapter(UINT ordinal, HMONITOR monitor, const RECT& rect, const EglDisp
     identifier_.VendorId = VendorIdFromName(gl.vendor);
     identifier_.DeviceIdentifier = DeviceGuid(gl);
     FillCaps(ordinal, gl, &caps_);
+    sampleCounts_ = gl.sampleCounts;
 }
 
 HRESULT Adapter::CheckDeviceType(D3DDEVTYPE type, D3DFORMAT displayFormat, D3DFORMAT backBufferFormat, BOOL windowed) const
@@ -184,8 +185,12 @@ HRESULT Adapter::CheckDeviceMultiSampleType(D3DDEVTYPE type, D3DFORMAT surfaceFo
     const FormatInfo* info = FindFormat(surfaceFormat);
     if (!info || !(info->renderTarget || info->depthStencil))
         return D3DERR_NOTAVAILABLE;
-    // Targets are single-sampled.
-    return multiSampleType == D3DMULTISAMPLE_NONE ? D3D_OK : D3DERR_NOTAVAILABLE;
+    if (multiSampleType == D3DMULTISAMPLE_NONE)
+        return D3D_OK;
+    // The sample counts the OpenGL implementation gives for targets and depth buffers alike.
+    const int samples = static_cast<int>(multiSampleType);
+    return std::find(sampleCounts_.begin(), sampleCounts_.end(), samples) != sampleCounts_.end() ? D3D_OK
+                                                                                                 : D3DERR_NOTAVAILABLE;
 }
 
 HRESULT Adapter::CheckDepthStencilMatch(D3DDEVTYPE type, D3DFORMAT adapterFormat, D3DFORMAT renderTargetFormat,

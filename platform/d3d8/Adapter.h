@@ -43,6 +43,7 @@ private:
     D3DDISPLAYMODE mode_{};
     D3DADAPTER_IDENTIFIER8 identifier_{};
     D3DCAPS8 caps_{};
+    std::vector<int> sampleCounts_;  // the multisample types offered
 };
 
 // The adapters for the installed window system (or the headless one).

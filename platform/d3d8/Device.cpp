@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 namespace korvelin::d3d {
 
@@ -118,6 +120,30 @@ HRESULT Device::Create(Direct3D8* d3d, const Adapter& adapter, D3DDEVTYPE type, 
     return D3D_OK;
 }
 
+namespace {
+
+// Every live device, for the windows that go.
+std::mutex& LiveDevicesLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::set<Device*>& LiveDevices()
+{
+    static std::set<Device*> devices;
+    return devices;
+}
+
+}  // namespace
+
+void ReleaseWindowResources(HWND window)
+{
+    std::lock_guard<std::mutex> lock(LiveDevicesLock());
+    for (Device* device : LiveDevices())
+        device->ForgetWindow(window);
+}
+
 Device::Device(Direct3D8* d3d, const Adapter& adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
                std::unique_ptr<EglContext> context)
     : d3d_(d3d), adapterOrdinal_(adapter.Ordinal()), type_(type), focusWindow_(focusWindow),
@@ -125,10 +151,25 @@ Device::Device(Direct3D8* d3d, const Adapter& adapter, D3DDEVTYPE type, HWND foc
       context_(std::move(context)), presenter_(*context_)
 {
     d3d_->AddRef();
+    std::lock_guard<std::mutex> lock(LiveDevicesLock());
+    LiveDevices().insert(this);
+}
+
+void Device::ForgetWindow(HWND window)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!presenter_.Holds(window))
+        return;
+    GlScope scope(*this);
+    presenter_.ForgetWindow(window, scope.Ok());
 }
 
 Device::~Device()
 {
+    {
+        std::lock_guard<std::mutex> lock(LiveDevicesLock());
+        LiveDevices().erase(this);
+    }
     {
         GlScope scope(*this);
         ReleaseBindings();
@@ -264,8 +305,6 @@ HRESULT Device::ApplyPresentParameters(D3DPRESENT_PARAMETERS* parameters)
         return D3DERR_INVALIDCALL;
     }
     p.BackBufferCount = 1;
-    if (p.MultiSampleType != D3DMULTISAMPLE_NONE)
-        return D3DERR_INVALIDCALL;
     if (p.SwapEffect < D3DSWAPEFFECT_DISCARD || p.SwapEffect > D3DSWAPEFFECT_COPY_VSYNC)
         return D3DERR_INVALIDCALL;
     if (p.BackBufferFormat == D3DFMT_UNKNOWN)
@@ -273,6 +312,14 @@ HRESULT Device::ApplyPresentParameters(D3DPRESENT_PARAMETERS* parameters)
     const Adapter* adapter = d3d_->FindAdapter(adapterOrdinal_);
     if (!adapter || FAILED(adapter->CheckDeviceType(type_, displayMode_.Format, p.BackBufferFormat, TRUE)))
         return D3DERR_INVALIDCALL;
+    // A multisampled back buffer is resolved when presented, so its samples are discarded.
+    if (p.MultiSampleType != D3DMULTISAMPLE_NONE &&
+        (p.SwapEffect != D3DSWAPEFFECT_DISCARD ||
+         FAILED(adapter->CheckDeviceMultiSampleType(type_, p.BackBufferFormat, TRUE, p.MultiSampleType)) ||
+         (p.EnableAutoDepthStencil &&
+          FAILED(adapter->CheckDeviceMultiSampleType(type_, p.AutoDepthStencilFormat, TRUE, p.MultiSampleType)))))
+        return D3DERR_INVALIDCALL;
+    const UINT samples = static_cast<UINT>(p.MultiSampleType);
     if (p.EnableAutoDepthStencil) {
         const FormatInfo* depth = FindFormat(p.AutoDepthStencilFormat);
         if (!depth || !depth->depthStencil)
@@ -294,13 +341,13 @@ HRESULT Device::ApplyPresentParameters(D3DPRESENT_PARAMETERS* parameters)
 
     Surface* backBuffer = nullptr;
     HRESULT hr = Surface::CreateRenderTarget(this, p.BackBufferWidth, p.BackBufferHeight, p.BackBufferFormat, true,
-                                             true, &backBuffer);
+                                             true, &backBuffer, samples);
     if (FAILED(hr))
         return hr;
     Surface* autoDepth = nullptr;
     if (p.EnableAutoDepthStencil) {
         hr = Surface::CreateDepthStencil(this, p.BackBufferWidth, p.BackBufferHeight, p.AutoDepthStencilFormat, true,
-                                         &autoDepth);
+                                         &autoDepth, samples);
         if (FAILED(hr)) {
             backBuffer->ReleaseInternalRef();
             return hr;
@@ -452,11 +499,12 @@ HRESULT Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3
     if (!surface)
         return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    if (multiSample != D3DMULTISAMPLE_NONE)
+    if (!OffersMultisampling(format, multiSample))
         return D3DERR_INVALIDCALL;
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     Surface* created = nullptr;
-    const HRESULT hr = Surface::CreateRenderTarget(this, width, height, format, lockable != FALSE, false, &created);
+    const HRESULT hr = Surface::CreateRenderTarget(this, width, height, format, lockable != FALSE, false, &created,
+                                                   static_cast<UINT>(multiSample));
     *surface = created;
     return hr;
 }
@@ -467,13 +515,22 @@ HRESULT Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT for
     if (!surface)
         return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    if (multiSample != D3DMULTISAMPLE_NONE)
+    if (!OffersMultisampling(format, multiSample))
         return D3DERR_INVALIDCALL;
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     Surface* created = nullptr;
-    const HRESULT hr = Surface::CreateDepthStencil(this, width, height, format, false, &created);
+    const HRESULT hr =
+        Surface::CreateDepthStencil(this, width, height, format, false, &created, static_cast<UINT>(multiSample));
     *surface = created;
     return hr;
+}
+
+bool Device::OffersMultisampling(D3DFORMAT format, D3DMULTISAMPLE_TYPE type) const
+{
+    if (type == D3DMULTISAMPLE_NONE)
+        return true;
+    const Adapter* adapter = d3d_->FindAdapter(adapterOrdinal_);
+    return adapter && SUCCEEDED(adapter->CheckDeviceMultiSampleType(type_, format, TRUE, type));
 }
 
 HRESULT Device::CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** surface)
@@ -570,7 +627,8 @@ HRESULT Device::SetRenderTarget(IDirect3DSurface8* renderTarget, IDirect3DSurfac
     Surface* depth = newZStencil ? dynamic_cast<Surface*>(newZStencil) : nullptr;
     if (!target || !target->IsRenderTarget() || (newZStencil && (!depth || !depth->IsDepthStencil())))
         return D3DERR_INVALIDCALL;
-    if (depth && (depth->Width() < target->Width() || depth->Height() < target->Height()))
+    if (depth && (depth->Width() < target->Width() || depth->Height() < target->Height() ||
+                  depth->Samples() != target->Samples()))
         return D3DERR_INVALIDCALL;
     ReplaceBinding(renderTarget_, target);
     ReplaceBinding(depthStencil_, depth);
@@ -610,7 +668,10 @@ bool Device::PrepareFramebuffer()
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     if (framebufferDirty_) {
         const GlAttachment color = renderTarget_->Attachment();
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color.name, color.level);
+        if (color.renderbuffer)
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color.name);
+        else
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color.name, color.level);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
         if (depthStencil_) {
             const GlAttachment depth = depthStencil_->Attachment();
@@ -1212,7 +1273,7 @@ HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND destW
                         : parameters_.hDeviceWindow ? parameters_.hDeviceWindow
                                                     : focusWindow_;
     EnsureGlReady();
-    const HRESULT hr = presenter_.Present(backBuffer_->Attachment().name, backBuffer_->Format(), source, window, destRect);
+    const HRESULT hr = presenter_.Present(backBuffer_->ResolvedTexture(), backBuffer_->Format(), source, window, destRect);
     pipeline_.InvalidateRenderState();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     return hr;

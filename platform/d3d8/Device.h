@@ -147,6 +147,12 @@ public:
     const D3DCAPS8& Caps() const { return caps_; }
     uint64_t ProgramsCreated() const { return pipeline_.Programs().ProgramsCreated(); }
     uint64_t DrawCalls() const { return drawCalls_; }
+    size_t PresentedWindows() const { return presenter_.WindowCount(); }
+    // The adapter offers the multisample type for surfaces of the format (always for none).
+    bool OffersMultisampling(D3DFORMAT format, D3DMULTISAMPLE_TYPE type) const;
+
+    // Drops what the device keeps to present to a window that goes.
+    void ForgetWindow(HWND window);
 
 private:
     Device(Direct3D8* d3d, const Adapter& adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,

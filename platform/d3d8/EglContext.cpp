@@ -4,6 +4,7 @@
 
 #include <EGL/eglext.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -34,6 +35,26 @@ bool HasExtension(const char* list, const char* name)
             return true;
     }
     return false;
+}
+
+// The sample counts above 1 the implementation offers for an internal format of renderbuffers.
+std::vector<int> RenderbufferSampleCounts(GLenum internalFormat, bool canQuery, GLint maxSamples)
+{
+    std::vector<int> counts;
+    if (canQuery) {
+        GLint n = 0;
+        glGetInternalformativ(GL_RENDERBUFFER, internalFormat, GL_NUM_SAMPLE_COUNTS, 1, &n);
+        if (n > 0) {
+            counts.resize(static_cast<size_t>(n));
+            glGetInternalformativ(GL_RENDERBUFFER, internalFormat, GL_SAMPLES, n, counts.data());
+        }
+    } else {
+        for (GLint s = 2; s <= maxSamples; s *= 2)
+            counts.push_back(s);
+    }
+    std::erase_if(counts, [](int c) { return c < 2 || c > 16; });
+    std::sort(counts.begin(), counts.end());
+    return counts;
 }
 
 std::string GlString(GLenum name)
@@ -124,6 +145,18 @@ bool EglDisplay::Initialise(void* nativeX11Display)
         if (name && (std::strcmp(name, "GL_ARB_texture_mirror_clamp_to_edge") == 0 ||
                      std::strcmp(name, "GL_EXT_texture_mirror_clamp") == 0))
             info_.mirrorClampToEdge = true;
+    }
+    // Multisampling: counts that colour and all depth formats share.
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    const bool canQuery = glMajor > 4 || (glMajor == 4 && glMinor >= 2);
+    info_.sampleCounts = RenderbufferSampleCounts(GL_RGBA8, canQuery, maxSamples);
+    for (GLenum depth : {GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT24, GL_DEPTH24_STENCIL8}) {
+        const std::vector<int> counts = RenderbufferSampleCounts(depth, canQuery, maxSamples);
+        std::erase_if(info_.sampleCounts,
+                      [&](int c) { return std::find(counts.begin(), counts.end(), c) == counts.end(); });
+    }
+    while (glGetError() != GL_NO_ERROR) {
     }
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display_, probe);

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace korvelin::d3d {
 
@@ -22,6 +23,9 @@ struct GlImplementationInfo {
     int maxClipDistances = 0;
     int maxTextureUnits = 0;
     bool mirrorClampToEdge = false;
+    // Sample counts above 1 that colour (RGBA8) and every depth format can be multisampled with,
+    // ascending: the multisample types the layer offers.
+    std::vector<int> sampleCounts;
 };
 
 class EglDisplay {

@@ -32,6 +32,7 @@ HRESULT Presenter::Present(GLuint backBuffer, D3DFORMAT format, const RECT& sour
     const RECT dest = destRect ? *destRect : RECT{0, 0, client.cx, client.cy};
     if (dest.right <= dest.left || dest.bottom <= dest.top)
         return D3D_OK;
+    DeleteForgottenObjects();
     if (!readFramebuffer_) {
         glGenFramebuffers(1, &readFramebuffer_);
         glGenFramebuffers(1, &scratchFramebuffer_);
@@ -82,9 +83,14 @@ bool Presenter::Blit(GLuint backBuffer, const RECT& source, GLuint drawFramebuff
 HRESULT Presenter::PresentToX11(GLuint backBuffer, const RECT& source, HWND window, unsigned long xid,
                                 const SIZE& client, const RECT& dest)
 {
+    // A window handle that now names another X window (the old window went without notice) gets a
+    // surface of its own.
+    if (auto known = windows_.find(window); known != windows_.end() && known->second->xid != xid)
+        ForgetWindow(window, true);
     std::unique_ptr<WindowTarget>& slot = windows_[window];
     if (!slot) {
         slot = std::make_unique<WindowTarget>();
+        slot->xid = xid;
         slot->surface = context_.CreateWindowSurface(xid);
         if (slot->surface == EGL_NO_SURFACE) {
             windows_.erase(window);
@@ -118,9 +124,37 @@ HRESULT Presenter::PresentToX11(GLuint backBuffer, const RECT& source, HWND wind
     return swapped ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
+void Presenter::ForgetWindow(HWND window, bool contextCurrent)
+{
+    auto it = windows_.find(window);
+    if (it == windows_.end())
+        return;
+    WindowTarget& target = *it->second;
+    context_.DestroySurface(target.surface);
+    if (contextCurrent) {
+        glDeleteFramebuffers(1, &target.shadowFramebuffer);
+        glDeleteTextures(1, &target.shadowTexture);
+    } else {
+        forgottenFramebuffers_.push_back(target.shadowFramebuffer);
+        forgottenTextures_.push_back(target.shadowTexture);
+    }
+    windows_.erase(it);
+}
+
+void Presenter::DeleteForgottenObjects()
+{
+    if (!forgottenFramebuffers_.empty())
+        glDeleteFramebuffers(static_cast<GLsizei>(forgottenFramebuffers_.size()), forgottenFramebuffers_.data());
+    if (!forgottenTextures_.empty())
+        glDeleteTextures(static_cast<GLsizei>(forgottenTextures_.size()), forgottenTextures_.data());
+    forgottenFramebuffers_.clear();
+    forgottenTextures_.clear();
+}
+
 void Presenter::Release(bool contextCurrent)
 {
     if (contextCurrent) {
+        DeleteForgottenObjects();
         const GLuint framebuffers[2] = {readFramebuffer_, scratchFramebuffer_};
         glDeleteFramebuffers(2, framebuffers);
         glDeleteTextures(1, &scratchTexture_);
@@ -132,6 +166,8 @@ void Presenter::Release(bool contextCurrent)
     for (auto& [window, target] : windows_)
         context_.DestroySurface(target->surface);
     windows_.clear();
+    forgottenFramebuffers_.clear();  // without the context they go with it
+    forgottenTextures_.clear();
     readFramebuffer_ = scratchFramebuffer_ = scratchTexture_ = 0;
     scratchWidth_ = scratchHeight_ = 0;
 }

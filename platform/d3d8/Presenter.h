@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace korvelin::d3d {
 
@@ -28,15 +29,25 @@ public:
     // Deletes the OpenGL objects (context current) and the window surfaces.
     void Release(bool contextCurrent);
 
+    // True while the presenter keeps resources for the window.
+    bool Holds(HWND window) const { return windows_.count(window) != 0; }
+    // Drops the window's surface and picture. Without the context current the OpenGL objects are
+    // deleted at the next presentation.
+    void ForgetWindow(HWND window, bool contextCurrent);
+    // Windows the presenter keeps resources for.
+    size_t WindowCount() const { return windows_.size(); }
+
 private:
     struct WindowTarget {
         EGLSurface surface = EGL_NO_SURFACE;
+        unsigned long xid = 0;  // the X window the surface was made on
         GLuint shadowTexture = 0;
         GLuint shadowFramebuffer = 0;
         UINT width = 0;
         UINT height = 0;
     };
 
+    void DeleteForgottenObjects();
     bool Blit(GLuint backBuffer, const RECT& source, GLuint drawFramebuffer, const RECT& dest);
     HRESULT PresentToX11(GLuint backBuffer, const RECT& source, HWND window, unsigned long xid, const SIZE& client,
                          const RECT& dest);
@@ -48,6 +59,9 @@ private:
     UINT scratchWidth_ = 0;
     UINT scratchHeight_ = 0;
     std::map<HWND, std::unique_ptr<WindowTarget>> windows_;
+    // Objects of forgotten windows, deleted when the context is next current here.
+    std::vector<GLuint> forgottenTextures_;
+    std::vector<GLuint> forgottenFramebuffers_;
 };
 
 }  // namespace korvelin::d3d

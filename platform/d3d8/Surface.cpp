@@ -14,10 +14,39 @@ bool ValidSize(Device* device, UINT width, UINT height)
     return width > 0 && height > 0 && width <= maxSize && height <= maxSize;
 }
 
+void AttachColour(GLenum target, const GlAttachment& a)
+{
+    if (a.renderbuffer)
+        glFramebufferRenderbuffer(target, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, a.name);
+    else
+        glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, a.name, a.level);
+}
+
+// Copies a whole colour picture between two images of the same size (resolving or spreading
+// samples). Blits are not subject to the colour mask in every implementation, so it is opened and
+// put back; the framebuffer bindings are left at 0.
+void CopyColour(const GlAttachment& from, const GlAttachment& to)
+{
+    GLboolean mask[4];
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    GLuint framebuffers[2];
+    glGenFramebuffers(2, framebuffers);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers[0]);
+    AttachColour(GL_READ_FRAMEBUFFER, from);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffers[1]);
+    AttachColour(GL_DRAW_FRAMEBUFFER, to);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const GLint w = static_cast<GLint>(from.width), h = static_cast<GLint>(from.height);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glColorMask(mask[0], mask[1], mask[2], mask[3]);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(2, framebuffers);
+}
+
 }  // namespace
 
 HRESULT Surface::CreateRenderTarget(Device* device, UINT width, UINT height, D3DFORMAT format, bool lockable,
-                                    bool implicit, Surface** surface)
+                                    bool implicit, Surface** surface, UINT samples)
 {
     if (!surface)
         return D3DERR_INVALIDCALL;
@@ -27,11 +56,12 @@ HRESULT Surface::CreateRenderTarget(Device* device, UINT width, UINT height, D3D
         return D3DERR_INVALIDCALL;
     *surface = new Surface(device, SurfaceKind::RenderTarget, *info, width, height, implicit);
     (*surface)->lockable_ = lockable;
+    (*surface)->samples_ = samples;
     return D3D_OK;
 }
 
 HRESULT Surface::CreateDepthStencil(Device* device, UINT width, UINT height, D3DFORMAT format, bool implicit,
-                                    Surface** surface)
+                                    Surface** surface, UINT samples)
 {
     if (!surface)
         return D3DERR_INVALIDCALL;
@@ -41,6 +71,7 @@ HRESULT Surface::CreateDepthStencil(Device* device, UINT width, UINT height, D3D
         return D3DERR_INVALIDCALL;
     *surface = new Surface(device, SurfaceKind::DepthStencil, *info, width, height, implicit);
     (*surface)->lockable_ = false;
+    (*surface)->samples_ = samples;
     return D3D_OK;
 }
 
@@ -145,7 +176,7 @@ HRESULT Surface::GetDesc(D3DSURFACE_DESC* desc)
         return D3DERR_INVALIDCALL;
     desc->Format = info_->format;
     desc->Type = D3DRTYPE_SURFACE;
-    desc->MultiSampleType = D3DMULTISAMPLE_NONE;
+    desc->MultiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(samples_);
     desc->Width = width_;
     desc->Height = height_;
     desc->Size = RowPitch(*info_, width_) * height_;
@@ -186,10 +217,10 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD fl
         Device::GlScope scope(*device_);
         if (!scope.Ok())
             return D3DERR_INVALIDCALL;
-        const GlAttachment target = Attachment();
+        const GLuint picture = ResolvedTexture();
         std::vector<BYTE> bgra(static_cast<size_t>(width_) * height_ * 4);
         glActiveTexture(GL_TEXTURE0 + kMaxStages);
-        glBindTexture(GL_TEXTURE_2D, target.name);
+        glBindTexture(GL_TEXTURE_2D, picture);
         glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, bgra.data());
         bits_.assign(static_cast<size_t>(pitch) * height_, 0);
         for (UINT y = 0; y < height_; ++y)
@@ -222,11 +253,19 @@ HRESULT Surface::UnlockRect()
         for (UINT y = 0; y < height_; ++y)
             UnpackTargetRow(info_->format, &bits_[static_cast<size_t>(y) * pitch], width_,
                             &bgra[static_cast<size_t>(y) * width_ * 4]);
-        const GlAttachment target = Attachment();
+        const GLuint picture = ResolvedTexture();
         glActiveTexture(GL_TEXTURE0 + kMaxStages);
-        glBindTexture(GL_TEXTURE_2D, target.name);
+        glBindTexture(GL_TEXTURE_2D, picture);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), GL_BGRA,
                         GL_UNSIGNED_BYTE, bgra.data());
+        if (samples_) {
+            // Every sample of a pixel takes the written colour.
+            GlAttachment resolved;
+            resolved.name = picture;
+            resolved.width = width_;
+            resolved.height = height_;
+            CopyColour(resolved, Attachment());
+        }
     }
     bits_.clear();
     bits_.shrink_to_fit();
@@ -244,6 +283,17 @@ GlAttachment Surface::Attachment()
         a.level = static_cast<GLint>(level_);
         break;
     case SurfaceKind::RenderTarget:
+        if (samples_) {
+            if (!renderbuffer_) {
+                glGenRenderbuffers(1, &renderbuffer_);
+                glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer_);
+                glRenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<GLsizei>(samples_), GL_RGBA8,
+                                                 static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
+            }
+            a.renderbuffer = true;
+            a.name = renderbuffer_;
+            break;
+        }
         if (!texture_) {
             glGenTextures(1, &texture_);
             glActiveTexture(GL_TEXTURE0 + kMaxStages);
@@ -258,8 +308,8 @@ GlAttachment Surface::Attachment()
         if (!renderbuffer_) {
             glGenRenderbuffers(1, &renderbuffer_);
             glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer_);
-            glRenderbufferStorage(GL_RENDERBUFFER, info_->internalFormat, static_cast<GLsizei>(width_),
-                                  static_cast<GLsizei>(height_));
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<GLsizei>(samples_), info_->internalFormat,
+                                             static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
         }
         a.renderbuffer = true;
         a.name = renderbuffer_;
@@ -269,6 +319,27 @@ GlAttachment Surface::Attachment()
         break;
     }
     return a;
+}
+
+GLuint Surface::ResolvedTexture()
+{
+    if (kind_ != SurfaceKind::RenderTarget || !samples_)
+        return Attachment().name;
+    const GlAttachment multisampled = Attachment();
+    if (!texture_) {
+        glGenTextures(1, &texture_);
+        glActiveTexture(GL_TEXTURE0 + kMaxStages);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), 0, GL_BGRA,
+                     GL_UNSIGNED_BYTE, nullptr);
+    }
+    GlAttachment resolved;
+    resolved.name = texture_;
+    resolved.width = width_;
+    resolved.height = height_;
+    CopyColour(multisampled, resolved);
+    return texture_;
 }
 
 }  // namespace korvelin::d3d

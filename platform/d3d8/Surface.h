@@ -3,7 +3,9 @@
 //
 // A texture level shares its texture's reference count, as in Direct3D. Render targets are RGBA8
 // OpenGL textures stored top row first, the same orientation as the Direct3D picture, so locking
-// one hands out the read-back rows in order.
+// one hands out the read-back rows in order. A multisampled render target draws into a
+// multisampled renderbuffer and is resolved into such a texture whenever its pixels are wanted
+// (presentation, locks); multisampled depth buffers are multisampled renderbuffers.
 #pragma once
 
 #include "d3d8/DeviceChild.h"
@@ -36,10 +38,11 @@ class Surface final : public DeviceChild<IDirect3DSurface8> {
 public:
     // Standalone surfaces; `implicit` ones belong to the device (the back buffer and the
     // automatic depth buffer) and start without COM reference.
+    // `samples`: 0 for a single-sampled surface, else the sample count (the multisample type).
     static HRESULT CreateRenderTarget(Device* device, UINT width, UINT height, D3DFORMAT format, bool lockable,
-                                      bool implicit, Surface** surface);
+                                      bool implicit, Surface** surface, UINT samples = 0);
     static HRESULT CreateDepthStencil(Device* device, UINT width, UINT height, D3DFORMAT format, bool implicit,
-                                      Surface** surface);
+                                      Surface** surface, UINT samples = 0);
     static HRESULT CreateImage(Device* device, UINT width, UINT height, D3DFORMAT format, Surface** surface);
 
     HRESULT QueryInterface(REFIID riid, void** object) override;
@@ -67,8 +70,14 @@ public:
     // External references the program holds (through the container for texture levels).
     ULONG ProgramRefs() const;
 
+    UINT Samples() const { return samples_; }
+
     // The OpenGL storage, allocated on first use; the context must be current.
     GlAttachment Attachment();
+    // A single-sampled RGBA8 texture with the render target's picture: its own texture, or for a
+    // multisampled target the picture resolved into one now. The context must be current; the
+    // framebuffer bindings may change.
+    GLuint ResolvedTexture();
 
 private:
     friend class Texture;
@@ -84,7 +93,8 @@ private:
     bool lockable_ = true;
     Texture* container_ = nullptr;
     UINT level_ = 0;
-    GLuint texture_ = 0;
+    UINT samples_ = 0;
+    GLuint texture_ = 0;  // for a multisampled render target: its resolved picture
     GLuint renderbuffer_ = 0;
     std::vector<BYTE> bits_;  // image surfaces, and render targets while locked
     bool locked_ = false;

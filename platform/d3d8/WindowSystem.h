@@ -41,6 +41,12 @@ protected:
     ~IWindowSystem() = default;
 };
 
+// The window layer calls this for every window that goes, before it lets go of the window's X
+// window: each device drops what it keeps to present there (its window surface and the window's
+// shadow picture), so that windows made and destroyed for every off-screen pass cost nothing
+// once they are gone.
+void ReleaseWindowResources(HWND window);
+
 // Installs the window system (null removes it). Adapters are enumerated when Direct3DCreate8
 // runs, so install it before.
 void InstallWindowSystem(IWindowSystem* windowSystem);

@@ -28,6 +28,7 @@ namespace {
 struct Chunk {
     uint32_t kind;
     std::vector<uint32_t> types;  // of its records
+    std::vector<Bytes> payloads;  // of its records, in the same order
 };
 
 // The chunks of a file and the record types in each.
@@ -47,7 +48,11 @@ std::vector<Chunk> ChunksOf(const Bytes& file)
         data.Rewind();
         while (data.Remaining() >= 8) {
             chunk.types.push_back(data.ReadU32(0));
-            data.Skip(data.ReadU32(0));
+            const uint32_t size = data.ReadU32(0);
+            const Bytes& all = data.Bytes();
+            const size_t from = std::min<size_t>(data.Position(), all.size());
+            chunk.payloads.emplace_back(all.begin() + from, all.begin() + std::min<size_t>(from + size, all.size()));
+            data.Skip(size);
         }
         chunks.push_back(chunk);
         at += 20 + U32At(file, at + 12);
@@ -61,6 +66,17 @@ std::vector<uint32_t> AllTypes(const std::vector<Chunk>& chunks)
     for (const Chunk& c : chunks)
         types.insert(types.end(), c.types.begin(), c.types.end());
     return types;
+}
+
+// The payloads of every record of one type, in file order.
+std::vector<Bytes> RecordsOf(const Bytes& file, uint32_t type)
+{
+    std::vector<Bytes> found;
+    for (const Chunk& c : ChunksOf(file))
+        for (size_t i = 0; i < c.types.size(); ++i)
+            if (c.types[i] == type)
+                found.push_back(c.payloads[i]);
+    return found;
 }
 
 bool Has(const std::vector<uint32_t>& types, uint32_t type)
@@ -295,6 +311,60 @@ TEST_F(Writer, SceneReadsBack)
     ASSERT_NE(nullptr, r.environment.fog);
     EXPECT_EQ(99.0f, r.environment.fog->m_end);
     EXPECT_EQ(3, r.environment.reflectionMode);
+}
+
+TEST_F(Writer, ModelLightsKeepTheirPlaceThroughReadAndWrite)
+{
+    // A spot light high above the shed, turned to shine sideways and down.
+    const ModelLightInput lamp = {{1, 1, 0.5f}, {0, 0, 3}, {0, 0}};
+    Model_* shed = MakeModel(rendertest::Cube(), {rendertest::PartRecord(0, 12, Color(1, 0, 0))}, 0, {lamp});
+    LightDescStruct_TYP desc;
+    LightDescSetDefaults(&desc);
+    desc.light.Type = D3DLIGHT_SPOT;
+    Light_* sun = nullptr;
+    ASSERT_EQ(S_OK, CreateLight(&desc, &sun));
+    D3DXMATRIX turn;
+    D3DXMatrixRotationX(&turn, 0.7f);
+    const D3DXMATRIX placed = turn * Translation(2, -3, 50);
+    LightSetTransform(sun, &placed);
+    Object_* outside = Place(shed, 0);
+    ObjectSetModelLight(outside, 0, sun);
+    ReleaseLight(&sun);
+
+    Bytes first;
+    ASSERT_EQ(S_OK, Write({outside}, {}, nullptr, first));
+    const std::vector<Bytes> groups = RecordsOf(first, 9);
+    ASSERT_EQ(1u, groups.size());
+    ReleaseScene();
+    RestartEngine();
+
+    ReadResult r;
+    Read(first, r);
+    ASSERT_EQ(S_OK, r.hr);
+    ASSERT_EQ(1u, r.objects.Size());
+    Light_* light = nullptr;
+    ASSERT_EQ(S_OK, ObjectGetModelLight(r.objects.At(0), 0, &light));
+    ASSERT_NE(nullptr, light);
+    LightDescStruct_TYP read;
+    LightGetDescription(light, &read);
+    EXPECT_EQ(50.0f, read.light.Position.z);
+    EXPECT_EQ(-3.0f, read.light.Position.y);
+    // The light's transform places it there too, so that a later transform-based use agrees.
+    D3DXMATRIX transform;
+    LightGetTransform(light, &transform);
+    EXPECT_EQ(50.0f, transform._43);
+    D3DXVECTOR3 ahead;
+    const D3DXVECTOR3 minusZ(0, 0, -1);
+    D3DXVec3TransformNormal(&ahead, &minusZ, &transform);
+    EXPECT_NEAR(read.light.Direction.y, ahead.y, 1e-6f);
+    EXPECT_NEAR(read.light.Direction.z, ahead.z, 1e-6f);
+    ReleaseLight(&light);
+
+    Bytes second;
+    ASSERT_EQ(S_OK, Write({r.objects.At(0)}, {}, nullptr, second));
+    const std::vector<Bytes> again = RecordsOf(second, 9);
+    ASSERT_EQ(1u, again.size());
+    EXPECT_EQ(groups[0], again[0]) << "the light-group record changed on its way through the reader";
 }
 
 TEST_F(Writer, WithoutParameters)

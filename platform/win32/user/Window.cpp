@@ -18,7 +18,10 @@
 #include "win32/user/WindowTree.h"
 #include "win32/gdi/SystemColors.h"
 
+#include <algorithm>
+#include <mutex>
 #include <unistd.h>
+#include <vector>
 
 namespace korvelin::user {
 
@@ -69,6 +72,40 @@ HWND NewHandleLocked()
 void NotifyBackend(HWND hwnd, UINT changes)
 {
     if (hwnd) GetBackend()->WindowChanged(hwnd, changes);
+}
+
+namespace {
+
+std::mutex& windowGoneLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<WindowGoneHandler>& windowGoneHandlers()
+{
+    static std::vector<WindowGoneHandler> handlers;
+    return handlers;
+}
+
+void notifyWindowGone(HWND hwnd)
+{
+    std::vector<WindowGoneHandler> handlers;
+    {
+        std::lock_guard<std::mutex> g(windowGoneLock());
+        handlers = windowGoneHandlers();
+    }
+    for (WindowGoneHandler handler : handlers) handler(hwnd);
+}
+
+}  // namespace
+
+void AddWindowGoneHandler(WindowGoneHandler handler)
+{
+    if (!handler) return;
+    std::lock_guard<std::mutex> g(windowGoneLock());
+    auto& handlers = windowGoneHandlers();
+    if (std::find(handlers.begin(), handlers.end(), handler) == handlers.end()) handlers.push_back(handler);
 }
 
 }  // namespace korvelin::user
@@ -372,7 +409,10 @@ BOOL DestroyWindow(HWND hwnd)
             if (Window* p = FindWindowLocked(parent)) InvalidateParentAreaLocked(p, rectInParent);
     }
     for (HWND h : removed) CaretWindowDestroyed(h);
-    for (auto it = removed.rbegin(); it != removed.rend(); ++it) GetBackend()->WindowDestroyed(*it);
+    for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
+        notifyWindowGone(*it);
+        GetBackend()->WindowDestroyed(*it);
+    }
     for (HMENU m : menus) DestroyMenu(m);
     return TRUE;
 }

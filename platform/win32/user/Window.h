@@ -104,3 +104,13 @@ HANDLE RemovePropA(HWND hwnd, LPCSTR name);
 #define SetProp SetPropA
 #define GetProp GetPropA
 #define RemoveProp RemovePropA
+
+namespace korvelin::user {
+
+// Called for every window that goes, after its last message and before the backend lets go of
+// the window's surface: layers that keep resources per window (the Direct3D layer's presentation
+// surfaces) drop them there. Handlers stay for the life of the process.
+using WindowGoneHandler = void (*)(HWND window);
+void AddWindowGoneHandler(WindowGoneHandler handler);
+
+}  // namespace korvelin::user

@@ -4,6 +4,8 @@
 #include "engine/render/Material_.h"
 #include "engine/render/Model_.h"
 #include "engine/render/ObjectSelection.h"
+#include "engine/render/RenderObjects.h"
+#include "engine/render/Texture_.h"
 
 #include <functional>
 
@@ -35,7 +37,25 @@ protected:
         return MakeModel(mesh, {PartRecord(0, int32_t(mesh.FaceCount()))});
     }
 
+    // A small picture standing for an impostor atlas, kept by the fixture.
+    Texture_* Atlas()
+    {
+        const uint32_t texel = 0xFF808080;
+        Texture_* texture = nullptr;
+        EXPECT_EQ(S_OK, CreateTextureFromPixels(&texel, nullptr, 1, 1, nullptr, &texture));
+        m_atlases.push_back(texture);
+        return texture;
+    }
+
+    void TearDown() override
+    {
+        for (Texture_* texture : m_atlases)
+            texture->Release();
+        PassFixture::TearDown();
+    }
+
     std::vector<D3DXPLANE> m_frustum;
+    std::vector<Texture_*> m_atlases;
 };
 
 TEST_F(SelectionTest, ObjectsShareABatchOnlyWhenTheyWouldLookAlike)
@@ -164,10 +184,13 @@ TEST_F(SelectionTest, LargeBatchesOfSmallObjectsBecomeImpostors)
 {
     Model_* model = DetailedModel();
     m_params.impostorThreshold = 5.0f;
+    // No picture can be taken on this device: the batch's first object carries an atlas already.
+    Texture_* atlas = Atlas();
     for (size_t count : {63u, 64u}) {
         std::vector<Object_*> objects;
         for (size_t i = 0; i < count; ++i)
             objects.push_back(Place(model, 0, 0, -80));
+        objects[0]->SetImpostor(atlas, 0);
         PassLists lists = Select(objects);
         if (count == 63) {
             ASSERT_EQ(1u, lists.pairs.size());
@@ -184,11 +207,44 @@ TEST_F(SelectionTest, LargeBatchesOfSmallObjectsBecomeImpostors)
     std::vector<Object_*> objects = {Place(model, 0, 0, 8)};
     for (int i = 0; i < 64; ++i)
         objects.push_back(Place(model, 0, 0, -80));
+    objects[1]->SetImpostor(atlas, 0);
     PassLists lists = Select(objects);
     EXPECT_EQ(64u, lists.impostors.size());
     ASSERT_EQ(1u, lists.pairs.size());
     EXPECT_EQ(objects[0], lists.pairs[0].first);
     EXPECT_TRUE(objects[0]->m_instances.empty());
+    lists.Empty();
+}
+
+TEST_F(SelectionTest, ImpostorsServeEveryPassOfARenderWithReflections)
+{
+    Model_* model = DetailedModel();
+    m_params.impostorThreshold = 5.0f;
+    std::vector<Object_*> objects;
+    for (int i = 0; i < 64; ++i)
+        objects.push_back(Place(model, 0, 0, -80));
+    // The atlas of the plain mode, as the first frame built it.
+    Texture_* built = Atlas();
+    objects[0]->SetImpostor(built, 0);
+    // Two frames with reflections: the stencil pass, a reflected pass and the final pass each. The
+    // one atlas serves them all; none of them builds another.
+    for (uint32_t mode : {6u, 0u, 0x40000u, 6u, 0u, 0x40000u}) {
+        m_params.mode = mode;
+        PassLists lists = Select(objects, mode & 0xFFF);
+        EXPECT_EQ(objects, lists.impostors) << std::hex << mode;
+        ASSERT_NE(nullptr, objects[0]->m_impostor) << std::hex << mode;
+        EXPECT_EQ(built, objects[0]->m_impostor) << "the atlas was rebuilt in pass mode " << std::hex << mode;
+        EXPECT_EQ(0, objects[0]->m_impostorMode);
+        lists.Empty();
+    }
+
+    // A mode no picture can be taken in leaves no atlas, and the objects are drawn as themselves.
+    m_params.mode = PASS_MODE_VISIBILITY + 1;
+    PassLists lists = Select(objects, m_params.mode);
+    EXPECT_TRUE(lists.impostors.empty());
+    ASSERT_EQ(1u, lists.pairs.size());
+    EXPECT_EQ(63u, lists.pairs[0].first->m_instances.size());
+    EXPECT_EQ(nullptr, objects[0]->m_impostor);
     lists.Empty();
 }
 

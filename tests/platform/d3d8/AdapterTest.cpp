@@ -124,6 +124,10 @@ TEST_F(AdapterTest, FormatChecksFollowWhatDevicesCanMake)
     EXPECT_EQ(D3DERR_NOTAVAILABLE, d3d_->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, display, D3DFMT_P8, D3DFMT_D16));
 
     EXPECT_EQ(D3D_OK, d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, display, TRUE, D3DMULTISAMPLE_NONE));
-    EXPECT_EQ(D3DERR_NOTAVAILABLE,
-              d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, display, TRUE, D3DMULTISAMPLE_2_SAMPLES));
+    // Which sample counts exist is the OpenGL implementation's answer (see the multisampling
+    // tests); these never do.
+    for (UINT type : {1u, 17u})
+        EXPECT_EQ(D3DERR_NOTAVAILABLE, d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, display, TRUE,
+                                                                         static_cast<D3DMULTISAMPLE_TYPE>(type)))
+            << type;
 }

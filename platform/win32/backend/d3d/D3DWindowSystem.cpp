@@ -84,6 +84,8 @@ void InstallD3DWindowSystem()
 {
     static D3DWindowSystem* system = new D3DWindowSystem;
     d3d::InstallWindowSystem(system);
+    // A window's presentation surfaces go with the window, before its X window does.
+    user::AddWindowGoneHandler(d3d::ReleaseWindowResources);
 }
 
 }  // namespace korvelin::backend

@@ -308,6 +308,26 @@ TEST_F(VrmlImporterModels, ShapesWithoutTrianglesAndFilesWithoutShapes)
     EXPECT_EQ(nullptr, model);
 }
 
+TEST_F(VrmlImporterModels, GeometryOnlyUnderAnUnresolvableExternProtoGivesNoModel)
+{
+    // The shapes lie in the fields of a node whose definition is in a file nobody can fetch: the
+    // importer cannot know what the node makes of them, so nothing is drawn, and a load that
+    // yields nothing to draw must not pass for a loaded model.
+    ModelFiles files;
+    for (const std::string& body : {
+             std::string("EXTERNPROTO Cupboard [ field MFNode parts ] \"furniture.wrl#Cupboard\"\n"
+                         "Transform { children [ Cupboard { parts [ Shape { geometry Box { } } ] } ] }\n"),
+             std::string("EXTERNPROTO Lamp [ field MFNode parts ] [ \"lamps.wrl#Lamp\" ]\n"
+                         "Lamp { parts [ Shape { geometry Box { } } ] }\nPointLight { location 0 0 3 }\n"),
+         }) {
+        Model_* model = nullptr;
+        const HRESULT hr = LoadVrml(files, body, &model);
+        EXPECT_EQ(nullptr, model) << body;
+        EXPECT_TRUE(FAILED(hr) || model == nullptr) << body;
+        ReleaseModel(model);
+    }
+}
+
 TEST_F(VrmlImporterModels, TheLocaleIsRestoredAndTheSceneGraphDeleted)
 {
     const std::string before = std::setlocale(LC_ALL, nullptr);

@@ -256,6 +256,12 @@ TEST_F(ImpostorOutlineDrawingTest, TheAtlasShowsTheObjectFromEightSidesAndFiveHe
     EXPECT_NE(first, box->m_impostor);
     EXPECT_EQ(1, box->m_impostorMode);
     EXPECT_EQ(0, first->Release());
+
+    // A mode no picture can be taken in (the mirror stencil pass's) leaves no atlas rather than
+    // an empty one: the object is then drawn as itself.
+    box->BuildImpostor(6);
+    EXPECT_EQ(nullptr, box->m_impostor);
+    EXPECT_EQ(6, box->m_impostorMode);
 }
 
 TEST_F(ImpostorOutlineDrawingTest, TheBillboardShowsTheCellOfTheEyesDirection)

@@ -2,6 +2,8 @@
 // every kind, fog, a small lit scene, a mirror, clip planes and the read-back hook, checked at
 // sample pixels of the picture the hook sees.
 #include "engine/core/AllGlobals_.h"
+#include "engine/core/Device_.h"
+#include "engine/core/EngineStartStruct_TYP.h"
 #include "engine/core/BackBuffer_.h"
 #include "engine/core/Light_.h"
 #include "engine/core/View_.h"
@@ -15,6 +17,7 @@
 #include "win32/backend/d3d/D3DWindowSystem.h"
 #include "win32/backend/headless/HeadlessBackend.h"
 #include "win32/gdi/Gdi.h"
+#include "win32/gdi/Bitmap.h"
 #include "win32/user/User.h"
 
 #include <gtest/gtest.h>
@@ -447,6 +450,99 @@ TEST_F(RenderPassDrawingTest, AMirrorReflectsTheSceneInItsStencilArea)
         const uint32_t p = At(100, y);
         EXPECT_FALSE((p & 0xFF) > 60 && ((p >> 16) & 0xFF) < 40) << "the underside without mirror at row " << y;
     }
+}
+
+TEST_F(RenderPassDrawingTest, AFillingFogShowsInTheMirrorsToo)
+{
+    // A green mirror floor under a red square, a blue background and a grey fog that fills the
+    // background but starts far behind the scene.
+    Material_* glass = Color(0, 1, 0);
+    glass->m_flags |= MATERIAL_CATEGORY;
+    glass->m_categoryValue = 0.7f;
+    Model_* floor = MakeModel({{{-1, -1, 1, 1, 0}, glass}});
+    floor->m_parts[0].lightBufferFlag = 1;
+    floor->m_parts[0].category = 0x5000;
+    floor->m_parts[0].alternativeDirection[2] = 1;
+    Object_* mirror = Place(floor);
+    Object_* top = Place(MakeModel({{{-0.25f, -0.25f, 0.25f, 0.25f, 1}, Color(1, 0, 0)}}));
+    Look({0, -6, 6}, {0, 0, 0}, {0, 0, 1});
+    BackgroundDescStruct_TYP plain = {};
+    plain.topColor = {0, 0, 1, 1};
+    m_params.background = Background(plain);
+    const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
+    Fog_* fog = nullptr;
+    ASSERT_EQ(S_OK, CreateFog(50, 60, grey, 1, &fog));
+    m_params.fog = fog;
+    m_params.headlightWhenNoLights = 1;
+
+    // Without reflections: where the mirror lies.
+    Frame({mirror, top});
+    const std::vector<uint32_t> plainPicture = m_pixels;
+    m_params.mode = RENDER_REFLECTIONS;
+    Frame({mirror, top});
+    int mirrorPixels = 0, blueInMirror = 0;
+    for (size_t i = 0; i < m_pixels.size(); ++i) {
+        const uint32_t before = plainPicture[i] & 0xFFFFFF;
+        if (((before >> 8) & 0xFF) < 100 || ((before >> 16) & 0xFF) > 40)
+            continue;  // not the green mirror
+        ++mirrorPixels;
+        const int red = int((m_pixels[i] >> 16) & 0xFF), blue = int(m_pixels[i] & 0xFF);
+        if (blue > red + 30)
+            ++blueInMirror;
+    }
+    EXPECT_GT(mirrorPixels, 1000);
+    EXPECT_EQ(0, blueInMirror) << "the background's blue shows in the mirror where the fog should";
+    // Around the mirror the fog fills the picture.
+    EXPECT_TRUE(Shows(0x7F7F7F, At(5, 5)));
+    m_params.fog = nullptr;
+    m_params.mode = 0;
+    ReleaseFog(&fog);
+}
+
+TEST_F(RenderPassDrawingTest, TheEnginesMultisampleChoiceSmoothsEdges)
+{
+    // The engine again, asked for 4 samples.
+    ReleaseBackBuffer(&m_backBuffer);
+    while (g_pAllGlobals)
+        TVStop();
+    EngineStartStruct_TYP start = {};
+    start.multisampleType = 4;
+    ASSERT_EQ(S_OK, TVStart(&start));
+    const D3DMULTISAMPLE_TYPE chosen = g_pAllGlobals->m_devices.m_primary->m_present.MultiSampleType;
+    if (chosen == D3DMULTISAMPLE_NONE)
+        GTEST_SKIP() << "the OpenGL implementation offers no multisampling";
+    EXPECT_GE(4, int(chosen));
+    ASSERT_EQ(S_OK, CreateBackBuffer(m_window, &m_backBuffer, nullptr));
+    m_params.backBuffer = m_backBuffer;
+    // A read-back pass renders single-sampled; the picture on the screen is what counts here.
+    m_params.readBackHook = nullptr;
+
+    // A white square turned by 30 degrees over black.
+    BackgroundDescStruct_TYP plain = {};
+    plain.topColor = {0, 0, 0, 1};
+    m_params.background = Background(plain);
+    Material_* white = Color(0, 0, 0);
+    white->m_d3d.Emissive = {1, 1, 1, 1};
+    D3DXMATRIX turn;
+    D3DXMatrixRotationZ(&turn, 0.52f);
+    Object_* square = Place(MakeModel({{{-1, -1, 1, 1, 0}, white}}), &turn);
+    ASSERT_EQ(S_OK, RenderObjects(&m_params, 1, &square, 0, nullptr));
+    EXPECT_EQ(chosen, g_pAllGlobals->m_devices.m_primary->m_present.MultiSampleType);
+
+    HBITMAP shot = korvelin::headless::Screenshot(m_window);
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(korvelin::gdi::ReadBitmapPixels(shot, width, height, pixels));
+    DeleteObject(shot);
+    ASSERT_EQ(kSize * kSize, width * height);
+    int blended = 0;
+    for (uint32_t p : pixels) {
+        const int green = int((p >> 8) & 0xFF);
+        blended += green > 24 && green < 231;
+    }
+    EXPECT_TRUE(Shows(0xFFFFFF, pixels[size_t(kSize / 2) * kSize + kSize / 2], 0));
+    // Four edges of about 100 pixels each: most of their pixels are partly covered.
+    EXPECT_GT(blended, 150) << "jagged edges with " << chosen << " samples";
 }
 
 TEST_F(RenderPassDrawingTest, ClipPlanesCutAModel)
