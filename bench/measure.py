@@ -49,16 +49,23 @@ def first_picture_commands(build, model, png):
     }
 
 
+# What a viewer says when it wrote a picture of an empty scene because it could not read the file.
+NOT_READ = ("Error while loading", "Unrecognized file", "failed to load", "No file loaded")
+
+
 def time_run(command, png, timeout=120):
     if os.path.exists(png):
         os.remove(png)
     start = time.monotonic()
     try:
-        result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout)
+        result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
     except subprocess.TimeoutExpired:
         return None
     elapsed = time.monotonic() - start
-    return elapsed if result.returncode == 0 and picture_written(png) else None
+    said = result.stdout.decode("utf-8", "replace")
+    if result.returncode != 0 or not picture_written(png) or any(text in said for text in NOT_READ):
+        return None
+    return elapsed
 
 
 def measure_first_picture(build, files, runs, work):
