@@ -1,6 +1,7 @@
 #include "player/app/InternetControlApp.h"
 
 #include "player/app/CMainWnd.h"
+#include "player/app/ProducerIds.h"
 #include "player/app/ProjectFileType.h"
 #include "win32/kernel/Modules.h"
 #include "win32/kernel/Threads.h"
@@ -11,9 +12,6 @@ IMPLEMENT_DYNAMIC(InternetControlApp, CAFWinAppImpl)
 
 namespace {
 
-// Producers whose project files the player opens.
-constexpr GUID kDesignProducer = {0xDBC6CF11, 0x5657, 0x4893, {0xA0, 0x2D, 0x7B, 0x27, 0xFA, 0x4A, 0xBA, 0x82}};
-constexpr GUID kPublisherProducer = {0x5B3F54BB, 0x7B2A, 0x46EA, {0x81, 0xB0, 0x84, 0xDA, 0x5E, 0xD3, 0x0C, 0x8C}};
 const GUID* const kAcceptedProducers[] = {&kDesignProducer, &kPublisherProducer, nullptr};
 
 }  // namespace

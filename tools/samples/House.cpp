@@ -1,0 +1,294 @@
+// The main sample: a small two-storey house with a gable roof on a lawn (metres, z up, the front
+// facing -y). The ground floor is brick, the upper floor plaster; a terrace with a reflecting pool
+// lies in front of the house and a wind wheel turns beside it. The sun stands in the south-east,
+// so the house throws its shadow to the north-west, onto the lawn left of the house as the start
+// view sees it.
+#include "tools/samples/ModelBuilder.h"
+#include "tools/samples/Pictures.h"
+#include "tools/samples/SampleProject.h"
+#include "tools/samples/Samples.h"
+
+#include "engine/core/client/StageWing.h"
+#include "engine/import/Animation_.h"
+#include "engine/render/BackG_.h"
+#include "engine/render/Fog_.h"
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+namespace samples {
+
+namespace {
+
+using V = D3DXVECTOR3;
+
+const Surface kBrickWall = {kBricks, {1, 1, 1, 1}, 1.6f, false};
+const Surface kPlasterWall = {kPlaster, {1, 1, 1, 1}, 2.0f, false};
+const Surface kSlab = {kPlaster, {0.78f, 0.78f, 0.76f, 1}, 2.0f, false};
+const Surface kRoof = {kRoofTiles, {1, 1, 1, 1}, 1.5f, false};
+const Surface kLawn = {kGrass, {1, 1, 1, 1}, 3.0f, false};
+const Surface kFarLawn = {kGrass, {1, 1, 1, 1}, 3.0f, false, kUnshadedCategory};
+const Surface kTerrace = {kPaving, {1, 1, 1, 1}, 1.5f, false};
+const Surface kTimber = {kWood, {1, 1, 1, 1}, 1.0f, false};
+const Surface kPool = {kWater, {1, 1, 1, 0.55f}, 2.0f, true};
+const Surface kSail = {nullptr, {0.95f, 0.95f, 0.92f, 1}, 1.0f, false};
+
+// An opening in a wall: from a to b along the wall, from bottom to top.
+struct Opening {
+    float a, b, bottom, top;
+};
+
+// A straight wall along x (alongX) or y from `from` to `to`, `thick` across from `side`, between the
+// heights z0 and z1, with rectangular openings (sorted, inside the wall).
+void Wall(ModelBuilder& model, bool alongX, float from, float to, float side, float thick, float z0, float z1,
+          const std::vector<Opening>& openings, const Surface& surface)
+{
+    auto box = [&](float a, float b, float bottom, float top) {
+        if (b - a <= 0.0f || top - bottom <= 0.0f)
+            return;
+        if (alongX)
+            model.Box(V(a, side, bottom), V(b, side + thick, top), surface);
+        else
+            model.Box(V(side, a, bottom), V(side + thick, b, top), surface);
+    };
+    float at = from;
+    for (const Opening& opening : openings) {
+        box(at, opening.a, z0, z1);
+        box(opening.a, opening.b, z0, opening.bottom);
+        box(opening.a, opening.b, opening.top, z1);
+        at = opening.b;
+    }
+    box(at, to, z0, z1);
+}
+
+// One storey of the house: floor slab and four walls with windows (and the door when asked).
+Model_* Storey(float z, const Surface& walls, bool door)
+{
+    constexpr float kThick = 0.25f, kHeight = 2.8f, kSlabThickness = 0.2f;
+    ModelBuilder model;
+    model.Box(V(-4, -3, z), V(4, 3, z + kSlabThickness), kSlab, z > 0.0f);
+    const float z0 = z + kSlabThickness, z1 = z0 + kHeight;
+    const float sill = z0 + 0.9f, head = z0 + 2.1f;
+    std::vector<Opening> front = {{-3.2f, -1.9f, sill, head}, {1.9f, 3.2f, sill, head}};
+    if (door)
+        front.insert(front.begin() + 1, Opening{-0.6f, 0.6f, z0, z0 + 2.2f});
+    else
+        front.insert(front.begin() + 1, Opening{-0.6f, 0.6f, sill, head});
+    Wall(model, true, -4, 4, -3, kThick, z0, z1, front, walls);
+    Wall(model, true, -4, 4, 3 - kThick, kThick, z0, z1, {{-2.8f, -1.4f, sill, head}, {1.4f, 2.8f, sill, head}}, walls);
+    Wall(model, false, -3 + kThick, 3 - kThick, -4, kThick, z0, z1, {{-0.7f, 0.7f, sill, head}}, walls);
+    Wall(model, false, -3 + kThick, 3 - kThick, 4 - kThick, kThick, z0, z1, {{-0.7f, 0.7f, sill, head}}, walls);
+    // An inner wall that parts the storey into two rooms, with a passage.
+    Wall(model, false, -3 + kThick, 3 - kThick, -0.1f, 0.2f, z0, z1, {{-0.5f, 0.5f, z0, z0 + 2.1f}}, kPlasterWall);
+    return model.Build();
+}
+
+Model_* Roof()
+{
+    constexpr float eaves = 6.0f, ridge = 8.4f, overhangX = 4.4f, overhangY = 3.5f;
+    const float drop = (ridge - eaves) / 3.0f * (overhangY - 3.0f);  // the slope continued over the eaves
+    ModelBuilder model;
+    const float low = eaves - drop;
+    model.Face({V(-overhangX, -overhangY, low), V(overhangX, -overhangY, low), V(overhangX, 0, ridge),
+                V(-overhangX, 0, ridge)},
+               kRoof);
+    model.Face({V(overhangX, overhangY, low), V(-overhangX, overhangY, low), V(-overhangX, 0, ridge),
+                V(overhangX, 0, ridge)},
+               kRoof);
+    // The undersides, seen from the upper floor and below the eaves.
+    model.Face({V(-overhangX, 0, ridge - 0.05f), V(overhangX, 0, ridge - 0.05f), V(overhangX, -overhangY, low - 0.05f),
+                V(-overhangX, -overhangY, low - 0.05f)},
+               kSlab);
+    model.Face({V(overhangX, 0, ridge - 0.05f), V(-overhangX, 0, ridge - 0.05f), V(-overhangX, overhangY, low - 0.05f),
+                V(overhangX, overhangY, low - 0.05f)},
+               kSlab);
+    // Gables on the walls' outer faces.
+    model.Face({V(4, -3, eaves), V(4, 3, eaves), V(4, 0, ridge)}, kPlasterWall);
+    model.Face({V(-4, 3, eaves), V(-4, -3, eaves), V(-4, 0, ridge)}, kPlasterWall);
+    model.Box(V(1.5f, 0.8f, 7.0f), V(2.1f, 1.4f, 9.2f), kBrickWall);  // chimney
+    return model.Build();
+}
+
+// The lawn: a small field around the house (so that its light buffer stays fine) over a wide one a
+// little lower that reaches into the haze, without seams between them and without a light buffer of
+// its own (no shadow reaches it); and the terrace.
+Model_* Garden()
+{
+    ModelBuilder model;
+    model.Face({V(-14, -14, 0), V(14, -14, 0), V(14, 14, 0), V(-14, 14, 0)}, kLawn);
+    model.Face({V(-60, -60, -0.05f), V(60, -60, -0.05f), V(60, 60, -0.05f), V(-60, 60, -0.05f)}, kFarLawn);
+    model.Box(V(-5, -12, 0), V(5, -3, 0.08f), kTerrace);
+    return model.Build();
+}
+
+Model_* Pool()
+{
+    ModelBuilder model;
+    model.Face({V(-3, -10.5f, 0.1f), V(3, -10.5f, 0.1f), V(3, -6.5f, 0.1f), V(-3, -6.5f, 0.1f)}, kPool);
+    const Surface rim = {kPaving, {0.9f, 0.9f, 0.9f, 1}, 1.0f, false};
+    model.Box(V(-3.3f, -10.8f, 0.08f), V(3.3f, -10.5f, 0.25f), rim);
+    model.Box(V(-3.3f, -6.5f, 0.08f), V(3.3f, -6.2f, 0.25f), rim);
+    model.Box(V(-3.3f, -10.5f, 0.08f), V(-3, -6.5f, 0.25f), rim);
+    model.Box(V(3, -10.5f, 0.08f), V(3.3f, -6.5f, 0.25f), rim);
+    return model.Build();
+}
+
+Model_* WindWheelMast()
+{
+    ModelBuilder model;
+    model.Box(V(-0.1f, -0.1f, 0), V(0.1f, 0.1f, 6.6f), kTimber);
+    return model.Build();
+}
+
+// Four sails around the hub in the x-z plane, turning about the y axis once in four seconds.
+Model_* WindWheelRotor()
+{
+    ModelBuilder model;
+    model.Box(V(-0.2f, -0.25f, -0.2f), V(0.2f, 0.05f, 0.2f), kTimber, true);
+    model.Box(V(0.2f, -0.2f, -0.05f), V(2.4f, -0.15f, 0.35f), kSail, true);
+    model.Box(V(-2.4f, -0.2f, -0.35f), V(-0.2f, -0.15f, 0.05f), kSail, true);
+    model.Box(V(-0.35f, -0.2f, 0.2f), V(0.05f, -0.15f, 2.4f), kSail, true);
+    model.Box(V(-0.05f, -0.2f, -2.4f), V(0.35f, -0.15f, -0.2f), kSail, true);
+    Model_* rotor = model.Build();
+
+    auto* animation = new Animation_(1);
+    AnimationNode& node = animation->nodes[0];
+    node.lastTime = Animation_::kFreshTime;
+    node.rotation = std::make_unique<AnimationTrack>();
+    AnimationTrack& track = *node.rotation;
+    track.kind = AnimationTrack::kQuaternion;
+    constexpr int kSteps = 8;
+    constexpr float kTurn = 4.0f;  // seconds
+    for (int i = 0; i <= kSteps; ++i) {
+        const float half = 3.14159265f * float(i) / float(kSteps);
+        AnimationKey key;
+        key.time = kTurn * float(i) / float(kSteps);
+        key.value[1] = std::sin(half);
+        key.value[3] = std::cos(half);
+        track.keys.push_back(key);
+    }
+    track.storedEnd = kTurn;
+    track.storedBefore = track.storedAfter = kAnimationCycle;
+    track.Prepare();
+    animation->partToNode = {0};
+    animation->FlagStaticNodes();
+    ModelSetAnimation(rotor, animation);
+    ReleaseAnimation(&animation);
+    return rotor;
+}
+
+D3DXMATRIX Translation(float x, float y, float z)
+{
+    D3DXMATRIX m;
+    D3DXMatrixTranslation(&m, x, y, z);
+    return m;
+}
+
+}  // namespace
+
+void BuildHouse(SampleProject& project)
+{
+    project.floorTables.firstNames = {"Musterhaus"};
+    project.floorTables.floors = {{"Erdgeschoss", 1}, {"Obergeschoss", 1}};
+    project.floorTables.buildingNames = {"Musterhaus"};
+
+    project.Add(Garden());
+    project.Add(Pool());
+    project.Add(Storey(0.0f, kBrickWall, true), 1);
+    project.Add(Storey(3.0f, kPlasterWall, false), 2);
+    project.Add(Roof(), 2, R3E_FLOOR_KIND_ROOF);
+    const D3DXMATRIX mast = Translation(7, -2, 0), hub = Translation(7, -2.15f, 6.3f);
+    project.Add(WindWheelMast(), 0, 0, &mast);
+    project.Add(WindWheelRotor(), 0, 0, &hub);
+
+    project.AddSun(V(-0.5f, 0.55f, -0.67f), 0.95f, 0.38f);
+    R3ELightSettings settings = {};
+    settings.categoryLevel = 3;
+    settings.setting2 = 0;     // light-buffer texels of 10 cm
+    settings.setting3 = 1.0f;  // shadow renders fully opaque
+    settings.switch1 = 0;      // no ambient occlusion
+    settings.setting4 = 0.2f;
+    settings.setting5 = 0.2f;
+    settings.setting6 = 1.0f;
+    settings.entriesPresent = 1;
+    // The faces of the models the engine's constructor builds carry category 0, steered by the last
+    // block: every face gets a light buffer of the default size, facing the best axis.
+    settings.entries[5] = {1, uint32_t(-1), 0, 1, 0, 0};
+    project.lightSettings = settings;
+
+    project.SetStartView(V(-17, -21, 8.5f), V(0, 0, 3), 0.75f);
+    project.AddViewpoint("Eingang", V(0, -17, 1.7f), V(0, -3, 1.9f), 9.0f);
+    R3EViewpoint& garden = project.AddViewpoint("Blick \xFC" "ber den Garten", V(19, 15, 7), V(0, 0, 3), 18.0f);
+    garden.extrasFlags = R3E_VIEWPOINT_ROOFS | R3E_VIEWPOINT_FLOORS;
+    garden.roofs = 0;
+    garden.floorMode = 0;
+    for (uint32_t floor : {1u, 2u}) {
+        R3EViewpoint& plan = project.AddViewpoint(floor == 1 ? "Grundriss Erdgeschoss" : "Grundriss Obergeschoss",
+                                                  V(-5, -13, 3.0f * float(floor) + 15), V(0, 0, 3.0f * float(floor) - 3),
+                                                  13.0f);
+        plan.extrasFlags = R3E_VIEWPOINT_ROOFS | R3E_VIEWPOINT_FLOORS;
+        plan.roofs = 1;
+        plan.floorMode = 1;
+        plan.floorIndex = floor;
+    }
+
+    project.environment = true;
+    BackgroundDescStruct_TYP sky = {};
+    sky.type = BACKGROUND_GRADIENT;
+    sky.topColor = {0.18f, 0.38f, 0.74f, 1};
+    sky.upperHorizonColor = {0.55f, 0.72f, 0.92f, 1};
+    sky.lowerHorizonColor = {0.80f, 0.86f, 0.90f, 1};
+    sky.bottomColor = {0.42f, 0.48f, 0.40f, 1};
+    if (CreateBackground(&sky, &project.background) != S_OK)
+        throw std::runtime_error("cannot make the sky");
+    const float haze[4] = {0.80f, 0.86f, 0.90f, 1};
+    if (CreateFog(40.0f, 110.0f, haze, 0, &project.fog) != S_OK)
+        throw std::runtime_error("cannot make the fog");
+    project.lightFactor = 1.0f;
+    project.modeWord = 0x20000;  // the project offers reflections
+    project.reflectionMode = 1;  // mirror surfaces of the first category level
+    project.mirrorThreshold = 0.5f;
+
+    StageWingDesc hills;
+    hills.imageName = kHills;
+    hills.horizonFraction = 0.1f;
+    StageWingPlacement placement;
+    placement.Init(1);
+    placement.fitMode = STAGEWING_STRETCH;
+    placement.vertical.position = {0, STAGEWING_FRACTION, STAGEWING_AXIS_POINT};
+    placement.vertical.anchor = {0, STAGEWING_FRACTION, STAGEWING_AXIS_POINT};
+    placement.vertical.size = {0.12f, STAGEWING_FRACTION};
+    tolmVisEx::ItvxStageWing* wing = CreateStageWing(hills, placement);
+    if (!wing)
+        throw std::runtime_error("cannot make the backdrop");
+    wing->AddRef();  // a new wing starts without references
+    project.stageWings.PushBack(wing);
+}
+
+void BuildPavilion(SampleProject& project)
+{
+    ModelBuilder model;
+    model.Box(V(-3, -3, 0), V(3, 3, 0.15f), kTerrace);
+    for (float x : {-2.5f, 2.2f})
+        for (float y : {-2.5f, 2.2f})
+            model.Box(V(x, y, 0.15f), V(x + 0.3f, y + 0.3f, 2.6f), kPlasterWall);
+    model.Box(V(-3.2f, -3.2f, 2.6f), V(3.2f, 3.2f, 2.9f), kTimber, true);
+    model.Face({V(-20, -20, 0), V(20, -20, 0), V(20, 20, 0), V(-20, 20, 0)}, kLawn);
+    project.Add(model.Build());
+    project.AddSun(V(0.4f, 0.6f, -0.7f), 0.9f, 0.4f);
+    project.SetStartView(V(-8, -10, 4), V(0, 0, 1.2f), 0.9f);
+    project.AddViewpoint("Unter dem Dach", V(0, -1, 1.6f), V(0, 5, 1.4f), 6.0f);
+
+    project.environment = true;
+    BackgroundDescStruct_TYP sky = {};
+    sky.type = BACKGROUND_GRADIENT;
+    sky.topColor = {0.95f, 0.62f, 0.35f, 1};
+    sky.upperHorizonColor = {0.98f, 0.82f, 0.60f, 1};
+    sky.lowerHorizonColor = {0.70f, 0.62f, 0.70f, 1};
+    sky.bottomColor = {0.30f, 0.28f, 0.38f, 1};
+    if (CreateBackground(&sky, &project.background) != S_OK)
+        throw std::runtime_error("cannot make the evening sky");
+}
+
+}  // namespace samples

@@ -1,0 +1,68 @@
+// Builds the sample projects' models from flat faces through the engine's model constructor. The
+// faces of one look that lie in one plane share a material of their own, so that each plane becomes
+// one planar part: it keeps flat normals and gets one light buffer when shadows are computed.
+#pragma once
+
+#include "d3dx8/D3DX8Math.h"
+
+#include <cstdint>
+#include <vector>
+
+class Material_;
+class Model_;
+
+namespace samples {
+
+// How a face looks.
+struct Surface {
+    const char* texture = nullptr;  // a picture name, or none
+    D3DCOLORVALUE color = {1, 1, 1, 1};
+    float repeat = 1.0f;  // metres per repetition of the picture
+    bool mirror = false;  // a mirror surface of the reflection passes
+    int32_t category = 0;  // the part category (mirror surfaces take kMirrorCategory)
+};
+
+// Part category of mirror surfaces, and the threshold their materials pass.
+inline constexpr int32_t kMirrorCategory = 0x5000;
+inline constexpr float kMirrorValue = 1.0f;
+// A category whose light settings give its parts no light buffer (they are lit as they are drawn).
+inline constexpr int32_t kUnshadedCategory = 0x10000;
+
+class ModelBuilder {
+public:
+    ModelBuilder() = default;
+    ModelBuilder(const ModelBuilder&) = delete;
+    ModelBuilder& operator=(const ModelBuilder&) = delete;
+    ~ModelBuilder();
+
+    // A convex planar face whose corners run counter-clockwise seen from its front; the picture is
+    // laid along the first edge.
+    void Face(const std::vector<D3DXVECTOR3>& corners, const Surface& surface);
+    // The six sides of a box facing outwards (the bottom only when asked).
+    void Box(const D3DXVECTOR3& min, const D3DXVECTOR3& max, const Surface& surface, bool bottom = false);
+
+    // The model (one reference for the caller); throws when the engine cannot build it.
+    Model_* Build();
+
+private:
+    // The material of the surface in the plane (n, d), made on first use.
+    Material_* MaterialOf(const Surface& surface, const D3DXVECTOR3& normal, float distance);
+
+    struct Plane {
+        const Surface* surface;
+        D3DXVECTOR3 normal;
+        float distance;
+        Material_* material;
+    };
+    std::vector<Plane> m_planes;
+
+    struct Pending {
+        std::vector<D3DXVECTOR3> corners;
+        std::vector<D3DXVECTOR2> texCoords;
+        Material_* material;  // owned by its plane
+        int32_t category;
+    };
+    std::vector<Pending> m_faces;
+};
+
+}  // namespace samples
