@@ -212,7 +212,9 @@ def main():
             scenes = [f for f in (castle, sample) if f] + ["generated"]
             run_program([framebench, "-n", str(runs)] + scenes)
         if "idle" in only:
-            files = [f for f in (castle, sample) if f]
+            # The main sample animates (a wind wheel turns); the pavilion beside it stands still.
+            still = os.path.join(os.path.dirname(sample), "Pavillon.qrb") if sample else None
+            files = [f for f in (castle, sample, still) if f and os.path.exists(f)]
             measure_idle_and_memory(args.build, files, runs, args.settle, args.window, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
