@@ -49,16 +49,31 @@ def first_picture_commands(build, model, png):
     }
 
 
+# The file types each other viewer reads; files of other types are ours alone.
+PEER_READS = {"view3dscene": (".wrl", ".3ds"), "f3d": (".wrl", ".3ds")}
+
+
+def reads(peer, model):
+    return os.path.splitext(model)[1].lower() in PEER_READS.get(peer, ())
+
+
+# What a viewer says when it wrote a picture of an empty scene because it could not read the file.
+NOT_READ = ("Error while loading", "Unrecognized file", "failed to load", "No file loaded")
+
+
 def time_run(command, png, timeout=120):
     if os.path.exists(png):
         os.remove(png)
     start = time.monotonic()
     try:
-        result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout)
+        result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
     except subprocess.TimeoutExpired:
         return None
     elapsed = time.monotonic() - start
-    return elapsed if result.returncode == 0 and picture_written(png) else None
+    said = result.stdout.decode("utf-8", "replace")
+    if result.returncode != 0 or not picture_written(png) or any(text in said for text in NOT_READ):
+        return None
+    return elapsed
 
 
 def measure_first_picture(build, files, runs, work):
@@ -66,7 +81,7 @@ def measure_first_picture(build, files, runs, work):
         png = os.path.join(work, "picture.png")
         commands = first_picture_commands(build, model, png)
         times = {name: [] for name in commands}
-        failed = set()
+        failed = {name for name in commands if name != "ours" and not reads(name, model)}
         for _ in range(runs):
             for name, command in commands.items():
                 if name in failed:
@@ -142,6 +157,7 @@ def measure_idle_and_memory(build, files, runs, settle, window, work):
             "view3dscene": ["view3dscene", model, "--geometry", "1280x720"],
             "f3d": ["f3d", "--resolution=1280,720", model],
         }
+        commands = {name: command for name, command in commands.items() if name == "ours" or reads(name, model)}
         idle = {name: [] for name in commands}
         memory = {name: [] for name in commands}
         for _ in range(runs):
@@ -151,15 +167,15 @@ def measure_idle_and_memory(build, files, runs, settle, window, work):
                     idle[name].append(share)
                     memory[name].append(peak)
         name = os.path.basename(model)
-        percent = lambda values: "  -  " if not values else f"{median(values):5.1f}"
-        megabytes = lambda values: "  -  " if not values else f"{median(values):5.0f}"
+        percent = lambda name: "  -  " if not idle.get(name) else f"{median(idle[name]):5.1f}"
+        megabytes = lambda name: "  -  " if not memory.get(name) else f"{median(memory[name]):5.0f}"
         ours_idle = median(idle["ours"])
-        print(f"idle           {name:28s} ours {percent(idle['ours'])} %  view3dscene {percent(idle['view3dscene'])} %"
-              f"  f3d {percent(idle['f3d'])} %  ratio to the 2 % target "
+        print(f"idle           {name:28s} ours {percent('ours')} %  view3dscene {percent('view3dscene')} %"
+              f"  f3d {percent('f3d')} %  ratio to the 2 % target "
               f"{'-' if ours_idle is None else f'{ours_idle / 2.0:.2f}'}", flush=True)
-        print(f"memory         {name:28s} ours {megabytes(memory['ours'])} MB  view3dscene "
-              f"{megabytes(memory['view3dscene'])} MB  f3d {megabytes(memory['f3d'])} MB  ratio "
-              f"{ratio(median(memory['ours']), median(memory['view3dscene']))}", flush=True)
+        print(f"memory         {name:28s} ours {megabytes('ours')} MB  view3dscene "
+              f"{megabytes('view3dscene')} MB  f3d {megabytes('f3d')} MB  ratio "
+              f"{ratio(median(memory['ours']), median(memory.get('view3dscene', [])))}", flush=True)
 
 
 def main():
@@ -196,7 +212,9 @@ def main():
             scenes = [f for f in (castle, sample) if f] + ["generated"]
             run_program([framebench, "-n", str(runs)] + scenes)
         if "idle" in only:
-            files = [f for f in (castle, sample) if f]
+            # The main sample animates (a wind wheel turns); the pavilion beside it stands still.
+            still = os.path.join(os.path.dirname(sample), "Pavillon.qrb") if sample else None
+            files = [f for f in (castle, sample, still) if f and os.path.exists(f)]
             measure_idle_and_memory(args.build, files, runs, args.settle, args.window, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)

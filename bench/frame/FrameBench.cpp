@@ -1,4 +1,4 @@
-// korvelin-framebench [-n runs] <model file | project file | generated>...
+// korvelin-framebench [-n runs] [--pictures folder] <model file | project file | generated>...
 //
 // Frame time of a rotate drag: the viewer's window of 1280 x 720 orbits the camera by one degree per
 // frame for 360 frames and renders each frame at once (camera, view, standard lights, the render
@@ -8,6 +8,7 @@
 // scene with the median milliseconds per frame of both and their ratio last.
 //
 // "generated" is a scene of 1,000 objects of 500 triangles each (ten models, a hundred copies).
+// --pictures writes the last frame of both sides as PPM files, to see that they draw the same.
 #include "bench/common/GeneratedModels.h"
 #include "bench/common/HeadlessViewer.h"
 #include "engine/core/View_.h"
@@ -18,6 +19,8 @@
 #include "engine/render/ObjectInterface.h"
 #include "engine/render/TLXMesh_.h"
 #include "engine/render/Texture_.h"
+#include "win32/gdi/Bitmap.h"
+#include "win32/gdi/Gdi.h"
 #include "player/viewer/ViewerScene.h"
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -322,6 +325,9 @@ public:
         glReadPixels(0, 0, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_BYTE, m_pixels.data());
     }
 
+    // The last frame, rows bottom first, 4 bytes per pixel (blue, green, red, alpha).
+    const std::vector<uint8_t>& Pixels() const { return m_pixels; }
+
     ~PlainRenderer()
     {
         if (m_context != EGL_NO_CONTEXT) {
@@ -427,6 +433,20 @@ bool AddGeneratedScene(tolm3DViewerImpl& viewer)
     return ok;
 }
 
+// A picture as a binary PPM file; pixels are 0x00RRGGBB, rows top first.
+void WritePpm(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return;
+    std::fprintf(file, "P6\n%d %d\n255\n", width, height);
+    for (uint32_t pixel : pixels) {
+        const unsigned char rgb[3] = {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel)};
+        std::fwrite(rgb, 1, 3, file);
+    }
+    std::fclose(file);
+}
+
 std::string BaseName(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
@@ -439,9 +459,15 @@ int main(int argc, char* argv[])
 {
     int runs = 5;
     int first = 1;
-    if (argc > 2 && std::strcmp(argv[1], "-n") == 0) {
-        runs = std::max(1, std::atoi(argv[2]));
-        first = 3;
+    std::string pictures;
+    for (;;) {
+        if (first + 1 < argc && std::strcmp(argv[first], "-n") == 0)
+            runs = std::max(1, std::atoi(argv[first + 1]));
+        else if (first + 1 < argc && std::strcmp(argv[first], "--pictures") == 0)
+            pictures = argv[first + 1];
+        else
+            break;
+        first += 2;
     }
     if (first >= argc) {
         std::fprintf(stderr, "usage: korvelin-framebench [-n runs] <model | project | generated>...\n");
@@ -530,6 +556,24 @@ int main(int argc, char* argv[])
                 std::printf("frame  %-32s ours %8.2f ms  plain OpenGL %8.2f ms  ratio %.2f\n", BaseName(name).c_str(),
                             o, t, o / t);
                 std::fflush(stdout);
+                if (!pictures.empty()) {
+                    HBITMAP shot = korvelin::headless::Screenshot(viewer->GetSafeHwnd());
+                    int width = 0, height = 0;
+                    std::vector<uint32_t> pixels;
+                    if (korvelin::gdi::ReadBitmapPixels(shot, width, height, pixels))
+                        WritePpm(pictures + "/" + BaseName(name) + ".ours.ppm", width, height, pixels);
+                    ::DeleteObject(shot);
+                    worker.Run([&] {
+                        std::vector<uint32_t> plainPixels(size_t(kWidth) * kHeight);
+                        const std::vector<uint8_t>& bgra = renderer->Pixels();
+                        for (int y = 0; y < kHeight; ++y)
+                            for (int x = 0; x < kWidth; ++x) {
+                                const uint8_t* p = &bgra[(size_t(kHeight - 1 - y) * kWidth + x) * 4];
+                                plainPixels[size_t(y) * kWidth + x] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+                            }
+                        WritePpm(pictures + "/" + BaseName(name) + ".plain.ppm", kWidth, kHeight, plainPixels);
+                    });
+                }
             }
             worker.Run([&] { delete renderer; });
         }

@@ -66,6 +66,36 @@ std::vector<std::vector<Tap>> taps(UINT sourceSize, UINT targetSize, DWORD filte
     return result;
 }
 
+bool HalvesOrKeeps(UINT sourceSize, UINT targetSize) { return sourceSize == targetSize || sourceSize == 2 * targetSize; }
+
+// The box filter where every axis is halved or kept, as every mip level is made: each target pixel
+// is the mean of its 1, 2 or 4 source pixels, rounded half up. The general filter's sums are exact
+// in floating point there, so this gives the same bytes in integers.
+void HalveBox(const ArgbImage& source, ArgbImage& target)
+{
+    const UINT sx = source.width / target.width, sy = source.height / target.height;
+    const uint32_t count = sx * sy;
+    const uint32_t half = count / 2;
+    for (UINT y = 0; y < target.height; ++y) {
+        const uint32_t* row0 = &source.pixels[static_cast<size_t>(y) * sy * source.width];
+        const uint32_t* row1 = row0 + (sy - 1) * static_cast<size_t>(source.width);
+        uint32_t* out = &target.pixels[static_cast<size_t>(y) * target.width];
+        for (UINT x = 0; x < target.width; ++x) {
+            const UINT x0 = x * sx, x1 = x0 + sx - 1;
+            uint32_t pixel = 0;
+            for (int c = 0; c < 32; c += 8) {
+                uint32_t sum = (row0[x0] >> c & 0xFF) + (row1[x0] >> c & 0xFF);
+                if (x1 != x0)
+                    sum += (row0[x1] >> c & 0xFF) + (row1[x1] >> c & 0xFF);
+                if (sy == 1)
+                    sum /= 2;  // the one row was counted twice
+                pixel |= ((sum + half) / count) << c;
+            }
+            out[x] = pixel;
+        }
+    }
+}
+
 }  // namespace
 
 ArgbImage ResampleImage(const ArgbImage& source, UINT width, UINT height, DWORD filter)
@@ -85,6 +115,10 @@ ArgbImage ResampleImage(const ArgbImage& source, UINT width, UINT height, DWORD 
     }
     if (kind < D3DX_FILTER_POINT || kind > D3DX_FILTER_BOX)
         kind = D3DX_FILTER_TRIANGLE;
+    if (kind == D3DX_FILTER_BOX && HalvesOrKeeps(source.width, width) && HalvesOrKeeps(source.height, height)) {
+        HalveBox(source, target);
+        return target;
+    }
     const auto horizontal = taps(source.width, width, kind);
     const auto vertical = taps(source.height, height, kind);
     // Horizontal pass into floating-point channels, then the vertical pass.

@@ -251,12 +251,14 @@ void tolm3DViewerImpl::ApplyMaterial(Material_** material)
         return;
     for (Object_* object : m_currentScene->objects)
         ObjectApplyMaterial(object, *material);
+    ++m_contentVersion;
 }
 
 void tolm3DViewerImpl::SetDetailFactor(float factor)
 {
     if (!m_currentScene)
         return;
+    ++m_contentVersion;
     for (Object_*& object : m_currentScene->objects) {
         Model_* model = nullptr;
         if (!object || ObjectGetModel(object, &model) < 0 || !model)

@@ -718,12 +718,112 @@ void tolm3DViewerImpl::Draw(CDC*)
             RenderObjects(&m_renderParams, static_cast<uint32_t>(visible.size()), const_cast<Object_**>(visible.data()),
                           static_cast<uint32_t>(lights->size()), lights->data());
         }
+        CollectFrameInputs(m_drawnFrameInputs);
+    } else {
+        m_drawnFrameInputs.clear();
     }
     EndFrame(true);
     ViewerScene* scene = m_currentScene;
     if (m_hWnd && scene &&
         (scene->animatedFeedback || scene->redrawFeedback || scene->viewUpdateNeeded || scene->slideshow))
         SetTimer(VIEWER_FRAME_TIMER, VIEWER_FRAME_INTERVAL, nullptr);
+}
+
+namespace {
+
+template <typename T>
+void AppendBytes(std::string& out, const T& value)
+{
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+}  // namespace
+
+void tolm3DViewerImpl::CollectFrameInputs(std::string& inputs)
+{
+    inputs.clear();
+    ViewerScene* scene = m_currentScene;
+    AppendBytes(inputs, scene);
+    if (!scene)
+        return;
+    RECT window = {};
+    RECT client = {};
+    if (m_hWnd) {
+        ::GetWindowRect(m_hWnd, &window);
+        ::GetClientRect(m_hWnd, &client);
+    }
+    AppendBytes(inputs, window);
+    AppendBytes(inputs, client);
+    AppendBytes(inputs, m_backBuffer);
+    AppendBytes(inputs, m_renderFlags);
+    AppendBytes(inputs, m_contentVersion);
+    const ViewerCamera& camera = scene->camera;
+    AppendBytes(inputs, camera.eye);
+    AppendBytes(inputs, camera.target);
+    AppendBytes(inputs, camera.up);
+    AppendBytes(inputs, scene->viewSize);
+    AppendBytes(inputs, scene->orthographic);
+    AppendBytes(inputs, scene->centre);
+    AppendBytes(inputs, scene->fitPending);
+    AppendBytes(inputs, scene->background);
+    AppendBytes(inputs, scene->backgroundBuilt);
+    AppendBytes(inputs, scene->fog);
+    AppendBytes(inputs, scene->standardLight);
+    AppendBytes(inputs, scene->shadows);
+    AppendBytes(inputs, scene->reflections);
+    AppendBytes(inputs, scene->clipPlane);
+    AppendBytes(inputs, scene->clipReversed);
+    AppendBytes(inputs, scene->clipHeight);
+    AppendBytes(inputs, scene->roofsHidden);
+    AppendBytes(inputs, scene->backdropsShown);
+    AppendBytes(inputs, scene->floorMode);
+    AppendBytes(inputs, scene->currentFloor);
+    AppendBytes(inputs, scene->environment.get());
+
+    // What a derived viewer adds to the render parameters (the values behind its pointers too).
+    RenderParamsStruct_TYP params;
+    RenderParamsStruct_TYP::Init(&params);
+    params.mode = m_renderFlags;
+    params.categoryLevel = 3;
+    CustomizeFrame(&params);
+    AppendBytes(inputs, params);
+    if (params.lightFactor)
+        AppendBytes(inputs, *params.lightFactor);
+    if (params.clipPlane0)
+        inputs.append(reinterpret_cast<const char*>(params.clipPlane0), 4 * sizeof(float));
+
+    const std::vector<Object_*>& visible = GetVisibleObjects();
+    AppendBytes(inputs, visible.size());
+    for (Object_* object : visible) {
+        AppendBytes(inputs, object);
+        D3DXMATRIX placement;
+        if (object && ObjectGetTransform(object, &placement) >= 0)
+            AppendBytes(inputs, placement);
+    }
+    AppendBytes(inputs, scene->lights.size());
+    for (Light_* light : scene->lights) {
+        AppendBytes(inputs, light);
+        LightDescStruct_TYP desc;
+        D3DXMATRIX transform;
+        if (light && LightGetDescription(light, &desc) >= 0)
+            AppendBytes(inputs, desc);
+        if (light && LightGetTransform(light, &transform) >= 0)
+            AppendBytes(inputs, transform);
+    }
+}
+
+bool tolm3DViewerImpl::FrameNeedsDrawing()
+{
+    ViewerScene* scene = m_currentScene;
+    if (m_drawnFrameInputs.empty() || !scene)
+        return true;
+    // Animated objects, a spin, the render pass's own wish for another frame and the slideshow
+    // change the picture with time.
+    if (m_animationNesting != 0 || scene->animatedFeedback || scene->redrawFeedback || scene->slideshow ||
+        scene->spin[0] != 0.0f || scene->spin[1] != 0.0f)
+        return true;
+    CollectFrameInputs(m_frameInputsScratch);
+    return m_frameInputsScratch != m_drawnFrameInputs;
 }
 
 bool tolm3DViewerImpl::EndFrame(bool markDirty)
@@ -812,7 +912,11 @@ void tolm3DViewerImpl::OnTimer(UINT_PTR id)
     if (id == VIEWER_FRAME_TIMER) {
         if (m_repaintOnTimer) {
             KillTimer(VIEWER_FRAME_TIMER);
-            Invalidate(FALSE);
+            // An unchanged frame is not drawn again; the cycle goes on for the next change.
+            if (FrameNeedsDrawing())
+                Invalidate(FALSE);
+            else
+                SetTimer(VIEWER_FRAME_TIMER, VIEWER_FRAME_INTERVAL, nullptr);
         }
     } else if (id == VIEWER_WALK_TIMER) {
         WalkStep();

@@ -9,6 +9,7 @@
 #include "player/viewer/Itolm3DViewer.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class BackBuffer_;
@@ -188,6 +189,12 @@ protected:
     void ReleaseStandardLights();
     // Turns the default light to shine along the viewing direction.
     void OrientHeadlight();
+    // Everything the picture of a frame depends on (scene, camera, window, settings, the objects
+    // with their placements, the lights), as bytes. A frame-timer tick that finds them as they were
+    // when the last frame was drawn, with nothing animating, draws nothing: the window keeps its
+    // picture. Exposure and explicit requests (WM_PAINT, RenderNow) always draw.
+    void CollectFrameInputs(std::string& inputs);
+    bool FrameNeedsDrawing();
     // One step of walking with the mouse (the walk timer).
     void WalkStep();
     // A rotate or middle drag released quickly leaves the model spinning.
@@ -238,6 +245,12 @@ protected:
     uint8_t m_buttonsHeld = 0;
     RenderParamsStruct_TYP m_renderParams = {};
     std::vector<Object_*> m_excludedObjects;
+    // The inputs of the last drawn frame; empty when none was drawn.
+    std::string m_drawnFrameInputs;
+    std::string m_frameInputsScratch;
+    // Counts changes of the objects' content that their handles and placements do not show
+    // (materials applied, detail factor).
+    uint32_t m_contentVersion = 0;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -2,6 +2,7 @@
 #include "ImageFixtures.h"
 #include "TestData.h"
 
+#include "d3dx8/ImageFilter.h"
 #include "d3dx8/SurfaceLoader.h"
 #include "d3dx8/TextureCreation.h"
 
@@ -421,3 +422,25 @@ TEST(SurfaceLoader, FilterTextureRebuildsTheLowerLevels)
 }
 
 }  // namespace
+
+TEST(ImageFilter, BoxHalvingTakesTheMeanRoundedHalfUpInEveryChannel)
+{
+    struct Case {
+        UINT width, height, targetWidth, targetHeight;
+        std::vector<uint32_t> pixels, expected;
+    } cases[] = {
+        // Means of 0.5, 0.25 and 0.75 in red, green and blue.
+        {2, 2, 1, 1, {0xFF000001, 0xFF000001, 0xFF010001, 0xFF010100}, {0xFF010001}},
+        {4, 1, 2, 1, {0xFF000000, 0xFF010000, 0xFF000002, 0xFF000001}, {0xFF010000, 0xFF000002}},
+        {1, 2, 1, 1, {0x00000000, 0x01030507}, {0x01020304}},
+        {2, 4, 1, 2, {0, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0x04040404, 0, 0, 0}, {0xBFBFBFBF, 0x01010101}},
+    };
+    for (const Case& c : cases) {
+        d3dx8::ArgbImage image;
+        image.width = c.width;
+        image.height = c.height;
+        image.pixels = c.pixels;
+        const d3dx8::ArgbImage half = d3dx8::ResampleImage(image, c.targetWidth, c.targetHeight, D3DX_FILTER_BOX);
+        EXPECT_EQ(c.expected, half.pixels) << c.width << " x " << c.height;
+    }
+}

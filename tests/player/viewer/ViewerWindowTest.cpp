@@ -3,11 +3,15 @@
 
 #include "engine/core/AllGlobals_.h"
 #include "engine/core/View_.h"
+#include "engine/render/Material_.h"
+#include "engine/render/ObjectInterface.h"
 #include "engine/render/Object_.h"
 #include "framework/core/RegisteredMessages.h"
 #include "player/viewer/T3DVMouseEventSink.h"
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 namespace viewertest {
 namespace {
@@ -251,11 +255,92 @@ TEST_F(ViewerTest, PaintingDrawsTheSceneAndArmsTheFrameTimer)
     EXPECT_FALSE(d3d.devices.empty());
     EXPECT_FALSE(d3d.devices[0]->m_draws.empty());
 
-    // Every drawn frame asks for the next one through the one-shot timer.
+    // Every drawn frame asks for the next one through the one-shot timer; a tick that finds the
+    // frame's inputs unchanged draws nothing and arms the timer again.
     ASSERT_TRUE(WaitForTimer(viewer->GetSafeHwnd(), VIEWER_FRAME_TIMER));
     Pump();
     viewer->GetFrameStats(&frames, nullptr);
-    EXPECT_GE(frames, 2u);
+    EXPECT_EQ(1u, frames);
+    ASSERT_TRUE(WaitForTimer(viewer->GetSafeHwnd(), VIEWER_FRAME_TIMER));
+    Pump();
+    viewer->GetFrameStats(&frames, nullptr);
+    EXPECT_EQ(1u, frames);
+}
+
+TEST_F(ViewerTest, AFrameTimerTickDrawsOnlyWhenAnInputOfTheFrameChanged)
+{
+    Object_* cube = AddCube();
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}},
+        {"camera", [&] { Scene().camera.eye.x += 0.5f; }},
+        {"view size", [&] { Scene().viewSize *= 2.0f; }},
+        {"object placement",
+         [&] {
+             D3DXMATRIX moved;
+             D3DXMatrixTranslation(&moved, 0.25f, 0.0f, 0.0f);
+             ObjectSetTransform(cube, &moved);
+         }},
+        {"object removed", [&] { viewer->RemoveObjects(&cube, 1); }},
+        {"object added", [&] { viewer->AddObjects(&cube, 1, nullptr); }},
+        {"reflections switch", [&] { Scene().reflections = 1; }},
+        {"material applied",
+         [&] {
+             D3DMATERIAL8 record = {};
+             record.Diffuse = D3DCOLORVALUE{1.0f, 0.0f, 0.0f, 1.0f};
+             Material_* material = nullptr;
+             ASSERT_GE(CreateMaterialFromRecord(&record, nullptr, &material), 0);
+             viewer->ApplyMaterial(&material);
+             ReleaseMaterial(&material);
+         }},
+        {"window size", [&] { viewer->SetWindowPos(nullptr, 0, 0, kWidth / 2, kHeight, SWP_NOMOVE | SWP_NOZORDER); }},
+    };
+    // Some changes draw at once themselves; either way the change is drawn by the next tick at
+    // the latest, and the tick after it finds nothing new.
+    for (const Case& c : cases) {
+        viewer->RenderNow();
+        Pump();
+        uint32_t frames = 0;
+        viewer->GetFrameStats(nullptr, nullptr);
+        c.apply();
+        ASSERT_TRUE(WaitForTimer(viewer->GetSafeHwnd(), VIEWER_FRAME_TIMER)) << c.change;
+        Pump();
+        viewer->GetFrameStats(&frames, nullptr);
+        if (std::string(c.change) == "nothing")
+            EXPECT_EQ(0u, frames);
+        else
+            EXPECT_GE(frames, 1u) << c.change;
+        viewer->GetFrameStats(nullptr, nullptr);
+        ASSERT_TRUE(WaitForTimer(viewer->GetSafeHwnd(), VIEWER_FRAME_TIMER)) << c.change;
+        Pump();
+        viewer->GetFrameStats(&frames, nullptr);
+        EXPECT_EQ(0u, frames) << c.change;
+    }
+
+    // Exposure always draws: the window's picture may be gone.
+    uint32_t frames = 0;
+    viewer->GetFrameStats(nullptr, nullptr);
+    viewer->Invalidate(FALSE);
+    viewer->UpdateWindow();
+    viewer->GetFrameStats(&frames, nullptr);
+    EXPECT_EQ(1u, frames);
+
+    // Something animating draws with every tick.
+    viewer->SetSpin(20.0f, 0.0f, 1);
+    viewer->RenderNow();
+    Pump();
+    viewer->GetFrameStats(nullptr, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        clock.tick += 33;
+        ASSERT_TRUE(WaitForTimer(viewer->GetSafeHwnd(), VIEWER_FRAME_TIMER));
+        Pump();
+    }
+    viewer->GetFrameStats(&frames, nullptr);
+    EXPECT_EQ(2u, frames);
+    viewer->SetSpin(0.0f, 0.0f, 1);
 }
 
 TEST_F(ViewerTest, ASpinTurnsTheCameraWithEveryFrameByTheTimePassed)
