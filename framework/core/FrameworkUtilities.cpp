@@ -6,6 +6,7 @@
 #include "mfc/WinThread.h"
 #include "mfc/Wnd.h"
 #include "win32/gdi/DeviceContext.h"
+#include "win32/kernel/CodePage.h"
 #include "win32/kernel/Files.h"
 #include "win32/kernel/Modules.h"
 #include "win32/kernel/MulDiv.h"
@@ -314,4 +315,14 @@ bool AreVisualStylesActive()
     bool recent = getVersion && SUCCEEDED(getVersion(&version)) && version.dwMajorVersion > 5;
     ::FreeLibrary(shell);
     return recent;
+}
+
+std::wstring AFWideText(const CString& text)
+{
+    const int length = text.GetLength();
+    if (length == 0) return {};
+    const int n = ::MultiByteToWideChar(1252, 0, text, length, nullptr, 0);
+    std::wstring w(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0) ::MultiByteToWideChar(1252, 0, text, length, w.data(), n);
+    return w;
 }

@@ -9,6 +9,7 @@
 #include "win32/gdi/Font.h"
 #include "win32/kernel/Types.h"
 
+#include <string>
 #include <vector>
 
 class CFont;
@@ -75,3 +76,6 @@ bool IsWindowsXPOrLater();
 // Themed controls: XP or later, the theme library present with an active theme for the
 // application, and a shell library above version 5.
 bool AreVisualStylesActive();
+
+// The system's text (code page 1252) as wide characters for GDI+ drawing.
+std::wstring AFWideText(const CString& text);

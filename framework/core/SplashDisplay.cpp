@@ -48,14 +48,6 @@ const TextSource textSources[3] = {
     {2442, 2444, 10, 10, 2443},
 };
 
-std::wstring wide(const CString& text)
-{
-    int n = ::MultiByteToWideChar(1252, 0, text, text.GetLength(), nullptr, 0);
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    if (n > 0) ::MultiByteToWideChar(1252, 0, text, text.GetLength(), w.data(), n);
-    return w;
-}
-
 void keepOnTop(HWND splash)
 {
     if (::IsWindow(splash)) ::SetWindowPos(splash, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -262,7 +254,7 @@ void CAFSplashDisplay::Paint()
             Gdiplus::Font font(L"Tahoma", 7, Gdiplus::FontStyleBold, Gdiplus::UnitPoint);
             for (const TextItem& item : m_texts) {
                 if (item.text.IsEmpty()) continue;
-                std::wstring text = wide(item.text);
+                std::wstring text = AFWideText(item.text);
                 POINT at = Resolve(item.position);
                 Gdiplus::SolidBrush brush{Gdiplus::Color(item.colour)};
                 graphics.DrawString(text.c_str(), static_cast<INT>(text.size()), &font,

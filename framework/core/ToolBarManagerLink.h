@@ -1,6 +1,6 @@
 // What the application class asks of the toolbar manager and of a docking main frame. The
-// toolbar manager lives in the toolbar library above this one, which defines these functions;
-// in a program without it the link-time defaults (LinkTimeDefaults.cpp) do nothing.
+// toolbar manager lives in the toolbar library above this one, which registers these operations
+// (AFWireToolbars, FrameworkWiring.h); unregistered, they are reported and do nothing.
 #pragma once
 
 #include "mfc/StringT.h"

@@ -45,6 +45,13 @@ CAFDialogContainer::CAFDialogContainer(bool tabbed) : m_exclusive(tabbed ? 1 : 0
     m_imageSet = AFContainerImageSet::Acquire();
     m_tileImage = m_imageSet->Tile();
     if (!AFLoadString(kTitleStringId, m_title)) m_title.Empty();
+    // The captions' fonts: the band's name (and the selected tab) in bold, the other tabs plain;
+    // the title of placeholder bands takes the bold one. A caption is as high as its pictures.
+    m_ownTitleFont = new Gdiplus::Font(L"Tahoma", 8.0f, Gdiplus::FontStyleBold, Gdiplus::UnitPoint);
+    m_ownCaptionFont = new Gdiplus::Font(L"Tahoma", 8.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPoint);
+    m_titleFont = m_ownTitleFont;
+    m_captionFontB = m_ownCaptionFont;
+    if (Gdiplus::Bitmap* piece = m_imageSet->Image(3200)) m_captionHeight = static_cast<int>(piece->GetHeight());
 }
 
 CAFDialogContainer::~CAFDialogContainer()
@@ -57,6 +64,9 @@ CAFDialogContainer::~CAFDialogContainer()
     delete m_background;
     delete m_tracker;
     for (DialogBand& band : m_bands) destroyBandObjects(band, false);
+    for (CAFDlgExpandButton* caption : m_retiredCaptions) delete caption;
+    delete m_ownTitleFont;
+    delete m_ownCaptionFont;
 }
 
 Gdiplus::Bitmap* const* CAFDialogContainer::Images() const { return m_imageSet->Images(); }
@@ -105,6 +115,12 @@ void CAFDialogContainer::PostNcDestroy()
 {
     delete m_tracker;
     m_tracker = nullptr;
+    deleteTabControls();
+    deleteRetiredCaptions();
+    // A marker row of a drag that never left (a marked caption is a band's and goes below).
+    if (m_dropMarker && m_dropMode != 3) delete m_dropMarker;
+    m_dropMarker = nullptr;
+    m_dropMode = 0;
     for (DialogBand& band : m_bands) {
         // The group's window is one of its sub-bands' windows.
         if (!band.subBands.empty()) band.window = nullptr;
@@ -761,7 +777,7 @@ void CAFDialogContainer::setHeightAt(int index, int height, bool onlyWhenChanged
 {
     DialogBand& b = m_bands[index];
     const int old = b.height;
-    b.height = std::max(height, b.minHeight);
+    b.height = std::max(std::min(height, kMaxBandHeight), b.minHeight);
     if (!onlyWhenChanged || height != old) RecalcLayout();
 }
 
@@ -923,9 +939,10 @@ bool CAFDialogContainer::SetState(const BYTE* buffer, int size)
         DialogBand& b = m_bands[cursor];
         if (b.id != r.id) continue;
         b.expanded = r.expanded != 0 ? 1 : 0;
-        // A damaged blob may carry negative sizes; they are taken as empty.
-        b.height = std::max(r.height, 0);
-        b.userHeight = std::max(r.userHeight, 0);
+        // A damaged blob may carry negative or huge sizes: they are bounded to what a window
+        // can show, so that the layout's sums stay in range.
+        b.height = std::clamp(r.height, 0, kMaxBandHeight);
+        b.userHeight = std::clamp(r.userHeight, 0, kMaxBandHeight);
         if (b.caption) b.caption->SetExpanded(b.expanded != 0);
     }
     RecalcLayout();
@@ -993,4 +1010,4 @@ int AFContainerContentHeight(HWND container)
     return c ? c->ContentHeight() : 0;
 }
 
-CAFDialogContainer* CAFWinAppImpl::CreateDialogContainer() { return new CAFDialogContainer(false); }
+

@@ -39,7 +39,9 @@ enum : UINT {
     WM_AFDC_TOGGLEEXCLUSIVE = WM_USER + 198,
     WM_AFDC_MENU199 = WM_USER + 199,
     WM_AFDC_EXPANDALL = WM_USER + 200,
-    WM_AFDC_SUBBANDSELECTED = WM_USER + 201
+    WM_AFDC_SUBBANDSELECTED = WM_USER + 201,
+    // The container to itself: captions of bands dragged out may go now.
+    WM_AFDC_RETIRED = WM_USER + 202
 };
 
 // What a caption sends with WM_USER+193.
@@ -56,6 +58,8 @@ struct AFForwardedMouse {
 };
 
 inline constexpr int kAFCaptionButtonId = 52004;
+// The tallest band: no window is taller (the layout gives up on larger client areas too).
+inline constexpr int kMaxBandHeight = 32760;
 inline constexpr int kAFContainerImageCount = 40;  // 39 caption images and the tile
 
 // Where a tabbed container shows one group of bands.
@@ -217,6 +221,9 @@ protected:
     void tabbedLayout();
     void stackGroups();
     void dragBandOut(const AFBandDragInfo& info);
+    void deleteTabControls();
+    void retireCaption(CAFDlgExpandButton* caption);
+    void deleteRetiredCaptions();
 
     // Messages (ContainerMessages.cpp, BandLayout.cpp).
     afx_msg void OnSize(UINT nType, int cx, int cy);
@@ -251,6 +258,7 @@ protected:
     afx_msg LRESULT OnDropTarget(WPARAM, LPARAM);
     afx_msg LRESULT OnDropMark(WPARAM, LPARAM);
     afx_msg LRESULT OnDropUnmark(WPARAM, LPARAM);
+    afx_msg LRESULT OnRetiredCaptions(WPARAM, LPARAM);
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
     DECLARE_MESSAGE_MAP()
 
@@ -266,11 +274,14 @@ protected:
     CScrollBar m_scrollBar;
     Gdiplus::Font* m_titleFont = nullptr;
     Gdiplus::Font* m_captionFontB = nullptr;
+    Gdiplus::Font* m_ownTitleFont = nullptr;
+    Gdiplus::Font* m_ownCaptionFont = nullptr;
     Gdiplus::Bitmap* m_sideImage = nullptr;
     int m_sideImageWidth = 0;
     int m_sideImageHeight = 0;
     std::vector<CTabCtrlEx*> m_tabControls;
     std::vector<CTabCtrlEx*> m_spareTabControls;
+    std::vector<CAFDlgExpandButton*> m_retiredCaptions;
     CFont* m_tabFont = nullptr;
     int m_tabWidth = 0;
     int m_tabHeight = 0;

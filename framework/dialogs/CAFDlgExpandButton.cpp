@@ -2,6 +2,7 @@
 
 #include "engine/core/client/ImageUtilities.h"
 #include "framework/core/CAFWinApp.h"
+#include "framework/core/FrameworkUtilities.h"
 #include "framework/core/ImageResources.h"
 #include "framework/core/RegisteredMessages.h"
 #include "framework/dialogs/CAFDialogContainer.h"
@@ -21,13 +22,6 @@ namespace {
 
 const UINT wmParentIsDlgCont = ::RegisterWindowMessageA(AFMSG_PARENT_IS_DLG_CONT);
 const UINT wmIsDialogContainer = ::RegisterWindowMessageA(AFMSG_DC_IS_DIALOG_CONTAINER);
-
-std::wstring wide(const CString& text)
-{
-    std::wstring w;
-    for (int i = 0; i < text.GetLength(); ++i) w.push_back(static_cast<wchar_t>(static_cast<unsigned char>(text[i])));
-    return w;
-}
 
 // The string with an id, up to its first '\n'.
 CString firstField(UINT id)
@@ -182,7 +176,7 @@ int CAFDlgExpandButton::measure(const CString& text, Gdiplus::Font* font) const
     Gdiplus::Bitmap scratch(1, 1, PixelFormat32bppARGB);
     Gdiplus::Graphics g(&scratch);
     Gdiplus::RectF box;
-    const std::wstring w = wide(text);
+    const std::wstring w = AFWideText(text);
     g.MeasureString(w.c_str(), static_cast<INT>(w.size()), font, Gdiplus::PointF(0, 0), &box);
     return static_cast<int>(std::lround(box.Width));
 }
@@ -371,7 +365,7 @@ void CAFDlgExpandButton::drawText(Gdiplus::Graphics& g, const CString& text, Gdi
     format.SetAlignment(align == 0 ? Gdiplus::StringAlignmentNear
                                    : align == 1 ? Gdiplus::StringAlignmentCenter : Gdiplus::StringAlignmentFar);
     Gdiplus::SolidBrush brush(colourOf(colour));
-    const std::wstring s = wide(text);
+    const std::wstring s = AFWideText(text);
     g.DrawString(s.c_str(), static_cast<INT>(s.size()), font, Gdiplus::RectF(x, y, w, h), &format, &brush);
 }
 

@@ -88,6 +88,9 @@ public:
     void SelectTab(int tabIndex);
     const std::vector<CaptionTab>& Tabs() const { return m_tabs; }
     int GetSelectedTab() const { return m_selected; }
+    // Where the text area ends and how far the tab strip is moved right (after a rendering).
+    int GetTextAreaRight() const { return m_textRight; }
+    int GetStripOffset() const { return m_stripOffset; }
     void ShowDropMarker(const CString& text);
     void HideDropMarker();
     void SetExplicitText(const CString& text);

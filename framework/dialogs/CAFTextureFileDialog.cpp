@@ -58,9 +58,9 @@ bool CAFTextureFileDialog::GetSelection(CString& path, CString& name, bool resol
     return true;
 }
 
-// The application's factory of texture dialogs.
-CAFTextureFileDialog* CAFWinAppImpl::CreateTextureFileDialog(BOOL openDialog, LPCSTR defaultExtension, LPCSTR fileName,
-                                                             DWORD flags, LPCSTR filter, CWnd* parent)
+// The application's factory of texture dialogs (DialogWiring.cpp registers it).
+CAFTextureFileDialog* AFMakeTextureFileDialog(BOOL openDialog, LPCSTR defaultExtension, LPCSTR fileName, DWORD flags,
+                                              LPCSTR filter, CWnd* parent)
 {
     return new CAFTextureFileDialog(openDialog, defaultExtension, fileName, flags, filter, parent,
                                     AF_IDD_TEXTURE_FILE_DIALOG, AF_IDC_PREVIEW_PLACEHOLDER);

@@ -27,3 +27,7 @@ public:
 protected:
     CString m_initialName;
 };
+
+// The application's factory of texture dialogs.
+CAFTextureFileDialog* AFMakeTextureFileDialog(BOOL openDialog, LPCSTR defaultExtension, LPCSTR fileName, DWORD flags,
+                                              LPCSTR filter, CWnd* parent);

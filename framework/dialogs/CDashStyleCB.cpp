@@ -24,9 +24,9 @@ void CDashStyleCB::DrawData(Gdiplus::DashStyle style, Gdiplus::Graphics* graphic
     graphics->DrawLine(&pen, rect.left, y, rect.right, y);
 }
 
-// The application's factory: a dash-style combo bound to a variable, registered with the framework
+// The application's factory (DialogWiring.cpp registers it): a dash-style combo bound to a variable, registered with the framework
 // dialog that will hold it as the control with the id.
-CDashStyleCB* CAFWinAppImpl::CreateDashStyleCombo(void* dashStyle, CWnd* dialog, UINT id)
+CDashStyleCB* AFMakeDashStyleCombo(void* dashStyle, CWnd* dialog, UINT id)
 {
     auto* combo = new CDashStyleCB(static_cast<Gdiplus::DashStyle*>(dashStyle));
     if (auto* owner = dynamic_cast<CAFDialogImpl*>(dialog)) owner->AddControl(combo, static_cast<int>(id));

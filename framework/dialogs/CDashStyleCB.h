@@ -13,3 +13,7 @@ public:
     void DrawData(Gdiplus::DashStyle style, Gdiplus::Graphics* graphics, const RECT& rect, DWORD textColour,
                   DWORD backColour, LPDRAWITEMSTRUCT drawItem) override;
 };
+
+// The application's factory: a dash-style combo bound to a variable, registered with the
+// framework dialog that will hold it as the control with the id.
+CDashStyleCB* AFMakeDashStyleCombo(void* dashStyle, CWnd* dialog, UINT id);

@@ -7,6 +7,60 @@ namespace {
 
 AFContainerImageSet* g_set = nullptr;
 
+constexpr int kCaptionHeight = 20;
+
+// A caption piece: a vertical gradient with a darker line along the bottom, and the outer edge
+// on the left or right piece.
+Gdiplus::Bitmap* drawPiece(int width, bool expanded, int edge)
+{
+    auto* bitmap = new Gdiplus::Bitmap(width, kCaptionHeight, PixelFormat32bppARGB);
+    Gdiplus::Graphics g(bitmap);
+    const Gdiplus::Color top = expanded ? Gdiplus::Color(255, 236, 242, 250) : Gdiplus::Color(255, 242, 242, 242);
+    const Gdiplus::Color bottom = expanded ? Gdiplus::Color(255, 190, 207, 230) : Gdiplus::Color(255, 212, 212, 212);
+    Gdiplus::LinearGradientBrush fill(Gdiplus::RectF(0, 0, static_cast<float>(width), kCaptionHeight), top, bottom,
+                                      Gdiplus::LinearGradientModeVertical);
+    g.FillRectangle(&fill, 0, 0, width, kCaptionHeight);
+    Gdiplus::Pen line(expanded ? Gdiplus::Color(255, 130, 150, 180) : Gdiplus::Color(255, 160, 160, 160));
+    g.DrawLine(&line, 0, kCaptionHeight - 1, width, kCaptionHeight - 1);
+    g.DrawLine(&line, 0, 0, width, 0);
+    if (edge < 0) g.DrawLine(&line, 0, 0, 0, kCaptionHeight);
+    if (edge > 0) g.DrawLine(&line, width - 1, 0, width - 1, kCaptionHeight);
+    return bitmap;
+}
+
+// The expand or collapse zone: a triangle pointing right (collapsed band) or down (open band),
+// darker while pressed.
+Gdiplus::Bitmap* drawArrow(bool down, bool pressed)
+{
+    auto* bitmap = new Gdiplus::Bitmap(18, kCaptionHeight, PixelFormat32bppARGB);
+    Gdiplus::Graphics g(bitmap);
+    g.Clear(Gdiplus::Color(0, 0, 0, 0));
+    g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    Gdiplus::SolidBrush brush(pressed ? Gdiplus::Color(255, 20, 40, 80) : Gdiplus::Color(255, 80, 90, 110));
+    const Gdiplus::PointF right[] = {{6, 6}, {12, 10}, {6, 14}};
+    const Gdiplus::PointF downward[] = {{5, 7}, {13, 7}, {9, 13}};
+    g.FillPolygon(&brush, down ? downward : right, 3);
+    return bitmap;
+}
+
+// The framework's own picture for a caption image that the program's resources lack.
+Gdiplus::Bitmap* defaultImage(UINT id)
+{
+    switch (id) {
+    case 3200: return drawPiece(4, false, -1);
+    case 3201: return drawPiece(8, false, 0);
+    case 3208: return drawPiece(4, false, 1);
+    case 3242: return drawPiece(4, true, -1);
+    case 3243: return drawPiece(8, true, 0);
+    case 3244: return drawPiece(4, true, 1);
+    case 3205: return drawArrow(true, false);
+    case 3224: return drawArrow(true, true);
+    case 3206: return drawArrow(false, false);
+    case 3225: return drawArrow(false, true);
+    default: return nullptr;
+    }
+}
+
 }  // namespace
 
 int AFContainerImageSet::SlotOf(UINT id)
@@ -26,12 +80,19 @@ AFContainerImageSet::AFContainerImageSet()
     }
     // The expanded caption pieces fall back to the collapsed ones.
     static const UINT fallbacks[][2] = {{3242, 3200}, {3243, 3201}, {3244, 3208}};
+    const bool ownPieces = m_images[SlotOf(3200)] != nullptr;
     for (const auto& f : fallbacks) {
         int slot = SlotOf(f[0]);
-        if (!m_images[slot]) {
+        if (!m_images[slot] && ownPieces) {
             m_images[slot] = m_images[SlotOf(f[1])];
             m_borrowed[slot] = true;
         }
+    }
+    // Without the program's pictures the captions draw the framework's own, so that a caption
+    // shows where it is and whether its band is open.
+    for (UINT id : {3200u, 3201u, 3208u, 3242u, 3243u, 3244u, 3205u, 3224u, 3206u, 3225u}) {
+        int slot = SlotOf(id);
+        if (!m_images[slot]) m_images[slot] = defaultImage(id);
     }
 }
 

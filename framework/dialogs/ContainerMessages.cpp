@@ -2,6 +2,7 @@
 // keys, and one background for the container and all its child windows.
 #include "engine/core/client/ImageUtilities.h"
 #include "framework/core/CAFWinApp.h"
+#include "framework/core/FrameworkUtilities.h"
 #include "framework/core/RegisteredMessages.h"
 #include "framework/dialogs/CAFDialogContainer.h"
 #include "framework/dialogs/CAFDialogImpl.h"
@@ -29,13 +30,6 @@ const UINT wmDropUnmark = ::RegisterWindowMessageA(AFMSG_DLG_FLOAT_DROP_UNMARK);
 constexpr UINT kStoreContents = 2127;
 constexpr UINT kLoadContents = 2126;
 constexpr UINT kThirdContents = 2134;
-
-std::wstring wide(const CString& text)
-{
-    std::wstring w;
-    for (int i = 0; i < text.GetLength(); ++i) w.push_back(static_cast<wchar_t>(static_cast<unsigned char>(text[i])));
-    return w;
-}
 
 }  // namespace
 
@@ -72,6 +66,7 @@ BEGIN_MESSAGE_MAP(CAFDialogContainer, CWnd)
     ON_REGISTERED_MESSAGE(wmDropTarget, &CAFDialogContainer::OnDropTarget)
     ON_REGISTERED_MESSAGE(wmDropMark, &CAFDialogContainer::OnDropMark)
     ON_REGISTERED_MESSAGE(wmDropUnmark, &CAFDialogContainer::OnDropUnmark)
+    ON_MESSAGE(WM_AFDC_RETIRED, &CAFDialogContainer::OnRetiredCaptions)
 END_MESSAGE_MAP()
 
 LRESULT CAFDialogContainer::OnCaptionExpand(WPARAM expand, LPARAM index)
@@ -203,9 +198,20 @@ LRESULT CAFDialogContainer::OnIsDialogContainer(WPARAM, LPARAM) { return 42; }
 
 LRESULT CAFDialogContainer::OnCastToDialogContainer(WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(this); }
 
-LRESULT CAFDialogContainer::OnDrawChildBackground(WPARAM graphics, LPARAM rect)
+LRESULT CAFDialogContainer::OnDrawChildBackground(WPARAM wParam, LPARAM lParam)
 {
-    if (graphics && rect) DrawBackground(reinterpret_cast<Gdiplus::Graphics*>(graphics), *reinterpret_cast<const RECT*>(rect));
+    auto* graphics = reinterpret_cast<Gdiplus::Graphics*>(wParam);
+    const auto* screen = reinterpret_cast<const RECT*>(lParam);
+    if (!graphics || !screen || !m_hWnd) return 1;
+    // The asking child has shifted the graphics so that our client coordinates land on it: the
+    // background goes to the rectangle's place in our client area.
+    POINT origin{screen->left, screen->top};
+    ScreenToClient(&origin);
+    Gdiplus::Matrix saved;
+    graphics->GetTransform(&saved);
+    graphics->TranslateTransform(static_cast<float>(origin.x), static_cast<float>(origin.y));
+    DrawBackground(graphics, *screen);
+    graphics->SetTransform(&saved);
     return 1;
 }
 
@@ -246,15 +252,20 @@ BOOL CAFDialogContainer::PreTranslateMessage(MSG* msg)
 
 void CAFDialogContainer::OnDestroy()
 {
-    if (m_tabbed) {
-        for (CTabCtrlEx* t : m_tabControls) delete t;
-        for (CTabCtrlEx* t : m_spareTabControls) delete t;
-        m_tabControls.clear();
-        m_spareTabControls.clear();
-        delete m_tabFont;
-        m_tabFont = nullptr;
-    }
+    // The tab controls' windows (with band windows inside) go down after this one: their objects
+    // are deleted once every window is gone (PostNcDestroy).
     CWnd::OnDestroy();
+}
+
+void CAFDialogContainer::deleteTabControls()
+{
+    for (CTabCtrlEx* t : m_tabControls) delete t;
+    for (CTabCtrlEx* t : m_spareTabControls) delete t;
+    m_tabControls.clear();
+    m_spareTabControls.clear();
+    m_groups.clear();
+    delete m_tabFont;
+    m_tabFont = nullptr;
 }
 
 // The side image and the background.
@@ -391,7 +402,7 @@ void CAFDialogContainer::OnPaint()
             format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
             format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
             format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
-            const std::wstring title = wide(m_title);
+            const std::wstring title = AFWideText(m_title);
             for (const DialogBand& b : m_bands) {
                 if (b.window || !hasContent(b) || !(b.flags & AFDC_BAND_PLACEHOLDER)) continue;
                 const int top = b.top - m_scrollPos + (hasVisibleCaption(b) ? m_captionHeight : 0);

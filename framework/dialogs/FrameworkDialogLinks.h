@@ -1,7 +1,5 @@
 // What the dialogs reach in the framework's focus bars and dialog containers, which live in files
-// of their own. Until a file defines one of these functions, DialogLinkDefaults.cpp answers with
-// a neutral default (no grip, no container); the file that defines one deletes its default there
-// (a weak default beside a strong definition in another member of the same archive may be kept).
+// of their own (CAFFocusbarGrip.cpp, CAFDialogContainer.cpp).
 #pragma once
 
 #include "gdiplus/Color.h"

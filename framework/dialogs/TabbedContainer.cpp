@@ -382,11 +382,10 @@ void CAFDialogContainer::dragBandOut(const AFBandDragInfo& info)
         }
     } else {
         DialogBand copy = std::move(band);
-        if (copy.caption) {
-            if (copy.caption->m_hWnd) copy.caption->DestroyWindow();
-            delete copy.caption;
-            copy.caption = nullptr;
-        }
+        // The drag comes from this caption's own mouse handler: it is hidden now and goes once
+        // that handler has returned.
+        if (copy.caption) retireCaption(copy.caption);
+        copy.caption = nullptr;
         m_bands.erase(m_bands.begin() + index);
         removed.push_back(std::move(copy));
     }
@@ -394,6 +393,29 @@ void CAFDialogContainer::dragBandOut(const AFBandDragInfo& info)
     RecalcLayout();
     postToNotify(wmBandDropped, 0, 0);
     m_dropHandler->OnBandsDragged(this, removed, info.screen.x, info.screen.y, rect, m_dropAcceptMode == 2);
+}
+
+void CAFDialogContainer::retireCaption(CAFDlgExpandButton* caption)
+{
+    if (caption->m_hWnd) caption->ShowWindow(SW_HIDE);
+    m_retiredCaptions.push_back(caption);
+    if (m_hWnd) PostMessage(WM_AFDC_RETIRED, 0, 0);
+}
+
+void CAFDialogContainer::deleteRetiredCaptions()
+{
+    std::vector<CAFDlgExpandButton*> retired;
+    retired.swap(m_retiredCaptions);
+    for (CAFDlgExpandButton* caption : retired) {
+        if (caption->m_hWnd) caption->DestroyWindow();
+        delete caption;
+    }
+}
+
+LRESULT CAFDialogContainer::OnRetiredCaptions(WPARAM, LPARAM)
+{
+    deleteRetiredCaptions();
+    return 0;
 }
 
 // Bands dragged over this container.
@@ -409,6 +431,8 @@ LRESULT CAFDialogContainer::OnDropMark(WPARAM wParam, LPARAM lParam)
 {
     auto* io = reinterpret_cast<RECT*>(wParam);
     if (!io) return 0;
+    // A mark that was not taken back first (the drag moved on): it goes before the new one.
+    if (m_dropMarker) OnDropUnmark(0, 0);
     const CString text = lParam ? CString(reinterpret_cast<LPCSTR>(lParam)) : CString();
     const POINT screen{io->left, io->top};
     POINT p = screen;

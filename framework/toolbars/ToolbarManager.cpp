@@ -2,7 +2,7 @@
 
 #include "framework/core/CAFWinApp.h"
 #include "framework/core/FeatureManager.h"
-#include "framework/core/ToolBarManagerLink.h"
+#include "framework/core/FrameworkWiring.h"
 #include "framework/toolbars/CAFToolbar.h"
 #include "framework/toolbars/TextFields.h"
 #include "gdiplus/Bitmap.h"
@@ -77,14 +77,17 @@ bool AFClampRectToMonitor(RECT& rect)
 }
 
 // What the application class asks of the toolbar manager.
-bool AFToolBarManagerSaveConfig() { return AFGetToolBarManager()->SaveConfig(); }
-void AFToolBarManagerGetConfigPath(CString& path) { AFGetToolBarManager()->GetConfigPath(path); }
-void AFToolBarManagerResetToolBarRecords() { AFGetToolBarManager()->ResetToolBarRecords(); }
-bool AFToolBarManagerReloadConfig(LPCSTR path) { return AFGetToolBarManager()->ReloadConfig(path); }
-void AFToolBarManagerApplyMenuBlob() { AFGetToolBarManager()->ApplyMenuBlob(); }
-void AFToolBarManagerRestoreFloatingBars(CWnd* frame)
+void AFWireToolbars()
 {
-    if (frame && frame->IsFrameWnd()) AFGetToolBarManager()->RestoreToolBarPositions(static_cast<CFrameWnd*>(frame));
+    AFFrameworkPieces& pieces = AFWiredPieces();
+    pieces.toolBarManagerSaveConfig = [] { return AFGetToolBarManager()->SaveConfig(); };
+    pieces.toolBarManagerGetConfigPath = [](CString& path) { AFGetToolBarManager()->GetConfigPath(path); };
+    pieces.toolBarManagerResetToolBarRecords = [] { AFGetToolBarManager()->ResetToolBarRecords(); };
+    pieces.toolBarManagerReloadConfig = [](LPCSTR path) { return AFGetToolBarManager()->ReloadConfig(path); };
+    pieces.toolBarManagerApplyMenuBlob = [] { AFGetToolBarManager()->ApplyMenuBlob(); };
+    pieces.toolBarManagerRestoreFloatingBars = [](CWnd* frame) {
+        if (frame && frame->IsFrameWnd()) AFGetToolBarManager()->RestoreToolBarPositions(static_cast<CFrameWnd*>(frame));
+    };
 }
 
 // --- Records ---------------------------------------------------------------------------------

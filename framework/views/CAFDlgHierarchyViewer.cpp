@@ -42,6 +42,7 @@ void CAFDlgHierarchyViewer::DestroyFrames()
 {
     DestroyListFrame();
     DestroyTreeFrame();
+    DeleteGoneFrames();
 }
 
 void CAFDlgHierarchyViewer::PlaceFrame(CWnd* frame, CWnd* dialog, UINT controlId)

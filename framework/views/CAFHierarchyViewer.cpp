@@ -1,12 +1,12 @@
 #include "framework/views/CAFHierarchyViewer.h"
 
 #include "framework/core/CAFWinApp.h"
+#include "framework/dialogs/IAFDialogContainer.h"
 #include "framework/views/CHListView.h"
 #include "framework/views/CHTreeView.h"
 #include "framework/views/CHierarchyNode.h"
 #include "framework/views/CListFrameWithTBs.h"
 #include "framework/views/CTreeFrame.h"
-#include "framework/views/ContainerBands.h"
 #include "framework/views/HierarchyNavigation.h"
 #include "framework/views/INodeData.h"
 #include "mfc/Afx.h"
@@ -35,6 +35,36 @@ CAFHierarchyViewer::~CAFHierarchyViewer()
     DestroyWindows();
 }
 
+void CAFHierarchyViewer::OnFrameDestroyed(CTreeOrListFrame* frame)
+{
+    bool inBand = false;
+    if (frame && frame == m_treeFrame) {
+        m_treeFrame = nullptr;
+        inBand = m_treeInBand;
+        m_treeInBand = false;
+        if (m_listFrame) m_listFrame->SetPartner(nullptr);
+    } else if (frame && frame == m_listFrame) {
+        m_listFrame = nullptr;
+        inBand = m_listInBand;
+        m_listInBand = false;
+        if (m_treeFrame) m_treeFrame->SetPartner(nullptr);
+    } else {
+        return;
+    }
+    // A band's window belongs to its container, which deletes it; a frame placed elsewhere stays
+    // the viewer's to delete once its window is gone.
+    if (!inBand) m_goneFrames.push_back(frame);
+    // Both bands going down means the container is going (or gave them up): it is not asked again.
+    if (m_container && !m_treeInBand && !m_listInBand) m_container = nullptr;
+}
+
+void CAFHierarchyViewer::DeleteGoneFrames()
+{
+    std::vector<CTreeOrListFrame*> gone;
+    gone.swap(m_goneFrames);
+    for (CTreeOrListFrame* frame : gone) delete frame;
+}
+
 UINT CAFHierarchyViewer::TreeBandId() const { return (m_settings.bandGroup << 16) | (m_settings.treeId & 0xFFFF); }
 UINT CAFHierarchyViewer::ListBandId() const { return (m_settings.bandGroup << 16) | (m_settings.listId & 0xFFFF); }
 
@@ -43,6 +73,8 @@ void CAFHierarchyViewer::DestroyTreeFrame()
     CTreeFrame* frame = m_treeFrame;
     m_treeFrame = nullptr;
     if (!frame) return;
+    if (m_treeInBand && m_container) m_container->RemoveBand(frame);
+    m_treeInBand = false;
     if (frame->m_hWnd) frame->DestroyWindow();
     delete frame;
 }
@@ -52,6 +84,8 @@ void CAFHierarchyViewer::DestroyListFrame()
     CListFrameWithTBs* frame = m_listFrame;
     m_listFrame = nullptr;
     if (!frame) return;
+    if (m_listInBand && m_container) m_container->RemoveBand(frame);
+    m_listInBand = false;
     if (frame->m_hWnd) frame->DestroyWindow();
     delete frame;
 }
@@ -76,27 +110,27 @@ void CAFHierarchyViewer::ShowHierarchy()
 bool CAFHierarchyViewer::Attach(IAFDialogContainer* container, UINT groupBandId, UINT treeBandFlags, UINT listBandFlags)
 {
     if (!container || m_container) return false;
-    CWnd* parent = ContainerWindow(container);
-    if (!CreateTreeFrame(parent)) return false;
+    CWnd* parent = container->GetWnd();
+    if (!parent || !parent->m_hWnd || !CreateTreeFrame(parent)) return false;
     if (HasList()) CreateListFrame(parent);
     ConnectFrames();
     ShowHierarchy();
     if (HasTree() && m_treeFrame) {
         UINT id = TreeBandId();
         Gdiplus::Bitmap* picture = AFGetBandImage(nullptr, 1, id);
-        if (groupBandId != 0)
-            ContainerAddTab(container, groupBandId, id, m_treeFrame, treeBandFlags | kBandFlexible, picture, m_settings.treeCaptionId);
-        else
-            ContainerAddBand(container, id, m_treeFrame, treeBandFlags | kBandFlexible, picture, m_settings.treeCaptionId);
+        const int flags = static_cast<int>(treeBandFlags | kBandFlexible), caption = static_cast<int>(m_settings.treeCaptionId);
+        m_treeInBand = groupBandId != 0
+                           ? container->AddTab(static_cast<int>(groupBandId), static_cast<int>(id), m_treeFrame, flags, picture, caption)
+                           : container->AddBand(static_cast<int>(id), m_treeFrame, flags, picture, caption);
         m_treeFrame->m_nIDHelp = m_settings.treeId;
     }
     if (HasList() && m_listFrame) {
         UINT id = ListBandId();
         Gdiplus::Bitmap* picture = AFGetBandImage(nullptr, 1, id);
-        if (groupBandId != 0)
-            ContainerAddTab(container, groupBandId, id, m_listFrame, listBandFlags | kBandFlexible, picture, m_settings.listCaptionId);
-        else
-            ContainerAddBand(container, id, m_listFrame, listBandFlags | kBandFlexible, picture, m_settings.listCaptionId);
+        const int flags = static_cast<int>(listBandFlags | kBandFlexible), caption = static_cast<int>(m_settings.listCaptionId);
+        m_listInBand = groupBandId != 0
+                           ? container->AddTab(static_cast<int>(groupBandId), static_cast<int>(id), m_listFrame, flags, picture, caption)
+                           : container->AddBand(static_cast<int>(id), m_listFrame, flags, picture, caption);
         m_listFrame->m_nIDHelp = m_settings.listId;
     }
     if (m_treeFrame || m_listFrame) {
@@ -109,8 +143,10 @@ bool CAFHierarchyViewer::Attach(IAFDialogContainer* container, UINT groupBandId,
 bool CAFHierarchyViewer::Detach(IAFDialogContainer* container)
 {
     if (!container || container != m_container) return false;
-    if (m_treeFrame) ContainerRemoveBand(container, m_treeFrame);
-    if (m_listFrame) ContainerRemoveBand(container, m_listFrame);
+    // Removed bands are the viewer's again.
+    if (m_treeFrame && m_treeInBand) container->RemoveBand(m_treeFrame);
+    if (m_listFrame && m_listInBand) container->RemoveBand(m_listFrame);
+    m_treeInBand = m_listInBand = false;
     // The container leaves the windows of removed bands alone: they go here.
     DestroyListFrame();
     DestroyTreeFrame();
@@ -193,6 +229,7 @@ void CAFHierarchyViewer::DestroyWindows()
     if (m_container) Detach(m_container);
     DestroyTreeFrame();
     DestroyListFrame();
+    DeleteGoneFrames();
 }
 
 void CAFHierarchyViewer::SetMode(UINT mode)
@@ -200,8 +237,8 @@ void CAFHierarchyViewer::SetMode(UINT mode)
     if (!m_container) return;
     currentMode = mode;
     bool show = (mode & m_settings.modeMask) == mode;
-    if (m_treeFrame) ContainerShowBand(m_container, m_treeFrame, show);
-    if (m_listFrame) ContainerShowBand(m_container, m_listFrame, show);
+    if (m_treeFrame) m_container->ShowBand(m_treeFrame, show);
+    if (m_listFrame) m_container->ShowBand(m_listFrame, show);
 }
 
 void CAFHierarchyViewer::SetModeIf(UINT mode, bool expected)
@@ -214,22 +251,22 @@ bool CAFHierarchyViewer::IsHiddenInMode() { return (currentMode & m_settings.mod
 void CAFHierarchyViewer::ExpandBands(bool expand)
 {
     if (!m_container) return;
-    if (m_treeFrame) ContainerExpandBand(m_container, m_treeFrame, expand);
-    if (m_listFrame) ContainerExpandBand(m_container, m_listFrame, expand);
+    if (m_treeFrame) m_container->ExpandBand(m_treeFrame, expand);
+    if (m_listFrame) m_container->ExpandBand(m_listFrame, expand);
 }
 
 void CAFHierarchyViewer::OpenBands(bool tree, bool list)
 {
     if (!m_container) return;
-    if (tree && HasTree() && m_treeFrame) ContainerExpandBand(m_container, m_treeFrame, true);
-    if (list && HasList() && m_listFrame) ContainerExpandBand(m_container, m_listFrame, true);
+    if (tree && HasTree() && m_treeFrame) m_container->ExpandBand(m_treeFrame, true);
+    if (list && HasList() && m_listFrame) m_container->ExpandBand(m_listFrame, true);
 }
 
 void CAFHierarchyViewer::OpenBandsAgain(bool tree, bool list)
 {
     if (!m_container) return;
-    if (tree && HasTree() && m_treeFrame) ContainerOpenBand(m_container, m_treeFrame);
-    if (list && HasList() && m_listFrame) ContainerOpenBand(m_container, m_listFrame);
+    if (tree && HasTree() && m_treeFrame) m_container->OpenBand(m_treeFrame);
+    if (list && HasList() && m_listFrame) m_container->OpenBand(m_listFrame);
 }
 
 bool CAFHierarchyViewer::AddListNode(void* data, bool is3D)

@@ -7,7 +7,10 @@
 #include "framework/views/CHierarchy.h"
 #include "framework/views/IHierarchyViewer.h"
 
+#include <vector>
+
 class CHierarchyNode;
+class CTreeOrListFrame;
 
 class CAFHierarchyViewer : public IHierarchyViewer, public hierarchy::IHierarchyObserver {
 public:
@@ -59,6 +62,10 @@ public:
     IAFDialogContainer* GetContainer() const { return m_container; }
     UINT GetCurrentMode() const { return currentMode; }
 
+    // A frame's window is going down: the viewer forgets the frame. The frame of a band is
+    // deleted by its container; any other is deleted by the viewer later.
+    void OnFrameDestroyed(CTreeOrListFrame* frame);
+
 protected:
     // Partners, the default node toolbar and the hierarchy in the tree, as every placement needs.
     void ConnectFrames();
@@ -70,6 +77,7 @@ protected:
     UINT ListBandId() const;
     void DestroyTreeFrame();
     void DestroyListFrame();
+    void DeleteGoneFrames();
 
     CTreeFrame* m_treeFrame = nullptr;
     CListFrameWithTBs* m_listFrame = nullptr;
@@ -77,4 +85,9 @@ protected:
     CAFHierarchyViewerSettings m_settings;
     UINT currentMode = 0;
     bool ownsTreeFrame = true;
+    // Whether a frame is a band of the container (which then owns the frame object).
+    bool m_treeInBand = false;
+    bool m_listInBand = false;
+    // Frames whose windows went down with an ancestor, deleted by the viewer.
+    std::vector<CTreeOrListFrame*> m_goneFrames;
 };

@@ -23,9 +23,9 @@ UINT abortMessage()
 
 }  // namespace
 
-// The application's factory: the in-place dash-style editor of an item (its window is made by
-// the item).
-CWnd* CAFWinAppImpl::CreateDashStyleLabelEdit(CCLVIWithEditLabel* item)
+// The application's factory (wired by AFWireViews): the in-place dash-style editor of an item
+// (its window is made by the item).
+CWnd* AFMakeDashStyleLabelEdit(CCLVIWithEditLabel* item)
 {
     if (!item) return nullptr;
     return new CLabelEditCtrl<CDashStyleCB, CCLVIWithEditLabel>(item);

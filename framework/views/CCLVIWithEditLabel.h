@@ -52,3 +52,6 @@ private:
     AFLineStyleValue m_value;
     HWND m_editor = nullptr;
 };
+
+// The in-place dash-style editor of an item: the application's factory, wired by AFWireViews.
+CWnd* AFMakeDashStyleLabelEdit(CCLVIWithEditLabel* item);

@@ -69,6 +69,8 @@ void CListFrame::SetBandId(UINT id)
 void CListFrame::OnDestroy()
 {
     if (m_view) m_view->ReleaseViewState();
+    // The bar deletes itself with its window, after this one.
+    m_toolbar = nullptr;
     CTreeOrListFrame::OnDestroy();
 }
 

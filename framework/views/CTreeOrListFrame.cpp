@@ -18,6 +18,7 @@ IMPLEMENT_DYNAMIC(CTreeOrListFrame, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CTreeOrListFrame, CFrameWnd)
     ON_WM_CREATE()
+    ON_WM_DESTROY()
     ON_REGISTERED_MESSAGE(wmHiddenInCurrentMode, &CTreeOrListFrame::OnHiddenInCurrentMode)
     ON_REGISTERED_MESSAGE(wmGetBandId, &CTreeOrListFrame::OnGetBandId)
 END_MESSAGE_MAP()
@@ -66,6 +67,17 @@ INodeConstructor* CTreeOrListFrame::GetViewerConstructor() const
 {
     auto* viewer = dynamic_cast<CAFHierarchyViewer*>(m_viewer);
     return viewer ? viewer->GetSettings().constructor.Get() : nullptr;
+}
+
+void CTreeOrListFrame::OnDestroy()
+{
+    // The view deletes itself with its window, which goes down after this one; the viewer
+    // forgets the frame (it may go down with an ancestor that neither of them knows about).
+    OnViewGone();
+    IHierarchyViewer* viewer = m_viewer;
+    m_viewer = nullptr;
+    if (auto* owner = dynamic_cast<CAFHierarchyViewer*>(viewer)) owner->OnFrameDestroyed(this);
+    CFrameWnd::OnDestroy();
 }
 
 // The object outlives its window; its owner deletes it.

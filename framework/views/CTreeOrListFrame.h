@@ -31,6 +31,7 @@ public:
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+    afx_msg void OnDestroy();
     afx_msg LRESULT OnHiddenInCurrentMode(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnGetBandId(WPARAM wParam, LPARAM lParam);
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;

@@ -3,6 +3,7 @@
 #include "player/app/CMainWnd.h"
 #include "player/app/ProducerIds.h"
 #include "player/app/ProjectFileType.h"
+#include "framework/core/FrameworkWiring.h"
 #include "win32/kernel/Modules.h"
 #include "win32/kernel/Threads.h"
 
@@ -16,7 +17,13 @@ const GUID* const kAcceptedProducers[] = {&kDesignProducer, &kPublisherProducer,
 
 }  // namespace
 
-InternetControlApp::InternetControlApp() = default;
+InternetControlApp::InternetControlApp()
+{
+    // The player offers the whole framework through its factories.
+    AFWireToolbars();
+    AFWireDialogs();
+    AFWireViews();
+}
 
 InternetControlApp::~InternetControlApp() = default;
 

@@ -199,3 +199,10 @@ TEST(FrameworkUtilities, GlobalsCleanerUnregistersWhenItDidNotRun)
     EXPECT_TRUE(ran.m_done);
     EXPECT_TRUE(app.m_exitCleaners.empty());
 }
+
+TEST(FrameworkUtilities, TextForDrawingComesThroughTheCodePage)
+{
+    // Code page 1252 has its own characters at 0x80 to 0x9F (the euro sign, quotes, dashes).
+    EXPECT_EQ(AFWideText("\x80 5 \x84Tor\x93 \x96 Gr\xF6\xDF" "e"), L"\u20AC 5 \u201ETor\u201C \u2013 Gr\u00F6\u00DFe");
+    EXPECT_EQ(AFWideText(""), L"");
+}

@@ -203,6 +203,7 @@ TEST_F(ContainerTest, TheLayoutIsStoredAndReadBack)
     };
     std::vector<AFLayoutRecord> both = {{9, 1, 55, 60}, {7, 0, 5, 6}};
     std::vector<AFLayoutRecord> twice = {{7, 1, 11, 11}, {7, 1, 22, 22}, {123, 0, 1, 1}};
+    std::vector<AFLayoutRecord> huge = {{7, 1, 0x7FFFFFF0, 0x7FFFFFF0}, {9, 1, 0x7FFFFFF0, 0x7FFFFFF0}};
     std::vector<BYTE> version2 = bytesOf(both);
     version2[0] = 2;
     const Case cases[] = {
@@ -213,6 +214,7 @@ TEST_F(ContainerTest, TheLayoutIsStoredAndReadBack)
         {"a partial record is ignored", bytesOf(record(9, 1, 70, 70), 8), true, 1, 30, 1, 70},
         {"the last record wins, unknown ids skipped", bytesOf(twice), true, 1, 22, 0, 40},
         {"negative heights", bytesOf(record(7, 1, -5, -9)), true, 1, 0, 0, 40},
+        {"heights beyond any window", bytesOf(huge), true, 1, kMaxBandHeight, 1, kMaxBandHeight},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(container->SetState(blob.data(), 36));
@@ -296,14 +298,15 @@ TEST_F(ContainerTest, TabsGroupBandsAndSelectByClick)
     EXPECT_TRUE(a->IsWindowVisible());
     EXPECT_FALSE(b->IsWindowVisible());
 
-    // With no fonts the tabs are 9 pixels wide, centred in the caption's text area.
+    // The strip of tabs is centred in the caption's text area; the second tab follows the first.
     CAFDlgExpandButton* caption = group.caption;
     caption->EnsureRendered();
     RECT r;
     caption->GetWindowRect(&r);
-    const int width = r.right - r.left;
-    const int firstTab = 3 + (width - (18 + 3)) / 2;
-    ClickAt(r.left + firstTab + 9 + 4, r.top + kCaption / 2);
+    const auto& tabs = caption->Tabs();
+    const int second = 3 + caption->GetStripOffset() + tabs[0].widthA;
+    ASSERT_LT(second + tabs[1].widthB, caption->GetTextAreaRight());
+    ClickAt(r.left + second + tabs[1].widthB / 2, r.top + kCaption / 2);
     Pump();
     EXPECT_EQ(container->Bands()[0].window, b);
     EXPECT_TRUE(b->IsWindowVisible());
@@ -371,9 +374,12 @@ TEST_F(ContainerTest, ChildrenAreAnsweredAndTheBackgroundPainted)
 
     Gdiplus::Bitmap target(10, 10, PixelFormat32bppARGB);
     {
+        // As toolbars and the 3D viewer ask: the graphics shifted so that the container's client
+        // coordinates land on the child.
         Gdiplus::Graphics g(&target);
         RECT screen{0, 0, 10, 10};
         a->ClientToScreen(&screen);
+        Gdiplus::ScopedWindowTransform shift(&g, a->m_hWnd, container->m_hWnd);
         EXPECT_EQ(a->GetParent()->SendMessage(wmDrawChildBackground, reinterpret_cast<WPARAM>(&g),
                                               reinterpret_cast<LPARAM>(&screen)),
                   1);
@@ -381,10 +387,101 @@ TEST_F(ContainerTest, ChildrenAreAnsweredAndTheBackgroundPainted)
     POINT origin{0, 0};
     a->ClientToScreen(&origin);
     container->ScreenToClient(&origin);
+    ASSERT_GE(origin.y, 10);
     for (int x : {0, 5}) {
         Gdiplus::Color pixel;
         target.GetPixel(x, 5, &pixel);
         EXPECT_EQ(pixel.GetValue(), ((origin.x + x) % 8) < 4 ? 0xFFFF0000u : 0xFF0000FFu) << x;
     }
     EXPECT_EQ(container->SendMessage(wmDrawChildBackground, 0, 0), 1);
+}
+
+TEST_F(ContainerTest, ATabbedContainerGoesDownWithItsBandsInTabControls)
+{
+    auto* tabbed = new CAFDialogContainer(true);
+    ASSERT_TRUE(tabbed->Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 200}, &owner, 3));
+    CWnd* a = window(50);
+    CWnd* b = window(60);
+    tabbed->AddBand(1, a, 0, nullptr, 0);
+    tabbed->AddBand(2, b, 0, nullptr, 0);
+    Pump();
+    // Two bands of one group share a tab control, which holds the shown band's window.
+    CWnd* holder = a->GetParent();
+    ASSERT_NE(holder, nullptr);
+    EXPECT_NE(holder, tabbed);
+    EXPECT_EQ(holder->GetParent(), tabbed);
+    const HWND windows[] = {a->m_hWnd, b->m_hWnd, holder->m_hWnd};
+    tabbed->DestroyWindow();
+    delete tabbed;
+    for (HWND w : windows) EXPECT_FALSE(::IsWindow(w));
+}
+
+TEST_F(ContainerTest, ADropMarkMovesWithoutLeavingMarkersBehind)
+{
+    const UINT wmMark = RegisterWindowMessageA(AFMSG_DLG_FLOAT_DROP_MARK);
+    const UINT wmUnmark = RegisterWindowMessageA(AFMSG_DLG_FLOAT_DROP_UNMARK);
+    CWnd* a = window(50);
+    CWnd* b = window(50);
+    container->AddBand(1, a, 0, nullptr, 0);
+    container->AddBand(2, b, 0, nullptr, 0);
+    const int bTop = topOf(b);
+    auto markers = [this] {
+        int n = 0;
+        for (HWND c = ::GetWindow(container->m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+            if (::GetDlgCtrlID(c) == kAFCaptionButtonId) ++n;
+        return n - container->GetBandCount();
+    };
+    auto mark = [&](int y) {
+        POINT p{50, y};
+        container->ClientToScreen(&p);
+        RECT io{p.x, p.y, 0, 0};
+        return container->SendMessage(wmMark, reinterpret_cast<WPARAM>(&io), reinterpret_cast<LPARAM>("Band"));
+    };
+    // Over a band's content, then over the empty space below the bands: one marker row at a time.
+    EXPECT_EQ(mark(kCaption + 30), 2024);
+    EXPECT_EQ(markers(), 1);
+    EXPECT_EQ(mark(190), 2024);
+    EXPECT_EQ(markers(), 1);
+    // Over a caption: the caption itself is the mark.
+    EXPECT_EQ(mark(bTop - kCaption / 2), 2018);
+    EXPECT_EQ(markers(), 0);
+    EXPECT_EQ(mark(kCaption + 30), 2024);
+    container->SendMessage(wmUnmark);
+    EXPECT_EQ(markers(), 0);
+    EXPECT_EQ(topOf(b), bTop);
+    EXPECT_TRUE(container->Bands()[1].caption->Tabs().empty());
+    // A mark left at the end goes with the container.
+    EXPECT_EQ(mark(kCaption + 30), 2024);
+}
+
+TEST_F(ContainerTest, CaptionsShowTheirNamesAndAnOpenOrClosedMark)
+{
+    // A container is as high per caption as the caption pictures (the framework's own here).
+    CAFDialogContainer fresh(false);
+    EXPECT_EQ(fresh.GetCaptionHeight(), kCaption);
+
+    CWnd* a = window(40);
+    CWnd* b = window(40);
+    container->AddBand(15, a, 0, nullptr, 0);
+    container->AddBand(3101, b, 0, nullptr, 0);
+    Pump();
+    CAFDlgExpandButton* caption = container->Bands()[0].caption;
+    ASSERT_TRUE(caption && caption->m_hWnd);
+    EXPECT_STREQ(caption->CaptionText(), "Statuszeile");
+    caption->EnsureRendered();
+    const RECT zone = caption->ZoneRect(AFCAP_ZONE_EXPAND);
+    EXPECT_GT(zone.right - zone.left, 0);
+    auto darkPixels = [](CWnd* w, int from, int to) {
+        int dark = 0;
+        for (int x = from; x < to; ++x)
+            for (int y = 3; y < kCaption - 3; y += 2) {
+                const DWORD c = PixelOf(w->m_hWnd, x, y);
+                if (((c >> 16) & 0xFF) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && (c & 0xFF) < 0x80) ++dark;
+            }
+        return dark;
+    };
+    RECT client;
+    caption->GetClientRect(&client);
+    EXPECT_GT(darkPixels(caption, 3, caption->GetTextAreaRight()), 10);  // the name, in black
+    EXPECT_GT(darkPixels(caption, zone.left, zone.right), 2);             // the arrow
 }

@@ -1,6 +1,7 @@
 #include "DialogTestSupport.h"
 
 #include "comctl/CommCtrl.h"
+#include "framework/core/FrameworkWiring.h"
 #include "gdiplus/GdiplusStartup.h"
 #include "mfc/HandleMap.h"
 #include "win32/controls/Controls.h"
@@ -105,6 +106,8 @@ DWORD PixelOf(HWND window, int x, int y)
 
 void DialogTest::SetUp()
 {
+    AFWireToolbars();
+    AFWireDialogs();
     backend = korvelin::headless::Install(1600, 1000);
     korvelin::controls::RegisterStandardControls();
     InitCommonControls();
@@ -113,6 +116,7 @@ void DialogTest::SetUp()
     App().help.clear();
     App().modal.clear();
     App().folderMemory = false;
+    App().focusbars = false;
     App().documentService = nullptr;
 }
 

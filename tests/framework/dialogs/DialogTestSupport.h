@@ -25,6 +25,8 @@ public:
     void OnModalDialogBegin(CDialog* dialog) override { modal.emplace_back(dialog, true); }
     void OnModalDialogEnd(CDialog* dialog) override { modal.emplace_back(dialog, false); }
     bool IsOptionEnabled(const UINT& id) override { return id == 25 ? folderMemory : CAFWinAppImpl::IsOptionEnabled(id); }
+    // Feature 135: dialogs with a focus-bar resource get a grip.
+    bool IsFeatureEnabled(const UINT& id) override { return id == 135 ? focusbars : CAFWinAppImpl::IsFeatureEnabled(id); }
     void* GetPdfService(int kind) override { return kind == 1 ? documentService : nullptr; }
 
     // Points the profile functions at an INI file.
@@ -39,6 +41,7 @@ public:
     std::vector<std::pair<DWORD_PTR, UINT>> help;
     std::vector<std::pair<CDialog*, bool>> modal;
     bool folderMemory = false;
+    bool focusbars = false;
     void* documentService = nullptr;
 };
 

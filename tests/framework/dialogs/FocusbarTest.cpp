@@ -4,6 +4,8 @@
 #include "framework/core/RegisteredMessages.h"
 #include "framework/dialogs/CAFCheckBox.h"
 #include "framework/dialogs/CAFDialogImpl.h"
+#include "framework/dialogs/CAFExternalFocusBarDlg.h"
+#include "framework/dialogs/CAFFocusbarGrip.h"
 #include "framework/dialogs/CAFFocusbar.h"
 #include "gdiplus/Bitmap.h"
 
@@ -122,4 +124,76 @@ TEST_F(FocusbarFixture, AnEditItemFocusesTheEditAndAPressOnADisabledItemRunsNoth
     box->SendMessage(BM_SETCHECK, BST_CHECKED, 0);
     bar->MirrorControlStates();  // the ignored press left mirroring on
     EXPECT_NE(bar->GetItemState(IndexOf(1301)) & AFTBI_CHECKED, 0u);
+}
+
+TEST_F(DialogTest, AGripOpensTheDialogsFocusBarBesideIt)
+{
+    const UINT wmRealign = RegisterWindowMessageA(AFMSG_FBG_REALIGN);
+    {
+        // Without the feature no dialog has a grip.
+        MirroredDialog plain;
+        ASSERT_TRUE(plain.Create(3006, nullptr));
+        EXPECT_EQ(plain.GetDlgItem(AF_IDC_FOCUSBAR_GRIP), nullptr);
+        plain.DestroyWindow();
+    }
+    App().focusbars = true;
+    MirroredDialog dialog;
+    BYTE flag = 0;
+    CAFCheckBox* box = dialog.AddCheckBox(&flag, 1301, nullptr, nullptr, false);
+    ASSERT_TRUE(dialog.Create(3006, nullptr));
+    dialog.SetWindowPos(nullptr, 600, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    dialog.ShowWindow(SW_SHOW);
+    Pump();
+    auto* grip = dynamic_cast<CAFFocusbarGrip*>(dialog.GetDlgItem(AF_IDC_FOCUSBAR_GRIP));
+    ASSERT_NE(grip, nullptr);
+    EXPECT_EQ(grip->GetImageWidth(), 8);  // the picture 3374
+    CAFExternalFocusBarDlg* floating = grip->GetFloatingDialog();
+    ASSERT_NE(floating, nullptr);
+    CAFFocusbar* bar = grip->GetBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetItemCount(), 3);
+    EXPECT_EQ(bar->GetDialog(), &dialog);
+    CWnd* owner = nullptr;
+    floating->SendMessage(RegisterWindowMessageA(AFMSG_EFB_GET_OWNER), reinterpret_cast<WPARAM>(&owner), 0);
+    EXPECT_EQ(owner, &dialog);
+    EXPECT_FALSE(floating->IsWindowVisible());
+
+    auto rectOf = [](CWnd* w) {
+        CRect r;
+        w->GetWindowRect(&r);
+        return r;
+    };
+    Click(grip->m_hWnd);
+    Pump();
+    EXPECT_TRUE(grip->IsOpen());
+    EXPECT_TRUE(floating->IsWindowVisible());
+    EXPECT_FALSE(grip->IsMirrored());
+    CPoint origin(0, 0);
+    dialog.ClientToScreen(&origin);
+    EXPECT_EQ(rectOf(grip).TopLeft(), origin);
+    EXPECT_EQ(rectOf(floating).right, rectOf(grip).left - 3);
+    EXPECT_EQ(rectOf(floating).top, rectOf(grip).top);
+
+    // The dialog's check box reports through the grip to the bar.
+    Click(box->m_hWnd);
+    Pump();
+    EXPECT_NE(bar->GetItemState(bar->CommandToIndex(1301)) & AFTBI_CHECKED, 0u);
+
+    // No room left of the dialog: the grip goes to the top-right corner, mirrored, and the bar
+    // opens to the right.
+    dialog.SetWindowPos(nullptr, 10, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    grip->SendMessage(wmRealign);
+    EXPECT_TRUE(grip->IsMirrored());
+    CRect client;
+    dialog.GetClientRect(&client);
+    CPoint corner(client.right, 0);
+    dialog.ClientToScreen(&corner);
+    EXPECT_EQ(rectOf(grip).right, corner.x);
+    EXPECT_EQ(rectOf(floating).left, rectOf(grip).right + 3);
+
+    Click(grip->m_hWnd);
+    Pump();
+    EXPECT_FALSE(grip->IsOpen());
+    EXPECT_FALSE(floating->IsWindowVisible());
+    dialog.DestroyWindow();
 }

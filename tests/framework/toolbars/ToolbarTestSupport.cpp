@@ -1,5 +1,6 @@
 #include "ToolbarTestSupport.h"
 
+#include "framework/core/FrameworkWiring.h"
 #include "framework/core/RegisteredMessages.h"
 #include "gdiplus/GdiplusStartup.h"
 #include "mfc/AfxDefs.h"
@@ -88,6 +89,7 @@ LRESULT CTestHost::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 void ToolbarTest::SetUp()
 {
+    AFWireToolbars();
     backend = korvelin::headless::Install(1600, 1000);
     korvelin::controls::RegisterStandardControls();
     App().features.clear();

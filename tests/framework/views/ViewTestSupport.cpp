@@ -1,6 +1,7 @@
 #include "ViewTestSupport.h"
 
 #include "comctl/CommCtrl.h"
+#include "framework/core/FrameworkWiring.h"
 #include "gdiplus/GdiplusStartup.h"
 #include "mfc/HandleMap.h"
 #include "win32/controls/Controls.h"
@@ -118,6 +119,9 @@ POINT ScreenPoint(HWND window, int x, int y)
 
 void ViewTest::SetUp()
 {
+    AFWireToolbars();
+    AFWireDialogs();
+    AFWireViews();
     backend = korvelin::headless::Install(1600, 1000);
     korvelin::controls::RegisterStandardControls();
     InitCommonControls();

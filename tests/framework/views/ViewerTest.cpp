@@ -5,6 +5,7 @@
 
 #include "framework/core/CCmdUIEx.h"
 #include "framework/core/RegisteredMessages.h"
+#include "framework/dialogs/CAFDialogContainer.h"
 #include "framework/toolbars/CAFToolbarWithCMDTarget.h"
 #include "framework/toolbars/UserChunkClients.h"
 #include "framework/views/CAFToolbarCollection.h"
@@ -122,6 +123,136 @@ TEST_F(HierarchyTest, ATreeOnlyViewerOwnsItsFrame)
     HWND window = frame->m_hWnd;
     delete only;
     EXPECT_FALSE(::IsWindow(window));
+}
+
+TEST_F(HierarchyTest, AViewerOutlivesTheDialogItsFramesWentDownWith)
+{
+    MakeViewer(0);
+    host.DestroyWindow();
+    Pump();
+    EXPECT_EQ(viewer->GetTreeFrame(), nullptr);
+    EXPECT_EQ(viewer->GetListFrame(), nullptr);
+    // The data source goes on telling its observers; the viewer has nothing left to show it in.
+    for (auto* observer : *source.Hierarchy()->GetObservers()) observer->OnNodeAdded(a1x->Node());
+    EXPECT_TRUE(viewer->SelectByPath("Root/A/A1/a1x"));
+    viewer->Refresh();
+    viewer.reset();
+}
+
+namespace {
+
+// Hierarchy viewers over a dialog container inside the host window.
+class ContainerViewerTest : public HierarchyTest {
+protected:
+    void SetUp() override
+    {
+        HierarchyTest::SetUp();
+        MakeViewer(0);
+        settings = viewer->GetSettings();
+        settings.treeId = 0x0102;
+        settings.listId = 0x0103;
+        settings.bandGroup = 0x0030;
+        settings.modeMask = 0x6;
+        viewer.reset();
+        container = App().CreateDialogContainer();
+        ASSERT_NE(container, nullptr);
+        ASSERT_TRUE(container->Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 400}, &host, 7));
+    }
+    void TearDown() override
+    {
+        delete bands;
+        if (container) {
+            if (container->m_hWnd) container->DestroyWindow();
+            delete container;
+        }
+        HierarchyTest::TearDown();
+    }
+    void DropContainer()
+    {
+        container->DestroyWindow();
+        delete container;
+        container = nullptr;
+    }
+
+    CAFHierarchyViewerSettings settings;
+    CAFDialogContainer* container = nullptr;
+    CAFHierarchyViewer* bands = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ContainerViewerTest, FramesBecomeBandsWithModesAndOpenState)
+{
+    bands = new CAFHierarchyViewer(settings);
+    EXPECT_FALSE(bands->Attach(nullptr, 0, 0, 0));
+    ASSERT_TRUE(bands->Attach(container, 0, 0x8, 0));
+    EXPECT_FALSE(bands->Attach(container, 0, 0, 0));
+    CWnd* tree = bands->GetTreeFrame();
+    CWnd* list = bands->GetListFrame();
+    ASSERT_TRUE(tree && list);
+    EXPECT_EQ(container->GetBandCount(), 2);
+    EXPECT_EQ(container->GetBandId(tree), 0x00300102);
+    EXPECT_EQ(container->GetBandId(list), 0x00300103);
+    EXPECT_EQ(container->GetBandFlags(tree), 0xAu);  // the viewer makes its bands flexible
+    EXPECT_EQ(QueryBandId(bands->GetTreeFrame()->GetView()), 0x00300102);
+    EXPECT_EQ(tree->GetParent(), container);
+
+    struct Step {
+        UINT mode;
+        bool shown;
+    } steps[] = {{0x2, true}, {0x9, false}, {0x4, true}};
+    for (const Step& step : steps) {
+        bands->SetMode(step.mode);
+        EXPECT_EQ(container->IsBandOpen(tree, true), step.shown) << step.mode;
+        EXPECT_EQ(container->IsBandOpen(list, true), step.shown) << step.mode;
+        EXPECT_EQ(bands->IsHiddenInMode(), !step.shown) << step.mode;
+    }
+    bands->ExpandBands(false);
+    EXPECT_FALSE(container->IsBandOpen(tree, false));
+    bands->OpenBands(true, false);
+    EXPECT_TRUE(container->IsBandOpen(tree, false));
+    EXPECT_FALSE(container->IsBandOpen(list, false));
+    bands->OpenBandsAgain(false, true);
+    EXPECT_TRUE(container->IsBandOpen(list, false));
+
+    // Detached, the viewer takes its frames back and can be placed again, here as tabs of a band.
+    EXPECT_FALSE(bands->Detach(nullptr));
+    EXPECT_TRUE(bands->Detach(container));
+    EXPECT_EQ(container->GetBandCount(), 0);
+    EXPECT_EQ(bands->GetTreeFrame(), nullptr);
+    auto* other = new CAFHierarchyViewer(settings);
+    ASSERT_TRUE(other->Attach(container, 0, 0, 0));
+    ASSERT_TRUE(bands->Attach(container, 0x00300103, 0, 0));
+    EXPECT_EQ(container->GetBandCount(), 2);
+    EXPECT_EQ(container->Bands()[1].subBands.size(), 3u);
+    delete other;
+    EXPECT_EQ(container->GetBandCount(), 1);
+}
+
+TEST_F(ContainerViewerTest, ContainerAndViewerGoDownInEitherOrder)
+{
+    // The viewer first: it takes its bands out and destroys its frames.
+    bands = new CAFHierarchyViewer(settings);
+    ASSERT_TRUE(bands->Attach(container, 0, 0, 0));
+    HWND tree = bands->GetTreeFrame()->m_hWnd;
+    delete bands;
+    bands = nullptr;
+    EXPECT_FALSE(::IsWindow(tree));
+    EXPECT_EQ(container->GetBandCount(), 0);
+
+    // The container first: it deletes the band frames, and the viewer forgets them and it.
+    bands = new CAFHierarchyViewer(settings);
+    ASSERT_TRUE(bands->Attach(container, 0, 0, 0));
+    IAFDialogContainer* gone = container;
+    DropContainer();
+    EXPECT_EQ(bands->GetTreeFrame(), nullptr);
+    EXPECT_EQ(bands->GetContainer(), nullptr);
+    EXPECT_FALSE(bands->Detach(gone));
+    for (auto* observer : *source.Hierarchy()->GetObservers()) observer->OnNodeAdded(a1x->Node());
+    bands->SetMode(0x9);
+    bands->ExpandBands(true);
+    delete bands;
+    bands = nullptr;
 }
 
 TEST_F(HierarchyTest, TheEmptyAreaOffersTheFrameCommands)

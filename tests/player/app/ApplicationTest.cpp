@@ -2,6 +2,8 @@
 // the register switch.
 #include "PlayerTestSupport.h"
 
+#include "framework/core/FrameworkWiring.h"
+#include "framework/dialogs/CAFDialogContainer.h"
 #include "mfc/Afx.h"
 #include "player/app/InternetControlApp.h"
 #include "win32/kernel/Registry.h"
@@ -75,6 +77,17 @@ TEST_F(Application, NamesTheProductAndItsProducers)
     EXPECT_EQ(0xDBC6CF11u, ids[0]->Data1);
     EXPECT_EQ(0x5B3F54BBu, ids[1]->Data1);
     EXPECT_EQ(0x81, ids[1]->Data4[0]);
+}
+
+TEST_F(Application, OffersTheWholeFrameworkThroughItsFactories)
+{
+    // Every piece the application class hands out is wired.
+    for (const char* missing : AFMissingFrameworkPieces())
+        ADD_FAILURE() << "not wired: " << missing;
+    CAFDialogContainer* container = App().CreateDialogContainer();
+    ASSERT_NE(nullptr, container);
+    EXPECT_FALSE(container->IsTabbed());
+    delete container;
 }
 
 TEST_F(Application, StartsWithTheFileAndRegistersOnlyWhenAsked)
