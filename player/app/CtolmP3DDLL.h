@@ -2,7 +2,7 @@
 // codec hands out.
 #pragma once
 
-#include "player/app/CDllHandleOrLib.h"
+#include "player/viewer/CDllHandleOrLib.h"
 #include "projectfile/CP3DWriteCodec.h"
 #include "projectfile/ReadR3E.h"
 

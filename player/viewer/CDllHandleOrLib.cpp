@@ -1,4 +1,4 @@
-#include "player/app/CDllHandleOrLib.h"
+#include "player/viewer/CDllHandleOrLib.h"
 
 CDllHandleOrLib::CDllHandleOrLib(const char*, bool) {}
 

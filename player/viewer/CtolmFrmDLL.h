@@ -2,7 +2,7 @@
 // when the application offers one.
 #pragma once
 
-#include "player/app/CDllHandleOrLib.h"
+#include "player/viewer/CDllHandleOrLib.h"
 
 // The application's progress interface (CAFWinApp::GetProgressUi).
 struct IAFProgressUi {
