@@ -1,7 +1,9 @@
 // The codec's byte stream: bounded reads, appends, CRC-32 and bzip2.
 #include "projectfile/CP3DCodec.h"
 
-#include <bzlib.h>
+#include "projectfile/Bzip2Blocks.h"
+#include "projectfile/R3ECodecSettings.h"
+
 #include <crypto++/crc.h>
 
 #include <algorithm>
@@ -9,12 +11,32 @@
 
 using BlobStorageData = CP3DCodec::BlobStorageData;
 
+BlobStorageData::BlobStorageData(const uint8_t* bytes, uint32_t n, std::shared_ptr<const ChunkBytes> owner)
+    : m_view(n ? bytes : nullptr), m_viewSize(n ? n : 0), m_owner(n ? std::move(owner) : nullptr)
+{
+}
+
+void BlobStorageData::MakeOwned()
+{
+    if (!m_view)
+        return;
+    m_data.assign(m_view, m_view + m_viewSize);
+    DropView();
+}
+
+void BlobStorageData::DropView()
+{
+    m_view = nullptr;
+    m_viewSize = 0;
+    m_owner.reset();
+}
+
 bool BlobStorageData::Read(void* destination, uint32_t n)
 {
     if (n > Remaining())
         return false;
     if (n)
-        std::memcpy(destination, m_data.data() + m_position, n);
+        std::memcpy(destination, Data() + m_position, n);
     m_position += n;
     return true;
 }
@@ -61,12 +83,13 @@ float BlobStorageData::ReadFloat(float fallback)
 
 bool BlobStorageData::ReadString(std::string& out)
 {
-    const auto begin = m_data.begin() + m_position;
-    const auto nul = std::find(begin, m_data.end(), uint8_t(0));
-    if (nul == m_data.end())
+    const uint8_t* begin = Data() + m_position;
+    const uint8_t* end = Data() + Size();
+    const uint8_t* nul = std::find(begin, end, uint8_t(0));
+    if (nul == end)
         return false;
     out.assign(begin, nul);
-    m_position = static_cast<uint32_t>(nul - m_data.begin()) + 1;
+    m_position = static_cast<uint32_t>(nul - Data()) + 1;
     return true;
 }
 
@@ -74,15 +97,33 @@ bool BlobStorageData::TakeBytes(BlobStorageData& parent, uint32_t n)
 {
     if (n > parent.Remaining())
         return false;
-    const auto begin = parent.m_data.begin() + parent.m_position;
-    m_data.assign(begin, begin + n);
+    const uint8_t* begin = parent.Data() + parent.m_position;
+    if (parent.m_view) {
+        m_data.clear();
+        m_view = n ? begin : nullptr;
+        m_viewSize = n;
+        m_owner = n ? parent.m_owner : nullptr;
+    } else {
+        DropView();
+        m_data.assign(begin, begin + n);
+    }
     m_position = 0;
     parent.m_position += n;
     return true;
 }
 
+BlobStorageData BlobStorageData::Kept() const
+{
+    if (m_view && m_owner && uint64_t(m_viewSize) * 2 >= m_owner->Size())
+        return BlobStorageData(m_view, m_viewSize, m_owner);
+    BlobStorageData copy;
+    copy.m_data.assign(Data(), Data() + Size());
+    return copy;
+}
+
 void BlobStorageData::Append(const void* bytes, uint32_t n)
 {
+    MakeOwned();
     if (m_data.size() < size_t(m_position) + n)
         m_data.resize(size_t(m_position) + n);
     if (n)
@@ -92,8 +133,14 @@ void BlobStorageData::Append(const void* bytes, uint32_t n)
 
 void BlobStorageData::AppendStream(const BlobStorageData& other)
 {
-    if (!other.m_data.empty())
-        Append(other.m_data.data(), other.Size());
+    if (other.Size() == 0)
+        return;
+    if (&other == this) {
+        const std::vector<uint8_t> copy = Bytes();
+        Append(copy.data(), uint32_t(copy.size()));
+    } else {
+        Append(other.Data(), other.Size());
+    }
 }
 
 void BlobStorageData::AppendU32(uint32_t value)
@@ -121,6 +168,7 @@ void BlobStorageData::AppendString(const std::string& text)
 
 void BlobStorageData::Clear()
 {
+    DropView();
     m_position = 0;
     m_data.clear();
 }
@@ -128,7 +176,7 @@ void BlobStorageData::Clear()
 uint32_t BlobStorageData::Crc32() const
 {
     CryptoPP::CRC32 crc;
-    crc.Update(m_data.data(), m_data.size());
+    crc.Update(Data(), Size());
     uint8_t digest[4];
     crc.Final(digest);
     return digest[0] | digest[1] << 8 | digest[2] << 16 | uint32_t(digest[3]) << 24;
@@ -138,49 +186,43 @@ bool BlobStorageData::Compress(bool fastBlock)
 {
     // The compressor's worst case stays below 1% plus 600 bytes.
     const double factor = static_cast<double>(1.01f);
-    unsigned int capacity = static_cast<unsigned int>(static_cast<double>(m_data.size()) * factor + 600.0);
-    std::vector<uint8_t> out(capacity);
-    const int result = BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &capacity,
-                                                reinterpret_cast<char*>(m_data.data()),
-                                                static_cast<unsigned int>(m_data.size()), fastBlock ? 1 : 9, 0, 0);
-    if (result != BZ_OK)
+    const unsigned int capacity =
+        static_cast<unsigned int>(static_cast<double>(Size()) * factor + 600.0);
+    std::vector<uint8_t> out;
+    if (!Bzip2Compress(Data(), Size(), fastBlock ? 1 : 9, capacity, R3ECodecThreads(), out))
         return false;
-    out.resize(capacity);
+    DropView();
     m_data = std::move(out);
     m_position = Size();
     return true;
 }
 
+BlobStorageData::Decoded BlobStorageData::Decode(uint32_t rawSize)
+{
+    // The output grows with what actually comes out: a damaged raw size must not make the reader
+    // take more memory than the stored bytes produce.
+    std::shared_ptr<ChunkBytes> bytes;
+    const Bzip2Decoded decoded =
+        Bzip2Decompress(Data(), Size(), rawSize, R3EChunkMemoryLimit(), R3ECodecThreads(), bytes);
+    std::vector<uint8_t>().swap(m_data);
+    DropView();
+    m_position = 0;
+    if (bytes) {
+        m_view = bytes->Data();
+        m_viewSize = static_cast<uint32_t>(bytes->Size());
+        m_owner = std::move(bytes);
+    }
+    switch (decoded) {
+    case Bzip2Decoded::Whole:
+        return Decoded::Whole;
+    case Bzip2Decoded::Short:
+        return Decoded::Short;
+    default:
+        return Decoded::OverLimit;
+    }
+}
+
 bool BlobStorageData::Decompress(uint32_t rawSize)
 {
-    std::vector<uint8_t> out;
-    if (rawSize == 0 || m_data.empty()) {
-        m_data.clear();
-        m_position = 0;
-        return rawSize == 0;
-    }
-    bz_stream stream = {};
-    if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK)
-        return false;
-    stream.next_in = reinterpret_cast<char*>(m_data.data());
-    stream.avail_in = Size();
-    // The output grows with what actually comes out: a damaged raw size must not make the reader
-    // allocate more than the stored bytes can produce.
-    size_t produced = 0;
-    int result = BZ_OK;
-    while (produced < rawSize && result == BZ_OK) {
-        const size_t step = std::min<size_t>(rawSize - produced, std::max<size_t>(out.size(), 1 << 16));
-        out.resize(produced + step);
-        stream.next_out = reinterpret_cast<char*>(out.data() + produced);
-        stream.avail_out = static_cast<unsigned int>(step);
-        result = BZ2_bzDecompress(&stream);
-        produced = out.size() - stream.avail_out;
-        if (result == BZ_OK && stream.avail_in == 0 && stream.avail_out != 0)
-            break;  // the input ended without an end-of-stream mark
-    }
-    BZ2_bzDecompressEnd(&stream);
-    out.resize(produced);
-    m_data = std::move(out);
-    m_position = 0;
-    return produced == rawSize;
+    return Decode(rawSize) == Decoded::Whole;
 }

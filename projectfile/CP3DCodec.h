@@ -7,8 +7,12 @@
 #include "win32/kernel/Types.h"
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
+
+class ChunkBytes;
 
 // Chunk kinds.
 constexpr uint32_t R3E_CHUNK_BZIP2 = 0x10000000;
@@ -53,9 +57,15 @@ class CP3DCodec {
 public:
     // The codec's byte stream, for reading and for writing: a position and a growable block of
     // bytes. Reads never pass the end: each either consumes exactly what it reports or leaves the
-    // position where it was.
+    // position where it was. A stream may instead view bytes held elsewhere (the file image, a
+    // decoded chunk): the reader's streams do, so that a chunk's bytes are held once; appending
+    // to a view first copies it.
     class BlobStorageData {
     public:
+        BlobStorageData() = default;
+        // A view of n bytes that owner (when given) keeps alive; without one the caller does.
+        BlobStorageData(const uint8_t* bytes, uint32_t n, std::shared_ptr<const ChunkBytes> owner = {});
+
         bool Read(void* destination, uint32_t n);
         bool Skip(uint32_t n);
         // An absolute offset; the size itself is allowed.
@@ -66,9 +76,13 @@ public:
         // A NUL-terminated string from the position; false (nothing moved) without a NUL before
         // the end.
         bool ReadString(std::string& out);
-        // This stream becomes a copy of the n bytes at the parent's position (position 0), and the
-        // parent moves past them; false (both unchanged) when fewer than n remain in the parent.
+        // This stream becomes the n bytes at the parent's position (position 0), and the parent
+        // moves past them; false (both unchanged) when fewer than n remain in the parent. The bytes
+        // are a view when the parent is one, else a copy.
         bool TakeBytes(BlobStorageData& parent, uint32_t n);
+        // The stream's bytes to keep beyond the read of their chunk: a view that shares the chunk
+        // when they are most of it, else a copy (a small record does not hold a large chunk).
+        BlobStorageData Kept() const;
 
         // Writes at the position and leaves it at the end (the writer's streams always stand at
         // their end, so this appends).
@@ -84,12 +98,17 @@ public:
         void Clear();
         uint32_t Crc32() const;
         // Replaces the data by its bzip2 compression (block size 100k, or 900k unless fastBlock);
-        // false, with the data unchanged, when the compressor fails.
+        // false, with the data unchanged, when the compressor fails. The blocks are compressed on
+        // the codec's threads with the bytes of a one-thread compression.
         bool Compress(bool fastBlock);
         // Replaces the data by its bzip2 decompression of at most rawSize bytes. Reading stops at
         // the end of the stream, at damaged data or at rawSize; the data then holds what was
         // decompressed. True when exactly rawSize bytes came out.
         bool Decompress(uint32_t rawSize);
+        // As Decompress, on the codec's threads and within its memory limit: false, with the data
+        // emptied, when the chunk would decode to more than the limit allows.
+        enum class Decoded { Whole, Short, OverLimit };
+        Decoded Decode(uint32_t rawSize);
 
         // Appends a new file header and gives the time it put in.
         void WriteFileHeader(const GUID& producer, FILETIME* time);
@@ -103,21 +122,30 @@ public:
         bool FinishFile(uint8_t** block, uint32_t* size) const;
 
         uint32_t Position() const { return m_position; }
-        uint32_t Size() const { return static_cast<uint32_t>(m_data.size()); }
+        uint32_t Size() const { return m_view ? m_viewSize : static_cast<uint32_t>(m_data.size()); }
         uint32_t Remaining() const { return Size() - m_position; }
-        const uint8_t* Data() const { return m_data.data(); }
-        const std::vector<uint8_t>& Bytes() const { return m_data; }
+        const uint8_t* Data() const { return m_view ? m_view : m_data.data(); }
+        std::span<const uint8_t> View() const { return {Data(), Size()}; }
+        // A copy of the bytes.
+        std::vector<uint8_t> Bytes() const { return {Data(), Data() + Size()}; }
         void Assign(std::vector<uint8_t> bytes)
         {
+            DropView();
             m_data = std::move(bytes);
             m_position = 0;
         }
 
     private:
         void AppendChunk(uint32_t kind, uint32_t rawSize, const BlobStorageData& stored);
+        // A view becomes a copy of its bytes.
+        void MakeOwned();
+        void DropView();
 
         uint32_t m_position = 0;
         std::vector<uint8_t> m_data;
+        const uint8_t* m_view = nullptr;
+        uint32_t m_viewSize = 0;
+        std::shared_ptr<const ChunkBytes> m_owner;
     };
 };
 
@@ -134,10 +162,15 @@ protected:
 // The signature every project file begins with: the MD5 digest of four zero bytes.
 void R3ESignature(uint8_t signature[16]);
 
+enum R3EContainerRead {
+    R3E_REFUSED = 0,        // the header was refused: nothing read, nothing written
+    R3E_READ = 1,           // the header was accepted, whatever the chunks held
+    R3E_OUT_OF_MEMORY = 2,  // a chunk decodes to more than the machine can hold; reading stopped
+};
+
 // Checks the header and hands the records of types 1 to 15 to the sink. acceptedIds is a list of
-// producer identifiers ended by a null pointer. False (nothing read, nothing written) when the
-// header is refused; true otherwise, whatever the chunks held. Chunks with a wrong CRC are
-// skipped; a chunk of another kind than bzip2 or stored ends reading, as does a chunk or record
-// that does not fit in what remains of its stream.
-bool ReadContainer(const void* image, uint32_t size, uint32_t* timeLow, uint32_t* timeHigh,
-                   const GUID* const* acceptedIds, IR3ERecordSink& sink);
+// producer identifiers ended by a null pointer. Chunks with a wrong CRC are skipped; a chunk of
+// another kind than bzip2 or stored ends reading, as does a chunk or record that does not fit in
+// what remains of its stream. The image is not copied: it stays valid for the whole call.
+R3EContainerRead ReadContainer(const void* image, uint32_t size, uint32_t* timeLow, uint32_t* timeHigh,
+                               const GUID* const* acceptedIds, IR3ERecordSink& sink);

@@ -123,7 +123,7 @@ void CP3DReadCodec::OnRecord(uint32_t type, BlobStorageData& payload)
         break;
     case 15:
         // The last one counts; it is applied when the viewpoints are handed out.
-        m_viewpointExtras = payload.Bytes();
+        m_viewpointExtras = payload.Kept();
         m_hasViewpointExtras = true;
         break;
     default:
@@ -174,11 +174,11 @@ void CP3DReadCodec::ReadObject(uint32_t type, BlobStorageData& payload)
 void CP3DReadCodec::ReadMaterialArchive(BlobStorageData& payload)
 {
     R3EMaterialSet set;
-    set.archive = payload.Bytes();
+    set.archive = payload.Kept();
     char** names = nullptr;
     UINT count = 0;
-    if (!set.archive.empty() &&
-        SUCCEEDED(MaterialArchiveGetNames(set.archive.data(), UINT(set.archive.size()), &names, &count)) && names) {
+    if (set.archive.Size() &&
+        SUCCEEDED(MaterialArchiveGetNames(set.archive.Data(), set.archive.Size(), &names, &count)) && names) {
         for (UINT i = 0; i < count; ++i)
             set.names.emplace_back(names[i] ? names[i] : "");
     }
@@ -327,7 +327,7 @@ Material_** CP3DReadCodec::SetMaterials(uint32_t number, bool copies, uint32_t* 
     if (!set.decoded) {
         set.decoded = true;
         UINT decoded = 0;
-        if (set.archive.empty() || FAILED(CreateMaterialsFromArchive(set.archive.data(), UINT(set.archive.size()),
+        if (!set.archive.Size() || FAILED(CreateMaterialsFromArchive(set.archive.Data(), set.archive.Size(),
                                                                      &set.materials, &decoded, nullptr))) {
             set.materials = nullptr;
             decoded = 0;

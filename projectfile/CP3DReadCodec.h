@@ -22,7 +22,7 @@ class Texture_;
 
 // One material archive of the file.
 struct R3EMaterialSet {
-    std::vector<uint8_t> archive;
+    CP3DCodec::BlobStorageData archive;
     uint32_t materialCount = 0;
     std::vector<std::string> names;  // the archive's name table
     Material_** materials = nullptr;  // decoded on first use, owned
@@ -94,7 +94,7 @@ private:
     std::vector<uint8_t> m_backgroundBlob;
     uint32_t m_groundMaterialSet = 0;
     std::unique_ptr<R3EFloorTables> m_floorTables;
-    std::vector<uint8_t> m_viewpointExtras;
+    BlobStorageData m_viewpointExtras;
     bool m_hasViewpointExtras = false;
     std::vector<StageWingEntry> m_stageWings;
 };

@@ -149,7 +149,7 @@ void CP3DReadCodec::GetViews(R3EStartView* startView, ItolmVector<R3EViewpoint>*
 
 void CP3DReadCodec::ApplyViewpointExtras(ItolmVector<R3EViewpoint>& viewpoints)
 {
-    BlobStorageData in = StreamOf(m_viewpointExtras);
+    BlobStorageData in(m_viewpointExtras.Data(), m_viewpointExtras.Size());
     for (size_t i = 0; i < viewpoints.Size(); ++i) {
         R3EViewpoint& view = *viewpoints.Element(i);
         view.extrasFlags = in.ReadU32(0);

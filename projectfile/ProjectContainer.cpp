@@ -165,23 +165,21 @@ bool BlobStorageData::FinishFile(uint8_t** block, uint32_t* size) const
     return true;
 }
 
-bool ReadContainer(const void* image, uint32_t size, uint32_t* timeLow, uint32_t* timeHigh,
-                   const GUID* const* acceptedIds, IR3ERecordSink& sink)
+R3EContainerRead ReadContainer(const void* image, uint32_t size, uint32_t* timeLow, uint32_t* timeHigh,
+                               const GUID* const* acceptedIds, IR3ERecordSink& sink)
 {
     if (!image || size < R3E_FILE_HEADER_SIZE)
-        return false;
-    BlobStorageData file;
-    file.Append(image, size);
-    file.Rewind();
+        return R3E_REFUSED;
+    BlobStorageData file(static_cast<const uint8_t*>(image), size);
 
     R3EFileHeader header = {};
     if (!ReadHeader(file, header))
-        return false;
+        return R3E_REFUSED;
     uint8_t signature[16];
     R3ESignature(signature);
     if (std::memcmp(header.signature, signature, 16) != 0 || header.version != R3E_FORMAT_VERSION ||
         !IsAccepted(header.producer, acceptedIds) || header.one != 1)
-        return false;
+        return R3E_REFUSED;
     if (timeLow)
         *timeLow = header.timeLow;
     if (timeHigh)
@@ -201,10 +199,11 @@ bool ReadContainer(const void* image, uint32_t size, uint32_t* timeLow, uint32_t
             break;
         if (chunk.Crc32() != chunkHeader.crc)
             continue;
-        if (chunkHeader.kind == R3E_CHUNK_BZIP2)
-            chunk.Decompress(chunkHeader.rawSize);
+        if (chunkHeader.kind == R3E_CHUNK_BZIP2 &&
+            chunk.Decode(chunkHeader.rawSize) == BlobStorageData::Decoded::OverLimit)
+            return R3E_OUT_OF_MEMORY;
         chunk.Rewind();
         ReadRecords(chunk, sink);
     }
-    return true;
+    return R3E_READ;
 }

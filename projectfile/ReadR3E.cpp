@@ -7,6 +7,7 @@
 #include "win32/kernel/KernelObject.h"
 
 #include <cstdlib>
+#include <new>
 
 HRESULT ReadR3EFromMemory(const void* image, uint32_t size, ItolmVector<Object_*>* objects,
                           ItolmVector<Light_*>* lights, R3EStartView* startView,
@@ -17,8 +18,23 @@ HRESULT ReadR3EFromMemory(const void* image, uint32_t size, ItolmVector<Object_*
     if (!objects)
         return E_POINTER;
     CP3DReadCodec codec(nullptr);
-    if (!ReadContainer(image, size, timeLow, timeHigh, acceptedIds, codec))
+    // Nothing reaches the outputs before the whole file is read: a file that needs more memory
+    // than the machine has fails here and leaves them as they were.
+    R3EContainerRead read = R3E_REFUSED;
+    uint32_t low = 0, high = 0;
+    try {
+        read = ReadContainer(image, size, &low, &high, acceptedIds, codec);
+    } catch (const std::bad_alloc&) {
+        read = R3E_OUT_OF_MEMORY;
+    }
+    if (read == R3E_REFUSED)
         return E_FAIL;
+    if (read == R3E_OUT_OF_MEMORY)
+        return E_OUTOFMEMORY;
+    if (timeLow)
+        *timeLow = low;
+    if (timeHigh)
+        *timeHigh = high;
     codec.GetViews(startView, viewpoints);
     codec.BuildObjects(*objects, false);
     if (lights)

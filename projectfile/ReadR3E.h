@@ -14,7 +14,8 @@ class Object_;
 // objects is required and receives the scene objects indexed by slot (null where a slot is
 // empty), each with one reference for the caller; every other output is optional. acceptedIds is
 // a list of producer identifiers ended by a null pointer. 0 when the header was accepted; E_FAIL,
-// with no output touched, when it was not.
+// with no output touched, when it was not; E_OUTOFMEMORY, with no output touched, when a chunk
+// decodes to more than the machine can hold.
 HRESULT ReadR3EFromMemory(const void* image, uint32_t size, ItolmVector<Object_*>* objects,
                           ItolmVector<Light_*>* lights, R3EStartView* startView,
                           ItolmVector<R3EViewpoint>* viewpoints, R3ELightSettings* lightSettings,

@@ -39,3 +39,14 @@ std::vector<BackBufferPiece> SplitOverPrimary(const RECT& client, const ScreenRe
     }
     return pieces;
 }
+
+bool WholeOnPrimary(const RECT& client, const RECT& primary, BackBufferPiece* piece)
+{
+    const LONG width = client.right - client.left;
+    const LONG height = client.bottom - client.top;
+    if (width <= 0 || height <= 0 || width > primary.right - primary.left || height > primary.bottom - primary.top)
+        return false;
+    *piece = {{primary.left, primary.top, primary.left + width, primary.top + height}, client.left - primary.left,
+              client.top - primary.top};
+    return true;
+}

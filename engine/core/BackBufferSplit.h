@@ -19,3 +19,7 @@ struct BackBufferPiece {
 // client: the window's client area in screen coordinates; desktop: the union of the monitors;
 // primary: the primary device's back-buffer rectangle.
 std::vector<BackBufferPiece> SplitOverPrimary(const RECT& client, const ScreenRegion& desktop, const RECT& primary);
+
+// A window that is not on the screen (an off-screen target) as one piece rendered whole, placed on
+// the back-buffer rectangle's top-left corner; false when it is larger than that rectangle.
+bool WholeOnPrimary(const RECT& client, const RECT& primary, BackBufferPiece* piece);

@@ -36,9 +36,18 @@ void BackBuffer_::SplitIntoParts()
     if (!engine)
         return;
     AllDevices_& devices = engine->m_devices;
+    // A window that is not on the screen is an off-screen target: whoever reads it back wants the
+    // whole picture, which the monitors' pieces (each drawn at the buffer's top-left corner) would
+    // tear apart on a desktop whose monitor at the target's place is not the primary one.
+    const bool offScreen = !GetEngineWindows().IsShown(m_window);
     for (Device_* device : devices.m_list.m_devices) {
         if (device != devices.m_primary)
             continue;
+        BackBufferPiece whole;
+        if (offScreen && WholeOnPrimary(m_clientRect, device->m_backBufferRect, &whole)) {
+            AddPart(device, whole.area, whole.offsetX, whole.offsetY);
+            continue;
+        }
         for (const BackBufferPiece& piece : SplitOverPrimary(m_clientRect, devices.m_desktop, device->m_backBufferRect))
             AddPart(device, piece.area, piece.offsetX, piece.offsetY);
     }

@@ -46,6 +46,8 @@ public:
 
     bool ScreenToClientPoint(HWND window, POINT* point) override { return ScreenToClient(window, point) != FALSE; }
 
+    bool IsShown(HWND window) override { return IsWindowVisible(window) != FALSE; }
+
     std::vector<HWND> ForeignTopLevelWindows() override
     {
         // Every window this window layer knows belongs to this process, so nobody is asked;

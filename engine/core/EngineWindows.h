@@ -21,6 +21,8 @@ public:
     virtual bool ClientRect(HWND window, RECT* rect) = 0;
     virtual bool ClientToScreenPoint(HWND window, POINT* point) = 0;
     virtual bool ScreenToClientPoint(HWND window, POINT* point) = 0;
+    // False for a window that is not on the screen (the hidden windows of off-screen passes).
+    virtual bool IsShown(HWND window) = 0;
     // Top-level windows that belong to other processes, and a window's children.
     virtual std::vector<HWND> ForeignTopLevelWindows() = 0;
     virtual std::vector<HWND> ChildWindows(HWND window) = 0;

@@ -48,7 +48,7 @@ class Capture : public IR3ERecordSink {
 public:
     void OnRecord(uint32_t type, Stream& payload) override
     {
-        records.push_back({type, std::string(payload.Bytes().begin(), payload.Bytes().end())});
+        records.push_back({type, std::string(payload.View().begin(), payload.View().end())});
         // Handlers may read any part of their payload; the loop does not depend on it.
         payload.Skip(payload.Remaining() / 2);
     }
@@ -92,7 +92,7 @@ struct SmallFile {
 std::vector<Captured> Read(const Bytes& bytes, bool* accepted = nullptr, const GUID* const* ids = kAccepted)
 {
     Capture capture;
-    const bool ok = ReadContainer(bytes.data(), uint32_t(bytes.size()), nullptr, nullptr, ids, capture);
+    const bool ok = ReadContainer(bytes.data(), uint32_t(bytes.size()), nullptr, nullptr, ids, capture) == R3E_READ;
     if (accepted)
         *accepted = ok;
     return capture.records;
@@ -168,10 +168,10 @@ TEST(BlobStorageData, CompressionRoundTrip)
     EXPECT_EQ(s.Bytes(), unpacked.Bytes());
     unpacked = packed;
     EXPECT_TRUE(unpacked.Decompress(10));
-    EXPECT_EQ(Bytes(s.Bytes().begin(), s.Bytes().begin() + 10), unpacked.Bytes());
+    EXPECT_EQ(Bytes(s.View().begin(), s.View().begin() + 10), unpacked.Bytes());
     // Damaged data stops where it breaks.
     Stream broken = packed;
-    broken.Assign(Bytes(packed.Bytes().begin(), packed.Bytes().begin() + packed.Size() / 2));
+    broken.Assign(Bytes(packed.View().begin(), packed.View().begin() + packed.Size() / 2));
     EXPECT_FALSE(broken.Decompress(s.Size()));
     EXPECT_LT(broken.Size(), s.Size());
 }
@@ -227,7 +227,7 @@ TEST(ProjectContainer, ReadsRecordsInFileOrder)
     SmallFile f;
     Capture capture;
     uint32_t low = 0, high = 0;
-    ASSERT_TRUE(ReadContainer(f.bytes.data(), uint32_t(f.bytes.size()), &low, &high, kAccepted, capture));
+    ASSERT_EQ(R3E_READ, ReadContainer(f.bytes.data(), uint32_t(f.bytes.size()), &low, &high, kAccepted, capture));
     EXPECT_EQ(f.all, capture.records);
     EXPECT_EQ(f.time.dwLowDateTime, low);
     EXPECT_EQ(f.time.dwHighDateTime, high);
@@ -267,7 +267,7 @@ TEST(ProjectContainer, RefusedHeaders)
             PutU32(b, c.offset, c.value);
         Capture capture;
         uint32_t low = 77, high = 78;
-        EXPECT_FALSE(ReadContainer(b.data(), uint32_t(b.size()), &low, &high, c.ids, capture)) << c.what;
+        EXPECT_EQ(R3E_REFUSED, ReadContainer(b.data(), uint32_t(b.size()), &low, &high, c.ids, capture)) << c.what;
         EXPECT_TRUE(capture.records.empty()) << c.what;
         EXPECT_EQ(77u, low) << c.what;
         EXPECT_EQ(78u, high) << c.what;
@@ -323,7 +323,7 @@ TEST(ProjectContainer, UnknownChunkKindEndsReading)
     AddRecord(third, 3, "third");
     Stream tail;
     tail.WriteChunk(third);
-    b.insert(b.begin() + second + 20 + U32At(b, second + 12), tail.Bytes().begin(), tail.Bytes().end());
+    b.insert(b.begin() + second + 20 + U32At(b, second + 12), tail.View().begin(), tail.View().end());
     EXPECT_EQ((std::vector<Captured>{{1, "first"}}), Read(b));
 }
 
@@ -351,7 +351,7 @@ TEST(ProjectContainer, StoreOrCompressByRatio)
         if (c.kind == R3E_CHUNK_STORED) {
             EXPECT_EQ(c.records->Size(), U32At(b, 12));
             EXPECT_EQ(c.records->Crc32(), U32At(b, 16));
-            EXPECT_TRUE(std::equal(b.begin() + 20, b.end(), c.records->Bytes().begin()));
+            EXPECT_TRUE(std::equal(b.begin() + 20, b.end(), c.records->View().begin()));
         }
     }
     // An empty chunk written compressed reads back as no records.

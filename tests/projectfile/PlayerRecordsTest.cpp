@@ -457,7 +457,7 @@ TEST_F(PlayerRecords, FloorTablesWrittenAndRead)
     Stream wide;
     Stream payload = Payload({0, 0, 0, 20, 2, 4, 0, 1, 0, 99, 0, 0, 2, 0, 99});
     AddRecord(wide, 14, payload);
-    const Bytes cut(payload.Bytes().begin(), payload.Bytes().end() - 8);
+    const Bytes cut(payload.View().begin(), payload.View().end() - 8);
     AddRecord(wide, 14, cut);
     CP3DReadCodec wideReader(nullptr);
     Feed(wideReader, wide);

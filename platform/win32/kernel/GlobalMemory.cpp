@@ -2,8 +2,11 @@
 
 #include "win32/kernel/LastError.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 
 namespace {
@@ -151,3 +154,46 @@ HGLOBAL GlobalFree(HGLOBAL memory)
 HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) { return GlobalAlloc(flags, bytes); }
 
 HLOCAL LocalFree(HLOCAL memory) { return GlobalFree(memory); }
+
+BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status)
+{
+    if (!status || status->dwLength != sizeof(MEMORYSTATUSEX)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // Values in kB, by name.
+    ULONGLONG total = 0, available = 0, free = 0, swapTotal = 0, swapFree = 0;
+    bool haveAvailable = false;
+    if (FILE* info = std::fopen("/proc/meminfo", "r")) {
+        char name[64];
+        unsigned long long value = 0;
+        while (std::fscanf(info, "%63s %llu kB\n", name, &value) == 2) {
+            const std::string key = name;
+            if (key == "MemTotal:")
+                total = value;
+            else if (key == "MemAvailable:")
+                available = value, haveAvailable = true;
+            else if (key == "MemFree:")
+                free = value;
+            else if (key == "SwapTotal:")
+                swapTotal = value;
+            else if (key == "SwapFree:")
+                swapFree = value;
+        }
+        std::fclose(info);
+    }
+    if (!haveAvailable)
+        available = free;
+    const ULONGLONG kB = 1024;
+    const DWORD length = status->dwLength;
+    *status = {};
+    status->dwLength = length;
+    status->ullTotalPhys = total * kB;
+    status->ullAvailPhys = std::min(available, total) * kB;
+    status->dwMemoryLoad = total ? DWORD(100 - available * 100 / std::max(total, available)) : 0;
+    status->ullTotalPageFile = (total + swapTotal) * kB;
+    status->ullAvailPageFile = (std::min(available, total) + swapFree) * kB;
+    status->ullTotalVirtual = 1ull << 47;
+    status->ullAvailVirtual = status->ullTotalVirtual;
+    return TRUE;
+}

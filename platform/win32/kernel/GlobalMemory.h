@@ -32,3 +32,19 @@ HGLOBAL GlobalFree(HGLOBAL memory);
 
 HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
 HLOCAL LocalFree(HLOCAL memory);
+
+// The machine's memory, from the kernel's counters: available physical memory counts what the
+// kernel can hand out without swapping (free pages and reclaimable caches).
+struct MEMORYSTATUSEX {
+    DWORD dwLength;  // the caller sets sizeof(MEMORYSTATUSEX)
+    DWORD dwMemoryLoad;  // percent in use
+    ULONGLONG ullTotalPhys;
+    ULONGLONG ullAvailPhys;
+    ULONGLONG ullTotalPageFile;
+    ULONGLONG ullAvailPageFile;
+    ULONGLONG ullTotalVirtual;
+    ULONGLONG ullAvailVirtual;
+    ULONGLONG ullAvailExtendedVirtual;
+};
+// FALSE (ERROR_INVALID_PARAMETER) when dwLength is not the structure's size.
+BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status);

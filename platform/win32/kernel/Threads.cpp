@@ -5,9 +5,10 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <pthread.h>
 #include <sys/resource.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +31,51 @@ int niceFor(int priority)
     }
 }
 
+class Thread;
+
+// A thread's handle is signalled once the thread has really ended: after its routine, its
+// thread-local destructors and the C library's own clean-up. One process-wide reaper joins each
+// thread that has finished its routine and only then signals it, so that a program that waits for
+// a thread and goes on to exit never runs its static destructors beside the thread's last steps.
+// The reaper and its queue are never destroyed: threads may still hand themselves over while the
+// process exits.
+class Reaper {
+public:
+    static Reaper& Get()
+    {
+        static Reaper* reaper = new Reaper;
+        return *reaper;
+    }
+
+    // Called by a thread as the last thing it does in its routine's wrapper.
+    void Hand(pthread_t handle, Thread* thread)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_back({handle, thread});
+        }
+        wake_.notify_one();
+    }
+
+private:
+    Reaper()
+    {
+        pthread_t handle;
+        if (pthread_create(&handle, nullptr, &Reaper::Main, this) == 0)
+            pthread_detach(handle);
+    }
+
+    static void* Main(void* self);
+
+    struct Entry {
+        pthread_t handle;
+        Thread* thread;
+    };
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Entry> queue_;
+};
+
 class Thread final : public korvelin::Waitable {
 public:
     Thread(LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD suspendCount)
@@ -41,7 +87,7 @@ public:
 
     bool IsSignalled() const override { return ended_; }
 
-    // Runs on the new thread; the thread holds a reference until it has signalled its end.
+    // Runs on the new thread; the thread's reference goes to the reaper, which signals the end.
     void Run()
     {
         t_threadId = id_;
@@ -52,6 +98,18 @@ public:
             applyPriority();
         }
         start_(parameter_);
+        Reaper::Get().Hand(pthread_self(), this);
+    }
+
+    static void* Main(void* self)
+    {
+        static_cast<Thread*>(self)->Run();
+        return nullptr;
+    }
+
+    // On the reaper, once the thread has been joined.
+    void SignalEnd()
+    {
         {
             korvelin::DispatcherLock lock;
             ended_ = true;
@@ -101,6 +159,23 @@ private:
     bool ended_ = false;  // dispatcher lock
 };
 
+void* Reaper::Main(void* self)
+{
+    auto* reaper = static_cast<Reaper*>(self);
+    for (;;) {
+        Entry next;
+        {
+            std::unique_lock<std::mutex> lock(reaper->mutex_);
+            reaper->wake_.wait(lock, [reaper] { return !reaper->queue_.empty(); });
+            next = reaper->queue_.front();
+            reaper->queue_.pop_front();
+        }
+        pthread_join(next.handle, nullptr);
+        next.thread->SignalEnd();
+    }
+    return nullptr;
+}
+
 bool validPriority(int p)
 {
     return (p >= THREAD_PRIORITY_LOWEST && p <= THREAD_PRIORITY_HIGHEST) || p == THREAD_PRIORITY_IDLE ||
@@ -124,10 +199,10 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
         return nullptr;
     }
     auto thread = korvelin::Ref<Thread>::Adopt(new Thread(start, parameter, (flags & CREATE_SUSPENDED) ? 1 : 0));
-    thread->AddRef();  // the running thread's own reference
-    try {
-        std::thread([t = thread.get()] { t->Run(); }).detach();
-    } catch (const std::system_error&) {
+    Reaper::Get();
+    thread->AddRef();  // the running thread's own reference, dropped when its end is signalled
+    pthread_t handle;
+    if (pthread_create(&handle, nullptr, &Thread::Main, thread.get()) != 0) {
         thread->Release();
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;

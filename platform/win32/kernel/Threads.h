@@ -1,7 +1,7 @@
 // Threads: CreateThread with suspended start, ResumeThread, priorities, thread ids.
 //
-// A thread's handle is a waitable kernel object that becomes signalled when the thread's routine
-// has returned. Thread ids are the process's own numbers (never 0), handed out when a thread is
+// A thread's handle is a waitable kernel object that becomes signalled when the thread has ended:
+// its routine has returned and the thread has finished its own clean-up (thread-local objects). Thread ids are the process's own numbers (never 0), handed out when a thread is
 // created here or first asks for its id.
 #pragma once
 

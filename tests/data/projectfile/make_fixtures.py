@@ -76,7 +76,21 @@ def player_records():
     second = record(15, extras) + record(11, light) + record(14, floors) + record(13, environment)
     return finish(header() + chunk(first, False) + chunk(second, True))
 
+def expands_512mb():
+    """One bzip2 chunk whose single record (viewpoint extras, all zero) truly expands to 512 MB."""
+    raw_size = 512 << 20
+    packer = bz2.BZ2Compressor(9)
+    stored = packer.compress(u32(15, raw_size - 8))
+    zeros = bytes(16 << 20)
+    for _ in range((raw_size - 8) // len(zeros)):
+        stored += packer.compress(zeros)
+    stored += packer.compress(bytes((raw_size - 8) % len(zeros)))
+    stored += packer.flush()
+    return finish(header() + u32(1, 0x10000000, raw_size, len(stored), zlib.crc32(stored)) + stored)
+
 
 if __name__ == '__main__':
     with open('player_records.qrb', 'wb') as f:
         f.write(player_records())
+    with open('expands_512mb.qrb', 'wb') as f:
+        f.write(expands_512mb())

@@ -16,6 +16,7 @@ public:
         RECT outer;   // screen coordinates
         RECT client;  // screen coordinates
         bool hasClient = true;
+        bool shown = true;
     };
 
     FakeEngineWindows() { m_previous = SetEngineWindows(this); }
@@ -83,6 +84,11 @@ public:
         point->x -= it->second.client.left;
         point->y -= it->second.client.top;
         return true;
+    }
+    bool IsShown(HWND window) override
+    {
+        auto it = windows.find(window);
+        return it == windows.end() || it->second.shown;
     }
     std::vector<HWND> ForeignTopLevelWindows() override { return foreign; }
     std::vector<HWND> ChildWindows(HWND window) override { return children[window]; }

@@ -1,6 +1,7 @@
 #include "win32/kernel/LastError.h"
 #include "win32/kernel/Sync.h"
 #include "win32/kernel/Threads.h"
+#include "win32/kernel/Time.h"
 #include "win32/kernel/Wait.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +194,41 @@ TEST(Threads, ThreadOutlivesItsClosedHandle)
     ResumeThread(t);
     CloseHandle(t);
     EXPECT_EQ(WaitForSingleObject(done, INFINITE), WAIT_OBJECT_0);
+}
+
+namespace {
+
+// Set by a thread-local object of the thread below as it is destroyed, after the routine returned.
+std::atomic<bool> g_cleanedUp{false};
+
+struct SlowCleanUp {
+    ~SlowCleanUp()
+    {
+        Sleep(50);
+        g_cleanedUp = true;
+    }
+};
+
+DWORD withThreadLocal(LPVOID)
+{
+    thread_local SlowCleanUp cleanUp;
+    (void)&cleanUp;
+    return 0;
+}
+
+}  // namespace
+
+TEST(Threads, SignalledOnlyWhenTheThreadHasReallyEnded)
+{
+    // A waiter that goes on to exit the program must not meet the thread's last steps.
+    for (int round = 0; round < 3; ++round) {
+        g_cleanedUp = false;
+        HANDLE t = CreateThread(nullptr, 0, withThreadLocal, nullptr, 0, nullptr);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+        EXPECT_TRUE(g_cleanedUp.load()) << "signalled before the thread's clean-up, round " << round;
+        CloseHandle(t);
+    }
 }
 
 namespace {

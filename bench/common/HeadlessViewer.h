@@ -1,0 +1,87 @@
+// A viewer window on the headless window layer with the real Direct3D layer (surfaceless EGL),
+// as the benchmark programs use it: a popup parent on the headless screen with the viewer as its child,
+// accepting the player's project producers. The engine starts with the viewer and stops when the
+// last viewer is gone.
+#pragma once
+
+#include "engine/core/AllGlobals_.h"
+#include "player/viewer/tolm3DViewerImpl.h"
+#include "win32/backend/d3d/D3DWindowSystem.h"
+#include "win32/backend/headless/HeadlessBackend.h"
+#include "win32/user/User.h"
+
+#include <memory>
+
+namespace benchviewer {
+
+// The producers whose project files the player opens.
+constexpr GUID kDesignProducer = {0xDBC6CF11, 0x5657, 0x4893, {0xA0, 0x2D, 0x7B, 0x27, 0xFA, 0x4A, 0xBA, 0x82}};
+constexpr GUID kPublisherProducer = {0x5B3F54BB, 0x7B2A, 0x46EA, {0x81, 0xB0, 0x84, 0xDA, 0x5E, 0xD3, 0x0C, 0x8C}};
+inline const GUID* const kAcceptedProducers[] = {&kDesignProducer, &kPublisherProducer, nullptr};
+
+inline void Pump()
+{
+    MSG message;
+    while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&message);
+        ::DispatchMessageA(&message);
+    }
+}
+
+// Installs the headless window layer and lets Direct3D draw into its windows; once per program.
+inline std::shared_ptr<korvelin::headless::HeadlessBackend> InstallHeadless(int width, int height)
+{
+    auto backend = korvelin::headless::Install(width, height);
+    korvelin::backend::InstallD3DWindowSystem();
+    return backend;
+}
+
+class HeadlessViewer {
+public:
+    HeadlessViewer() = default;
+    HeadlessViewer(const HeadlessViewer&) = delete;
+    HeadlessViewer& operator=(const HeadlessViewer&) = delete;
+    ~HeadlessViewer()
+    {
+        if (m_viewer) {
+            m_viewer->DestroyWindow();
+            delete m_viewer;
+        }
+        if (m_parent.GetSafeHwnd())
+            m_parent.DestroyWindow();
+        Pump();
+    }
+
+    // False when no window or no engine could be had (no OpenGL).
+    bool Create(int width, int height)
+    {
+        if (!m_parent.CreateEx(0, AfxWndClassName(), "viewer", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
+                               nullptr))
+            return false;
+        m_viewer = new tolm3DViewerImpl();
+        if (!m_viewer->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, width, height), &m_parent, 1)) {
+            delete m_viewer;
+            m_viewer = nullptr;
+            return false;
+        }
+        m_viewer->AddAcceptedIds(kAcceptedProducers);
+        Pump();
+        return g_pAllGlobals != nullptr;
+    }
+
+    tolm3DViewerImpl* operator->() const { return m_viewer; }
+    tolm3DViewerImpl& operator*() const { return *m_viewer; }
+
+private:
+    CWnd m_parent;
+    tolm3DViewerImpl* m_viewer = nullptr;
+};
+
+// Stops what the viewers left of the engine.
+inline void StopEngine()
+{
+    while (g_pAllGlobals)
+        TVStop();
+}
+
+}  // namespace benchviewer

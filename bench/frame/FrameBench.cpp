@@ -1,0 +1,539 @@
+// korvelin-framebench [-n runs] <model file | project file | generated>...
+//
+// Frame time of a rotate drag: the viewer's window of 1280 x 720 orbits the camera by one degree per
+// frame for 360 frames and renders each frame at once (camera, view, standard lights, the render
+// pass, the picture handed to the window). Beside it, in the same program, a plain OpenGL renderer
+// draws the same triangles with the same textures and view matrices into a framebuffer of the same
+// size and reads the picture back, as handing it to a window does. Runs alternate; one line per
+// scene with the median milliseconds per frame of both and their ratio last.
+//
+// "generated" is a scene of 1,000 objects of 500 triangles each (ten models, a hundred copies).
+#include "bench/common/GeneratedModels.h"
+#include "bench/common/HeadlessViewer.h"
+#include "engine/core/View_.h"
+#include "engine/import/ModelFileEntry.h"
+#include "engine/render/DeviceSpecificModelData_.h"
+#include "engine/render/Material_.h"
+#include "engine/render/Model_.h"
+#include "engine/render/ObjectInterface.h"
+#include "engine/render/TLXMesh_.h"
+#include "engine/render/Texture_.h"
+#include "player/viewer/ViewerScene.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/glcorearb.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr int kFrames = 360;
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+// ---- What the plain renderer draws: copied out of the engine's meshes and textures ----
+
+struct PlainTexture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> bgra;
+};
+
+struct PlainBatch {
+    int mesh = 0;  // index into PlainScene::meshes
+    uint32_t firstIndex = 0, indexCount = 0;
+    float diffuse[4] = {1, 1, 1, 1};
+    int texture = -1;  // index into PlainScene::textures
+};
+
+struct PlainMesh {
+    std::vector<float> vertices;  // position, normal, texture coordinates: 8 floats
+    std::vector<uint16_t> indices;
+};
+
+struct PlainObject {
+    float world[16];
+    std::vector<PlainBatch> batches;
+};
+
+struct PlainScene {
+    std::vector<PlainMesh> meshes;
+    std::vector<PlainTexture> textures;
+    std::vector<PlainObject> objects;
+    float lightPosition[4][3];
+    float lightColour[4][3];
+    std::vector<std::array<float, 16>> viewProjections;  // one per frame, Direct3D conventions
+};
+
+int CopyTexture(Texture_* texture, std::map<Texture_*, int>& known, PlainScene& scene)
+{
+    if (!texture)
+        return -1;
+    if (auto it = known.find(texture); it != known.end())
+        return it->second;
+    int index = -1;
+    IDirect3DTexture8* source = texture->GetSourceTexture();
+    D3DSURFACE_DESC desc = {};
+    D3DLOCKED_RECT locked = {};
+    if (source && SUCCEEDED(source->GetLevelDesc(0, &desc)) &&
+        (desc.Format == D3DFMT_A8R8G8B8 || desc.Format == D3DFMT_X8R8G8B8) &&
+        SUCCEEDED(source->LockRect(0, &locked, nullptr, D3DLOCK_READONLY))) {
+        PlainTexture copy;
+        copy.width = int(desc.Width);
+        copy.height = int(desc.Height);
+        copy.bgra.resize(size_t(desc.Width) * desc.Height * 4);
+        for (UINT y = 0; y < desc.Height; ++y)
+            std::memcpy(copy.bgra.data() + size_t(y) * desc.Width * 4,
+                        static_cast<const uint8_t*>(locked.pBits) + size_t(y) * locked.Pitch, desc.Width * 4);
+        source->UnlockRect(0);
+        index = int(scene.textures.size());
+        scene.textures.push_back(std::move(copy));
+    }
+    known[texture] = index;
+    return index;
+}
+
+void CopyScene(const std::vector<Object_*>& objects, PlainScene& scene)
+{
+    std::map<TLXMesh_*, int> meshes;
+    std::map<Texture_*, int> textures;
+    for (Object_* object : objects) {
+        Model_* model = nullptr;
+        if (ObjectGetModel(object, &model) < 0 || !model)
+            continue;
+        PlainObject plain;
+        D3DXMATRIX world;
+        ObjectGetWorldMatrix(object, &world);
+        std::memcpy(plain.world, &world, sizeof plain.world);
+        auto* data = static_cast<DeviceSpecificModelData_*>(model->m_primary);
+        for (uint32_t p = 0; data && p < model->m_partCount; ++p) {
+            const ModelPart& part = model->m_parts[p];
+            if (part.faceCount <= 0 || part.meshIndex < 0 || uint32_t(part.meshIndex) >= data->m_meshCount)
+                continue;
+            TLXMesh_* mesh = data->m_meshes[part.meshIndex];
+            if (!mesh || !mesh->m_mesh)
+                continue;
+            auto found = meshes.find(mesh);
+            if (found == meshes.end()) {
+                PlainMesh copy;
+                ID3DXMesh* d3dx = mesh->m_mesh;
+                const UINT stride = model->m_vertexSize;
+                BYTE* vertices = nullptr;
+                BYTE* indices = nullptr;
+                if (stride >= 32 && SUCCEEDED(d3dx->LockVertexBuffer(D3DLOCK_READONLY, &vertices))) {
+                    for (DWORD v = 0; v < d3dx->GetNumVertices(); ++v) {
+                        float values[8];
+                        std::memcpy(values, vertices + size_t(v) * stride, sizeof values);
+                        copy.vertices.insert(copy.vertices.end(), values, values + 8);
+                    }
+                    d3dx->UnlockVertexBuffer();
+                }
+                if (SUCCEEDED(d3dx->LockIndexBuffer(D3DLOCK_READONLY, &indices))) {
+                    const auto* words = reinterpret_cast<const uint16_t*>(indices);
+                    copy.indices.assign(words, words + size_t(d3dx->GetNumFaces()) * 3);
+                    d3dx->UnlockIndexBuffer();
+                }
+                found = meshes.emplace(mesh, int(scene.meshes.size())).first;
+                scene.meshes.push_back(std::move(copy));
+            }
+            PlainBatch batch;
+            batch.mesh = found->second;
+            batch.firstIndex = uint32_t(part.firstFace) * 3;
+            batch.indexCount = uint32_t(part.faceCount) * 3;
+            if (Material_* material = part.material) {
+                const D3DCOLORVALUE& d = material->m_d3d.Diffuse;
+                batch.diffuse[0] = d.r, batch.diffuse[1] = d.g, batch.diffuse[2] = d.b, batch.diffuse[3] = d.a;
+                batch.texture = CopyTexture(material->GetTexture(), textures, scene);
+            }
+            plain.batches.push_back(batch);
+        }
+        model->Release();
+        scene.objects.push_back(std::move(plain));
+    }
+}
+
+// ---- The plain OpenGL renderer, on a thread and context of its own ----
+
+const char* kVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aTexCoord;
+uniform mat4 uWorld;
+uniform mat4 uViewProj;
+uniform vec3 uLightPosition[4];
+uniform vec3 uLightColour[4];
+uniform vec4 uDiffuse;
+out vec4 vColour;
+out vec2 vTexCoord;
+void main() {
+    vec4 world = uWorld * vec4(aPosition, 1.0);
+    vec3 normal = normalize((uWorld * vec4(aNormal, 0.0)).xyz);
+    vec3 light = vec3(0.2);
+    for (int i = 0; i < 4; ++i)
+        light += uLightColour[i] * max(dot(normal, normalize(uLightPosition[i] - world.xyz)), 0.0);
+    vColour = vec4(min(light, vec3(1.0)) * uDiffuse.rgb, uDiffuse.a);
+    vTexCoord = aTexCoord;
+    gl_Position = uViewProj * world;
+    gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
+}
+)";
+
+const char* kFragmentShader = R"(#version 330 core
+in vec4 vColour;
+in vec2 vTexCoord;
+uniform sampler2D uTexture;
+uniform bool uTextured;
+out vec4 fragColour;
+void main() { fragColour = uTextured ? vColour * texture(uTexture, vTexCoord) : vColour; }
+)";
+
+class PlainRenderer {
+public:
+    explicit PlainRenderer(const PlainScene& scene) : m_scene(scene) {}
+
+    bool Create()
+    {
+        auto getPlatformDisplay =
+            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        if (!getPlatformDisplay)
+            return false;
+        m_display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (!eglInitialize(m_display, nullptr, nullptr))
+            return false;
+        eglBindAPI(EGL_OPENGL_API);
+        const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+                                     EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+        m_context = eglCreateContext(m_display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+        if (m_context == EGL_NO_CONTEXT ||
+            !eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context))
+            return false;
+        GLuint colour = 0, depth = 0, framebuffer = 0;
+        glGenRenderbuffers(1, &colour);
+        glBindRenderbuffer(GL_RENDERBUFFER, colour);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kWidth, kHeight);
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+
+        m_program = glCreateProgram();
+        for (auto [type, source] :
+             {std::pair{GL_VERTEX_SHADER, kVertexShader}, std::pair{GL_FRAGMENT_SHADER, kFragmentShader}}) {
+            GLuint shader = glCreateShader(type);
+            glShaderSource(shader, 1, &source, nullptr);
+            glCompileShader(shader);
+            glAttachShader(m_program, shader);
+            glDeleteShader(shader);
+        }
+        glLinkProgram(m_program);
+        GLint linked = 0;
+        glGetProgramiv(m_program, GL_LINK_STATUS, &linked);
+        if (!linked)
+            return false;
+        glUseProgram(m_program);
+        m_world = glGetUniformLocation(m_program, "uWorld");
+        m_viewProj = glGetUniformLocation(m_program, "uViewProj");
+        m_diffuse = glGetUniformLocation(m_program, "uDiffuse");
+        m_textured = glGetUniformLocation(m_program, "uTextured");
+        glUniform3fv(glGetUniformLocation(m_program, "uLightPosition"), 4, &m_scene.lightPosition[0][0]);
+        glUniform3fv(glGetUniformLocation(m_program, "uLightColour"), 4, &m_scene.lightColour[0][0]);
+        glUniform1i(glGetUniformLocation(m_program, "uTexture"), 0);
+
+        for (const PlainMesh& mesh : m_scene.meshes) {
+            GLuint vertexArray = 0, buffers[2] = {};
+            glGenVertexArrays(1, &vertexArray);
+            glBindVertexArray(vertexArray);
+            glGenBuffers(2, buffers);
+            glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh.vertices.size() * sizeof(float)), mesh.vertices.data(),
+                         GL_STATIC_DRAW);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.indices.size() * sizeof(uint16_t)),
+                         mesh.indices.data(), GL_STATIC_DRAW);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(0));
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(12));
+            glEnableVertexAttribArray(2);
+            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(24));
+            m_vertexArrays.push_back(vertexArray);
+        }
+        for (const PlainTexture& texture : m_scene.textures) {
+            GLuint name = 0;
+            glGenTextures(1, &name);
+            glBindTexture(GL_TEXTURE_2D, name);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.width, texture.height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                         texture.bgra.data());
+            glGenerateMipmap(GL_TEXTURE_2D);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            m_textures.push_back(name);
+        }
+        glViewport(0, 0, kWidth, kHeight);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        m_pixels.resize(size_t(kWidth) * kHeight * 4);
+        return true;
+    }
+
+    void Frame(int index)
+    {
+        glClearColor(0.3f, 0.3f, 0.3f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glUniformMatrix4fv(m_viewProj, 1, GL_FALSE, m_scene.viewProjections[size_t(index)].data());
+        for (const PlainObject& object : m_scene.objects) {
+            glUniformMatrix4fv(m_world, 1, GL_FALSE, object.world);
+            for (const PlainBatch& batch : object.batches) {
+                glBindVertexArray(m_vertexArrays[size_t(batch.mesh)]);
+                glUniform4fv(m_diffuse, 1, batch.diffuse);
+                glUniform1i(m_textured, batch.texture >= 0);
+                if (batch.texture >= 0)
+                    glBindTexture(GL_TEXTURE_2D, m_textures[size_t(batch.texture)]);
+                glDrawElements(GL_TRIANGLES, GLsizei(batch.indexCount), GL_UNSIGNED_SHORT,
+                               reinterpret_cast<void*>(uintptr_t(batch.firstIndex) * 2));
+            }
+        }
+        glReadPixels(0, 0, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_BYTE, m_pixels.data());
+    }
+
+    ~PlainRenderer()
+    {
+        if (m_context != EGL_NO_CONTEXT) {
+            eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+            eglDestroyContext(m_display, m_context);
+        }
+    }
+
+private:
+    const PlainScene& m_scene;
+    EGLDisplay m_display = EGL_NO_DISPLAY;
+    EGLContext m_context = EGL_NO_CONTEXT;
+    GLuint m_program = 0;
+    GLint m_world = -1, m_viewProj = -1, m_diffuse = -1, m_textured = -1;
+    std::vector<GLuint> m_vertexArrays;
+    std::vector<GLuint> m_textures;
+    std::vector<uint8_t> m_pixels;
+};
+
+// Runs jobs on one thread of its own, so that its OpenGL context never meets the engine's.
+class Worker {
+public:
+    Worker() : m_thread([this] { Loop(); }) {}
+    ~Worker()
+    {
+        Run(nullptr);
+        m_thread.join();
+    }
+    // Runs the job there and waits for it; null ends the thread.
+    void Run(std::function<void()> job)
+    {
+        std::unique_lock lock(m_mutex);
+        m_job = std::move(job);
+        m_quit = !m_job;
+        m_pending = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return !m_pending; });
+    }
+
+private:
+    void Loop()
+    {
+        for (;;) {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_pending; });
+            if (m_quit) {
+                m_pending = false;
+                m_changed.notify_all();
+                return;
+            }
+            lock.unlock();
+            m_job();
+            lock.lock();
+            m_pending = false;
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::function<void()> m_job;
+    bool m_pending = false;
+    bool m_quit = false;
+    std::thread m_thread;
+};
+
+// ---- The scenes ----
+
+// Ten models of 500 triangles, a hundred copies each on a grid.
+bool AddGeneratedScene(tolm3DViewerImpl& viewer)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("korvelin-framebench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::vector<Object_*> objects;
+    bool ok = true;
+    for (int m = 0; m < 10 && ok; ++m) {
+        const std::string path = (folder / ("part" + std::to_string(m) + ".3ds")).string();
+        const uint8_t shade = uint8_t(100 + 15 * m);
+        ok = benchmodels::WriteFile(path, benchmodels::Grid3DS(25, 10, 1, {shade, uint8_t(255 - shade), 160}));
+        Model_* model = nullptr;
+        if (!ok || LoadModelEx(path.c_str(), 0, 1, 1, 1, 0, &model, 0, 0) < 0 || !model) {
+            ok = false;
+            break;
+        }
+        for (int k = 0; k < 100; ++k) {
+            const int n = m * 100 + k;
+            D3DXMATRIX rotation, placement;
+            D3DXMatrixRotationZ(&rotation, 0.3f * float(n % 7));
+            D3DXMatrixTranslation(&placement, 2.5f * float(n % 40), 1.8f * float(n / 40), 0.4f * float(n % 3));
+            D3DXMatrixMultiply(&placement, &rotation, &placement);
+            Object_* object = nullptr;
+            if (CreateObject(model, &object, &placement) >= 0 && object)
+                objects.push_back(object);
+        }
+        model->Release();
+    }
+    std::filesystem::remove_all(folder);
+    if (ok)
+        ok = viewer.AddObjects(objects.data(), uint32_t(objects.size()), nullptr);
+    for (Object_*& object : objects)
+        ReleaseObject(&object);
+    return ok;
+}
+
+std::string BaseName(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    int runs = 5;
+    int first = 1;
+    if (argc > 2 && std::strcmp(argv[1], "-n") == 0) {
+        runs = std::max(1, std::atoi(argv[2]));
+        first = 3;
+    }
+    if (first >= argc) {
+        std::fprintf(stderr, "usage: korvelin-framebench [-n runs] <model | project | generated>...\n");
+        return 2;
+    }
+    auto backend = benchviewer::InstallHeadless(1600, 1000);
+    Worker worker;
+    int status = 0;
+    for (int a = first; a < argc; ++a) {
+        const std::string name = argv[a];
+        benchviewer::HeadlessViewer viewer;
+        if (!viewer.Create(kWidth, kHeight)) {
+            std::fprintf(stderr, "korvelin-framebench: no viewer (no OpenGL?)\n");
+            return 1;
+        }
+        const bool loaded = name == "generated" ? AddGeneratedScene(*viewer) : viewer->LoadFile(name.c_str(), nullptr);
+        benchviewer::Pump();
+        ViewerScene* scene = viewer->GetCurrentScene();
+        if (!loaded || !scene) {
+            std::printf("frame  %-32s not loaded\n", BaseName(name).c_str());
+            status = 1;
+        } else {
+            // The orbit, once through the viewer to record the matrices the plain renderer uses.
+            PlainScene plain;
+            const auto orbit = [&](int frame) {
+                (void)frame;
+                scene->camera.Orbit(scene->centre, 200.0f * 3.14159265f / 180.0f, 0.0f);
+                scene->viewUpdateNeeded = 1;
+                viewer->RenderNow();
+            };
+            viewer->RenderNow();
+            const ViewerCamera start = scene->camera;
+            for (int f = 0; f < kFrames; ++f) {
+                orbit(f);
+                View_* view = nullptr;
+                viewer->GetView(&view);
+                D3DXMATRIX viewProjection;
+                view->GetViewProjection(&viewProjection);
+                std::array<float, 16> m;
+                std::memcpy(m.data(), &viewProjection, sizeof viewProjection);
+                plain.viewProjections.push_back(m);
+                ReleaseView(&view);
+            }
+            CopyScene(scene->objects, plain);
+            const BoundingBox box = viewer->VisibleBox(false);
+            const float diagonal = BoundingBox::GetDiagonal(box);
+            const float offsets[4][3] = {{0.93217f, -0.79626f, 1.79904f},
+                                         {-0.55692f, -0.27151f, 0.79904f},
+                                         {-0.96593f, 0.8625f, -1.09808f},
+                                         {0.07961f, 0.79676f, -0.69808f}};
+            const float colours[4] = {1.0f, 0.6f, 0.2f, 0.2f};
+            for (int i = 0; i < 4; ++i)
+                for (int c = 0; c < 3; ++c) {
+                    plain.lightPosition[i][c] = offsets[i][c] * diagonal;
+                    plain.lightColour[i][c] = colours[i];
+                }
+            PlainRenderer* renderer = nullptr;
+            bool created = false;
+            worker.Run([&] {
+                renderer = new PlainRenderer(plain);
+                created = renderer->Create();
+                if (created)
+                    renderer->Frame(0);
+            });
+            if (!created) {
+                std::printf("frame  %-32s no plain OpenGL context\n", BaseName(name).c_str());
+                status = 1;
+            } else {
+                std::vector<double> ours, theirs;
+                for (int r = 0; r < runs; ++r) {
+                    scene->camera = start;
+                    scene->viewUpdateNeeded = 1;
+                    Clock::time_point s = Clock::now();
+                    for (int f = 0; f < kFrames; ++f)
+                        orbit(f);
+                    ours.push_back(std::chrono::duration<double, std::milli>(Clock::now() - s).count() / kFrames);
+                    worker.Run([&] {
+                        const Clock::time_point t = Clock::now();
+                        for (int f = 0; f < kFrames; ++f)
+                            renderer->Frame(f);
+                        theirs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count() /
+                                         kFrames);
+                    });
+                }
+                const double o = Median(ours), t = Median(theirs);
+                std::printf("frame  %-32s ours %8.2f ms  plain OpenGL %8.2f ms  ratio %.2f\n", BaseName(name).c_str(),
+                            o, t, o / t);
+                std::fflush(stdout);
+            }
+            worker.Run([&] { delete renderer; });
+        }
+    }
+    benchviewer::StopEngine();
+    return status;
+}

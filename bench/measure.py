@@ -1,0 +1,206 @@
+#!/usr/bin/env python3
+"""The player beside the viewers people use: every measure as a median of alternating runs, one
+line per measure with the ratio last. Called by bench/run, which builds the programs, installs the
+other viewers and starts the X server; see there for the options."""
+
+import argparse
+import glob
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+TESTDATA = os.environ.get("KORVELIN_TESTDATA", "")
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def testdata(relative):
+    path = os.path.join(TESTDATA, relative)
+    return path if os.path.exists(path) else None
+
+
+def median(values):
+    return statistics.median(values) if values else None
+
+
+def fmt_seconds(value):
+    return "  -   " if value is None else f"{value:6.3f}"
+
+
+def ratio(ours, theirs):
+    return "-" if ours is None or not theirs else f"{ours / theirs:.2f}"
+
+
+def picture_written(path):
+    return os.path.exists(path) and os.path.getsize(path) > 0
+
+
+# ---- First picture: start, load, one 800 x 600 frame off screen, a PNG, exit ----
+
+def first_picture_commands(build, model, png):
+    return {
+        "ours": [os.path.join(build, "bench/firstpicture/korvelin-firstpicture"), model, png, "800", "600"],
+        "view3dscene": ["view3dscene", model, "--screenshot", "0", png, "--geometry", "800x600"],
+        "f3d": ["f3d", "--output=" + png, "--resolution=800,600", model],
+    }
+
+
+def time_run(command, png, timeout=120):
+    if os.path.exists(png):
+        os.remove(png)
+    start = time.monotonic()
+    try:
+        result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None
+    elapsed = time.monotonic() - start
+    return elapsed if result.returncode == 0 and picture_written(png) else None
+
+
+def measure_first_picture(build, files, runs, work):
+    for model in files:
+        png = os.path.join(work, "picture.png")
+        commands = first_picture_commands(build, model, png)
+        times = {name: [] for name in commands}
+        failed = set()
+        for _ in range(runs):
+            for name, command in commands.items():
+                if name in failed:
+                    continue
+                elapsed = time_run(command, png)
+                if elapsed is None:
+                    failed.add(name)
+                else:
+                    times[name].append(elapsed)
+        ours = median(times["ours"]) if "ours" not in failed else None
+        peers = {name: median(times[name]) for name in commands if name != "ours" and name not in failed}
+        fastest = min(peers.values()) if peers else None
+        peer_text = "  ".join(f"{name} {fmt_seconds(peers.get(name))} s" for name in ("view3dscene", "f3d"))
+        print(f"first picture  {os.path.basename(model):28s} ours {fmt_seconds(ours)} s  {peer_text}  "
+              f"ratio {ratio(ours, fastest)}", flush=True)
+
+
+# ---- Import and frame time: programs that alternate both sides themselves ----
+
+def run_program(command):
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    for line in result.stdout.splitlines():
+        print(line, flush=True)
+    if result.returncode != 0 and result.stderr.strip():
+        print("  " + result.stderr.strip().splitlines()[-1], flush=True)
+
+
+# ---- Idle cost and memory: a program showing the file under the X server, left alone ----
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+
+
+def peak_resident_mb(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024.0
+    return None
+
+
+def idle_and_memory_run(command, settle, window, cwd):
+    """CPU share of one core over the window after the settle time, and the peak resident memory."""
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=cwd,
+                               start_new_session=True)
+    try:
+        time.sleep(settle)
+        if process.poll() is not None:
+            return None, None
+        before = cpu_seconds(process.pid)
+        time.sleep(window)
+        if process.poll() is not None:
+            return None, None
+        share = (cpu_seconds(process.pid) - before) / window * 100.0
+        return share, peak_resident_mb(process.pid)
+    finally:
+        if process.poll() is None:
+            os.killpg(process.pid, signal.SIGTERM)
+            try:
+                process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+
+
+def measure_idle_and_memory(build, files, runs, settle, window, work):
+    player = os.path.join(build, "player/korvelin-player")
+    for model in files:
+        commands = {
+            "ours": [player, model],
+            "view3dscene": ["view3dscene", model, "--geometry", "1280x720"],
+            "f3d": ["f3d", "--resolution=1280,720", model],
+        }
+        idle = {name: [] for name in commands}
+        memory = {name: [] for name in commands}
+        for _ in range(runs):
+            for name, command in commands.items():
+                share, peak = idle_and_memory_run(command, settle, window, work)
+                if share is not None:
+                    idle[name].append(share)
+                    memory[name].append(peak)
+        name = os.path.basename(model)
+        percent = lambda values: "  -  " if not values else f"{median(values):5.1f}"
+        megabytes = lambda values: "  -  " if not values else f"{median(values):5.0f}"
+        ours_idle = median(idle["ours"])
+        print(f"idle           {name:28s} ours {percent(idle['ours'])} %  view3dscene {percent(idle['view3dscene'])} %"
+              f"  f3d {percent(idle['f3d'])} %  ratio to the 2 % target "
+              f"{'-' if ours_idle is None else f'{ours_idle / 2.0:.2f}'}", flush=True)
+        print(f"memory         {name:28s} ours {megabytes(memory['ours'])} MB  view3dscene "
+              f"{megabytes(memory['view3dscene'])} MB  f3d {megabytes(memory['f3d'])} MB  ratio "
+              f"{ratio(median(memory['ours']), median(memory['view3dscene']))}", flush=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--sample", default="")
+    parser.add_argument("--only", default="first,import,frame,idle")
+    parser.add_argument("--settle", type=float, default=5.0)
+    parser.add_argument("--window", type=float, default=5.0)
+    args = parser.parse_args()
+    only = set(args.only.split(","))
+    runs = max(args.runs, 1)
+    work = tempfile.mkdtemp(prefix="korvelin-bench-")
+    try:
+        castle = testdata("vrml97/demo/castle/old/vrml_2/castle.wrl")
+        teapot = testdata("vrml97/demo/vrml_2/teapot.wrl")
+        sample = args.sample if args.sample and os.path.exists(args.sample) else None
+        if "first" in only:
+            files = [f for f in (castle, teapot, testdata("3ds/fels.3ds"), testdata("x/Testwuson.X"), sample) if f]
+            measure_first_picture(args.build, files, runs, work)
+        if "import" in only:
+            generated = os.path.join(work, "generated")
+            os.makedirs(generated)
+            importbench = os.path.join(args.build, "bench/import/korvelin-importbench")
+            subprocess.run([importbench, "generate", generated], check=True)
+            files = sorted(glob.glob(os.path.join(TESTDATA, "3ds", "*.[3]*"))) + \
+                sorted(glob.glob(os.path.join(TESTDATA, "x", "*.[xX]")))
+            files = [f for f in files if os.path.getsize(f) > 0 and "malformed" not in f]
+            files += sorted(glob.glob(os.path.join(generated, "*")))
+            run_program([importbench, "-n", str(runs)] + files)
+        if "frame" in only:
+            framebench = os.path.join(args.build, "bench/frame/korvelin-framebench")
+            scenes = [f for f in (castle, sample) if f] + ["generated"]
+            run_program([framebench, "-n", str(runs)] + scenes)
+        if "idle" in only:
+            files = [f for f in (castle, sample) if f]
+            measure_idle_and_memory(args.build, files, runs, args.settle, args.window, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
