@@ -29,6 +29,7 @@ BEGIN_MESSAGE_MAP(CInternetControl3D, tolm3DViewerImpl)
     ON_COMMAND_RANGE(ID_PLAYER_FIRST, ID_PLAYER_LAST, &CInternetControl3D::OnPlayerCommand)
     ON_UPDATE_COMMAND_UI_RANGE(ID_PLAYER_FIRST, ID_PLAYER_LAST, &CInternetControl3D::OnUpdatePlayerCommand)
     ON_WM_CREATE()
+    ON_WM_CHAR()
     ON_COMMAND(ID_KEY_ROTATE, &CInternetControl3D::OnRotateMode)
     ON_COMMAND(ID_KEY_PAN, &CInternetControl3D::OnPanMode)
     ON_COMMAND(ID_KEY_WALK, &CInternetControl3D::OnWalkMode)
@@ -122,7 +123,6 @@ void CInternetControl3D::CustomizeFrame(RenderParamsStruct_TYP* params)
         }
         params->categoryLevel = environment->reflectionMode;
         params->transparencyFactor = environment->reflectionParameter;
-        params->drawOutlines = environment->reflectionByte;
         params->categoryThreshold = environment->clipPlane2Value;
         for (int i = 0; i < 3; ++i)
             params->shadowLightOrigin[i] = environment->markerPoint[i];
@@ -159,6 +159,22 @@ void CInternetControl3D::OnKeyDown(UINT key, UINT repeatCount, UINT flags)
             return;
     }
     tolm3DViewerImpl::OnKeyDown(key, repeatCount, flags);
+}
+
+void CInternetControl3D::OnChar(UINT character, UINT repeatCount, UINT flags)
+{
+    // The table's character accelerators ("<" and ">") match the character a key makes, which
+    // arrives as WM_CHAR; a key message never matches them.
+    if (m_accelerators && m_hWnd) {
+        MSG message = {};
+        message.hwnd = m_hWnd;
+        message.message = WM_CHAR;
+        message.wParam = character;
+        message.lParam = static_cast<LPARAM>(MAKELONG(repeatCount, flags));
+        if (::TranslateAcceleratorA(m_hWnd, m_accelerators, &message))
+            return;
+    }
+    Default();
 }
 
 void CInternetControl3D::OnKeyUp(UINT key, UINT repeatCount, UINT flags)

@@ -6,8 +6,6 @@
 // files.
 #pragma once
 
-#include "engine/core/client/ITVLightBufsUser.h"
-#include "player/app/LightBufsJob.h"
 #include "player/viewer/FloorFilter.h"
 #include "player/viewer/T3DVMouseEventSink.h"
 #include "player/viewer/tolm3DViewerImpl.h"
@@ -19,7 +17,7 @@ class CAFProgressDialog;
 class CCmdUI;
 class CMainWnd;
 
-class CInternetControl3D : public tolm3DViewerImpl, public T3DVMouseEventSink, public tolmvis::ITVLightBufsUser {
+class CInternetControl3D : public tolm3DViewerImpl, public T3DVMouseEventSink {
 public:
     // owner: the main window whose floor box and toolbar follow the control (may be null).
     explicit CInternetControl3D(CMainWnd* owner);
@@ -29,8 +27,6 @@ public:
     void GoToStartPosition() override;
     // The eased three-second flight.
     void GoToViewpoint(int index) override;
-    bool AddObjects(Object_** objects, uint32_t count, const float* matrix) override;
-    void SetShadows(BYTE shadows) override;
     bool PrepareFrame(RenderParamsStruct_TYP* params) override;
     bool EndFrame(bool markDirty) override;
     void CustomizeFrame(RenderParamsStruct_TYP* params) override;
@@ -38,8 +34,8 @@ public:
     // The control's accelerators first, then the viewer's keys.
     void OnKeyDown(UINT key, UINT repeatCount, UINT flags) override;
     void OnKeyUp(UINT key, UINT repeatCount, UINT flags) override;
-    // Brings the shadows up to date before the frame.
-    void Draw(CDC* dc) override;
+    // Offers the character to the accelerators, for the table's character entries.
+    void OnChar(UINT character, UINT repeatCount, UINT flags);
 
     // Commands 500 to 1500 and their states (the main window forwards them here).
     void ExecuteCommand(UINT id);
@@ -78,7 +74,6 @@ public:
     // The plane of the last frame (a, b, c, d).
     const float* GetClipPlane() const { return m_clipPlane; }
     CAFProgressDialog* GetProgressDialog() const { return m_progressDialog; }
-    LightBufsJob& GetShadowJob() { return m_shadowJob; }
 
     // T3DVMouseEventSink: only the right button is the control's (its release opens the menu).
     bool OnMouseMove(POINT cursor, PickResult* pick) override;
@@ -90,18 +85,10 @@ public:
     bool OnMButtonDown(POINT cursor, PickResult* pick) override;
     bool OnMButtonUp(POINT cursor, PickResult* pick) override;
 
-    // tolmvis::ITVLightBufsUser: the scene's side of the shadow computation and its progress.
-    bool WantsLightBuffers() override;
-    void GetObjects(std::vector<tolmvis::tvhObjectWrapper>& objects) override;
-    void GetLights(const RenderParamsStruct_TYP& params, std::vector<tolmvis::tvhLightWrapper>& lights) override;
-    void GetRenderParams(RenderParamsStruct_TYP* params) override;
-    void GetLightSettings(LightSettingsStruct_TYP* settings) override;
-    void ReleaseLightSettings(LightSettingsStruct_TYP* settings) override;
-    void OnComputeFailed() override;
+    // The shadow job's progress: the progress dialog with its cancel button over the main window.
     bool OnProgress(float fraction) override;
     void OnBegin() override;
     void OnEnd() override;
-    IVisibilityFilter* GetComputeContext() override;
 
     using tolm3DViewerImpl::GetObjects;
 
@@ -124,7 +111,6 @@ protected:
     float m_clipPlane[4] = {0.0f, 0.0f, -1.0f, 0.0f};
     FloorFilter m_floorFilter;
     HACCEL m_accelerators = nullptr;
-    LightBufsJob m_shadowJob;
 
     DECLARE_MESSAGE_MAP()
 };
@@ -132,5 +118,3 @@ protected:
 // The text of a command string for menus: the part after "\n" when there is one.
 CString MenuTextOf(UINT id);
 
-// The light settings of the shadow computation from a project's settings record.
-void LightSettingsFromProject(const R3ELightSettings& project, LightSettingsStruct_TYP* settings);

@@ -4,6 +4,7 @@
 #include "player/app/ProducerIds.h"
 #include "player/app/ProjectFileType.h"
 #include "framework/core/FrameworkWiring.h"
+#include "win32/kernel/DesktopIntegration.h"
 #include "win32/kernel/Modules.h"
 #include "win32/kernel/Threads.h"
 
@@ -38,6 +39,8 @@ BOOL InternetControlApp::InitInstance()
     const bool registerSwitch = m_cmdInfo.m_nShellCommand == CCommandLineInfo::AppRegister;
     char path[MAX_PATH + 1] = {};
     ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+    // The desktop shows the program by its product name, next to its icon.
+    korvelin::SetProgramDisplayName(static_cast<const char*>(GetProductName()));
     RegisterProjectFileType(registerSwitch, path);
     return !registerSwitch;
 }

@@ -175,6 +175,6 @@ void CInternetControl3D::ApplyProjectData(std::vector<Object_*>& objects, std::v
     scene->shadows = 0;
     const R3EEnvironment* kept = scene->environment.get();
     scene->backdropsShown = kept && kept->stageWings && kept->stageWings->Size() > 0 ? 1 : 0;
-    m_shadowJob.Reset();
+    GetShadowJob().Reset();
     GoToStartPosition();
 }

@@ -82,6 +82,10 @@ bool tolm3DViewerImpl::AddObjects(Object_** objects, uint32_t count, const float
         FitAll();
     else
         RenderNow();
+    if (scene->shadows) {
+        m_shadowJob->Reset();
+        m_shadowJob->Run(this);
+    }
     return true;
 }
 
@@ -200,6 +204,11 @@ bool tolm3DViewerImpl::RemoveLights(Light_** lights, uint32_t count)
         const auto end = std::remove(scene->lights.begin(), scene->lights.end(), light);
         if (end == scene->lights.end())
             continue;
+        // Every entry held a reference; the last one goes back through the caller's entry.
+        for (auto extra = end + 1; extra < scene->lights.end(); ++extra) {
+            Light_* duplicate = light;
+            ReleaseLight(&duplicate);
+        }
         scene->lights.erase(end, scene->lights.end());
         ++removed;
         ReleaseLight(&lights[i]);
@@ -380,12 +389,6 @@ void tolm3DViewerImpl::SetAutoFit(BYTE autoFit)
 {
     if (m_currentScene)
         m_currentScene->autoFit = autoFit;
-}
-
-void tolm3DViewerImpl::SetShadows(BYTE shadows)
-{
-    if (m_currentScene)
-        m_currentScene->shadows = shadows;
 }
 
 void tolm3DViewerImpl::SetBackground(int useDescription, const BackgroundDescStruct_TYP* desc)

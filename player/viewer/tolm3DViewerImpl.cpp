@@ -86,7 +86,7 @@ ON_WM_SYSKEYDOWN()
 ON_WM_SYSKEYUP()
 END_MESSAGE_MAP()
 
-tolm3DViewerImpl::tolm3DViewerImpl()
+tolm3DViewerImpl::tolm3DViewerImpl() : m_shadowJob(std::make_unique<LightBufsJob>())
 {
     m_animationClockStart = ViewerClock().GetTickCount();
     m_statsStartTick = m_animationClockStart;
@@ -104,6 +104,7 @@ tolm3DViewerImpl::~tolm3DViewerImpl()
     // the engine this viewer started.
     if (m_hWnd)
         DestroyWindow();
+    m_shadowJob.reset();
     ReleaseStandardLights();
     while (!m_scenes.empty())
         ReleaseScene(&m_scenes[0]);
@@ -705,6 +706,9 @@ void tolm3DViewerImpl::OrientHeadlight()
 
 void tolm3DViewerImpl::Draw(CDC*)
 {
+    // The computation prepares frames of its own: it runs before this frame is prepared.
+    if (m_currentScene && m_currentScene->shadows && m_shadowJob->IsOutdated(this))
+        m_shadowJob->Run(this);
     if (PrepareFrame(&m_renderParams)) {
         ViewerScene* scene = m_currentScene;
         std::vector<Light_*>* lights = &m_standardLights;

@@ -5,15 +5,19 @@
 #include "engine/core/BoundingBox.h"
 #include "engine/core/View_.h"
 #include "engine/core/client/HandleWrappers.h"
+#include "engine/core/client/ITVLightBufsUser.h"
 #include "engine/render/RenderParamsStruct_TYP.h"
 #include "player/viewer/Itolm3DViewer.h"
+#include "player/viewer/LightBufsJob.h"
 
 #include <cstdint>
 #include <string>
+#include <memory>
 #include <vector>
 
 class BackBuffer_;
 class CDC;
+struct R3ELightSettings;
 
 // Window timers of the viewer.
 constexpr UINT_PTR VIEWER_FRAME_TIMER = 1125;  // one-shot, re-armed after every drawn frame
@@ -35,7 +39,10 @@ constexpr uint8_t VIEWER_LEFT_BUTTON = 1;
 constexpr uint8_t VIEWER_MIDDLE_BUTTON = 2;
 constexpr uint8_t VIEWER_RIGHT_BUTTON = 4;
 
-class tolm3DViewerImpl : public Itolm3DViewer {
+// The viewer is the user of its own shadow job: it names the objects and lights, the render
+// parameters and the light settings of the computation. A host that shows progress overrides the
+// progress, begin and end operations.
+class tolm3DViewerImpl : public Itolm3DViewer, public tolmvis::ITVLightBufsUser {
 public:
     tolm3DViewerImpl();
     ~tolm3DViewerImpl() override;
@@ -160,6 +167,21 @@ public:
     void ReleaseBackBufferIfAny();
 
     ViewerScene* GetCurrentScene() const { return m_currentScene; }
+    // The job that computes and removes the shadows of the visible objects.
+    LightBufsJob& GetShadowJob() { return *m_shadowJob; }
+
+    // tolmvis::ITVLightBufsUser: the scene's side of the shadow computation.
+    bool WantsLightBuffers() override;
+    void GetObjects(std::vector<tolmvis::tvhObjectWrapper>& objects) override;
+    void GetLights(const RenderParamsStruct_TYP& params, std::vector<tolmvis::tvhLightWrapper>& lights) override;
+    void GetRenderParams(RenderParamsStruct_TYP* params) override;
+    void GetLightSettings(LightSettingsStruct_TYP* settings) override;
+    void ReleaseLightSettings(LightSettingsStruct_TYP* settings) override;
+    void OnComputeFailed() override;
+    bool OnProgress(float fraction) override;
+    void OnBegin() override;
+    void OnEnd() override;
+    IVisibilityFilter* GetComputeContext() override;
     const std::vector<ViewerScene*>& GetRegisteredScenes() const { return m_scenes; }
     // The animation clock starts again (after a project was loaded).
     void RestartAnimationClock();
@@ -251,6 +273,7 @@ protected:
     // Counts changes of the objects' content that their handles and placements do not show
     // (materials applied, detail factor).
     uint32_t m_contentVersion = 0;
+    std::unique_ptr<LightBufsJob> m_shadowJob;
 
     DECLARE_MESSAGE_MAP()
 };
@@ -259,3 +282,6 @@ protected:
 tolm3DViewerImpl* CreateViewerWindow(const RECT& rect, CWnd* parent, UINT id, DWORD style);
 // A viewer without a window.
 tolm3DViewerImpl* CreateViewer();
+
+// The light settings of the shadow computation from a project's settings record.
+void LightSettingsFromProject(const R3ELightSettings& project, LightSettingsStruct_TYP* settings);

@@ -22,6 +22,7 @@ struct ComboState {
     int fieldItemHeight = 0;  // the height of the field's item
     int listHeight = 0;       // the drop-down list's height from the creation height
     int droppedWidth = 0;     // 0: the combo box's width
+    int minVisible = 30;      // rows the drop-down list shows at least, as far as there are items
     bool settingText = false; // the combo box itself fills the edit field
 };
 
@@ -134,7 +135,12 @@ void drop(HWND hwnd, ComboState& s)
     int itemHeight = static_cast<int>(SendMessageA(s.list, LB_GETITEMHEIGHT, 0, 0));
     int content = 0;
     for (int i = 0; i < count; ++i) content += static_cast<int>(SendMessageA(s.list, LB_GETITEMHEIGHT, static_cast<WPARAM>(i), 0));
-    int height = std::min(std::max(s.listHeight, itemHeight + 2), std::max(content, itemHeight) + 2);
+    // The list shows its minimum of visible rows whatever height the box was created with, and
+    // no more than its items need.
+    int rows = 0;
+    for (int i = 0; i < std::min(count, s.minVisible); ++i)
+        rows += static_cast<int>(SendMessageA(s.list, LB_GETITEMHEIGHT, static_cast<WPARAM>(i), 0));
+    int height = std::min(std::max({s.listHeight, rows + 2, itemHeight + 2}), std::max(content, itemHeight) + 2);
     // Below the field, or above it when the work area ends first.
     MONITORINFO mi{sizeof(MONITORINFO), {}, {}, 0};
     GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &mi);
@@ -570,6 +576,11 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         else closeUp(hwnd, *s, false);
         return TRUE;
     case CB_GETDROPPEDSTATE: return s->dropped;
+    case CB_SETMINVISIBLE:
+        if (static_cast<int>(wParam) <= 0) return FALSE;
+        s->minVisible = static_cast<int>(wParam);
+        return TRUE;
+    case CB_GETMINVISIBLE: return s->minVisible;
     case CB_GETDROPPEDCONTROLRECT: {
         if (!lParam) return CB_ERR;
         RECT r;

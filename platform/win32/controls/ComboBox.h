@@ -45,6 +45,9 @@ constexpr UINT CB_GETTOPINDEX = 0x015B;
 constexpr UINT CB_SETTOPINDEX = 0x015C;
 constexpr UINT CB_GETDROPPEDWIDTH = 0x015F;
 constexpr UINT CB_SETDROPPEDWIDTH = 0x0160;
+// The minimum of rows a drop-down list shows (30 unless set), whatever the creation height.
+constexpr UINT CB_SETMINVISIBLE = 0x1701;
+constexpr UINT CB_GETMINVISIBLE = 0x1702;
 constexpr UINT CB_INITSTORAGE = 0x0161;
 constexpr UINT CB_GETCOMBOBOXINFO = 0x0164;
 constexpr LRESULT CB_OKAY = 0;

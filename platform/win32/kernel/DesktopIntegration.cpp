@@ -3,10 +3,14 @@
 #include "win32/kernel/AtomicFile.h"
 #include "win32/kernel/CodePage.h"
 #include "win32/kernel/CommandLine.h"
+#include "win32/kernel/Modules.h"
 #include "win32/kernel/PathResolve.h"
+#include "win32/kernel/ResourceTable.h"
+#include "win32/kernel/Resources.h"
 #include "win32/kernel/UserFolders.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
@@ -80,14 +84,21 @@ std::string fileNameSafe(const std::string& typeName)
     return mime.substr(mime.find("x-") + 2);
 }
 
-// The host path of an icon that the desktop can show, or empty.
-std::string iconPath(std::string icon)
+// DefaultIcon's path without its ",index" and quotes.
+std::string iconPathOrProgram(std::string icon)
 {
     const size_t comma = icon.find_last_of(',');
     if (comma != std::string::npos && icon.find_first_not_of("-0123456789", comma + 1) == std::string::npos)
         icon.resize(comma);
     if (icon.size() >= 2 && icon.front() == '"' && icon.back() == '"')
         icon = icon.substr(1, icon.size() - 2);
+    return icon;
+}
+
+// The host path of an icon that the desktop can show, or empty.
+std::string iconPath(const std::string& defaultIcon)
+{
+    const std::string icon = iconPathOrProgram(defaultIcon);
     if (icon.size() < 5)
         return {};
     std::string ext = icon.substr(icon.size() - 4);
@@ -97,6 +108,56 @@ std::string iconPath(std::string icon)
         return {};
     ResolvedPath r = ResolvePath(icon);
     return r.exists ? r.host : std::string();
+}
+
+std::string g_programDisplayName;
+
+// Whether a Windows path names the running program.
+bool isRunningProgram(const std::string& program)
+{
+    char own[MAX_PATH + 1] = {};
+    if (!GetModuleFileNameA(nullptr, own, MAX_PATH))
+        return false;
+    const ResolvedPath a = ResolvePath(program), b = ResolvePath(own);
+    std::error_code ec;
+    return a.exists && b.exists && std::filesystem::equivalent(a.host, b.host, ec);
+}
+
+// The largest PNG picture of the running program's first icon group (the group with the lowest
+// number), with its edge length; empty when it has none.
+std::string programIconPng(int& edge)
+{
+    std::vector<const ResourceTable*> tables;
+    if (!ModuleResourceTables(nullptr, tables))
+        return {};
+    const ResourceEntry* group = nullptr;
+    for (const ResourceTable* table : tables)
+        for (size_t i = 0; i < table->count; ++i) {
+            const ResourceEntry& e = table->entries[i];
+            if (!e.type.name && e.type.id == 14 && !e.name.name && (!group || e.name.id < group->name.id))
+                group = &e;
+        }
+    if (!group || group->size < 6)
+        return {};
+    const auto* bytes = static_cast<const uint8_t*>(group->data);
+    const size_t count = size_t(bytes[4] | bytes[5] << 8);
+    std::string best;
+    edge = 0;
+    for (size_t i = 0; i < count && 6 + 14 * (i + 1) <= group->size; ++i) {
+        const uint8_t* entry = bytes + 6 + 14 * i;
+        const int size = entry[0] ? entry[0] : 256;
+        const WORD id = WORD(entry[12] | entry[13] << 8);
+        HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(id), RT_ICON);
+        if (!found)
+            continue;
+        const auto* data = static_cast<const char*>(LockResource(LoadResource(nullptr, found)));
+        const DWORD length = SizeofResource(nullptr, found);
+        if (data && length > 8 && std::memcmp(data, "\x89PNG", 4) == 0 && size > edge) {
+            best.assign(data, length);
+            edge = size;
+        }
+    }
+    return best;
 }
 
 bool writeIfChanged(const std::string& path, const std::string& bytes, bool& changed)
@@ -168,6 +229,11 @@ std::string DesktopExecFor(const std::string& openCommand)
     return exec;
 }
 
+void SetProgramDisplayName(const std::string& name)
+{
+    g_programDisplayName = name;
+}
+
 bool WriteDesktopFileType(const FileTypeRegistration& type)
 {
     if (type.extensions.empty() || programOf(type.openCommand).empty())
@@ -186,6 +252,7 @@ bool WriteDesktopFileType(const FileTypeRegistration& type)
             xml += "    <glob pattern=\"*" + xmlEscape(ext) + "\"/>\n";
     xml += "  </mime-type>\n</mime-info>\n";
 
+    const bool running = isRunningProgram(programOf(type.openCommand));
     std::string program = programOf(type.openCommand);
     const size_t slash = program.find_last_of("\\/");
     if (slash != std::string::npos)
@@ -193,13 +260,28 @@ bool WriteDesktopFileType(const FileTypeRegistration& type)
     const size_t dot = program.find_last_of('.');
     if (dot != std::string::npos && dot > 0)
         program.resize(dot);
+    if (running && !g_programDisplayName.empty())
+        program = g_programDisplayName;
     std::string entry = "[Desktop Entry]\n"
                         "Type=Application\n"
                         "Name=" + desktopValue(AnsiToUtf8(program)) + "\n";
     if (!type.description.empty())
         entry += "Comment=" + desktopValue(AnsiToUtf8(type.description)) + "\n";
     entry += "Exec=" + desktopValue(DesktopExecFor(type.openCommand)) + "\n";
-    const std::string icon = iconPath(type.defaultIcon);
+    std::string icon = iconPath(type.defaultIcon);
+    bool iconOk = true;
+    if (icon.empty() && isRunningProgram(iconPathOrProgram(type.defaultIcon))) {
+        // The program's own icon, installed where the desktop's icon theme finds it.
+        int edge = 0;
+        const std::string png = programIconPng(edge);
+        if (!png.empty()) {
+            bool changed = false;
+            const std::string size = std::to_string(edge) + "x" + std::to_string(edge);
+            iconOk = writeIfChanged(data + "/icons/hicolor/" + size + "/apps/" + base + ".png", png, changed);
+            if (iconOk)
+                icon = base;
+        }
+    }
     if (!icon.empty())
         entry += "Icon=" + desktopValue(icon) + "\n";
     entry += "MimeType=" + mime + ";\n"
@@ -207,7 +289,7 @@ bool WriteDesktopFileType(const FileTypeRegistration& type)
              "Terminal=false\n";
 
     bool mimeChanged = false, entryChanged = false;
-    const bool ok = writeIfChanged(data + "/mime/packages/" + base + ".xml", xml, mimeChanged) &&
+    const bool ok = iconOk && writeIfChanged(data + "/mime/packages/" + base + ".xml", xml, mimeChanged) &&
                     writeIfChanged(data + "/applications/" + base + ".desktop", entry, entryChanged);
     if (mimeChanged)
         runTool("update-mime-database", data + "/mime");

@@ -7,7 +7,10 @@
 //     its comment and one glob per extension (globs match without case);
 //   - applications/korvelin-<type>.desktop: a hidden application entry that opens such files with
 //     the registered command ("%1" becomes "%f"; the program's Windows path becomes its host path);
-//     its icon is set only when DefaultIcon names an image file (PNG, SVG or XPM);
+//     its icon is set when DefaultIcon names an image file (PNG, SVG or XPM), or, when it names
+//     the running program, from the program's first icon group (its largest PNG picture is
+//     installed as icons/hicolor/<n>x<n>/apps/korvelin-<type>.png); the entry is named after the
+//     program, or by its display name when the open command runs the running program;
 // then update-mime-database and update-desktop-database refresh the desktop's caches when they are
 // installed (found on PATH). Files are rewritten, and the tools run, only when something changed.
 #pragma once
@@ -30,6 +33,10 @@ std::string MimeTypeFor(const std::string& typeName);
 
 // The desktop entry's Exec value for a Windows open command.
 std::string DesktopExecFor(const std::string& openCommand);
+
+// The name under which the desktop shows the running program (its product name); empty: the
+// program file's name.
+void SetProgramDisplayName(const std::string& name);
 
 // Writes (or refreshes) the MIME package and desktop entry of a type. False when a file could not
 // be written; a type without extensions or without an open command writes nothing and is true.

@@ -4,7 +4,7 @@
 
 #include "engine/core/AllGlobals_.h"
 #include "engine/render/Object_.h"
-#include "player/app/LightBufsJob.h"
+#include "player/viewer/LightBufsJob.h"
 
 #include <string>
 

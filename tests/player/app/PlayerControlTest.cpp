@@ -175,6 +175,7 @@ TEST_F(ControlTest, FrameTakesTheEnvironmentClipPlaneAndReflections)
     environment.clearColor = 0xFF336699;
     environment.indexWord = 7;
     environment.markerPoint[2] = 4.0f;
+    environment.reflectionByte = 1;  // stored with the environment, not one of the frame's values
     scene.clipPlane = 1;
     scene.clipHeight = 2.5f;
     RenderParamsStruct_TYP::Init(&params);
@@ -184,6 +185,7 @@ TEST_F(ControlTest, FrameTakesTheEnvironmentClipPlaneAndReflections)
     EXPECT_EQ(7u, params.outlineAmbient);
     EXPECT_EQ(2, params.categoryLevel);
     EXPECT_EQ(4.0f, params.shadowLightOrigin[2]);
+    EXPECT_EQ(0u, params.drawOutlines) << "the project asked for no outlines";
     EXPECT_EQ(0u, params.mode) << "reflections are off";
     EXPECT_EQ(nullptr, params.stageWingHook) << "backdrops are off";
     // Without reversal everything above the height is cut away: -z + 2.5 >= 0 stays.
@@ -239,6 +241,14 @@ TEST_F(ControlTest, KeysAreTheControlsAcceleratorsFirst)
     EXPECT_EQ(0, Scene().floorMode);
     press(VK_OEM_102);  // the previous floor from the first: the last one
     EXPECT_EQ(1, Scene().floorMode);
+    EXPECT_EQ(2, Scene().currentFloor);
+
+    // "<" and ">" step through the floors on any keyboard: they come as characters.
+    control->SendMessage(WM_CHAR, '>', 1);
+    EXPECT_EQ(0, Scene().currentFloor) << "the next floor after the last: the first";
+    control->SendMessage(WM_CHAR, '<', 1);
+    EXPECT_EQ(2, Scene().currentFloor);
+    control->SendMessage(WM_CHAR, 'x', 1);
     EXPECT_EQ(2, Scene().currentFloor);
 }
 

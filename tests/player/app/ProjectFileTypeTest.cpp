@@ -2,6 +2,8 @@
 #include "PlayerTestSupport.h"
 
 #include "player/app/ProjectFileType.h"
+#include "win32/kernel/DesktopIntegration.h"
+#include "win32/kernel/Modules.h"
 #include "win32/kernel/Registry.h"
 
 #include <string>
@@ -64,6 +66,21 @@ TEST_F(ProjectFileType, MissingTypeIsRegisteredInFull)
     EXPECT_EQ(std::string("\"") + kProgram + "\" \"%1\"", stringValue("qrb_file\\shell\\open\\command"));
     // The desktop learns the type as well, so that it opens project files with the player.
     EXPECT_TRUE(home.exists("data/applications/korvelin-qrb-file.desktop"));
+}
+
+TEST_F(ProjectFileType, TheDesktopEntryHasTheProductsNameAndTheProgramsIcon)
+{
+    // Registered for the running program, which carries the player's icon.
+    char self[MAX_PATH + 1] = {};
+    ASSERT_NE(0u, GetModuleFileNameA(nullptr, self, MAX_PATH));
+    korvelin::SetProgramDisplayName("Korvelin 3D Viewer");
+    EXPECT_TRUE(RegisterProjectFileType(false, self));
+    korvelin::SetProgramDisplayName("");
+    const std::string entry = home.read("data/applications/korvelin-qrb-file.desktop");
+    EXPECT_NE(std::string::npos, entry.find("\nName=Korvelin 3D Viewer\n")) << entry;
+    EXPECT_NE(std::string::npos, entry.find("\nIcon=korvelin-qrb-file\n")) << entry;
+    const std::string icon = home.read("data/icons/hicolor/48x48/apps/korvelin-qrb-file.png");
+    EXPECT_EQ(0, icon.compare(0, 4, "\x89PNG")) << "the largest picture of the program's icon";
 }
 
 TEST_F(ProjectFileType, WritableTypeKeyIsLeftAloneUnlessForced)

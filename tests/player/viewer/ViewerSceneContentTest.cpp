@@ -73,6 +73,16 @@ TEST_F(SceneContentTest, ClearingLightsKeepsThemAliveAndRemovingThemReleases)
     Light_* left = other;  // the reference ClearLights left behind
     ReleaseLight(&left);
     ReleaseLight(&other);
+
+    // A light added twice holds two references; removing it gives both back.
+    Light_* twice[2] = {light, light};
+    EXPECT_TRUE(viewer->AddLights(twice, 2));
+    EXPECT_EQ(3, light->m_refCount);
+    Light_* once[1] = {light};
+    EXPECT_TRUE(viewer->RemoveLights(once, 1));
+    EXPECT_TRUE(Scene().lights.empty());
+    EXPECT_EQ(nullptr, once[0]);
+    EXPECT_EQ(1, light->m_refCount);  // the test's own
     ReleaseLight(&light);
 }
 

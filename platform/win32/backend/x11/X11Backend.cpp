@@ -14,6 +14,7 @@
 #include "win32/user/Painting.h"
 #include "win32/user/UserState.h"
 #include "win32/user/Window.h"
+#include "win32/user/WindowClass.h"
 #include "win32/user/WindowPos.h"
 #include "win32/user/WindowTree.h"
 
@@ -28,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <optional>
 
@@ -251,15 +253,33 @@ void X11Backend::WindowChanged(HWND hwnd, UINT changes)
 {
     Facts f = factsOf(hwnd, (changes & user::kChangedText) != 0);
     if (!f.exists) return;
+    char className[16] = {};
+    const bool menu = GetClassNameA(hwnd, className, sizeof className) && std::strcmp(className, user::kMenuClass) == 0;
     std::lock_guard<std::mutex> g(lock_);
     if (Win* w = find(hwnd)) applyLocked(*w, f, changes);
     else createLocked(f);
+    if (menu) menuGrabLocked(hwnd, find(hwnd));
     finishLocked();
+}
+
+void X11Backend::menuGrabLocked(HWND hwnd, const Win* w)
+{
+    if (w && w->mapped && !menuGrab_) {
+        // Events over the program's own windows go to them as before; all others come here, where
+        // the menu sees a click outside itself.
+        if (XGrabPointer(display_, w->xid, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                         GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess)
+            menuGrab_ = hwnd;
+    } else if (menuGrab_ == hwnd && (!w || !w->mapped)) {
+        XUngrabPointer(display_, CurrentTime);
+        menuGrab_ = nullptr;
+    }
 }
 
 void X11Backend::WindowDestroyed(HWND hwnd)
 {
     std::lock_guard<std::mutex> g(lock_);
+    if (menuGrab_ == hwnd) menuGrabLocked(hwnd, nullptr);
     auto it = windows_.find(hwnd);
     if (it != windows_.end()) {
         Win& w = *it->second;

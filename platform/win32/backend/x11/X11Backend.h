@@ -87,6 +87,8 @@ private:
     void focusLocked(Win& w);
     void putLocked(Win& target, Win& top, const RECT& xrect, bool throughChildren);
     void finishLocked();
+    // A shown popup menu grabs the pointer, so that a click over another program's window ends it.
+    void menuGrabLocked(HWND hwnd, const Win* w);
 
     void handleLocked(_XEvent& e, std::vector<Action>& actions);
     void checkFocusLocked();
@@ -109,6 +111,7 @@ private:
     _XGC* throughGc_ = nullptr;  // draws through children
     unsigned long cursor_ = 0;
     unsigned long lastTime_ = 0;
+    HWND menuGrab_ = nullptr;  // the popup menu that holds the pointer grab
     unsigned long focusSerial_ = 0;  // request number of our last focus change
     bool focusCheck_ = false;
     int randrEvent_ = -1;

@@ -127,8 +127,8 @@ TEST_F(ComboBoxTest, TheListIsAPopupThatTheMouseUses)
     EXPECT_FALSE(IsWindowVisible(info.hwndList));
     EXPECT_EQ(Codes(20), (std::vector<int>{CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}));
     EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 2);
-    // The open list's scroll bar scrolls it and leaves it open.
-    for (int i = 0; i < 20; ++i) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Zimmer"));
+    // The open list's scroll bar scrolls it and leaves it open (beyond its 30 visible rows).
+    for (int i = 0; i < 40; ++i) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Zimmer"));
     Click(combo, 20, 5);
     Pump();
     ASSERT_TRUE(GetWindowLongA(info.hwndList, GWL_STYLE) & WS_VSCROLL);
@@ -274,3 +274,25 @@ TEST_F(ComboBoxTest, OwnerDrawnVariableMeasuresFieldAndItems)
 }
 
 }  // namespace
+
+TEST_F(ComboBoxTest, TheListShowsItsMinimumOfRowsWhateverTheCreationHeight)
+{
+    HWND host = MakeHost();
+    // Created as tall as a toolbar slot: the list still shows every one of its items.
+    HWND combo = MakeControl("ComboBox", "", CBS_DROPDOWNLIST | WS_VSCROLL, 10, 10, 150, 22, host, 21);
+    for (const char* t : {"<Alle Geschosse>", "Keller", "Erdgeschoss", "Obergeschoss", "Dach"})
+        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+    const auto listRows = [&] {
+        SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+        RECT r;
+        GetWindowRect(infoOf(combo).hwndList, &r);
+        SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+        return (r.bottom - r.top - 2) / static_cast<int>(SendMessageA(combo, CB_GETITEMHEIGHT, 0, 0));
+    };
+    EXPECT_EQ(30, SendMessageA(combo, CB_GETMINVISIBLE, 0, 0));
+    EXPECT_EQ(5, listRows());
+    EXPECT_TRUE(SendMessageA(combo, CB_SETMINVISIBLE, 3, 0));
+    EXPECT_EQ(3, listRows());
+    EXPECT_FALSE(SendMessageA(combo, CB_SETMINVISIBLE, 0, 0));
+    EXPECT_EQ(3, SendMessageA(combo, CB_GETMINVISIBLE, 0, 0));
+}

@@ -1,8 +1,8 @@
-#include "player/app/LightBufsJob.h"
+#include "player/viewer/LightBufsJob.h"
 
 #include "engine/render/ComputeLightBuffers.h"
 #include "engine/render/RenderParamsStruct_TYP.h"
-#include "player/app/CtolmFrmDLL.h"
+#include "player/viewer/CtolmFrmDLL.h"
 
 namespace {
 

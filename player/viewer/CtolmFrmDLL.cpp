@@ -1,4 +1,4 @@
-#include "player/app/CtolmFrmDLL.h"
+#include "player/viewer/CtolmFrmDLL.h"
 
 #include "framework/core/CAFWinApp.h"
 

@@ -1,0 +1,646 @@
+// The main road on the main sample, as a user walks it in the real player window: the start view,
+// a rotate drag and a flick, the viewpoint flights from the drop-down, a storey from the floor box,
+// the roof switch, shadows, the clip plane, reflections and backdrops, the context menu, the About
+// box and a file that is no model and no project. Pixels are read back from the X server; every
+// step leaves a screenshot in the build folder. The walk runs without a window manager and again
+// under openbox.
+#include "player/app/CMainWnd.h"
+#include "player/app/InternetControlApp.h"
+#include "player/viewer/ViewerClock.h"
+#include "player/viewer/ViewerScene.h"
+#include "resources/resource.h"
+
+#include "engine/core/View_.h"
+#include "framework/toolbars/CAFToolbarWithCMDTarget.h"
+#include "gdiplus/Gdiplus.h"
+#include "player/app/CFloorCB.h"
+#include "win32/backend/d3d/D3DWindowSystem.h"
+#include "win32/backend/x11/X11Backend.h"
+#include "win32/controls/ComboBox.h"
+#include "win32/kernel/Modules.h"
+#include "win32/kernel/PathResolve.h"
+#include "win32/kernel/Time.h"
+#include "win32/user/MessageQueue.h"
+#include "win32/user/PopupMenu.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <sys/wait.h>
+
+namespace {
+
+class TestApp : public InternetControlApp {
+public:
+    int DoMessageBox(LPCSTR prompt, UINT, UINT) override
+    {
+        ADD_FAILURE() << "message box: " << (prompt ? prompt : "");
+        return IDOK;
+    }
+} theApp;
+
+// Time stands still unless the walk moves it, or, while `step` is set, moves by `step` on every
+// reading (so that a three-second flight takes a few dozen frames).
+class WalkClock final : public IViewerClock {
+public:
+    DWORD GetTickCount() override { return tick += step; }
+    void Sleep(DWORD milliseconds) override { tick += milliseconds; }
+    DWORD tick = 500000;
+    DWORD step = 0;
+};
+
+// Runs an action from a timer of the thread, so that it runs inside whatever modal loop (menu,
+// dialog) is running by then.
+std::function<void()> g_timed;
+void WhenLooping(DWORD milliseconds, std::function<void()> action)
+{
+    g_timed = std::move(action);
+    ::SetTimer(nullptr, 0, milliseconds, [](HWND, UINT, UINT_PTR id, DWORD) {
+        ::KillTimer(nullptr, id);
+        if (auto action = std::move(g_timed)) {
+            g_timed = nullptr;
+            action();
+        }
+    });
+}
+
+struct Rgb {
+    int r, g, b;
+    float Luma() const { return 0.3f * float(r) + 0.59f * float(g) + 0.11f * float(b); }
+    bool Brick() const { return r > g + 35 && r > b + 35; }
+};
+
+class PlayerWalk : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no X display";
+        if (GetParam()) {
+            m_wm = ::fork();
+            if (m_wm == 0) {
+                ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            int status = 0;
+            if (m_wm < 0 || ::waitpid(m_wm, &status, WNOHANG) != 0) {
+                m_wm = 0;
+                GTEST_SKIP() << "openbox does not run here";
+            }
+        }
+        m_backend = korvelin::x11::Install();
+        ASSERT_NE(nullptr, m_backend) << "cannot open the X display";
+        korvelin::backend::InstallD3DWindowSystem();
+        m_x = XOpenDisplay(nullptr);
+        ASSERT_NE(nullptr, m_x);
+        int event = 0, error = 0, major = 0, minor = 0;
+        ASSERT_TRUE(XTestQueryExtension(m_x, &event, &error, &major, &minor)) << "the X server has no XTest";
+        if (!::LoadLibraryA("d3d8.dll"))
+            GTEST_SKIP() << "no Direct3D (no OpenGL)";
+        SetViewerClock(&m_clock);
+        m_shots = std::filesystem::path(KORVELIN_WALK_SHOTS) / (GetParam() ? "openbox" : "plain");
+        std::filesystem::create_directories(m_shots);
+    }
+
+    void TearDown() override
+    {
+        if (m_window) {
+            if (m_window->m_hWnd)
+                m_window->DestroyWindow();
+            m_window.reset();
+        }
+        if (m_backend)
+            Run(100);
+        SetViewerClock(nullptr);
+        korvelin::user::SetBackend(nullptr);
+        m_backend.reset();
+        if (m_x)
+            XCloseDisplay(m_x);
+        if (m_wm > 0) {
+            ::kill(m_wm, SIGTERM);
+            ::waitpid(m_wm, nullptr, 0);
+        }
+    }
+
+    // Dispatches messages for a while.
+    void Run(DWORD milliseconds)
+    {
+        const DWORD end = ::GetTickCount() + milliseconds;
+        for (;;) {
+            XSync(m_x, False);
+            m_backend->Sync();
+            MSG message;
+            while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+                if (AfxPreTranslateMessage(&message))
+                    continue;
+                ::TranslateMessage(&message);
+                ::DispatchMessageA(&message);
+            }
+            const DWORD now = ::GetTickCount();
+            if (static_cast<int>(end - now) <= 0)
+                return;
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, std::min<DWORD>(end - now, 20), QS_ALLINPUT);
+        }
+    }
+
+    // Runs until the condition holds or the time is up; the condition's last answer.
+    bool RunUntil(const std::function<bool()>& condition, DWORD milliseconds)
+    {
+        const DWORD end = ::GetTickCount() + milliseconds;
+        while (!condition()) {
+            if (static_cast<int>(end - ::GetTickCount()) <= 0)
+                return condition();
+            Run(50);
+        }
+        return true;
+    }
+
+    CInternetControl3D& Control() { return m_window->GetControl(); }
+    ViewerScene& Scene() { return *Control().GetCurrentScene(); }
+
+    POINT ScreenOf(HWND hwnd, int x, int y)
+    {
+        POINT p = {x, y};
+        ::ClientToScreen(hwnd, &p);
+        return p;
+    }
+    POINT ToolbarButton(UINT command)
+    {
+        CAFToolBarEx* bar = m_window->GetToolbar();
+        const CRect item = bar->GetItemRect(bar->CommandToIndex(command));
+        return ScreenOf(bar->m_hWnd, item.CenterPoint().x, item.CenterPoint().y);
+    }
+
+    void MoveTo(POINT p)
+    {
+        XTestFakeMotionEvent(m_x, DefaultScreen(m_x), p.x, p.y, CurrentTime);
+        XSync(m_x, False);
+    }
+    void Button(unsigned button, bool down)
+    {
+        XTestFakeButtonEvent(m_x, button, down, CurrentTime);
+        XSync(m_x, False);
+    }
+    void Click(POINT p, unsigned button = 1)
+    {
+        MoveTo(p);
+        Button(button, true);
+        Button(button, false);
+    }
+    void Key(KeySym key, bool shift = false)
+    {
+        const KeyCode shiftCode = XKeysymToKeycode(m_x, XK_Shift_L);
+        if (shift)
+            XTestFakeKeyEvent(m_x, shiftCode, True, CurrentTime);
+        const KeyCode code = XKeysymToKeycode(m_x, key);
+        XTestFakeKeyEvent(m_x, code, True, CurrentTime);
+        XTestFakeKeyEvent(m_x, code, False, CurrentTime);
+        if (shift)
+            XTestFakeKeyEvent(m_x, shiftCode, False, CurrentTime);
+        XSync(m_x, False);
+    }
+    // A drag in the view from its centre by (dx, dy) in steps, taking `milliseconds` on the clock.
+    void Drag(int dx, int dy, DWORD milliseconds)
+    {
+        CRect view;
+        Control().GetClientRect(&view);
+        const POINT from = ScreenOf(Control().m_hWnd, view.Width() / 2, view.Height() / 2);
+        MoveTo(from);
+        Run(50);
+        Button(1, true);
+        Run(50);
+        constexpr int kSteps = 8;
+        for (int i = 1; i <= kSteps; ++i) {
+            m_clock.tick += milliseconds / kSteps;
+            MoveTo({from.x + dx * i / kSteps, from.y + dy * i / kSteps});
+            Run(30);
+        }
+        Button(1, false);
+        Run(100);
+    }
+
+    // The view as the X server shows it.
+    struct Picture {
+        std::vector<Rgb> pixels;
+        int width = 0, height = 0;
+        Rgb At(int x, int y) const
+        {
+            x = std::clamp(x, 0, width - 1);
+            y = std::clamp(y, 0, height - 1);
+            return pixels[size_t(y) * size_t(width) + size_t(x)];
+        }
+        // The share of pixels that differ clearly from the other picture's.
+        float Changed(const Picture& other) const
+        {
+            size_t changed = 0;
+            for (size_t i = 0; i < pixels.size() && i < other.pixels.size(); ++i)
+                changed += std::abs(pixels[i].r - other.pixels[i].r) + std::abs(pixels[i].g - other.pixels[i].g) +
+                               std::abs(pixels[i].b - other.pixels[i].b) >
+                           30;
+            return pixels.empty() ? 0.0f : float(changed) / float(pixels.size());
+        }
+    };
+    Picture Grab(HWND hwnd)
+    {
+        Run(150);
+        XSync(m_x, False);
+        CRect rect;
+        ::GetClientRect(hwnd, &rect);
+        Picture picture;
+        picture.width = rect.Width();
+        picture.height = rect.Height();
+        XImage* image = XGetImage(m_x, m_backend->XWindowOf(hwnd), 0, 0, unsigned(picture.width),
+                                  unsigned(picture.height), AllPlanes, ZPixmap);
+        if (!image) {
+            ADD_FAILURE() << "no picture of the window";
+            return picture;
+        }
+        picture.pixels.reserve(size_t(picture.width) * size_t(picture.height));
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                picture.pixels.push_back({int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)});
+            }
+        XDestroyImage(image);
+        return picture;
+    }
+    Picture View() { return Grab(Control().m_hWnd); }
+
+    // Saves what the screen shows of the main window, with its open lists and menus, as
+    // NN-name.png.
+    void Shot(const char* name)
+    {
+        Run(150);
+        CRect frame;
+        m_window->GetWindowRect(&frame);
+        Picture picture;
+        picture.width = frame.Width();
+        picture.height = frame.Height();
+        XImage* image = XGetImage(m_x, DefaultRootWindow(m_x), frame.left, frame.top, unsigned(frame.Width()),
+                                  unsigned(frame.Height()), AllPlanes, ZPixmap);
+        ASSERT_NE(nullptr, image);
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                picture.pixels.push_back({int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)});
+            }
+        XDestroyImage(image);
+        Gdiplus::Bitmap bitmap(picture.width, picture.height, PixelFormat32bppARGB);
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                const Rgb c = picture.At(x, y);
+                bitmap.SetPixel(x, y, Gdiplus::Color(255, BYTE(c.r), BYTE(c.g), BYTE(c.b)));
+            }
+        char file[64];
+        std::snprintf(file, sizeof file, "%02d-%s.png", ++m_shotCount, name);
+        const std::wstring path = (m_shots / file).wstring();
+        EXPECT_EQ(Gdiplus::Ok, bitmap.Save(path.c_str(), &Gdiplus::CLSID_PngCodec)) << file;
+    }
+
+    // Where a world point appears in the view (client pixels).
+    POINT Project(float x, float y, float z)
+    {
+        View_* view = nullptr;
+        Control().GetView(&view);
+        D3DXMATRIX viewProjection;
+        ViewGetViewProjection(view, &viewProjection);
+        ReleaseView(&view);
+        const D3DXVECTOR3 world(x, y, z);
+        D3DXVECTOR3 ndc;
+        D3DXVec3TransformCoord(&ndc, &world, &viewProjection);
+        CRect rect;
+        Control().GetClientRect(&rect);
+        // The view's projection turns y over (window rows grow with it).
+        return {LONG(std::lround((ndc.x + 1) / 2 * float(rect.Width()))),
+                LONG(std::lround((ndc.y + 1) / 2 * float(rect.Height())))};
+    }
+    Rgb PixelOf(const Picture& picture, float x, float y, float z)
+    {
+        const POINT p = Project(x, y, z);
+        return picture.At(p.x, p.y);
+    }
+
+    ::testing::AssertionResult CameraAt(const ViewParamsStruct_TYP& camera)
+    {
+        D3DXVECTOR3 eye, target;
+        Control().GetCamera(&eye, &target, nullptr);
+        const float de = std::fabs(eye.x - camera.eye.x) + std::fabs(eye.y - camera.eye.y) +
+                         std::fabs(eye.z - camera.eye.z);
+        const float dt = std::fabs(target.x - camera.lookAt.x) + std::fabs(target.y - camera.lookAt.y) +
+                         std::fabs(target.z - camera.lookAt.z);
+        if (de < 1e-3f && dt < 1e-3f)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "camera at (" << eye.x << ", " << eye.y << ", " << eye.z
+                                             << ") looking at (" << target.x << ", " << target.y << ", "
+                                             << target.z << ")";
+    }
+
+    // The start view again, from the drop-down's first entry.
+    void StartPosition()
+    {
+        Click(ToolbarButton(ID_VIEWPOINTS));
+        WhenLooping(200, [this] {
+            Key(XK_Down);
+            Key(XK_Return);
+        });
+        Run(600);
+    }
+
+    std::shared_ptr<korvelin::x11::X11Backend> m_backend;
+    Display* m_x = nullptr;
+    pid_t m_wm = 0;
+    WalkClock m_clock;
+    std::unique_ptr<CMainWnd> m_window;
+    std::filesystem::path m_shots;
+    int m_shotCount = 0;
+};
+
+// Points of the sample house (metres): its walls, its roof, the lawn in its shadow and in the sun.
+constexpr float kFrontBrick[3] = {2.5f, -3.0f, 0.6f};      // ground floor front wall, below a window
+constexpr float kUpperWall[3] = {2.5f, -3.0f, 4.6f};       // upper floor front wall, below a window
+constexpr float kRoofSlope[3] = {-1.0f, -1.8f, 7.3f};      // the roof's south slope
+constexpr float kShadedLawn[3] = {-6.5f, 2.0f, 0.0f};      // north-west of the house
+constexpr float kSunnyLawn[3] = {-8.0f, -9.0f, 0.0f};      // south-west, in the open
+constexpr float kPoolMiddle[3] = {0.0f, -8.5f, 0.1f};
+
+}  // namespace
+
+TEST_P(PlayerWalk, MainRoadOnTheSample)
+{
+    const std::string sample = std::string(KORVELIN_SAMPLES_DIR) + "/Musterhaus.qrb";
+    ASSERT_TRUE(std::filesystem::exists(sample)) << sample;
+    const DWORD started = ::GetTickCount();
+
+    m_window = std::make_unique<CMainWnd>();
+    m_window->SetFileName(korvelin::WindowsPathOf(sample).c_str());
+    ASSERT_TRUE(m_window->Create(IDD_MAINWND, nullptr));
+    m_window->SetWindowPos(nullptr, 40, 40, 900, 680, SWP_NOZORDER);
+    m_window->ShowWindow(SW_SHOW);
+    ASSERT_TRUE(RunUntil([this] { return Control().GetCurrentScene() && !Scene().objects.empty(); }, 8000))
+        << "the sample was loaded when the window showed";
+    Run(500);
+    XSetInputFocus(m_x, m_backend->XWindowOf(m_window->m_hWnd), RevertToParent, CurrentTime);
+    Control().SetFocus();
+    Run(100);
+    ASSERT_EQ(7u, Scene().objects.size());
+    ASSERT_TRUE(Scene().viewpoints && Scene().viewpoints->size() == 4u);
+
+    // 1. The start view shows the house on its lawn under the sky.
+    const Picture start = View();
+    Shot("start");
+    EXPECT_TRUE(PixelOf(start, kFrontBrick[0], kFrontBrick[1], kFrontBrick[2]).Brick()) << "the brick front wall";
+    const Rgb sky = start.At(start.width / 2, 2);
+    EXPECT_GT(sky.b, sky.r + 30) << "a blue sky above";
+
+    // 2. A slow rotate drag turns the house and leaves it still.
+    D3DXVECTOR3 eyeBefore, eyeAfter;
+    Control().GetCamera(&eyeBefore, nullptr, nullptr);
+    Drag(160, 0, 800);
+    Control().GetCamera(&eyeAfter, nullptr, nullptr);
+    EXPECT_GT(std::fabs(eyeAfter.x - eyeBefore.x) + std::fabs(eyeAfter.y - eyeBefore.y), 1.0f);
+    const Picture turned = View();
+    Shot("rotate");
+    EXPECT_GT(turned.Changed(start), 0.2f) << "the picture follows the drag";
+    float spinX = 0, spinY = 0;
+    Control().GetSpin(&spinX, &spinY, nullptr);
+    EXPECT_EQ(0.0f, spinX) << "a slow drag does not spin";
+
+    // 3. A flick keeps the house spinning; the frames that follow turn it further.
+    Drag(120, 0, 100);
+    Control().GetSpin(&spinX, &spinY, nullptr);
+    EXPECT_NE(0.0f, spinX) << "a fast drag spins";
+    const Picture flicked = View();
+    m_clock.tick += 400;
+    Control().RenderNow();
+    EXPECT_GT(View().Changed(flicked), 0.1f) << "the spin goes on";
+    Shot("flick");
+    Drag(10, 0, 800);  // a slow drag stops the spin
+    Control().GetSpin(&spinX, &spinY, nullptr);
+    EXPECT_EQ(0.0f, spinX);
+
+    // 4. Each viewpoint of the drop-down: a flight (on the clock) that ends at the stored camera.
+    const std::vector<R3EViewpoint> viewpoints = *Scene().viewpoints;
+    for (size_t i = 0; i < viewpoints.size(); ++i) {
+        Click(ToolbarButton(ID_VIEWPOINTS));
+        WhenLooping(200, [this, i] {
+            for (size_t k = 0; k < i + 2; ++k)  // past "Startposition" and the separator
+                Key(XK_Down);
+            m_clock.step = 100;
+            Key(XK_Return);
+        });
+        const bool arrived = RunUntil([&] { return Scene().currentViewpoint == int(i); }, 8000);
+        m_clock.step = 0;
+        EXPECT_TRUE(arrived) << viewpoints[i].name;
+        EXPECT_TRUE(CameraAt(viewpoints[i].camera)) << viewpoints[i].name;
+        Shot(("viewpoint" + std::to_string(i + 1)).c_str());
+        if (viewpoints[i].floorMode == 1) {
+            EXPECT_EQ(1, Scene().floorMode) << viewpoints[i].name;
+            EXPECT_EQ(int(viewpoints[i].floorIndex) - 1, Scene().currentFloor) << viewpoints[i].name;
+            EXPECT_EQ(1, Scene().roofsHidden) << viewpoints[i].name;
+        }
+    }
+    StartPosition();
+    EXPECT_EQ(-1, Scene().currentViewpoint);
+    EXPECT_EQ(0, Scene().floorMode);
+
+    // 5. The floor box lists every storey in one drop-down; the ground floor hides the upper one
+    // and the roof.
+    const Picture allFloors = View();
+    CFloorCB* box = m_window->GetFloorBox();
+    ASSERT_NE(nullptr, box);
+    CRect field;
+    box->GetWindowRect(&field);
+    Click({field.CenterPoint().x, field.CenterPoint().y});
+    Run(300);
+    COMBOBOXINFO info{sizeof(COMBOBOXINFO)};
+    ASSERT_TRUE(::GetComboBoxInfo(box->m_hWnd, &info));
+    CRect list;
+    ::GetWindowRect(info.hwndList, &list);
+    const int row = int(box->SendMessage(CB_GETITEMHEIGHT, 0, 0));
+    EXPECT_GE(list.Height(), 3 * row) << "the list shows all three entries";
+    Shot("floorlist");
+    Click({list.left + 20, list.top + row + row / 2});  // "Erdgeschoss"
+    Run(400);
+    EXPECT_EQ(1, Scene().floorMode);
+    EXPECT_EQ(0, Scene().currentFloor);
+    EXPECT_EQ(5u, Control().GetVisibleObjects().size());
+    const Picture groundFloor = View();
+    Shot("groundfloor");
+    EXPECT_TRUE(PixelOf(groundFloor, kFrontBrick[0], kFrontBrick[1], kFrontBrick[2]).Brick());
+    EXPECT_GT(groundFloor.Changed(allFloors), 0.05f) << "the upper floor and the roof are gone";
+    // ">" shows the next storey, "<" the one before, also typed on a keyboard without the key
+    // between Shift and Y (here: Shift with the full stop and the comma of a US layout).
+    Control().SetFocus();
+    Key(XK_period, true);
+    Run(300);
+    EXPECT_EQ(1, Scene().currentFloor) << "\">\" steps up";
+    Key(XK_comma, true);
+    Run(300);
+    EXPECT_EQ(0, Scene().currentFloor) << "\"<\" steps down";
+    Control().ExecuteCommand(ID_FLOOR_ALL);
+    Run(200);
+    EXPECT_EQ(0, Scene().floorMode);
+
+    // 6. The roof switch hides the roof and brings it back.
+    const Picture withRoof = View();
+    Click(ToolbarButton(ID_ROOFS));
+    Run(300);
+    EXPECT_EQ(1, Scene().roofsHidden);
+    const Picture withoutRoof = View();
+    Shot("noroof");
+    const Rgb roofBefore = PixelOf(withRoof, kRoofSlope[0], kRoofSlope[1], kRoofSlope[2]);
+    const Rgb roofAfter = PixelOf(withoutRoof, kRoofSlope[0], kRoofSlope[1], kRoofSlope[2]);
+    EXPECT_GT(std::abs(roofBefore.r - roofAfter.r) + std::abs(roofBefore.g - roofAfter.g) +
+                  std::abs(roofBefore.b - roofAfter.b),
+              40)
+        << "the roof's tiles are gone";
+    Click(ToolbarButton(ID_ROOFS));
+    Run(300);
+    EXPECT_EQ(0, Scene().roofsHidden);
+
+    // 7. "Schatten": the lawn behind the house darkens, the sunny lawn stays lit.
+    const Picture unshaded = View();
+    Click(ToolbarButton(ID_SHADOWS));
+    EXPECT_TRUE(RunUntil([this] { return Scene().shadows && !Control().GetShadowJob().IsBusy() &&
+                                         Control().GetShadowJob().IsDone(); },
+                         240000))
+        << "the shadows were computed";
+    Run(300);
+    const Picture shaded = View();
+    Shot("shadows");
+    const float shadeBefore = PixelOf(unshaded, kShadedLawn[0], kShadedLawn[1], kShadedLawn[2]).Luma();
+    const float shadeAfter = PixelOf(shaded, kShadedLawn[0], kShadedLawn[1], kShadedLawn[2]).Luma();
+    EXPECT_LT(shadeAfter, 0.75f * shadeBefore) << "the house's shadow on the lawn";
+    const float sunBefore = PixelOf(unshaded, kSunnyLawn[0], kSunnyLawn[1], kSunnyLawn[2]).Luma();
+    const float sunAfter = PixelOf(shaded, kSunnyLawn[0], kSunnyLawn[1], kSunnyLawn[2]).Luma();
+    EXPECT_GT(sunAfter, 0.8f * sunBefore) << "the sunny lawn stays lit";
+    const Rgb wall = PixelOf(shaded, kFrontBrick[0], kFrontBrick[1], kFrontBrick[2]);
+    EXPECT_TRUE(wall.Brick() && wall.Luma() > 50) << "the sunny wall is no dark patch";
+    Click(ToolbarButton(ID_SHADOWS));
+    Run(300);
+    EXPECT_EQ(0, Scene().shadows);
+
+    // 8. The clip plane at 3 m: the upper floor becomes background, the ground floor stays.
+    const Picture uncut = View();
+    Click(ToolbarButton(ID_CLIPPLANE));
+    bool dialogSeen = false;
+    WhenLooping(400, [&] {
+        dialogSeen = ::FindWindowA(nullptr, "Clipebene") != nullptr;
+        Key(XK_End);
+        for (int i = 0; i < 12; ++i)
+            Key(XK_BackSpace);
+        Key(XK_3);
+        Key(XK_Return);
+    });
+    Run(1500);
+    EXPECT_TRUE(dialogSeen) << "the clip-plane dialog opened";
+    EXPECT_EQ(1, Scene().clipPlane);
+    EXPECT_FLOAT_EQ(3.0f, Scene().clipHeight);
+    const Picture cut = View();
+    Shot("clipplane");
+    EXPECT_TRUE(PixelOf(cut, kFrontBrick[0], kFrontBrick[1], kFrontBrick[2]).Brick()) << "below the cut";
+    const Rgb above = PixelOf(cut, kUpperWall[0], kUpperWall[1], kUpperWall[2]);
+    const Rgb wallBefore = PixelOf(uncut, kUpperWall[0], kUpperWall[1], kUpperWall[2]);
+    EXPECT_GT(std::abs(above.r - wallBefore.r) + std::abs(above.g - wallBefore.g) + std::abs(above.b - wallBefore.b),
+              40)
+        << "above the cut the wall is gone";
+    Click(ToolbarButton(ID_CLIPPLANE));
+    Run(300);
+    EXPECT_EQ(0, Scene().clipPlane);
+
+    // 9. The context menu opens; its "Spiegelungen" shows the house in the pool.
+    const Picture dry = View();
+    CRect view;
+    Control().GetClientRect(&view);
+    const POINT middle = ScreenOf(Control().m_hWnd, view.Width() / 2, view.Height() / 3);
+    bool menuSeen = false;
+    Click(middle, 3);
+    WhenLooping(300, [&] {
+        menuSeen = ::FindWindowA("#32768", nullptr) != nullptr;
+        for (int i = 0; i < 3; ++i)  // "Bewegungsmodus", "Schatten", "Spiegelungen"
+            Key(XK_Down);
+        Key(XK_Return);
+    });
+    Run(800);
+    EXPECT_TRUE(menuSeen) << "the context menu opened";
+    EXPECT_EQ(1, Scene().reflections);
+    const Picture mirrored = View();
+    Shot("reflections");
+    const Rgb poolBefore = PixelOf(dry, kPoolMiddle[0], kPoolMiddle[1], kPoolMiddle[2]);
+    const Rgb poolAfter = PixelOf(mirrored, kPoolMiddle[0], kPoolMiddle[1], kPoolMiddle[2]);
+    EXPECT_GT(mirrored.Changed(dry), 0.002f) << "something shows in the pool";
+    (void)poolBefore;
+    (void)poolAfter;
+    // A click outside every window of the player closes an open menu.
+    bool menuOpenAfterClick = true;
+    Click(middle, 3);
+    WhenLooping(300, [&] {
+        Click({2, 2});
+        WhenLooping(1500, [&] {
+            menuOpenAfterClick = ::FindWindowA("#32768", nullptr) != nullptr;
+            if (menuOpenAfterClick)
+                ::EndMenu();
+        });
+    });
+    Run(2500);
+    EXPECT_FALSE(menuOpenAfterClick) << "the menu closed on the click outside";
+
+    // 10. The backdrop switch hides the hills.
+    const Picture withHills = View();
+    Click(ToolbarButton(ID_BACKDROPS));
+    Run(300);
+    EXPECT_EQ(0, Scene().backdropsShown);
+    EXPECT_GT(View().Changed(withHills), 0.01f) << "the hills are gone";
+    Shot("nobackdrop");
+    Click(ToolbarButton(ID_BACKDROPS));
+    Run(300);
+    EXPECT_EQ(1, Scene().backdropsShown);
+
+    // 11. The About box opens (F1) and closes (Escape).
+    bool aboutSeen = false;
+    Control().SetFocus();
+    Key(XK_F1);
+    WhenLooping(600, [&] {
+        aboutSeen = ::FindWindowA(nullptr, "\xDC" "ber Korvelin 3D Player") != nullptr;
+        Key(XK_Escape);
+    });
+    Run(1500);
+    EXPECT_TRUE(aboutSeen) << "the About box opened";
+    EXPECT_EQ(nullptr, ::FindWindowA(nullptr, "\xDC" "ber Korvelin 3D Player")) << "and closed";
+
+    // 12. A file that is neither a model nor a project is refused; the scene stays.
+    const std::filesystem::path text = m_shots / "kein-projekt.qrb";
+    std::ofstream(text) << "Dies ist weder ein Modell noch ein Projekt.\n";
+    const ViewerScene* before = Control().GetCurrentScene();
+    const Picture kept = View();
+    Control().LoadProject(korvelin::WindowsPathOf(text.string()).c_str());
+    Run(300);
+    EXPECT_EQ(before, Control().GetCurrentScene());
+    EXPECT_EQ(7u, Scene().objects.size());
+    EXPECT_LT(View().Changed(kept), 0.02f) << "the picture stays";
+    Shot("refused");
+
+    std::printf("walk took %.1f s\n", double(::GetTickCount() - started) / 1000.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, PlayerWalk, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Openbox" : "NoWindowManager";
+                         });
