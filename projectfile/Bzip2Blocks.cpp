@@ -5,11 +5,88 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
 namespace {
+
+// bzip2's work arrays (up to 3.6 MB a stream at block size 9) kept by each thread for its next
+// stream: a project of many chunks then allocates them once per thread instead of once per chunk.
+class WorkArrays {
+public:
+    ~WorkArrays()
+    {
+        for (const Block& block : m_blocks)
+            std::free(block.memory);
+    }
+    void* Take(size_t size)
+    {
+        for (Block& block : m_blocks) {
+            if (!block.inUse && block.size == size) {
+                block.inUse = true;
+                return block.memory;
+            }
+        }
+        void* memory = std::malloc(size);
+        if (memory)
+            m_blocks.push_back({memory, size, true});
+        return memory;
+    }
+    void Give(void* memory)
+    {
+        size_t idle = 0;
+        for (const Block& block : m_blocks)
+            idle += block.inUse ? 0 : 1;
+        for (size_t i = 0; i < m_blocks.size(); ++i) {
+            if (m_blocks[i].memory != memory)
+                continue;
+            if (idle < kKeptIdle) {
+                m_blocks[i].inUse = false;
+            } else {
+                std::free(memory);
+                m_blocks.erase(m_blocks.begin() + std::ptrdiff_t(i));
+            }
+            return;
+        }
+        std::free(memory);
+    }
+
+private:
+    struct Block {
+        void* memory;
+        size_t size;
+        bool inUse;
+    };
+    // A stream holds two arrays (its state and its block); a few idle ones cover streams of
+    // different block sizes.
+    static constexpr size_t kKeptIdle = 4;
+    std::vector<Block> m_blocks;
+};
+
+thread_local WorkArrays t_workArrays;
+
+void* TakeWorkArray(void*, int items, int size)
+{
+    if (items < 0 || size < 0)
+        return nullptr;
+    return t_workArrays.Take(size_t(items) * size_t(size));
+}
+
+void GiveWorkArray(void*, void* memory)
+{
+    t_workArrays.Give(memory);
+}
+
+// A decompressor whose work arrays come from the thread's store.
+int DecompressInit(bz_stream& bz)
+{
+    bz = {};
+    bz.bzalloc = TakeWorkArray;
+    bz.bzfree = GiveWorkArray;
+    return BZ2_bzDecompressInit(&bz, 0, 0);
+}
 
 constexpr uint64_t kBlockMagic = 0x314159265359ull;  // the start of a block
 constexpr uint64_t kEndMagic = 0x177245385090ull;    // the end of a stream
@@ -230,8 +307,8 @@ bool DecodeBlock(const uint8_t* in, size_t inSize, uint64_t from, uint64_t to, s
     writer.Put(ReadBits(in, inSize, from + 48, 32), 32);  // one block: its checksum is the stream's
     writer.Finish();
 
-    bz_stream bz = {};
-    if (BZ2_bzDecompressInit(&bz, 0, 0) != BZ_OK)
+    bz_stream bz;
+    if (DecompressInit(bz) != BZ_OK)
         return false;
     bz.next_in = reinterpret_cast<char*>(stream.data());
     bz.avail_in = static_cast<unsigned int>(stream.size());
@@ -268,8 +345,8 @@ Bzip2Decoded DecodeStreaming(const uint8_t* in, size_t inSize, uint32_t rawSize,
     auto bytes = std::make_shared<ChunkBytes>(capacity);
     if (bytes->Capacity() < capacity)
         return Bzip2Decoded::OverLimit;  // not even the address space is there
-    bz_stream bz = {};
-    if (BZ2_bzDecompressInit(&bz, 0, 0) != BZ_OK)
+    bz_stream bz;
+    if (DecompressInit(bz) != BZ_OK)
         return Bzip2Decoded::Short;
     bz.next_in = const_cast<char*>(reinterpret_cast<const char*>(in));
     bz.avail_in = static_cast<unsigned int>(inSize);
