@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 
+#include <unistd.h>
+
 using namespace d3dwindowtest;
 
 namespace {
@@ -22,6 +24,18 @@ unsigned long pixelAt(Display* display, Window window, int x, int y)
     if (!image) return 0xDEADBEEF;
     unsigned long p = XGetPixel(image, 0, 0) & 0xFFFFFF;
     XDestroyImage(image);
+    return p;
+}
+
+// The picture reaches the server over EGL's own connection, which this one does not wait for:
+// the pixel read until it shows the expected colour, for at most two seconds.
+unsigned long presentedPixelAt(Display* display, Window window, int x, int y, unsigned long expected)
+{
+    unsigned long p = pixelAt(display, window, x, y);
+    for (int i = 0; i < 200 && p != expected; ++i) {
+        usleep(10000);
+        p = pixelAt(display, window, x, y);
+    }
     return p;
 }
 
@@ -59,7 +73,7 @@ TEST(D3DXWindow, PresentReachesTheViewAndTheFramesPaintingLeavesIt)
     device->Clear(1, &corner, D3DCLEAR_TARGET, 0xff00ff00, 1.0f, 0);
     ASSERT_EQ(D3D_OK, device->Present(nullptr, nullptr, nullptr, nullptr));
     XSync(x, False);
-    EXPECT_EQ(0x00FF00u, pixelAt(x, xview, 2, 2));
+    EXPECT_EQ(0x00FF00u, presentedPixelAt(x, xview, 2, 2, 0x00FF00u));
     EXPECT_EQ(0xFF0000u, pixelAt(x, xview, 100, 80));
     EXPECT_EQ(0x808080u, pixelAt(x, xframe, 5, 5));
 
@@ -79,7 +93,7 @@ TEST(D3DXWindow, PresentReachesTheViewAndTheFramesPaintingLeavesIt)
     desktopDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff0000ff, 1.0f, 0);
     ASSERT_EQ(D3D_OK, desktopDevice->Present(nullptr, nullptr, view, nullptr));
     XSync(x, False);
-    EXPECT_EQ(0x0000FFu, pixelAt(x, xview, 100, 80));
+    EXPECT_EQ(0x0000FFu, presentedPixelAt(x, xview, 100, 80, 0x0000FFu));
     desktopDevice->Release();
     d3d->Release();
     DestroyWindow(frame);
