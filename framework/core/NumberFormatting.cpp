@@ -168,6 +168,17 @@ void FormatFeetInches(double metres, CString& text)
     if (!inchText.IsEmpty() || fraction) text += "\"";
 }
 
+void FormatLocaleDecimal(double value, int decimals, CString& text)
+{
+    {
+        korvelin::ScopedCLocale cLocale;
+        text.Format("%.*f", decimals, value);
+    }
+    const CString& separator = GetFormulaLocale().decimal;
+    const int dot = text.Find('.');
+    if (dot >= 0 && !separator.IsEmpty() && separator != ".") text = text.Left(dot) + separator + text.Mid(dot + 1);
+}
+
 bool FindDecimalSeparator(LPCSTR text, int& start, int& end)
 {
     if (!text) return false;

@@ -6,6 +6,9 @@
 
 // A length in metres as feet, inches and an inch fraction in 32nds or 16ths (- 1' 1 1/2").
 void FormatFeetInches(double metres, CString& text);
+// `value` with `decimals` decimal places and the user's decimal separator (the one EvaluateFormula
+// reads), whatever locale the C library runs in: 2.5 with 3 decimals is "2,500" on a German system.
+void FormatLocaleDecimal(double value, int decimals, CString& text);
 // The first decimal separator after leading blanks and a sign: its start and the index after it.
 bool FindDecimalSeparator(LPCSTR text, int& start, int& end);
 // Changes a number text by `step` units of the digit place left of the caret (the caret moves

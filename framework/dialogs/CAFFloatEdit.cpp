@@ -68,10 +68,10 @@ void CAFFloatEdit::FormatValue(double value, CString& text, bool scaled)
     if (scaled) value /= GetUnitFactor();
     int decimals = GetFloatEditPrecision() + m_minDecimals;
     if (m_hWnd && (!IsWindowEnabled() || (GetStyle() & ES_READONLY))) decimals = m_minDecimals;
-    text.Format("%.*lf", decimals, value);
+    FormatLocaleDecimal(value, decimals, text);
     while (!text.IsEmpty() && text[text.GetLength() - 1] == '0' && decimals > m_minDecimals) {
         --decimals;
-        text.Format("%.*lf", decimals, value);
+        FormatLocaleDecimal(value, decimals, text);
     }
 }
 

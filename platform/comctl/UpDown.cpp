@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace korvelin::comctl {
@@ -279,6 +281,15 @@ private:
         if (notifyEnd) scrollNotify(SB_ENDSCROLL);
     }
 
+    // The user's thousands separator, which the buddy's number is grouped with and read back
+    // without (a French one is a no-break space).
+    static std::string thousandsSeparator()
+    {
+        char sep[8] = {};
+        if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, sep, sizeof sep) <= 1) return ",";
+        return sep;
+    }
+
     bool buddyShowsInteger() const { return buddy_ && (style() & UDS_SETBUDDYINT); }
 
     // Reads the buddy's number into the position; false when it holds none.
@@ -287,9 +298,15 @@ private:
         if (!buddyShowsInteger()) return true;
         char text[64] = {};
         GetWindowTextA(buddy_, text, sizeof text);
+        const std::string separator = thousandsSeparator();
         std::string digits;
-        for (const char* p = text; *p; ++p)
+        for (const char* p = text; *p; ++p) {
+            if (!separator.empty() && std::strncmp(p, separator.c_str(), separator.size()) == 0) {
+                p += separator.size() - 1;
+                continue;
+            }
             if (*p != ' ' && *p != '.' && *p != ',' && *p != '\'') digits += *p;
+        }
         if (digits.empty()) return false;
         char* end = nullptr;
         long value = base_ == 16 ? std::strtol(digits.c_str(), &end, 16) : std::strtol(digits.c_str(), &end, 10);
@@ -307,8 +324,7 @@ private:
         } else {
             std::snprintf(text, sizeof text, "%d", pos_);
             if (!(style() & UDS_NOTHOUSANDS)) {
-                char sep[8] = {};
-                if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, sep, sizeof sep) <= 1) std::snprintf(sep, sizeof sep, ",");
+                const std::string sep = thousandsSeparator();
                 std::string digits = text, grouped;
                 size_t start = digits[0] == '-' ? 1 : 0;
                 for (size_t i = start; i < digits.size(); ++i) {

@@ -87,9 +87,11 @@ const LocaleEntry& entryForName(const std::string& name)
     return first ? *first : english();
 }
 
-const LocaleEntry& userEntry()
+// The entry named by the first variable set of LC_ALL, `category` and LANG, as the C library
+// chooses a category's locale.
+const LocaleEntry& userEntry(const char* category = "LC_MESSAGES")
 {
-    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    for (const char* var : {"LC_ALL", category, "LANG"}) {
         const char* v = std::getenv(var);
         if (v && *v)
             return entryForName(v);
@@ -97,9 +99,16 @@ const LocaleEntry& userEntry()
     return english();
 }
 
+bool isUserDefault(LCID lcid)
+{
+    const LANGID id = LANGIDFROMLCID(lcid);
+    return lcid == LOCALE_USER_DEFAULT || lcid == LOCALE_SYSTEM_DEFAULT || lcid == 0 ||
+           id == MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT) || id == MAKELANGID(LANG_NEUTRAL, SUBLANG_SYS_DEFAULT);
+}
+
 const LocaleEntry* entryForLcid(LCID lcid)
 {
-    if (lcid == LOCALE_USER_DEFAULT || lcid == LOCALE_SYSTEM_DEFAULT || lcid == 0)
+    if (isUserDefault(lcid))
         return &userEntry();
     const LANGID id = LANGIDFROMLCID(lcid);
     for (const LocaleEntry& e : kLocales)
@@ -110,8 +119,6 @@ const LocaleEntry* entryForLcid(LCID lcid)
             if (PRIMARYLANGID(e.id) == PRIMARYLANGID(id))
                 return &e;
     }
-    if (id == MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT) || id == MAKELANGID(LANG_NEUTRAL, SUBLANG_SYS_DEFAULT))
-        return &userEntry();
     return nullptr;
 }
 
@@ -124,6 +131,7 @@ int GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    const bool user = isUserDefault(locale);
     const bool number = type & LOCALE_RETURN_NUMBER;
     type &= ~(LOCALE_NOUSEROVERRIDE | LOCALE_USE_CP_ACP | LOCALE_RETURN_NUMBER);
     if (number) {
@@ -148,8 +156,9 @@ int GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size)
         break;
     case LOCALE_SABBREVLANGNAME: text = e->abbreviation; break;
     case LOCALE_SISO639LANGNAME: text = e->language; break;
-    case LOCALE_SDECIMAL: text = e->decimal; break;
-    case LOCALE_STHOUSAND: text = e->thousand; break;
+    // The user's number format follows LC_NUMERIC, as the C library's does.
+    case LOCALE_SDECIMAL: text = (user ? userEntry("LC_NUMERIC") : *e).decimal; break;
+    case LOCALE_STHOUSAND: text = (user ? userEntry("LC_NUMERIC") : *e).thousand; break;
     case LOCALE_IDEFAULTANSICODEPAGE: text = "1252"; break;
     default: SetLastError(ERROR_INVALID_FLAGS); return 0;
     }

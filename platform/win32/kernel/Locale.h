@@ -1,7 +1,9 @@
 // The user's language and locale, answered from the locale settings of the environment: LC_ALL,
-// then LC_MESSAGES, then LANG ("de_DE.UTF-8" is German, Germany: 0x0407). Unset, "C" and "POSIX",
-// and languages this table does not know, are English (United States), 0x0409. The C runtime's
-// setlocale is not touched.
+// then LC_MESSAGES, then LANG ("de_DE.UTF-8" is German, Germany: 0x0407); the user's number
+// separators (LOCALE_SDECIMAL, LOCALE_STHOUSAND) from LC_ALL, then LC_NUMERIC, then LANG, the
+// variables the C library's number formatting follows. Unset, "C" and "POSIX", and languages this
+// table does not know, are English (United States), 0x0409. The C runtime's setlocale is not
+// touched.
 //
 // The ANSI code page of every locale is 1252, the code page the whole system runs in. Language
 // names (LOCALE_SLANGUAGE) are given in the user's interface language when that is German, else

@@ -47,6 +47,7 @@ protected:
     void SetUp() override
     {
         DialogTest::SetUp();
+        saved = GetFormulaLocale();
         // The separators of an English system: '.' decimal, ',' thousands.
         FormulaLocale locale;
         locale.thousands = ",";
@@ -54,6 +55,12 @@ protected:
         locale.dotIsDecimal = true;
         SetFormulaLocale(locale);
     }
+    void TearDown() override
+    {
+        SetFormulaLocale(saved);
+        DialogTest::TearDown();
+    }
+    FormulaLocale saved;
 };
 
 }  // namespace
@@ -141,6 +148,42 @@ TEST_F(EditTest, TypedFormulasAreEvaluatedAndBadEntriesAreRefusedWithTheirMessag
     EXPECT_EQ(textOf(lengthEdit), "150.0");
     EXPECT_EQ(textOf(dialog.GetDlgItem(2301)), "cm");
     EXPECT_EQ(count, 300);
+    dialog.DestroyWindow();
+}
+
+TEST_F(EditTest, AGermanUserSeesDecimalCommasAndTypesEitherSeparator)
+{
+    FormulaLocale german;
+    german.thousands = ".";
+    german.decimal = ",";
+    german.dotIsDecimal = true;
+    SetFormulaLocale(german);
+    float length = 1.5f;
+    EditDialog dialog;
+    auto* edit = dialog.AddUnitFloatEdit(kMetre, &length, 1501);
+    edit->SetMaximum(10.5f);
+    ASSERT_TRUE(dialog.Create(3008, nullptr));
+    dialog.ShowWindow(SW_SHOW);
+    EXPECT_EQ(textOf(edit), "1,500");
+
+    for (const char* typed : {"2,25", "2.25", "4,5/2"}) {
+        edit->SetWindowText(typed);
+        EXPECT_TRUE(dialog.UpdateData(TRUE, FALSE)) << typed;
+        EXPECT_EQ(length, 2.25f) << typed;
+    }
+    // What the edit shows reads back unchanged, also after stepping a decimal.
+    dialog.UpdateData(FALSE, TRUE);
+    EXPECT_EQ(textOf(edit), "2,250");
+    edit->SetSel(4, 4);
+    step(edit, 1);
+    EXPECT_EQ(textOf(edit), "2,260");
+    EXPECT_NEAR(length, 2.26f, 1e-6);
+
+    // The range message names the limit as the field shows it.
+    edit->SetWindowText("12");
+    EXPECT_FALSE(dialog.UpdateData(TRUE, FALSE));
+    ASSERT_EQ(App().boxes.size(), 1u);
+    EXPECT_NE(App().boxes[0].text.find("10,500"), std::string::npos) << App().boxes[0].text;
     dialog.DestroyWindow();
 }
 

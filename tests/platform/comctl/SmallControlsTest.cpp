@@ -1,5 +1,6 @@
 #include "ComctlTestSupport.h"
 
+#include <cstdlib>
 #include <cstring>
 
 using namespace comctltest;
@@ -149,6 +150,26 @@ TEST_F(SmallControlsTest, UpDownStepsItsBuddyAndAsksFirst)
     SendMessageA(grouped, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lower), reinterpret_cast<LPARAM>(&upper));
     EXPECT_EQ(lower, 0);
     EXPECT_EQ(upper, 5000);
+
+    // Grouped with the user's separator, and read back without it.
+    const char* saved = std::getenv("LC_ALL");
+    const std::string savedValue = saved ? saved : "";
+    struct Case {
+        const char* locale;
+        const char* text;
+    } cases[] = {{"en_US.UTF-8", "1,234"}, {"de_DE.UTF-8", "1.234"}, {"de_CH.UTF-8", "1'234"}, {"fr_FR.UTF-8", "1\xA0" "234"}};
+    for (const Case& c : cases) {
+        ::setenv("LC_ALL", c.locale, 1);
+        SendMessageA(grouped, UDM_SETPOS32, 0, 1234);
+        EXPECT_EQ(windowText(wide), c.text) << c.locale;
+        SendMessageA(grouped, UDM_SETPOS32, 0, 0);
+        SetWindowTextA(wide, c.text);
+        BOOL failed = TRUE;
+        EXPECT_EQ(SendMessageA(grouped, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&failed)), 1234) << c.locale;
+        EXPECT_FALSE(failed) << c.locale;
+    }
+    if (saved) ::setenv("LC_ALL", savedValue.c_str(), 1);
+    else ::unsetenv("LC_ALL");
 }
 
 TEST_F(SmallControlsTest, UpDownRangesRunEitherWay)

@@ -1,5 +1,7 @@
 #include "MfcTestIds.h"
 #include "MfcTestSupport.h"
+#include "support/GermanLocale.h"
+#include "win32/kernel/CNumberText.h"
 
 namespace {
 
@@ -11,8 +13,20 @@ TEST(StringTest, FormatFollowsTheWindowsConventions)
     };
     CString s;
     std::vector<Case> cases;
-    s.Format("%d|%5.2f|%-4s|%c", -7, 3.14159, "ab", 'x');
-    cases.push_back({"-7| 3.14|ab  |x", s});
+    {
+        // Numbers follow the C library's locale, as the Windows runtime's do: the framework sets it
+        // from the user's settings, and stored formats write theirs in the C locale.
+        korvelin::ScopedCLocale cLocale;
+        s.Format("%d|%5.2f|%-4s|%c", -7, 3.14159, "ab", 'x');
+        cases.push_back({"-7| 3.14|ab  |x", s});
+    }
+    {
+        testsupport::GermanLocale german;
+        if (german.IsSet()) {
+            s.Format("%.2f", 3.14159);
+            cases.push_back({"3,14", s});
+        }
+    }
     // %ld and %lu read Windows' 32-bit long; %I64d a 64-bit value; %S a wide string.
     s.Format("%ld %lu %I64d %Iu %S %hs", static_cast<LONG>(-5), static_cast<DWORD>(4000000000u), static_cast<LONGLONG>(1) << 40,
              static_cast<size_t>(12), L"wide", "narrow");

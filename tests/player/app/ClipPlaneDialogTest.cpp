@@ -1,6 +1,7 @@
 // The clip-plane dialog: where it opens, the live preview, and Cancel putting the old plane back.
 #include "PlayerTestSupport.h"
 
+#include "framework/core/FormulaEvaluator.h"
 #include "mfc/Dialog.h"
 #include "player/app/CInternetControl3D.h"
 #include "player/viewer/ViewerScene.h"
@@ -8,8 +9,26 @@
 
 using namespace playertest;
 
+namespace {
+
+// The number separators of a German system for the lifetime of the object.
+struct GermanSeparators {
+    GermanSeparators() : saved(GetFormulaLocale())
+    {
+        FormulaLocale german;
+        german.thousands = ".";
+        german.decimal = ",";
+        SetFormulaLocale(german);
+    }
+    ~GermanSeparators() { SetFormulaLocale(saved); }
+    FormulaLocale saved;
+};
+
+}  // namespace
+
 TEST_F(ControlTest, ClipPlaneDialogPreviewsAndCancelRestores)
 {
+    GermanSeparators german;
     Scene().clipPlane = 1;
     Scene().clipHeight = 2.5f;
     RECT dialogRect = {};
@@ -28,7 +47,7 @@ TEST_F(ControlTest, ClipPlaneDialogPreviewsAndCancelRestores)
     });
     control->ExecuteCommand(ID_CLIPPLANE_EDIT);
     EXPECT_TRUE(previewed);
-    EXPECT_EQ("2.500", shownHeight) << "metres with the unit's three decimals";
+    EXPECT_EQ("2,500", shownHeight) << "metres with the unit's three decimals, in the user's notation";
     // Not centred: at the main (here: top-level) window's top-left corner.
     RECT top;
     parent.GetWindowRect(&top);
@@ -40,7 +59,7 @@ TEST_F(ControlTest, ClipPlaneDialogPreviewsAndCancelRestores)
 
     // OK keeps what was typed.
     WhenModal([](CDialog* dialog) {
-        dialog->GetDlgItem(IDC_CLIPHEIGHT)->SetWindowText("3.75");
+        dialog->GetDlgItem(IDC_CLIPHEIGHT)->SetWindowText("3,75");
         dialog->SendMessage(WM_COMMAND, IDOK, 0);
     });
     control->ExecuteCommand(ID_CLIPPLANE_EDIT);

@@ -14,13 +14,13 @@ std::string info(LCID lcid, LCTYPE type)
     return n > 0 ? std::string(buf, static_cast<size_t>(n - 1)) : "<fail>";
 }
 
-// Only LC_ALL, LC_MESSAGES and LANG decide; the others are cleared for the test.
+// Only LC_ALL, LC_MESSAGES (language), LC_NUMERIC (separators) and LANG decide.
 struct UserLocale {
-    explicit UserLocale(const char* lcAll, const char* lcMessages, const char* lang)
-        : all("LC_ALL", lcAll), messages("LC_MESSAGES", lcMessages), lang_("LANG", lang)
+    explicit UserLocale(const char* lcAll, const char* lcMessages, const char* lang, const char* lcNumeric = "")
+        : all("LC_ALL", lcAll), messages("LC_MESSAGES", lcMessages), numeric("LC_NUMERIC", lcNumeric), lang_("LANG", lang)
     {
     }
-    ScopedEnv all, messages, lang_;
+    ScopedEnv all, messages, numeric, lang_;
 };
 
 }  // namespace
@@ -28,21 +28,24 @@ struct UserLocale {
 TEST(Locale, UserLanguageComesFromTheEnvironment)
 {
     struct Case {
-        const char *lcAll, *lcMessages, *lang;
+        const char *lcAll, *lcMessages, *lang, *lcNumeric;
         LANGID id;
         const char *abbreviation, *iso, *decimal, *thousand;
     } cases[] = {
-        {"", "", "de_DE.UTF-8", 0x0407, "DEU", "de", ",", "."},
-        {"", "de_AT.UTF-8@euro", "en_US.UTF-8", 0x0C07, "DEA", "de", ",", "."},
-        {"fr_FR", "de_DE", "de_DE", 0x040C, "FRA", "fr", ",", "\xA0"},
-        {"", "", "de", 0x0407, "DEU", "de", ",", "."},          // language alone: its default country
-        {"", "", "de_BE.UTF-8", 0x0407, "DEU", "de", ",", "."},  // unknown country: the language's default
-        {"", "", "C.UTF-8", 0x0409, "ENU", "en", ".", ","},
-        {"", "", "", 0x0409, "ENU", "en", ".", ","},
-        {"", "", "xx_YY", 0x0409, "ENU", "en", ".", ","},
+        {"", "", "de_DE.UTF-8", "", 0x0407, "DEU", "de", ",", "."},
+        {"", "de_AT.UTF-8@euro", "en_US.UTF-8", "", 0x0C07, "DEA", "de", ".", ","},
+        {"fr_FR", "de_DE", "de_DE", "en_US", 0x040C, "FRA", "fr", ",", "\xA0"},
+        {"", "", "de", "", 0x0407, "DEU", "de", ",", "."},          // language alone: its default country
+        {"", "", "de_BE.UTF-8", "", 0x0407, "DEU", "de", ",", "."},  // unknown country: the language's default
+        {"", "", "C.UTF-8", "", 0x0409, "ENU", "en", ".", ","},
+        {"", "", "", "", 0x0409, "ENU", "en", ".", ","},
+        {"", "", "xx_YY", "", 0x0409, "ENU", "en", ".", ","},
+        // English messages with German number formats, and the other way round.
+        {"", "", "en_US.UTF-8", "de_DE.UTF-8", 0x0409, "ENU", "en", ",", "."},
+        {"", "", "de_DE.UTF-8", "en_GB.UTF-8", 0x0407, "DEU", "de", ".", ","},
     };
     for (const Case& c : cases) {
-        UserLocale env(c.lcAll, c.lcMessages, c.lang);
+        UserLocale env(c.lcAll, c.lcMessages, c.lang, c.lcNumeric);
         EXPECT_EQ(GetUserDefaultLangID(), c.id) << c.lang;
         EXPECT_EQ(GetUserDefaultUILanguage(), c.id) << c.lang;
         EXPECT_EQ(GetUserDefaultLCID(), static_cast<LCID>(c.id));
@@ -65,6 +68,7 @@ TEST(Locale, NamesOfOtherLanguagesAndErrors)
     }
     UserLocale english("", "", "en_GB.UTF-8");
     EXPECT_EQ(info(0x0407, LOCALE_SLANGUAGE), "German (Germany)");
+    EXPECT_EQ(info(0x0407, LOCALE_SDECIMAL), ",");  // a named locale's own, not the user's
 
     EXPECT_EQ(GetLocaleInfoA(0x0407, LOCALE_SABBREVLANGNAME, nullptr, 0), 4);  // size asked
     char small[3];

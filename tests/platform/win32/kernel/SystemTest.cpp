@@ -1,6 +1,8 @@
 // The smaller kernel services: GUIDs, time, debug output, environment, memory blocks, message
 // formatting, version, arithmetic, strings, processes and the built-in kernel module.
 #include "TempFolder.h"
+#include "support/GermanLocale.h"
+#include "win32/kernel/CNumberText.h"
 
 #include "win32/kernel/Kernel.h"
 
@@ -132,8 +134,19 @@ TEST(FormatMessage, InsertsEscapesAndBuffers)
     EXPECT_STREQ(buf, "Wert abc ist kleiner als 42 (002a)\r\n%1 ");
     EXPECT_EQ(format(buf, sizeof buf, "%2 before %1", "one", "two"), 14u);
     EXPECT_STREQ(buf, "two before one");
-    EXPECT_EQ(format(buf, sizeof buf, "%1!.2f! m", 1.5), 6u);
-    EXPECT_STREQ(buf, "1.50 m");
+    {
+        // printf-style inserts follow the C library's locale, as the runtime's printf does.
+        korvelin::ScopedCLocale cLocale;
+        EXPECT_EQ(format(buf, sizeof buf, "%1!.2f! m", 1.5), 6u);
+        EXPECT_STREQ(buf, "1.50 m");
+    }
+    {
+        testsupport::GermanLocale german;
+        if (german.IsSet()) {
+            EXPECT_EQ(format(buf, sizeof buf, "%1!.2f! m", 1.5), 6u);
+            EXPECT_STREQ(buf, "1,50 m");
+        }
+    }
     EXPECT_EQ(format(buf, 4, "%1", "too long"), 0u);
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
 
