@@ -52,14 +52,15 @@ public:
         Pump();
     }
 
-    // False when no window or no engine could be had (no OpenGL).
-    bool Create(int width, int height)
+    // False when no window or no engine could be had (no OpenGL). A hidden viewer draws only what
+    // it is asked to draw: no exposure paints the windows.
+    bool Create(int width, int height, bool visible = true)
     {
-        if (!m_parent.CreateEx(0, AfxWndClassName(), "viewer", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
-                               nullptr))
+        const DWORD shown = visible ? WS_VISIBLE : 0;
+        if (!m_parent.CreateEx(0, AfxWndClassName(), "viewer", WS_POPUP | shown, 0, 0, width, height, nullptr, nullptr))
             return false;
         m_viewer = new tolm3DViewerImpl();
-        if (!m_viewer->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, width, height), &m_parent, 1)) {
+        if (!m_viewer->Create(nullptr, nullptr, WS_CHILD | shown, CRect(0, 0, width, height), &m_parent, 1)) {
             delete m_viewer;
             m_viewer = nullptr;
             return false;

@@ -3,7 +3,9 @@
 // The first picture of a file, the way a user waits for it: the engine starts, the file is loaded
 // into a viewer's scene and fitted, one frame is rendered off screen through the viewer's snapshot
 // path into a PNG file, and the program ends. bench/run times the whole process beside other
-// viewers doing the same; the picture lets the run check that something was drawn.
+// viewers doing the same; the picture lets the run check that something was drawn. The viewer's
+// windows stay hidden: a shown window would draw frames of its own (on showing, sizing and
+// exposure) that nobody sees, and only the snapshot is wanted.
 #include "bench/common/HeadlessViewer.h"
 
 #include <cstdio>
@@ -26,7 +28,7 @@ int main(int argc, char* argv[])
     int status = 0;
     {
         benchviewer::HeadlessViewer viewer;
-        if (!viewer.Create(width, height)) {
+        if (!viewer.Create(width, height, false)) {
             std::fprintf(stderr, "korvelin-firstpicture: no viewer (no OpenGL?)\n");
             status = 1;
         } else if (!viewer->LoadFile(argv[1], nullptr)) {

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 bool Model_::AdoptMeshes(ID3DXMesh** meshes, ID3DXBuffer** adjacency, uint32_t meshCount, uint32_t partCount,
                          bool computeNormals, HRESULT* status)
@@ -79,6 +80,23 @@ bool Model_::AdoptMeshes(ID3DXMesh** meshes, ID3DXBuffer** adjacency, uint32_t m
     return true;
 }
 
+namespace {
+
+// A part's material from a DirectX file's material record, with its texture when it names one.
+Material_* XFileMaterial(const D3DXMATERIAL& record)
+{
+    Texture_* texture = nullptr;
+    if (record.pTextureFilename && *record.pTextureFilename)
+        LoadTexture(record.pTextureFilename, nullptr, &texture);
+    Material_* material = new (std::nothrow)
+        Material_(&record.MatD3D, texture, nullptr, nullptr, false, false, false, 1.0f, 1.0f, false, 0);
+    if (texture)
+        texture->Release();
+    return material;
+}
+
+}  // namespace
+
 void Model_::BuildFromXFile(const void* data, uint32_t size, HRESULT* status)
 {
     IDirect3DDevice8* device = GetPrimaryDevice();
@@ -93,12 +111,19 @@ void Model_::BuildFromXFile(const void* data, uint32_t size, HRESULT* status)
         *status = hr;
         return;
     }
+    const auto* records = materials ? static_cast<const D3DXMATERIAL*>(materials->GetBufferPointer()) : nullptr;
+    if (mesh->GetOptions() & D3DXMESH_32BIT) {
+        // More vertices than one mesh with 16-bit indices holds: built in pieces like an import.
+        BuildFromWideXMesh(mesh, adjacency, records, materialCount, status);
+        if (materials)
+            materials->Release();
+        return;
+    }
     if (!AdoptMeshes(&mesh, &adjacency, 1, materialCount, false, status)) {
         if (materials)
             materials->Release();
         return;
     }
-    const auto* records = materials ? static_cast<const D3DXMATERIAL*>(materials->GetBufferPointer()) : nullptr;
     const TLXMesh_* wrapped = static_cast<DeviceSpecificModelData_*>(m_primary)->m_meshes[0];
     for (DWORD r = 0; wrapped && records && r < wrapped->m_attributeCount; ++r) {
         const uint32_t id = wrapped->m_attributes[r].AttribId;
@@ -108,18 +133,96 @@ void Model_::BuildFromXFile(const void* data, uint32_t size, HRESULT* status)
         part.sourceId[0] = static_cast<int32_t>(id);
         part.sourceId[1] = -1;
         part.sourceId[2] = -1;
-        Texture_* texture = nullptr;
-        if (records[id].pTextureFilename && *records[id].pTextureFilename)
-            LoadTexture(records[id].pTextureFilename, nullptr, &texture);
-        part.material = new (std::nothrow)
-            Material_(&records[id].MatD3D, texture, nullptr, nullptr, false, false, false, 1.0f, 1.0f, false, 0);
-        if (texture)
-            texture->Release();
+        part.material = XFileMaterial(records[id]);
     }
     if (materials)
         materials->Release();
     ComputeBounds();
     *status = S_OK;
+}
+
+void Model_::BuildFromWideXMesh(ID3DXMesh* mesh, ID3DXBuffer* adjacency, const D3DXMATERIAL* records,
+                                uint32_t materialCount, HRESULT* status)
+{
+    auto release = [&] {
+        if (mesh)
+            mesh->Release();
+        if (adjacency)
+            adjacency->Release();
+    };
+    if (mesh->GetFVF() != kFvf) {
+        const bool hadNormals = (mesh->GetFVF() & D3DFVF_NORMAL) != 0;
+        ID3DXMesh* clone = nullptr;
+        const HRESULT hr = mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM | D3DXMESH_32BIT, kFvf, nullptr, &clone);
+        if (FAILED(hr)) {
+            release();
+            *status = hr;
+            return;
+        }
+        mesh->Release();
+        mesh = clone;
+        if (!hadNormals)
+            D3DXComputeNormals(mesh, adjacency ? static_cast<const DWORD*>(adjacency->GetBufferPointer()) : nullptr);
+    }
+
+    // The mesh's vertices and faces as raw arrays; the parts follow its (sorted) attribute table.
+    const DWORD vertexCount = mesh->GetNumVertices();
+    const DWORD faceCount = mesh->GetNumFaces();
+    std::vector<float> vertices(size_t(vertexCount) * 5);
+    std::vector<float> normals(size_t(vertexCount) * 3);
+    std::vector<uint32_t> indices(size_t(faceCount) * 3);
+    BYTE* vertexBytes = nullptr;
+    BYTE* indexBytes = nullptr;
+    HRESULT hr = mesh->LockVertexBuffer(D3DLOCK_READONLY, &vertexBytes);
+    if (SUCCEEDED(hr)) {
+        for (DWORD v = 0; v < vertexCount; ++v) {
+            float vertex[10];
+            std::memcpy(vertex, vertexBytes + size_t(v) * kVertexSize, sizeof vertex);
+            std::memcpy(&vertices[size_t(v) * 5], vertex, 3 * sizeof(float));
+            std::memcpy(&vertices[size_t(v) * 5 + 3], vertex + 6, 2 * sizeof(float));
+            std::memcpy(&normals[size_t(v) * 3], vertex + 3, 3 * sizeof(float));
+        }
+        mesh->UnlockVertexBuffer();
+        hr = mesh->LockIndexBuffer(D3DLOCK_READONLY, &indexBytes);
+    }
+    if (SUCCEEDED(hr)) {
+        std::memcpy(indices.data(), indexBytes, indices.size() * sizeof(uint32_t));
+        mesh->UnlockIndexBuffer();
+    }
+    DWORD rangeCount = 0;
+    std::vector<D3DXATTRIBUTERANGE> ranges;
+    if (SUCCEEDED(hr))
+        hr = mesh->GetAttributeTable(nullptr, &rangeCount);
+    if (SUCCEEDED(hr)) {
+        ranges.resize(rangeCount);
+        hr = mesh->GetAttributeTable(ranges.data(), &rangeCount);
+    }
+    release();
+    if (FAILED(hr)) {
+        *status = hr;
+        return;
+    }
+
+    std::vector<ModelPart> parts(materialCount, ModelPart{});
+    for (const D3DXATTRIBUTERANGE& range : ranges) {
+        if (range.AttribId >= materialCount)
+            continue;
+        ModelPart& part = parts[range.AttribId];
+        part.firstFace = static_cast<int32_t>(range.FaceStart);
+        part.faceCount = static_cast<int32_t>(range.FaceCount);
+        part.sourceId[0] = static_cast<int32_t>(range.AttribId);
+        part.sourceId[1] = -1;
+        part.sourceId[2] = -1;
+        if (records && !part.material)
+            part.material = XFileMaterial(records[range.AttribId]);
+    }
+    BuildFromArrays(false, vertices.data(), normals.data(), vertexCount, indices.data(), faceCount, parts.data(),
+                    materialCount, nullptr, status, 0, nullptr, 0, true);
+    // The model counted the materials it keeps.
+    for (ModelPart& part : parts) {
+        if (part.material)
+            part.material->Release();
+    }
 }
 
 void Model_::BuildFromBlob(bool noSplit, const void* blob, uint32_t size, Animation_* animation, HRESULT* status)

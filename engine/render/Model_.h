@@ -26,6 +26,7 @@ class TLXMesh_;
 class View_;
 struct ID3DXBuffer;
 struct ID3DXMesh;
+struct D3DXMATERIAL;
 struct PassState;
 struct RenderParamsStruct_TYP;
 
@@ -244,6 +245,10 @@ private:
     void Clear();
     // The geometry of a DirectX file or a model blob, wrapped and cut into parts.
     void BuildFromXFile(const void* data, uint32_t size, HRESULT* status);
+    // Fills the model from a DirectX file's mesh with 32-bit indices, cut into pieces of 16-bit
+    // meshes as BuildFromArrays does; takes over the mesh and the adjacency buffer.
+    void BuildFromWideXMesh(ID3DXMesh* mesh, ID3DXBuffer* adjacency, const D3DXMATERIAL* records,
+                            uint32_t materialCount, HRESULT* status);
     void BuildFromBlob(bool noSplit, const void* blob, uint32_t size, Animation_* animation, HRESULT* status);
     // Takes over the meshes (null entries allowed) and their adjacency buffers (null: generated),
     // brings them to the model's vertex format, wraps them and makes one part per attribute id

@@ -110,8 +110,9 @@ HRESULT D3DXLoadMeshFromXInMemory(const void* memory, DWORD sizeOfMemory, DWORD 
     case d3dx8::XMeshResult::InvalidData:
         return D3DXERR_INVALIDDATA;
     }
-    if (data.vertexCount() > 0xFFFF && !(options & D3DXMESH_32BIT))
-        return D3DXERR_INVALIDDATA;
+    // Each mesh of a file may be small while all of them together are not.
+    if (data.vertexCount() > 0xFFFF)
+        options |= D3DXMESH_32BIT;
 
     DWORD fvf = D3DFVF_XYZ;
     if (data.hasNormals)

@@ -7,6 +7,8 @@
 // materials (D3DXMATERIAL records, texture names inside the same buffer) and the face adjacency
 // (three DWORDs per face). The mesh's vertex format holds a position and, as the file provides
 // them, normals, a diffuse colour and one texture-coordinate set; its attribute table is sorted.
+// When the joined meshes hold more vertices than 16-bit indices reach, the mesh is made with 32-bit
+// indices even without D3DXMESH_32BIT: callers see it in the mesh's options.
 // A file that is not a .x file or whose data contradicts itself gives D3DXERR_INVALIDDATA; one
 // without any mesh gives D3DXERR_LOADEDMESHHASNODATA. Never reads beyond `sizeOfMemory` bytes.
 HRESULT D3DXLoadMeshFromXInMemory(const void* memory, DWORD sizeOfMemory, DWORD options, LPDIRECT3DDEVICE8 device,

@@ -3,10 +3,14 @@
 #include "win32/kernel/CodePage.h"
 #include "win32/kernel/LastError.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace korvelin {
@@ -94,31 +98,102 @@ bool isDirectory(const std::string& p)
     return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The name in `folder` equal to `wanted` without regard to case, or empty.
-std::string findCaseless(const std::string& folder, const std::string& wanted)
+// A name's cp1252 form folded to lower case: names equal without regard to case fold alike.
+std::string foldedName(std::string ansi)
+{
+    for (char& c : ansi)
+        c = static_cast<char>(Cp1252Lower(static_cast<unsigned char>(c)));
+    return ansi;
+}
+
+// The names of a folder by their folded form. Names without a cp1252 form are left out: only an
+// exact match would do for them, and that is tried first.
+struct FolderListing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified = {};
+    timespec changed = {};
+    std::unordered_map<std::string, std::string> names;
+
+    bool Describes(const struct stat& st) const
+    {
+        return device == st.st_dev && inode == st.st_ino && modified.tv_sec == st.st_mtim.tv_sec &&
+               modified.tv_nsec == st.st_mtim.tv_nsec && changed.tv_sec == st.st_ctim.tv_sec &&
+               changed.tv_nsec == st.st_ctim.tv_nsec;
+    }
+};
+
+bool readListing(const std::string& folder, FolderListing& listing)
 {
     DIR* dir = opendir(folder.c_str());
     if (!dir)
-        return {};
-    const std::string wantedAnsi = Utf8ToAnsi(wanted);
-    if (AnsiToUtf8(wantedAnsi) != wanted) {
-        closedir(dir);
-        return {};
-    }
-    std::string best;
+        return false;
     while (const dirent* e = readdir(dir)) {
         std::string name = e->d_name;
         if (name == "." || name == "..")
             continue;
         const std::string ansi = Utf8ToAnsi(name);
         if (AnsiToUtf8(ansi) != name)
-            continue;  // no cp1252 form: only an exact match would do, and that was tried
-        if (_stricmp(ansi.c_str(), wantedAnsi.c_str()) == 0 && ansi.size() == wantedAnsi.size() &&
-            (best.empty() || name < best))
-            best = name;
+            continue;
+        // Of several names equal without regard to case, the first in byte order wins.
+        std::string& kept = listing.names[foldedName(ansi)];
+        if (kept.empty() || name < kept)
+            kept = std::move(name);
     }
     closedir(dir);
-    return best;
+    return true;
+}
+
+// Listings are kept while the folder's modification and change times stay as they were when it
+// was read, so that files looked up again and again (every texture of a model in one folder) cost
+// a stat instead of a read of the folder. A folder changed in the last few seconds is read but not
+// kept: a second change within the file system's timestamp granularity would not show in its times.
+constexpr time_t kSettledSeconds = 3;
+constexpr size_t kMaxListings = 256;
+std::mutex g_listingsLock;
+std::unordered_map<std::string, FolderListing>& listings()
+{
+    static auto* kept = new std::unordered_map<std::string, FolderListing>();
+    return *kept;
+}
+
+// The name in `folder` equal to `wanted` without regard to case, or empty.
+std::string findCaseless(const std::string& folder, const std::string& wanted)
+{
+    const std::string wantedAnsi = Utf8ToAnsi(wanted);
+    if (AnsiToUtf8(wantedAnsi) != wanted)
+        return {};
+    const std::string key = foldedName(wantedAnsi);
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    {
+        std::lock_guard<std::mutex> lock(g_listingsLock);
+        const auto it = listings().find(folder);
+        if (it != listings().end() && it->second.Describes(st)) {
+            const auto name = it->second.names.find(key);
+            return name == it->second.names.end() ? std::string() : name->second;
+        }
+    }
+    FolderListing listing;
+    if (!readListing(folder, listing))
+        return {};
+    const auto name = listing.names.find(key);
+    std::string found = name == listing.names.end() ? std::string() : name->second;
+    timespec now = {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const time_t latest = std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec);
+    if (now.tv_sec - latest >= kSettledSeconds) {
+        listing.device = st.st_dev;
+        listing.inode = st.st_ino;
+        listing.modified = st.st_mtim;
+        listing.changed = st.st_ctim;
+        std::lock_guard<std::mutex> lock(g_listingsLock);
+        if (listings().size() >= kMaxListings)
+            listings().clear();
+        listings()[folder] = std::move(listing);
+    }
+    return found;
 }
 
 }  // namespace
@@ -155,12 +230,16 @@ ResolvedPath resolveUtf8(std::string_view windowsPath)
     for (size_t i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
         std::string candidate = (folder == "/" ? "" : folder) + "/" + parts[i];
-        if (!exists(candidate)) {
-            std::string found = findCaseless(folder, parts[i]);
-            if (!found.empty())
-                candidate = (folder == "/" ? "" : folder) + "/" + found;
+        struct stat st;
+        bool found = stat(candidate.c_str(), &st) == 0;
+        if (!found) {
+            const std::string name = findCaseless(folder, parts[i]);
+            if (!name.empty()) {
+                candidate = (folder == "/" ? "" : folder) + "/" + name;
+                found = stat(candidate.c_str(), &st) == 0;
+            }
         }
-        if (!exists(candidate)) {
+        if (!found) {
             // Not found: the rest stays as written.
             std::string rest = candidate;
             for (size_t k = i + 1; k < parts.size(); ++k)
@@ -170,7 +249,7 @@ ResolvedPath resolveUtf8(std::string_view windowsPath)
             r.error = last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
             return r;
         }
-        if (!last && !isDirectory(candidate)) {
+        if (!last && !S_ISDIR(st.st_mode)) {
             std::string rest = candidate;
             for (size_t k = i + 1; k < parts.size(); ++k)
                 rest += "/" + parts[k];

@@ -213,6 +213,67 @@ TEST_F(DirectXFileTest, MaterialsWithoutFacesLeaveTheirPartsEmpty)
         EXPECT_NEAR(1.0f, std::fabs(n.z), 1e-5f);
 }
 
+// A text DirectX file of two ladder meshes of `rungs` x 2 vertices each, the second one a unit
+// higher, with a material of its own.
+std::string TwoLadders(int rungs)
+{
+    std::string text = "xof 0303txt 0032\n"
+                       "Material Red { 1;0;0;1;; 5; 0;0;0;; 0;0;0;; }\n"
+                       "Material Blue { 0;0;1;1;; 5; 0;0;0;; 0;0;0;; }\n";
+    for (int m = 0; m < 2; ++m) {
+        text += "Mesh {\n" + std::to_string(rungs * 2) + ";\n";
+        for (int i = 0; i < rungs; ++i) {
+            for (int side = 0; side < 2; ++side)
+                text += std::to_string(i) + ";" + std::to_string(side) + ";" + std::to_string(m) +
+                        (i + 1 == rungs && side == 1 ? ";;\n" : ";,\n");
+        }
+        const int faces = (rungs - 1) * 2;
+        text += std::to_string(faces) + ";\n";
+        for (int i = 0; i + 1 < rungs; ++i) {
+            const int a = i * 2, b = a + 1, c = a + 2, d = a + 3;
+            text += "3;" + std::to_string(a) + "," + std::to_string(c) + "," + std::to_string(b) + ";,\n3;" +
+                    std::to_string(b) + "," + std::to_string(c) + "," + std::to_string(d) +
+                    (i + 2 == rungs ? ";;\n" : ";,\n");
+        }
+        text += "MeshMaterialList { 1; 1; 0;; {" + std::string(m == 0 ? "Red" : "Blue") + "} }\n}\n";
+    }
+    return text;
+}
+
+TEST_F(DirectXFileTest, MeshesTogetherBeyondSixteenBitIndicesAreCutIntoPieces)
+{
+    // 2 x 32,800 vertices: each mesh fits 16-bit indices, both together do not.
+    const int rungs = 16400;
+    const std::string text = TwoLadders(rungs);
+    HRESULT status = E_FAIL;
+    Model_* model = Load(std::vector<uint8_t>(text.begin(), text.end()), &status);
+    ASSERT_EQ(S_OK, status);
+    ASSERT_GE(model->m_meshCount, 2u);
+    uint32_t vertices = 0, meshFaces = 0;
+    for (uint32_t m = 0; m < model->m_meshCount; ++m) {
+        ID3DXMesh* mesh = Data(*model)->m_meshes[m]->m_mesh;
+        EXPECT_EQ(0u, mesh->GetOptions() & D3DXMESH_32BIT);
+        EXPECT_LE(mesh->GetNumVertices(), 65535u);
+        vertices += mesh->GetNumVertices();
+        meshFaces += mesh->GetNumFaces();
+    }
+    EXPECT_GE(vertices, uint32_t(rungs) * 4);
+    EXPECT_EQ(uint32_t(rungs - 1) * 4, meshFaces);
+    // Every face is in the part of its material, red below and blue above.
+    int faces[2] = {0, 0};
+    for (uint32_t k = 0; k < model->m_partCount; ++k) {
+        const ModelPart& part = model->m_parts[k];
+        ASSERT_TRUE(part.sourceId[0] == 0 || part.sourceId[0] == 1) << k;
+        faces[part.sourceId[0]] += part.faceCount;
+        ASSERT_NE(nullptr, part.material) << k;
+        EXPECT_EQ(part.sourceId[0] == 0 ? 1.0f : 0.0f, part.material->m_keptColor.r) << k;
+        EXPECT_EQ(part.sourceId[0] == 0 ? 0.0f : 1.0f, part.ownBox[2]) << k;
+    }
+    EXPECT_EQ((rungs - 1) * 2, faces[0]);
+    EXPECT_EQ((rungs - 1) * 2, faces[1]);
+    ExpectBox(model->m_ownBox, 0, 0, 0, float(rungs - 1), 1, 1);
+}
+
 TEST_F(DirectXFileTest, FilesThatDoNotLoadLeaveAnEmptyModelWithTheFailure)
 {
     std::vector<std::vector<uint8_t>> inputs = {{}, {'x', 'o', 'f', ' '}, std::vector<uint8_t>(100, 7)};

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -68,6 +69,23 @@ TEST_F(MixedCaseTree, MissingPartsStayAsWrittenAndSayWhatIsMissing)
 
     EXPECT_EQ(korvelin::ResolvePath("\\\\server\\share\\file.qrb").error, ERROR_BAD_NETPATH);
     EXPECT_EQ(korvelin::ResolvePath("").error, ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(MixedCaseTree, FilesAddedRenamedOrRemovedRightAfterALookUpShowInTheNext)
+{
+    // Folder listings may be kept between look-ups; changes made at once must still be seen.
+    const std::string asked = dir.win("PROJEKT\\TEXTUREN\\STEIN.JPG");
+    EXPECT_FALSE(korvelin::ResolvePath(asked).exists);
+    dir.write("Projekt/Texturen/Stein.jpg", "stone");
+    korvelin::ResolvedPath added = korvelin::ResolvePath(asked);
+    EXPECT_TRUE(added.exists);
+    EXPECT_EQ(added.host, dir.host("Projekt/Texturen/Stein.jpg"));
+
+    std::filesystem::rename(dir.host("Projekt/Texturen/Stein.jpg"), dir.host("Projekt/Texturen/STEIN.jpg"));
+    EXPECT_EQ(korvelin::ResolvePath(asked).host, dir.host("Projekt/Texturen/STEIN.jpg"));
+
+    std::filesystem::remove(dir.host("Projekt/Texturen/STEIN.jpg"));
+    EXPECT_FALSE(korvelin::ResolvePath(asked).exists);
 }
 
 TEST(PathMapping, DrivesRootsAndRelativePaths)
