@@ -194,6 +194,9 @@ TEST_F(EditTest, TypingCommitsAfterTheDelayOrAtOnceWithoutOne)
     auto* edit = dialog.AddUnitFloatEdit(kMetre, &length, 1501);
     ASSERT_TRUE(dialog.Create(3008, nullptr));
     dialog.ShowWindow(SW_SHOW);
+    EXPECT_EQ(edit->GetCommitDelay(), 250);
+    // A delay no loaded machine outruns: the test says when it is over.
+    edit->SendMessage(wmSetTimeout, 60000, 1);
     edit->SetFocus();
     edit->SetSel(0, -1);
     TypeText("2.5");
@@ -201,7 +204,7 @@ TEST_F(EditTest, TypingCommitsAfterTheDelayOrAtOnceWithoutOne)
     EXPECT_TRUE(dialog.changes.empty());
     EXPECT_TRUE(edit->GetFlags() & AF_EDIT_CHANGE_PENDING);
     EXPECT_EQ(length, 1.0f);
-    edit->SendMessage(WM_TIMER, AF_EDIT_COMMIT_TIMER, 0);  // the 250 ms are over
+    edit->SendMessage(WM_TIMER, AF_EDIT_COMMIT_TIMER, 0);  // the delay is over
     ASSERT_EQ(dialog.changes.size(), 1u);
     EXPECT_EQ(dialog.changes[0], std::make_pair(static_cast<CWnd*>(edit), LPARAM{0}));
     EXPECT_EQ(length, 2.5f);

@@ -57,8 +57,9 @@ TEST_F(ControlTest, ClipPlaneDialogPreviewsAndCancelRestores)
     EXPECT_EQ(0, Scene().clipReversed);
     EXPECT_EQ(2.5f, Scene().clipHeight);
 
-    // OK keeps what was typed.
+    // OK keeps what was typed (into the field that has the focus, as typing needs).
     WhenModal([](CDialog* dialog) {
+        dialog->GetDlgItem(IDC_CLIPHEIGHT)->SetFocus();
         dialog->GetDlgItem(IDC_CLIPHEIGHT)->SetWindowText("3,75");
         dialog->SendMessage(WM_COMMAND, IDOK, 0);
     });
