@@ -467,7 +467,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the project could not be written\n");
         return 1;
     }
-    char path[] = "/tmp/korvelin-codec-bench-XXXXXX";
+    const char* folder = std::getenv("TMPDIR");
+    std::string pathText = std::string(folder && *folder ? folder : "/tmp") + "/korvelin-codec-bench-XXXXXX";
+    char* path = pathText.data();
     const int fd = mkstemp(path);
     if (fd < 0 || write(fd, file.data(), file.size()) != ssize_t(file.size())) {
         std::fprintf(stderr, "cannot write %s\n", path);
