@@ -20,10 +20,9 @@ Model_* BuildModel(const CP3DCodec::BlobStorageData& blob)
 
 }  // namespace
 
-ModelBuilds::ModelBuilds(unsigned threads) : m_limit(size_t(threads ? threads : 1) * kWaitingPerThread)
+ModelBuilds::ModelBuilds(unsigned threads)
+    : m_threads(threads ? threads : 1), m_limit(size_t(threads ? threads : 1) * kWaitingPerThread)
 {
-    for (unsigned t = 1; t < threads; ++t)
-        m_workers.emplace_back([this] { Work(); });
 }
 
 ModelBuilds::~ModelBuilds()
@@ -43,6 +42,9 @@ ModelBuilds::~ModelBuilds()
 ModelBuilds::Ticket ModelBuilds::Start(CP3DCodec::BlobStorageData blob)
 {
     std::unique_lock<std::mutex> lock(m_lock);
+    // The workers start with the first build: a file without models costs no threads.
+    while (m_workers.size() + 1 < m_threads)
+        m_workers.emplace_back([this] { Work(); });
     const Ticket ticket = m_builds.size();
     m_builds.push_back(Build{std::move(blob)});
     ++m_waiting;

@@ -20,7 +20,8 @@ class ModelBuilds {
 public:
     using Ticket = size_t;
 
-    // threads counts the reader's own thread: threads - 1 workers are started.
+    // threads counts the reader's own thread: threads - 1 workers are started with the first
+    // build.
     explicit ModelBuilds(unsigned threads);
     ModelBuilds(const ModelBuilds&) = delete;
     ModelBuilds& operator=(const ModelBuilds&) = delete;
@@ -53,6 +54,7 @@ private:
     std::deque<Build> m_builds;  // by ticket; entries keep their place
     size_t m_nextWaiting = 0;    // lowest ticket that may still be waiting
     size_t m_waiting = 0;
+    unsigned m_threads;
     size_t m_limit;
     bool m_stopping = false;
     std::vector<std::thread> m_workers;
