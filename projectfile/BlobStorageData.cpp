@@ -121,6 +121,15 @@ BlobStorageData BlobStorageData::Kept() const
     return copy;
 }
 
+BlobStorageData BlobStorageData::Shared(uint32_t n) const
+{
+    if (m_view && m_owner)
+        return BlobStorageData(m_view + m_position, n, m_owner);
+    BlobStorageData copy;
+    copy.m_data.assign(Data() + m_position, Data() + m_position + n);
+    return copy;
+}
+
 void BlobStorageData::Append(const void* bytes, uint32_t n)
 {
     MakeOwned();

@@ -1,5 +1,7 @@
 #include "projectfile/Bzip2Blocks.h"
 
+#include "projectfile/ParallelWork.h"
+
 #include <bzlib.h>
 
 #include <algorithm>
@@ -154,24 +156,6 @@ private:
 uint32_t CombineCrc(uint32_t combined, uint32_t blockCrc)
 {
     return ((combined << 1) | (combined >> 31)) ^ blockCrc;
-}
-
-// Runs work(i) for i in [0, count) on up to threads threads, the calling one among them.
-template <typename Work>
-void RunParallel(size_t count, unsigned threads, Work work)
-{
-    std::atomic<size_t> next{0};
-    auto loop = [&] {
-        for (size_t i; (i = next++) < count;)
-            work(i);
-    };
-    std::vector<std::thread> helpers;
-    const size_t extra = std::min<size_t>(threads, count) - 1;
-    for (size_t t = 0; t < extra; ++t)
-        helpers.emplace_back(loop);
-    loop();
-    for (std::thread& helper : helpers)
-        helper.join();
 }
 
 // ---- Compression ----

@@ -83,6 +83,10 @@ public:
         // The stream's bytes to keep beyond the read of their chunk: a view that shares the chunk
         // when they are most of it, else a copy (a small record does not hold a large chunk).
         BlobStorageData Kept() const;
+        // The n bytes at the position (not consumed) to use after the read of their chunk, on
+        // another thread: a view sharing the chunk where one is shared, else a copy. n must
+        // not pass the end.
+        BlobStorageData Shared(uint32_t n) const;
 
         // Writes at the position and leaves it at the end (the writer's streams always stand at
         // their end, so this appends).

@@ -5,6 +5,7 @@
 #include "projectfile/ReadR3E.h"
 
 #include "projectfile/ImageRecord.h"
+#include "projectfile/R3ECodecSettings.h"
 #include "projectfile/R3EFields.h"
 
 #include "engine/core/Light_.h"
@@ -61,10 +62,15 @@ Light_* LightFromBlob(BlobStorageData& payload, uint32_t size)
 
 }  // namespace
 
-CP3DReadCodec::CP3DReadCodec(CTempBlobLoader** blobContainer) : m_blobContainer(blobContainer) {}
+CP3DReadCodec::CP3DReadCodec(CTempBlobLoader** blobContainer) : m_blobContainer(blobContainer)
+{
+    if (const unsigned threads = R3ECodecThreads(); threads > 1)
+        m_modelBuilds = std::make_unique<ModelBuilds>(threads);
+}
 
 CP3DReadCodec::~CP3DReadCodec()
 {
+    m_modelBuilds.reset();  // releases the models of builds nobody took
     if (m_environment)
         FreeR3EEnvironment(m_environment.get());
     for (auto& [index, entry] : m_entries)
@@ -144,9 +150,7 @@ void CP3DReadCodec::ReadObject(uint32_t type, BlobStorageData& payload)
 
     const uint32_t modelSize = payload.ReadU32(0);
     if (type == 1) {
-        Model_* model = ModelFromBlob(payload, modelSize);
-        ReleaseModel(entry.model);
-        entry.model = model;
+        SetModelFromBlob(index, payload, modelSize);
         if (!payload.Skip(modelSize))
             return;
     }
@@ -164,11 +168,55 @@ void CP3DReadCodec::ReadObject(uint32_t type, BlobStorageData& payload)
         entry.instances.push_back(instance);
     }
     if (type != 1) {
-        Model_* model = ModelFromBlob(payload, modelSize);
-        ReleaseModel(entry.model);
-        entry.model = model;
+        SetModelFromBlob(index, payload, modelSize);
         payload.Skip(modelSize);
     }
+}
+
+void CP3DReadCodec::SetModelFromBlob(uint32_t index, BlobStorageData& payload, uint32_t size)
+{
+    Model_* replaced = ModelOf(index);
+    R3EObjectEntry& entry = m_entries[index];
+    if (m_modelBuilds && size != 0 && size <= payload.Remaining()) {
+        ReleaseModel(replaced);
+        entry.model = nullptr;
+        m_pendingModels[index] = PendingModel{m_modelBuilds->Start(payload.Shared(size)), {}};
+        return;
+    }
+    Model_* model = ModelFromBlob(payload, size);
+    ReleaseModel(entry.model);
+    entry.model = model;
+}
+
+Model_* CP3DReadCodec::ModelOf(uint32_t index)
+{
+    const auto pending = m_pendingModels.find(index);
+    if (pending != m_pendingModels.end()) {
+        PendingModel waiting = std::move(pending->second);
+        m_pendingModels.erase(pending);
+        Model_* model = m_modelBuilds->Take(waiting.ticket);
+        m_entries[index].model = model;
+        for (const auto& work : waiting.then)
+            if (model)
+                work(model);
+    }
+    const auto entry = m_entries.find(index);
+    return entry != m_entries.end() ? entry->second.model : nullptr;
+}
+
+void CP3DReadCodec::WithModel(uint32_t index, std::function<void(Model_*)> work)
+{
+    const auto pending = m_pendingModels.find(index);
+    if (pending != m_pendingModels.end())
+        pending->second.then.push_back(std::move(work));
+    else if (Model_* model = ModelOf(index))
+        work(model);
+}
+
+void CP3DReadCodec::FinishModels()
+{
+    while (!m_pendingModels.empty())
+        ModelOf(m_pendingModels.begin()->first);
 }
 
 void CP3DReadCodec::ReadMaterialArchive(BlobStorageData& payload)
@@ -200,10 +248,9 @@ void CP3DReadCodec::ReadAnimation(BlobStorageData& payload)
         return;
     }
     payload.Skip(std::min(used, payload.Remaining()));
-    const auto it = m_entries.find(index);
-    if (it != m_entries.end() && it->second.model)
-        ModelSetAnimation(it->second.model, animation);
-    ReleaseAnimation(&animation);
+    // The work holds a reference of its own until it is done or dropped.
+    std::shared_ptr<Animation_> held(animation, [](Animation_* a) { ReleaseAnimation(&a); });
+    WithModel(index, [held](Model_* model) { ModelSetAnimation(model, held.get()); });
 }
 
 void CP3DReadCodec::ReadTaggedBlocks(BlobStorageData& payload)
@@ -276,8 +323,9 @@ void CP3DReadCodec::ReadObjectLights(BlobStorageData& payload)
         settings.PushBack(part);
         payload.Seek(recordStart + recordSize);
     }
-    if (entry.model)
-        ModelSetPartSettings(entry.model, &settings);
+    WithModel(index, [settings = std::move(settings)](Model_* model) mutable {
+        ModelSetPartSettings(model, &settings);
+    });
 }
 
 void CP3DReadCodec::ReadLight(BlobStorageData& payload)
@@ -351,6 +399,7 @@ Material_** CP3DReadCodec::SetMaterials(uint32_t number, bool copies, uint32_t* 
 
 void CP3DReadCodec::BuildObjects(ItolmVector<Object_*>& objects, bool copyMaterials)
 {
+    FinishModels();
     for (auto& [index, entry] : m_entries) {
         if (!entry.model)
             continue;

@@ -4,10 +4,12 @@
 #include "engine/core/client/StageWing.h"
 #include "engine/core/tolmVector.h"
 #include "projectfile/CP3DCodec.h"
+#include "projectfile/ModelBuilds.h"
 #include "projectfile/PlayerRecords.h"
 #include "projectfile/R3EObjectEntry.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -55,7 +57,15 @@ public:
     bool GetEnvironment(R3EEnvironment* out);
     bool GetFloorTables(R3EFloorTables* out);
 
-    const std::map<uint32_t, R3EObjectEntry>& Entries() const { return m_entries; }
+    // Waits for the models still being built and puts them in their entries; the read calls it
+    // when the records are through (the other operations call it too).
+    void FinishModels();
+
+    const std::map<uint32_t, R3EObjectEntry>& Entries()
+    {
+        FinishModels();
+        return m_entries;
+    }
     const std::vector<Texture_*>& Textures() const { return m_textures; }
 
 private:
@@ -66,6 +76,13 @@ private:
     typedef std::vector<std::pair<Light_*, uint32_t>> LightGroup;
 
     void ReadObject(uint32_t type, BlobStorageData& payload);
+    // The entry's model from the next size bytes of the payload (not consumed): built here, or
+    // on the model builders' threads when the codec has more than one.
+    void SetModelFromBlob(uint32_t index, BlobStorageData& payload, uint32_t size);
+    // The entry's model, once its build is done.
+    Model_* ModelOf(uint32_t index);
+    // Does the work to the entry's model when it has one, now or when its build is taken.
+    void WithModel(uint32_t index, std::function<void(Model_*)> work);
     void ReadMaterialArchive(BlobStorageData& payload);
     void ReadAnimation(BlobStorageData& payload);
     void ReadTaggedBlocks(BlobStorageData& payload);
@@ -83,6 +100,14 @@ private:
     void ApplyViewpointExtras(ItolmVector<R3EViewpoint>& viewpoints);
 
     std::map<uint32_t, R3EObjectEntry> m_entries;
+    std::unique_ptr<ModelBuilds> m_modelBuilds;           // null: models are built on this thread
+    // A model still being built, with what later records do to it once it is there (in record
+    // order; only when the build made a model, as for a model built at once).
+    struct PendingModel {
+        ModelBuilds::Ticket ticket;
+        std::vector<std::function<void(Model_*)>> then;
+    };
+    std::map<uint32_t, PendingModel> m_pendingModels;  // by entry, builds not yet taken
     std::vector<R3EMaterialSet> m_materialSets;
     std::vector<LightGroup> m_lightGroups;
     std::vector<Light_*> m_lights;

@@ -2,6 +2,8 @@
 #include "projectfile/CP3DWriteCodec.h"
 
 #include "projectfile/ImageRecord.h"
+#include "projectfile/ParallelWork.h"
+#include "projectfile/R3ECodecSettings.h"
 #include "projectfile/R3EFields.h"
 
 #include "engine/core/Light_.h"
@@ -185,23 +187,33 @@ void CP3DWriteCodec::WriteTaggedBlocks(BlobStorageData& records, uint32_t entry,
         AppendRecord(records, 7, payload);
 }
 
-bool CP3DWriteCodec::WriteObjectRecord(BlobStorageData& records, uint32_t index)
+std::vector<uint8_t> CP3DWriteCodec::SaveModelBlob(uint32_t index) const
 {
     const R3EObjectEntry& entry = m_entries[index];
     if (!entry.model)
-        return false;
+        return {};
     const t3dR3EParams* p = m_params;
     const uint32_t flags = p ? p->flags : 0;
     const float tolerance = p && (flags & R3E_PARAMS_MESH_TOLERANCE) && p->toleranceMode == 1 ? p->meshTolerance : 0.0f;
     uint8_t* blob = nullptr;
     uint32_t size = 0;
-    if (FAILED(ModelSaveToBlob(entry.model, flags & R3E_PARAMS_POSITION_BITS ? p->positionBits : 0,
-                               flags & R3E_PARAMS_NORMAL_BITS ? p->normalBits : 0,
-                               flags & R3E_PARAMS_TEXCOORD_BITS ? p->texCoordBits : 0, 0, tolerance, &blob, &size)) ||
-        !blob || size == 0) {
-        FreeModelBlob(&blob);
+    std::vector<uint8_t> bytes;
+    if (SUCCEEDED(ModelSaveToBlob(entry.model, flags & R3E_PARAMS_POSITION_BITS ? p->positionBits : 0,
+                                  flags & R3E_PARAMS_NORMAL_BITS ? p->normalBits : 0,
+                                  flags & R3E_PARAMS_TEXCOORD_BITS ? p->texCoordBits : 0, 0, tolerance, &blob,
+                                  &size)) &&
+        blob)
+        bytes.assign(blob, blob + size);
+    FreeModelBlob(&blob);
+    return bytes;
+}
+
+bool CP3DWriteCodec::WriteObjectRecord(BlobStorageData& records, uint32_t index, const std::vector<uint8_t>& blob)
+{
+    const R3EObjectEntry& entry = m_entries[index];
+    if (!entry.model || blob.empty())
         return false;
-    }
+    const uint32_t size = uint32_t(blob.size());
     BlobStorageData payload;
     payload.AppendU32(size);
     payload.AppendU32(uint32_t(entry.instances.size()));
@@ -212,8 +224,7 @@ bool CP3DWriteCodec::WriteObjectRecord(BlobStorageData& records, uint32_t index)
         AppendMatrix(payload, instance.placement);
         payload.AppendU32(instance.lightGroup);
     }
-    payload.Append(blob, size);
-    FreeModelBlob(&blob);
+    payload.Append(blob.data(), size);
     AppendRecord(records, 8, payload);
     return true;
 }
@@ -273,6 +284,20 @@ bool CP3DWriteCodec::WriteFile(const GUID& producer, uint8_t** block, uint32_t* 
     };
     const uint32_t entries = uint32_t(m_entries.size());
 
+    // The models' blobs and the pictures' encodings are most of the work. They are made first, on
+    // the codec's threads, each one on a single thread exactly as it would be made alone; the
+    // records below take them in file order.
+    const uint32_t images = uint32_t(m_images.size());
+    std::vector<std::vector<uint8_t>> modelBlobs(entries);
+    std::vector<R3EImageEncodings> encodings(images);
+    RunParallel(size_t(images) + entries, R3ECodecThreads(), [&](size_t i) {
+        // The pictures first: they are the larger pieces, so the threads end together.
+        if (i < images)
+            encodings[i] = EncodeImage(m_images[i], m_params);
+        else
+            modelBlobs[i - images] = SaveModelBlob(uint32_t(i - images));
+    });
+
     file.WriteFileHeader(producer, nullptr);
     for (uint32_t e = 0; e < entries; ++e)
         WriteTaggedBlocks(records, e, {kTagLegacyViewsFirst, R3E_TAG_LEGACY_VIEWS}, {});
@@ -292,8 +317,9 @@ bool CP3DWriteCodec::WriteFile(const GUID& producer, uint8_t** block, uint32_t* 
     }
 
     for (uint32_t e = 0; e < entries; ++e) {
-        if (WriteObjectRecord(records, e))
+        if (WriteObjectRecord(records, e, modelBlobs[e]))
             WriteObjectLights(records, e);
+        modelBlobs[e] = {};
         if (!Progress(float(0.1 + 0.2 * e / entries)))
             return false;
     }
@@ -330,10 +356,10 @@ bool CP3DWriteCodec::WriteFile(const GUID& producer, uint8_t** block, uint32_t* 
             return false;
     }
     flush();
-    const uint32_t images = uint32_t(m_images.size());
     for (uint32_t m = 0; m < images; ++m) {
-        if (!WriteImageRecord(records, m_images[m], m_params))
+        if (!WriteImageRecord(records, m_images[m], m_params, encodings[m]))
             return false;
+        encodings[m] = {};
         if (!Progress(float(0.5 + 0.5 * m / images)))
             return false;
     }

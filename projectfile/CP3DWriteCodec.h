@@ -137,7 +137,9 @@ private:
     std::string Trimmed(const std::string& name) const;
     void WriteTaggedBlocks(BlobStorageData& records, uint32_t entry, std::initializer_list<uint32_t> include,
                            std::initializer_list<uint32_t> exclude);
-    bool WriteObjectRecord(BlobStorageData& records, uint32_t entry);
+    // The entry's model blob; empty when the model cannot be saved.
+    std::vector<uint8_t> SaveModelBlob(uint32_t entry) const;
+    bool WriteObjectRecord(BlobStorageData& records, uint32_t entry, const std::vector<uint8_t>& blob);
     void WriteObjectLights(BlobStorageData& records, uint32_t entry);
     void WriteAnimation(BlobStorageData& records, uint32_t entry);
 

@@ -146,7 +146,37 @@ R3EImageForm ChooseImageForm(size_t png, size_t jpeg2000, bool lossless, size_t 
     return form;
 }
 
+namespace {
+
+float Jpeg2000Rate(const t3dR3EParams* params)
+{
+    return params && (params->flags & R3E_PARAMS_JPEG2000_RATE) ? params->jpeg2000Rate : 0.1f;
+}
+
+}  // namespace
+
+R3EImageEncodings EncodeImage(const R3EImageEntry& entry, const t3dR3EParams* params)
+{
+    R3EImageEncodings encodings;
+    const uint32_t width = entry.bitmap ? entry.bitmap->GetWidth() : 0;
+    const uint32_t height = entry.bitmap ? entry.bitmap->GetHeight() : 0;
+    if (width == 0 || height == 0)
+        return encodings;
+    encodings.png = PngFileOf(*entry.bitmap);
+    const float rate = Jpeg2000Rate(params);
+    const bool lossless = rate >= 1.0f;
+    if (width >= 24 && height >= 24 && (lossless || (!entry.keepFromLossyA && !entry.keepFromLossyB)))
+        EncodeJpeg2000(entry.bitmap, rate, encodings.jpeg2000);
+    return encodings;
+}
+
 bool WriteImageRecord(BlobStorageData& records, const R3EImageEntry& entry, const t3dR3EParams* params)
+{
+    return WriteImageRecord(records, entry, params, EncodeImage(entry, params));
+}
+
+bool WriteImageRecord(BlobStorageData& records, const R3EImageEntry& entry, const t3dR3EParams* params,
+                      const R3EImageEncodings& encodings)
 {
     BlobStorageData payload;
     payload.AppendU32(entry.persistentFlag);
@@ -156,13 +186,9 @@ bool WriteImageRecord(BlobStorageData& records, const R3EImageEntry& entry, cons
     const uint32_t width = entry.bitmap ? entry.bitmap->GetWidth() : 0;
     const uint32_t height = entry.bitmap ? entry.bitmap->GetHeight() : 0;
     if (width > 0 && height > 0) {
-        const std::vector<uint8_t> png = PngFileOf(*entry.bitmap);
-        const float rate = params && (params->flags & R3E_PARAMS_JPEG2000_RATE) ? params->jpeg2000Rate : 0.1f;
-        const bool lossless = rate >= 1.0f;
-        std::vector<uint8_t> jpeg2000;
-        if (width >= 24 && height >= 24 && (lossless || (!entry.keepFromLossyA && !entry.keepFromLossyB)))
-            EncodeJpeg2000(entry.bitmap, rate, jpeg2000);
-
+        const std::vector<uint8_t>& png = encodings.png;
+        const std::vector<uint8_t>& jpeg2000 = encodings.jpeg2000;
+        const bool lossless = Jpeg2000Rate(params) >= 1.0f;
         uint32_t sourceSize = 0;
         void* source = nullptr;
         if (!entry.texture || FAILED(LoadedPartGetData(entry.texture, &sourceSize, &source, nullptr)) || !source)

@@ -4,6 +4,9 @@
 
 #include "projectfile/CP3DCodec.h"
 
+#include <cstdint>
+#include <vector>
+
 class CTempBlobLoader;
 class Texture_;
 struct R3EImageEntry;
@@ -22,6 +25,17 @@ bool ReadImageRecord(bool oldForm, CP3DCodec::BlobStorageData& payload, CTempBlo
 // code stream and the bytes the texture was loaded from. False when the parameters' size-limit
 // callback refuses the picture (which stops the whole file).
 bool WriteImageRecord(CP3DCodec::BlobStorageData& records, const R3EImageEntry& entry, const t3dR3EParams* params);
+
+// The encodings of an entry's picture that its image record chooses from: the costly part of
+// writing one, which the writer does for all pictures on its threads (each picture on one).
+struct R3EImageEncodings {
+    std::vector<uint8_t> png;
+    std::vector<uint8_t> jpeg2000;  // empty where the picture is not offered in JPEG 2000
+};
+R3EImageEncodings EncodeImage(const R3EImageEntry& entry, const t3dR3EParams* params);
+// WriteImageRecord with the picture's encodings made before.
+bool WriteImageRecord(CP3DCodec::BlobStorageData& records, const R3EImageEntry& entry, const t3dR3EParams* params,
+                      const R3EImageEncodings& encodings);
 
 enum class R3EImageForm { None, Png, Jpeg2000, Source };
 // Which bytes an image record stores, by their sizes (0 = not available): PNG unless JPEG-2000 is

@@ -24,6 +24,7 @@ HRESULT ReadR3EFromMemory(const void* image, uint32_t size, ItolmVector<Object_*
     uint32_t low = 0, high = 0;
     try {
         read = ReadContainer(image, size, &low, &high, acceptedIds, codec);
+        codec.FinishModels();
     } catch (const std::bad_alloc&) {
         read = R3E_OUT_OF_MEMORY;
     }

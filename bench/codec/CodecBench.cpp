@@ -13,7 +13,9 @@
 #include "engine/core/Light_.h"
 #include "engine/render/MaterialDesc.h"
 #include "engine/render/Material_.h"
+#include "engine/render/DeviceSpecificModelData_.h"
 #include "engine/render/Model_.h"
+#include "engine/render/TLXMesh_.h"
 #include "engine/render/ObjectInterface.h"
 #include "gdiplus/Gdiplus.h"
 #include "win32/backend/d3d/D3DWindowSystem.h"
@@ -293,8 +295,47 @@ std::vector<Chunk> BzipChunks(const Bytes& file)
 struct Loaded {
     HRESULT hr = E_FAIL;
     size_t objects = 0, present = 0, lights = 0;
+    uint64_t geometry = 0;  // digest of every object's model: parts, vertices and indices
     bool operator==(const Loaded&) const = default;
 };
+
+uint64_t Digest(uint64_t hash, const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ bytes[i]) * 0x100000001B3ull;
+    return hash;
+}
+
+// The built geometry of a model as the engine draws it, in object order.
+uint64_t DigestModel(uint64_t hash, Object_* object)
+{
+    Model_* model = nullptr;
+    if (FAILED(ObjectGetModel(object, &model)) || !model)
+        return Digest(hash, "none", 4);
+    for (uint32_t p = 0; p < model->m_partCount; ++p) {
+        const ModelPart& part = model->m_parts[p];
+        const int32_t fields[3] = {part.meshIndex, part.firstFace, part.faceCount};
+        hash = Digest(hash, fields, sizeof fields);
+    }
+    auto* data = static_cast<DeviceSpecificModelData_*>(model->m_primary);
+    for (uint32_t m = 0; data && m < data->m_meshCount; ++m) {
+        ID3DXMesh* mesh = data->m_meshes[m] ? data->m_meshes[m]->m_mesh : nullptr;
+        if (!mesh)
+            continue;
+        BYTE* bytes = nullptr;
+        if (SUCCEEDED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &bytes))) {
+            hash = Digest(hash, bytes, size_t(mesh->GetNumVertices()) * model->m_vertexSize);
+            mesh->UnlockVertexBuffer();
+        }
+        if (SUCCEEDED(mesh->LockIndexBuffer(D3DLOCK_READONLY, &bytes))) {
+            hash = Digest(hash, bytes, size_t(mesh->GetNumFaces()) * 3 * sizeof(uint16_t));
+            mesh->UnlockIndexBuffer();
+        }
+    }
+    model->Release();
+    return hash;
+}
 
 // Reads the file on an engine started afresh, so that every model and picture comes from the file;
 // the time covers the read alone.
@@ -320,9 +361,11 @@ Loaded Load(const std::string& path, double* seconds, uint64_t* peak = nullptr)
     if (peak)
         *peak = measure ? ProcessStatus("VmHWM") - before : 0;
     loaded.objects = objects.Size();
+    loaded.geometry = 0xCBF29CE484222325ull;
     for (Object_*& object : objects.GetArray())
         if (object) {
             ++loaded.present;
+            loaded.geometry = DigestModel(loaded.geometry, object);
             ReleaseObject(&object);
         }
     loaded.lights = lights.Size();
@@ -424,7 +467,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the project could not be written\n");
         return 1;
     }
-    char path[] = "/tmp/korvelin-codec-bench-XXXXXX";
+    const char* folder = std::getenv("TMPDIR");
+    std::string pathText = std::string(folder && *folder ? folder : "/tmp") + "/korvelin-codec-bench-XXXXXX";
+    char* path = pathText.data();
     const int fd = mkstemp(path);
     if (fd < 0 || write(fd, file.data(), file.size()) != ssize_t(file.size())) {
         std::fprintf(stderr, "cannot write %s\n", path);
@@ -440,6 +485,9 @@ int main(int argc, char** argv)
     }
     std::printf("file %.1f MB, %zu bzip2 chunks: %.1f MB stored, %.1f MB decoded\n", file.size() / 1e6, chunks.size(),
                 stored / 1e6, decoded / 1e6);
+    // Past the header (time and file identifier) and before the digest over it.
+    std::printf("file digest %016llx\n", static_cast<unsigned long long>(Digest(
+                                              0xCBF29CE484222325ull, file.data() + 76, file.size() - 76 - 64)));
 
     std::vector<double> decompress, loadSequential, loadParallel, peakSequential, peakParallel, recordsSequential,
         recordsParallel;
@@ -472,7 +520,8 @@ int main(int argc, char** argv)
         peakParallel.push_back(double(peak));
         loadsIdentical = loadsIdentical && one == many && one.hr == S_OK;
         if (round == 0)
-            std::printf("loaded: %zu objects (%zu present), %zu lights\n", one.objects, one.present, one.lights);
+            std::printf("loaded: %zu objects (%zu present), %zu lights, geometry digest %016llx\n", one.objects,
+                        one.present, one.lights, static_cast<unsigned long long>(one.geometry));
     }
     unlink(path);
     while (g_pAllGlobals)

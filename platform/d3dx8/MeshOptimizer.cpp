@@ -11,7 +11,9 @@ namespace d3dx8 {
 namespace {
 
 constexpr int kCacheSize = 32;
+constexpr uint32_t kValenceTable = 64;  // remaining-face counts whose score part is kept in a table
 
+// A vertex's score from its cache position (-1: not cached) and the faces it still has to emit.
 float vertexScore(int cachePosition, uint32_t remainingFaces)
 {
     if (remainingFaces == 0)
@@ -30,59 +32,108 @@ float vertexScore(int cachePosition, uint32_t remainingFaces)
     return score;
 }
 
+// vertexScore for the common arguments, computed once with the very same arithmetic.
+struct ScoreTable {
+    float cached[kCacheSize + 1][kValenceTable];  // row 0: not cached; row p + 1: cache position p
+
+    ScoreTable()
+    {
+        for (int p = -1; p < kCacheSize; ++p)
+            for (uint32_t r = 0; r < kValenceTable; ++r)
+                cached[p + 1][r] = vertexScore(p, r);
+    }
+
+    float operator()(int cachePosition, uint32_t remainingFaces) const
+    {
+        return remainingFaces < kValenceTable ? cached[cachePosition + 1][remainingFaces]
+                                              : vertexScore(cachePosition, remainingFaces);
+    }
+};
+
 }  // namespace
 
 std::vector<uint32_t> OrderFacesForVertexCache(const uint32_t* indices, const std::vector<uint32_t>& faces,
                                                size_t vertices)
 {
+    static const ScoreTable scoreOf;
     const size_t count = faces.size();
     std::vector<uint32_t> order;
     order.reserve(count);
     if (count == 0)
         return order;
+    // The group's corners, face by face, with the group's vertices numbered in order of first use
+    // (the order depends only on which corners share a vertex, so a mesh of many groups costs
+    // each group its own vertices, not the whole mesh's).
+    std::vector<uint32_t> corners(count * 3);
+    {
+        constexpr uint32_t kNotSeen = 0xFFFFFFFFu;
+        thread_local std::vector<uint32_t> localOf;
+        if (localOf.size() < vertices)
+            localOf.resize(vertices, kNotSeen);
+        std::vector<uint32_t> seen;
+        for (size_t i = 0; i < count; ++i)
+            for (int k = 0; k < 3; ++k) {
+                const uint32_t v = indices[static_cast<size_t>(faces[i]) * 3 + k];
+                if (localOf[v] == kNotSeen) {
+                    localOf[v] = static_cast<uint32_t>(seen.size());
+                    seen.push_back(v);
+                }
+                corners[i * 3 + k] = localOf[v];
+            }
+        for (uint32_t v : seen)
+            localOf[v] = kNotSeen;
+        vertices = seen.size();
+    }
     // Faces per vertex, as offsets into one list.
     std::vector<uint32_t> remaining(vertices, 0);
-    for (uint32_t f : faces)
-        for (int k = 0; k < 3; ++k)
-            ++remaining[indices[f * 3 + k]];
+    for (uint32_t v : corners)
+        ++remaining[v];
     std::vector<uint32_t> start(vertices + 1, 0);
     for (size_t v = 0; v < vertices; ++v)
         start[v + 1] = start[v] + remaining[v];
     std::vector<uint32_t> vertexFaces(start[vertices]);
-    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-    for (uint32_t i = 0; i < count; ++i)
-        for (int k = 0; k < 3; ++k) {
-            const uint32_t v = indices[faces[i] * 3 + k];
-            vertexFaces[fill[v]++] = i;
-        }
+    {
+        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        for (uint32_t i = 0; i < count; ++i)
+            for (int k = 0; k < 3; ++k) {
+                const uint32_t v = corners[i * 3 + k];
+                vertexFaces[fill[v]++] = i;
+            }
+    }
     std::vector<int> cachePosition(vertices, -1);
     std::vector<float> score(vertices, 0.0f);
     for (size_t v = 0; v < vertices; ++v)
-        score[v] = vertexScore(-1, remaining[v]);
-    std::vector<float> faceScore(count);
+        score[v] = scoreOf(-1, remaining[v]);
     std::vector<uint8_t> emitted(count, 0);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t* t = indices + static_cast<size_t>(faces[i]) * 3;
-        faceScore[i] = score[t[0]] + score[t[1]] + score[t[2]];
-    }
-    std::vector<uint32_t> cache;
-    uint32_t scan = 0;  // next face to consider when the cache offers none
     uint32_t best = 0;
     float bestScore = -1.0f;
-    for (uint32_t i = 0; i < count; ++i)
-        if (faceScore[i] > bestScore) {
-            bestScore = faceScore[i];
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t* t = &corners[i * 3];
+        const float faceScore = score[t[0]] + score[t[1]] + score[t[2]];
+        if (faceScore > bestScore) {
+            bestScore = faceScore;
             best = i;
         }
+    }
+    // The cache, most recent first; a degenerate face may put one vertex in twice.
+    uint32_t cache[kCacheSize + 3];
+    size_t cacheSize = 0;
+    uint32_t next[kCacheSize + 3];
+    uint32_t scan = 0;  // next face to consider when the cache offers none
     for (size_t emittedCount = 0; emittedCount < count; ++emittedCount) {
         emitted[best] = 1;
         order.push_back(faces[best]);
-        const uint32_t* t = indices + static_cast<size_t>(faces[best]) * 3;
+        const uint32_t* t = &corners[static_cast<size_t>(best) * 3];
         // Move the face's vertices to the front of the cache.
-        std::vector<uint32_t> next = {t[0], t[1], t[2]};
-        for (uint32_t v : cache)
+        size_t nextSize = 3;
+        next[0] = t[0];
+        next[1] = t[1];
+        next[2] = t[2];
+        for (size_t c = 0; c < cacheSize; ++c) {
+            const uint32_t v = cache[c];
             if (v != t[0] && v != t[1] && v != t[2])
-                next.push_back(v);
+                next[nextSize++] = v;
+        }
         for (int k = 0; k < 3; ++k) {
             const uint32_t v = t[k];
             // Take this face out of the vertex's list of remaining faces.
@@ -93,26 +144,28 @@ std::vector<uint32_t> OrderFacesForVertexCache(const uint32_t* indices, const st
                     break;
                 }
         }
-        for (size_t p = 0; p < next.size(); ++p) {
+        for (size_t p = 0; p < nextSize; ++p) {
             const uint32_t v = next[p];
             cachePosition[v] = p < kCacheSize ? static_cast<int>(p) : -1;
-            score[v] = vertexScore(cachePosition[v], remaining[v]);
+            score[v] = scoreOf(cachePosition[v], remaining[v]);
         }
-        if (next.size() > kCacheSize)
-            next.resize(kCacheSize);
-        cache.swap(next);
+        cacheSize = std::min<size_t>(nextSize, kCacheSize);
+        std::copy(next, next + cacheSize, cache);
         // The next face is the best one touching the cache.
         bestScore = -1.0f;
-        for (uint32_t v : cache)
-            for (uint32_t j = start[v]; j < start[v] + remaining[v]; ++j) {
-                const uint32_t f = vertexFaces[j];
-                const uint32_t* u = indices + static_cast<size_t>(faces[f]) * 3;
-                faceScore[f] = score[u[0]] + score[u[1]] + score[u[2]];
-                if (faceScore[f] > bestScore) {
-                    bestScore = faceScore[f];
+        for (size_t c = 0; c < cacheSize; ++c) {
+            const uint32_t v = cache[c];
+            const uint32_t* faceList = &vertexFaces[start[v]];
+            for (uint32_t j = 0; j < remaining[v]; ++j) {
+                const uint32_t f = faceList[j];
+                const uint32_t* u = &corners[static_cast<size_t>(f) * 3];
+                const float faceScore = score[u[0]] + score[u[1]] + score[u[2]];
+                if (faceScore > bestScore) {
+                    bestScore = faceScore;
                     best = f;
                 }
             }
+        }
         if (bestScore < 0.0f) {
             while (scan < count && emitted[scan])
                 ++scan;

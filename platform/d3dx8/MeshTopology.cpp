@@ -111,39 +111,78 @@ void AdjacencyFromPointReps(const uint32_t* indices, size_t faces, const uint32_
 {
     std::fill(adjacency, adjacency + faces * 3, kNoFace);
     auto rep = [&](uint32_t v) { return pointReps ? pointReps[v] : v; };
-    // Edges keyed by their unordered pair of points; each entry is face * 3 + edge.
-    std::unordered_map<uint64_t, std::vector<uint32_t>> edges;
+    // Every edge between two different points, as {lower point, higher point, face * 3 + edge},
+    // gathered so that the edges between the same two points lie together in ascending order.
+    struct Edge {
+        uint32_t low, high, entry;
+    };
+    std::vector<Edge> edges;
     edges.reserve(faces * 3);
+    uint32_t highest = 0;
     for (size_t f = 0; f < faces; ++f)
         for (uint32_t k = 0; k < 3; ++k) {
             const uint32_t a = rep(indices[f * 3 + k]), b = rep(indices[f * 3 + (k + 1) % 3]);
             if (a == b)
                 continue;
-            const uint64_t key = (static_cast<uint64_t>(std::min(a, b)) << 32) | std::max(a, b);
-            edges[key].push_back(static_cast<uint32_t>(f * 3 + k));
+            edges.push_back({std::min(a, b), std::max(a, b), static_cast<uint32_t>(f * 3 + k)});
+            highest = std::max(highest, std::max(a, b));
         }
+    auto byPoints = [](const Edge& x, const Edge& y) {
+        return x.low != y.low ? x.low < y.low : x.high != y.high ? x.high < y.high : x.entry < y.entry;
+    };
+    if (highest <= std::max<size_t>(edges.size() * 4, 1u << 16)) {
+        // Counted into buckets by lower point (entries stay ascending), then each small bucket
+        // sorted by higher point.
+        std::vector<uint32_t> bucketStart(size_t(highest) + 2, 0);
+        for (const Edge& e : edges)
+            ++bucketStart[e.low + 1];
+        for (size_t p = 1; p < bucketStart.size(); ++p)
+            bucketStart[p] += bucketStart[p - 1];
+        std::vector<Edge> sorted(edges.size());
+        std::vector<uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
+        for (const Edge& e : edges)
+            sorted[fill[e.low]++] = e;
+        for (size_t p = 0; p + 1 < bucketStart.size(); ++p)
+            if (bucketStart[p + 1] - bucketStart[p] > 1)
+                std::sort(sorted.begin() + bucketStart[p], sorted.begin() + bucketStart[p + 1], byPoints);
+        edges.swap(sorted);
+    } else {
+        std::sort(edges.begin(), edges.end(), byPoints);
+    }
     auto from = [&](uint32_t e) { return rep(indices[e]); };
-    for (auto& [key, list] : edges) {
-        if (list.size() < 2)
-            continue;
-        std::sort(list.begin(), list.end());
-        std::vector<bool> paired(list.size(), false);
-        for (int pass = 0; pass < 2; ++pass)
-            for (size_t i = 0; i < list.size(); ++i) {
-                if (paired[i])
-                    continue;
-                for (size_t j = i + 1; j < list.size(); ++j) {
-                    if (paired[j] || list[i] / 3 == list[j] / 3)
-                        continue;
-                    const bool opposite = from(list[i]) != from(list[j]);
-                    if (pass == 0 && !opposite)
-                        continue;
-                    paired[i] = paired[j] = true;
-                    adjacency[list[i]] = list[j] / 3;
-                    adjacency[list[j]] = list[i] / 3;
-                    break;
-                }
+    std::vector<bool> paired;
+    for (size_t begin = 0; begin < edges.size();) {
+        size_t end = begin + 1;
+        while (end < edges.size() && edges[end].low == edges[begin].low && edges[end].high == edges[begin].high)
+            ++end;
+        const size_t count = end - begin;
+        const Edge* list = &edges[begin];
+        if (count == 2) {
+            // The common case: two faces meet at the edge, either way round.
+            if (list[0].entry / 3 != list[1].entry / 3) {
+                adjacency[list[0].entry] = list[1].entry / 3;
+                adjacency[list[1].entry] = list[0].entry / 3;
             }
+        } else if (count > 2) {
+            paired.assign(count, false);
+            for (int pass = 0; pass < 2; ++pass)
+                for (size_t i = 0; i < count; ++i) {
+                    if (paired[i])
+                        continue;
+                    for (size_t j = i + 1; j < count; ++j) {
+                        if (paired[j] || list[i].entry / 3 == list[j].entry / 3)
+                            continue;
+                        const bool opposite = from(list[i].entry) != from(list[j].entry);
+                        if (pass == 0 && !opposite)
+                            continue;
+                        paired[i] = paired[j] = true;
+                        adjacency[list[i].entry] = list[j].entry / 3;
+                        adjacency[list[j].entry] = list[i].entry / 3;
+                        break;
+                    }
+                }
+        }
+        begin = end;
     }
 }
 

@@ -2,11 +2,19 @@
 // the same compressed bytes, the same decoded bytes, the same records, also for damaged streams.
 #include "ProjectFixture.h"
 
+#include "engine/render/DeviceSpecificModelData_.h"
+#include "engine/render/ModelInterface.h"
+#include "engine/render/Model_.h"
+#include "engine/render/ObjectInterface.h"
+#include "engine/render/TLXMesh_.h"
 #include "projectfile/Bzip2Blocks.h"
 #include "projectfile/R3ECodecSettings.h"
+#include "projectfile/R3EObjectEntry.h"
 
 #include <bzlib.h>
 
+#include <cmath>
+#include <cstring>
 #include <random>
 
 namespace projectfiletest {
@@ -139,6 +147,125 @@ TEST(ParallelBzip2, ContainerReadsAndWritesAsOneThread)
     SetR3ECodecSettings(saved);
     EXPECT_EQ(800u, captured[0].records.size());
     EXPECT_TRUE(captured[0].records == captured[1].records);
+}
+
+// What a read made of an object's model: its meshes' vertices and indices, its part records and
+// settings, and its animation.
+struct BuiltModel {
+    Bytes vertices, indices;
+    std::vector<int32_t> parts;  // mesh, first face and face count of each part
+    Bytes settings;
+    float animationMark = 0;
+    bool operator==(const BuiltModel& other) const
+    {
+        return vertices == other.vertices && indices == other.indices && parts == other.parts &&
+               settings == other.settings &&
+               (animationMark == other.animationMark || (std::isnan(animationMark) && std::isnan(other.animationMark)));
+    }
+};
+
+BuiltModel Built(Object_* object)
+{
+    BuiltModel built;
+    Model_* model = nullptr;
+    if (!object || FAILED(ObjectGetModel(object, &model)) || !model)
+        return built;
+    auto* data = static_cast<DeviceSpecificModelData_*>(model->m_primary);
+    for (uint32_t m = 0; data && m < data->m_meshCount; ++m) {
+        ID3DXMesh* mesh = data->m_meshes[m]->m_mesh;
+        BYTE* bytes = nullptr;
+        EXPECT_EQ(S_OK, mesh->LockVertexBuffer(D3DLOCK_READONLY, &bytes));
+        built.vertices.insert(built.vertices.end(), bytes, bytes + mesh->GetNumVertices() * model->m_vertexSize);
+        mesh->UnlockVertexBuffer();
+        EXPECT_EQ(S_OK, mesh->LockIndexBuffer(D3DLOCK_READONLY, &bytes));
+        built.indices.insert(built.indices.end(), bytes, bytes + mesh->GetNumFaces() * 6);
+        mesh->UnlockIndexBuffer();
+    }
+    for (uint32_t p = 0; p < model->m_partCount; ++p)
+        built.parts.insert(built.parts.end(),
+                           {model->m_parts[p].meshIndex, model->m_parts[p].firstFace, model->m_parts[p].faceCount});
+    tolmVector<PartSettings> settings;
+    ModelGetPartSettings(model, &settings);
+    for (const PartSettings& part : settings.GetArray()) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&part);
+        built.settings.insert(built.settings.end(), bytes, bytes + 63);
+    }
+    built.animationMark = AnimationMark(model);
+    model->Release();
+    return built;
+}
+
+// An object record (type 8) of one instance in the slot, then the model blob.
+Stream ObjectWithModel(const Bytes& blob, uint32_t slot)
+{
+    Stream s = Payload({uint32_t(blob.size()), 1, R3E_INSTANCE_SIZE, slot, 0});
+    AppendMatrix(s, Translation(float(slot), 0, 0));
+    AppendBytes(s, blob);
+    return s;
+}
+
+class ParallelRead : public ProjectFixture {};
+
+TEST_F(ParallelRead, ModelsBuiltOnThreadsAreTheOnesOneThreadBuilds)
+{
+    // Models of different sizes. Each object record is followed by its part settings, every third
+    // model gets an animation later, and the first entry's model is replaced by a later record.
+    std::vector<Bytes> blobs;
+    for (int m = 0; m < 24; ++m) {
+        rendertest::MeshArrays mesh = rendertest::Cube();
+        for (int s = 0; s < m * 3; ++s)
+            mesh = rendertest::Join(mesh, rendertest::Square(float(s), float(m), float(s) + 0.5f, float(m) + 1.0f,
+                                                             float(s % 4)));
+        Model_* model = MakeModel(mesh, {rendertest::PartRecord(0, 6), rendertest::PartRecord(6, int32_t(mesh.FaceCount()) - 6)});
+        blobs.push_back(ModelBlob(model));
+    }
+    Stream records;
+    Stream first = Payload({uint32_t(blobs[0].size())});
+    AppendBytes(first, blobs[0]);
+    first.AppendU32(0);  // no instances
+    AddRecord(records, 1, first);
+    for (uint32_t m = 0; m < blobs.size(); ++m) {
+        AddRecord(records, 8, ObjectWithModel(blobs[(m + 1) % blobs.size()], m));
+        Stream lights = Payload({m, 1, 4, 0});
+        lights.AppendByte(1);
+        lights.AppendU32(2);
+        lights.AppendU32(R3E_PART_SETTINGS_SIZE);
+        for (int part = 0; part < 2; ++part) {
+            for (int i = 0; i < 14; ++i)
+                lights.AppendFloat(float(m * 100 + part * 20 + i));
+            lights.Append("\x01\x02\x03\x04\x05\x06\x07", 7);
+        }
+        AddRecord(records, 10, lights);
+    }
+    for (uint32_t m = 0; m < blobs.size(); m += 3) {
+        Stream animation = Payload({m});
+        AppendBytes(animation, MarkedAnimationBlob(float(m) + 0.5f));
+        AddRecord(records, 3, animation);
+    }
+    const Bytes file = FileOf({records});
+
+    const R3ECodecSettings saved = GetR3ECodecSettings();
+    std::vector<BuiltModel> built[2];
+    for (unsigned threads : {1u, 4u}) {
+        SetR3ECodecSettings({threads, 0});
+        ReadResult r;
+        Read(file, r);
+        ASSERT_EQ(S_OK, r.hr);
+        for (Object_* object : r.objects.GetArray())
+            built[threads == 4].push_back(Built(object));
+    }
+    SetR3ECodecSettings(saved);
+    ASSERT_EQ(blobs.size(), built[0].size());
+    EXPECT_EQ(built[0][3].animationMark, 3.5f);
+    EXPECT_TRUE(std::isnan(built[0][4].animationMark));
+    ASSERT_EQ(2u * 63, built[0][5].settings.size());
+    float direction = 0;
+    std::memcpy(&direction, built[0][5].settings.data(), 4);
+    EXPECT_EQ(500.0f, direction);
+    EXPECT_FALSE(built[0][5].vertices.empty());
+    EXPECT_NE(built[0][5].vertices, built[0][6].vertices);
+    for (size_t o = 0; o < built[0].size(); ++o)
+        EXPECT_TRUE(built[0][o] == built[1][o]) << "object " << o;
 }
 
 }  // namespace

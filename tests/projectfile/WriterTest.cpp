@@ -2,6 +2,8 @@
 // whole scene read back.
 #include "ProjectFixture.h"
 
+#include "projectfile/R3ECodecSettings.h"
+
 #include "projectfile/CMatReplacer.h"
 #include "projectfile/CP3DWriteCodec.h"
 #include "projectfile/ReadR3E.h"
@@ -147,6 +149,38 @@ std::string TextureName(Material_* material)
     FreeLoadedPartNames(nullptr, &location);
     ReleaseTexture(&texture);
     return name;
+}
+
+TEST_F(Writer, ThreadsWriteTheBytesOfOneThread)
+{
+    // Models and pictures are encoded on the codec's threads; the records keep their order.
+    ImageLoader images;
+    std::vector<Object_*> objects;
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "C:\\TEX\\P" + std::to_string(i) + ".PNG";
+        std::vector<uint32_t> pixels(32 * 32);
+        for (size_t p = 0; p < pixels.size(); ++p)
+            pixels[p] = 0xFF000000u | uint32_t(p * (i + 3) * 2654435761u >> 8);
+        images.images[name] = PngOf(32, 32, pixels);
+        rendertest::MeshArrays mesh = rendertest::Cube();
+        for (int s = 0; s < i; ++s)
+            mesh = rendertest::Join(mesh, rendertest::Square(float(s), 0, float(s) + 1, 1, float(i)));
+        Model_* model = MakeModel(mesh, {rendertest::PartRecord(0, 6, Textured(name.c_str())),
+                                         rendertest::PartRecord(6, int32_t(mesh.FaceCount()) - 6, Color(1, 0, 0))});
+        objects.push_back(Place(model, float(i)));
+        objects.push_back(Place(model, float(i) + 0.5f));
+    }
+    const R3ECodecSettings saved = GetR3ECodecSettings();
+    Bytes written[2];
+    for (unsigned threads : {1u, 4u}) {
+        SetR3ECodecSettings({threads, 0});
+        ASSERT_EQ(S_OK, Write(objects, {}, nullptr, written[threads == 4]));
+    }
+    SetR3ECodecSettings(saved);
+    EXPECT_EQ(12u, RecordsOf(written[0], 6).size());
+    ASSERT_EQ(written[0].size(), written[1].size());
+    // Past the header (its time and file identifier) and before the digest over it.
+    EXPECT_TRUE(std::equal(written[0].begin() + 76, written[0].end() - 64, written[1].begin() + 76));
 }
 
 TEST_F(Writer, SceneReadsBack)

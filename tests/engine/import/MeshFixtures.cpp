@@ -163,7 +163,7 @@ void MemoryDeviceTest::SetUp()
 void MemoryDeviceTest::TearDown()
 {
     // Every mesh and buffer a test made is gone again.
-    EXPECT_EQ(0, device->m_liveResources);
+    EXPECT_EQ(0, device->m_liveResources.load());
     device->Release();
 }
 

@@ -31,7 +31,7 @@ public:
     virtual ~Counted() = default;
 
 private:
-    ULONG m_refs = 1;
+    std::atomic<ULONG> m_refs{1};
 };
 
 // A device resource: counts itself on its device while it lives.

@@ -5,6 +5,7 @@
 
 #include "d3d8/D3D8.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <utility>
@@ -79,14 +80,15 @@ public:
 
     MemoryDirect3D* m_script;
     MemoryAdapter m_adapter;
-    ULONG m_refs = 1;
+    // Counts are atomic: the device is made multithreaded, and models are built on several threads.
+    std::atomic<ULONG> m_refs{1};
     std::map<D3DRENDERSTATETYPE, DWORD> m_renderStates;
     std::map<std::pair<DWORD, D3DTEXTURESTAGESTATETYPE>, DWORD> m_stageStates;
     std::map<D3DTRANSFORMSTATETYPE, D3DMATRIX> m_transforms;
     IDirect3DBaseTexture8* m_textures[8] = {};
     D3DMATERIAL8 m_material = {};
     int m_validateCalls = 0;
-    int m_liveResources = 0;
+    std::atomic<int> m_liveResources{0};
     std::vector<MemoryDraw> m_draws;
     IDirect3DVertexBuffer8* m_stream = nullptr;
     UINT m_stride = 0;

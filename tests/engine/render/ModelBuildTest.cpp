@@ -359,7 +359,7 @@ TEST_F(ModelBuildTest, FurtherDevicesGetClonesOfTheMeshes)
         EXPECT_EQ(Data(model)->m_meshes[m]->m_attributeCount, copy->m_meshes[m]->m_attributeCount);
     }
     model.ReleaseDeviceData();
-    EXPECT_EQ(0, other.m_liveResources);
+    EXPECT_EQ(0, other.m_liveResources.load());
 }
 
 TEST(ModelGeometry, RotatedBoundingBoxArea)

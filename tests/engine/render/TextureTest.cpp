@@ -266,7 +266,7 @@ TEST_F(TextureTest, FurtherDevicesGetACopyOfEveryLevel)
     EXPECT_EQ(copy, texture->GetDeviceTexture(&other));
     EXPECT_EQ(texture->GetSourceTexture(), texture->GetDeviceTexture(Primary()));
     ReleaseTexture(&texture);
-    EXPECT_EQ(0, other.m_liveResources);
+    EXPECT_EQ(0, other.m_liveResources.load());
 }
 
 TEST_F(TextureTest, BitmapOfATextureAndItsFlag)

@@ -1,0 +1,112 @@
+#include "projectfile/ModelBuilds.h"
+
+#include "engine/import/ModelFileEntry.h"
+#include "engine/render/Model_.h"
+
+namespace {
+
+// Builds waiting per thread before the reader builds one itself.
+constexpr size_t kWaitingPerThread = 4;
+
+Model_* BuildModel(const CP3DCodec::BlobStorageData& blob)
+{
+    Model_* model = nullptr;
+    if (FAILED(CreateModelFromBlob(blob.Data(), blob.Size(), 0, nullptr, &model)) && model) {
+        model->Release();
+        model = nullptr;
+    }
+    return model;
+}
+
+}  // namespace
+
+ModelBuilds::ModelBuilds(unsigned threads)
+    : m_threads(threads ? threads : 1), m_limit(size_t(threads ? threads : 1) * kWaitingPerThread)
+{
+}
+
+ModelBuilds::~ModelBuilds()
+{
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    for (std::thread& worker : m_workers)
+        worker.join();
+    for (Build& build : m_builds)
+        if (build.state == State::Done && build.model)
+            build.model->Release();
+}
+
+ModelBuilds::Ticket ModelBuilds::Start(CP3DCodec::BlobStorageData blob)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    // The workers start with the first build: a file without models costs no threads.
+    while (m_workers.size() + 1 < m_threads)
+        m_workers.emplace_back([this] { Work(); });
+    const Ticket ticket = m_builds.size();
+    m_builds.push_back(Build{std::move(blob)});
+    ++m_waiting;
+    while (m_waiting > m_limit) {
+        while (m_builds[m_nextWaiting].state != State::Waiting)
+            ++m_nextWaiting;
+        Run(lock, m_nextWaiting);
+    }
+    lock.unlock();
+    m_changed.notify_all();
+    return ticket;
+}
+
+Model_* ModelBuilds::Take(Ticket ticket)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    Build& build = m_builds[ticket];
+    if (build.state == State::Waiting)
+        Run(lock, ticket);
+    m_changed.wait(lock, [&build] { return build.state == State::Done; });
+    build.state = State::Taken;
+    Model_* model = build.model;
+    build.model = nullptr;
+    if (std::exception_ptr error = build.error) {
+        build.error = nullptr;
+        lock.unlock();
+        std::rethrow_exception(error);
+    }
+    return model;
+}
+
+void ModelBuilds::Work()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_stopping || m_waiting > 0; });
+        if (m_stopping)
+            return;
+        while (m_builds[m_nextWaiting].state != State::Waiting)
+            ++m_nextWaiting;
+        Run(lock, m_nextWaiting);
+    }
+}
+
+void ModelBuilds::Run(std::unique_lock<std::mutex>& lock, size_t index)
+{
+    Build& build = m_builds[index];  // deque entries stay where they are while others are added
+    build.state = State::Building;
+    --m_waiting;
+    CP3DCodec::BlobStorageData blob = std::move(build.blob);
+    lock.unlock();
+    Model_* model = nullptr;
+    std::exception_ptr error;
+    try {
+        model = BuildModel(blob);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    blob = CP3DCodec::BlobStorageData();  // the chunk is let go before the lock is taken again
+    lock.lock();
+    build.model = model;
+    build.error = error;
+    build.state = State::Done;
+    m_changed.notify_all();
+}

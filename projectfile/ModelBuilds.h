@@ -1,0 +1,61 @@
+// Models of a project's object records, built on worker threads while the reader goes on through
+// the file. Each build is the very one the reader would make on its own thread (the same bytes
+// through CreateModelFromBlob), so the models come out the same whichever thread made them; the
+// reader takes each one back where it needs it, and everything else it does stays in file order.
+#pragma once
+
+#include "projectfile/CP3DCodec.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class Model_;
+
+class ModelBuilds {
+public:
+    using Ticket = size_t;
+
+    // threads counts the reader's own thread: threads - 1 workers are started with the first
+    // build.
+    explicit ModelBuilds(unsigned threads);
+    ModelBuilds(const ModelBuilds&) = delete;
+    ModelBuilds& operator=(const ModelBuilds&) = delete;
+    // Waits for the builds under way and releases every model nobody took.
+    ~ModelBuilds();
+
+    // Starts building a model from a model blob (exactly its bytes). When many builds wait, the
+    // calling thread first builds the oldest of them itself, so that memory stays bounded.
+    Ticket Start(CP3DCodec::BlobStorageData blob);
+    // The model of a build, or null where the blob makes none; the caller owns its reference.
+    // Waits for the build (or makes it here when no worker has started it). An exception of the
+    // build (out of memory) is thrown here.
+    Model_* Take(Ticket ticket);
+
+private:
+    enum class State { Waiting, Building, Done, Taken };
+    struct Build {
+        CP3DCodec::BlobStorageData blob;
+        State state = State::Waiting;
+        Model_* model = nullptr;
+        std::exception_ptr error;
+    };
+
+    void Work();
+    // Builds the waiting build at index (the lock is held on entry and on return).
+    void Run(std::unique_lock<std::mutex>& lock, size_t index);
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<Build> m_builds;  // by ticket; entries keep their place
+    size_t m_nextWaiting = 0;    // lowest ticket that may still be waiting
+    size_t m_waiting = 0;
+    unsigned m_threads;
+    size_t m_limit;
+    bool m_stopping = false;
+    std::vector<std::thread> m_workers;
+};
