@@ -595,6 +595,7 @@ int main(int argc, char* argv[])
                     if (DrawCallsOfOneFrame(*viewer) != withMirrors)
                         measure(BaseName(name) + " without reflections");
                     viewer->SetRenderFlags(flags);
+                    viewer->RenderNow();
                 }
                 if (!pictures.empty()) {
                     HBITMAP shot = korvelin::headless::Screenshot(viewer->GetSafeHwnd());
