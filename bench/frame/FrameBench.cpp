@@ -7,16 +7,22 @@
 // size and reads the picture back, as handing it to a window does. Runs alternate; one line per
 // scene with the median milliseconds per frame of both and their ratio last.
 //
+// A scene with mirrors (the sample's pool) gets a second line without reflections: the viewer
+// draws them in a stencil pass and a reflected pass of their own, which the plain renderer does
+// not, so only that line compares the same picture on both sides.
+//
 // "generated" is a scene of 1,000 objects of 500 triangles each (ten models, a hundred copies).
 // --pictures writes the last frame of both sides as PPM files, to see that they draw the same.
 #include "bench/common/GeneratedModels.h"
 #include "bench/common/HeadlessViewer.h"
+#include "d3d8/Statistics.h"
 #include "engine/core/View_.h"
 #include "engine/import/ModelFileEntry.h"
 #include "engine/render/DeviceSpecificModelData_.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Model_.h"
 #include "engine/render/ObjectInterface.h"
+#include "engine/render/RenderObjects.h"
 #include "engine/render/TLXMesh_.h"
 #include "engine/render/Texture_.h"
 #include "win32/gdi/Bitmap.h"
@@ -37,6 +43,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <malloc.h>
 #include <map>
 #include <mutex>
 #include <string>
@@ -433,6 +440,18 @@ bool AddGeneratedScene(tolm3DViewerImpl& viewer)
     return ok;
 }
 
+// Draw calls of one frame of the viewer.
+uint64_t DrawCallsOfOneFrame(tolm3DViewerImpl& viewer)
+{
+    korvelin::d3d::DeviceStatistics before, after;
+    IDirect3DDevice8* device = GetPrimaryDevice();
+    if (!device || !korvelin::d3d::GetDeviceStatistics(device, &before))
+        return 0;
+    viewer.RenderNow();
+    korvelin::d3d::GetDeviceStatistics(device, &after);
+    return after.drawCalls - before.drawCalls;
+}
+
 // A picture as a binary PPM file; pixels are 0x00RRGGBB, rows top first.
 void WritePpm(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels)
 {
@@ -457,6 +476,12 @@ std::string BaseName(const std::string& path)
 
 int main(int argc, char* argv[])
 {
+    // Both sides share one allocator. With glibc's sliding thresholds one side's large blocks
+    // decide how often the other's freed memory goes back to the system and is faulted in again
+    // on the next draw (the software renderer allocates per draw); fixed thresholds keep each
+    // side's time its own.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
     int runs = 5;
     int first = 1;
     std::string pictures;
@@ -536,26 +561,42 @@ int main(int argc, char* argv[])
                 std::printf("frame  %-32s no plain OpenGL context\n", BaseName(name).c_str());
                 status = 1;
             } else {
-                std::vector<double> ours, theirs;
-                for (int r = 0; r < runs; ++r) {
-                    scene->camera = start;
-                    scene->viewUpdateNeeded = 1;
-                    Clock::time_point s = Clock::now();
-                    for (int f = 0; f < kFrames; ++f)
-                        orbit(f);
-                    ours.push_back(std::chrono::duration<double, std::milli>(Clock::now() - s).count() / kFrames);
-                    worker.Run([&] {
-                        const Clock::time_point t = Clock::now();
+                const auto measure = [&](const std::string& label) {
+                    std::vector<double> ours, theirs;
+                    for (int r = 0; r < runs; ++r) {
+                        scene->camera = start;
+                        scene->viewUpdateNeeded = 1;
+                        Clock::time_point s = Clock::now();
                         for (int f = 0; f < kFrames; ++f)
-                            renderer->Frame(f);
-                        theirs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count() /
-                                         kFrames);
-                    });
+                            orbit(f);
+                        ours.push_back(std::chrono::duration<double, std::milli>(Clock::now() - s).count() / kFrames);
+                        worker.Run([&] {
+                            const Clock::time_point t = Clock::now();
+                            for (int f = 0; f < kFrames; ++f)
+                                renderer->Frame(f);
+                            theirs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count() /
+                                             kFrames);
+                        });
+                    }
+                    const double o = Median(ours), t = Median(theirs);
+                    std::printf("frame  %-32s ours %8.2f ms  plain OpenGL %8.2f ms  ratio %.2f\n", label.c_str(), o, t,
+                                o / t);
+                    std::fflush(stdout);
+                };
+                measure(BaseName(name));
+                // Mirrors (the sample's pool) cost the viewer a stencil pass and a reflected pass
+                // of their own, which the plain renderer does not draw: such a scene is measured
+                // once more without reflections, where both sides draw the same.
+                uint32_t flags = 0;
+                viewer->GetRenderFlags(&flags);
+                if (flags & RENDER_REFLECTIONS) {
+                    const uint64_t withMirrors = DrawCallsOfOneFrame(*viewer);
+                    viewer->SetRenderFlags(flags & ~RENDER_REFLECTIONS);
+                    if (DrawCallsOfOneFrame(*viewer) != withMirrors)
+                        measure(BaseName(name) + " without reflections");
+                    viewer->SetRenderFlags(flags);
+                    viewer->RenderNow();
                 }
-                const double o = Median(ours), t = Median(theirs);
-                std::printf("frame  %-32s ours %8.2f ms  plain OpenGL %8.2f ms  ratio %.2f\n", BaseName(name).c_str(),
-                            o, t, o / t);
-                std::fflush(stdout);
                 if (!pictures.empty()) {
                     HBITMAP shot = korvelin::headless::Screenshot(viewer->GetSafeHwnd());
                     int width = 0, height = 0;

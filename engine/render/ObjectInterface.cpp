@@ -115,8 +115,13 @@ HRESULT ObjectSetAnimationTime(Object_* object, float seconds)
         return E_FAIL;
     if (!object)
         return E_INVALIDARG;
-    object->m_animationTime = seconds;
-    object->m_boundsValid = 0;
+    // The viewer sets the clock on every object every frame; only an animated model's bounds move
+    // with it, and working them out again transforms every vertex.
+    if (object->m_animationTime != seconds) {
+        object->m_animationTime = seconds;
+        if (object->m_model && object->m_model->m_animation)
+            object->m_boundsValid = 0;
+    }
     return S_OK;
 }
 

@@ -221,6 +221,9 @@ bool DeviceState::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX& mat
     D3DMATRIX* target = const_cast<D3DMATRIX*>(Transform(state));
     if (!target)
         return false;
+    // Callers set the same matrices again for every part they draw: nothing to upload then.
+    if (std::memcmp(target, &matrix, sizeof matrix) == 0)
+        return true;
     *target = matrix;
     if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) {
         Touch(UniformGroup::TextureMatrix);
@@ -236,6 +239,8 @@ bool DeviceState::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX& mat
 
 void DeviceState::SetViewport(const D3DVIEWPORT8& viewport)
 {
+    if (std::memcmp(&viewport_, &viewport, sizeof viewport) == 0)
+        return;
     viewport_ = viewport;
     Touch(UniformGroup::Viewport);
     glStateDirty = true;
@@ -243,6 +248,8 @@ void DeviceState::SetViewport(const D3DVIEWPORT8& viewport)
 
 void DeviceState::SetMaterial(const D3DMATERIAL8& material)
 {
+    if (std::memcmp(&material_, &material, sizeof material) == 0)
+        return;
     material_ = material;
     Touch(UniformGroup::Material);
 }
@@ -253,6 +260,8 @@ void DeviceState::SetLight(DWORD index, const D3DLIGHT8& light)
         lights_.resize(index + 1);
         lightSet_.resize(index + 1, false);
     }
+    if (lightSet_[index] && std::memcmp(&lights_[index].light, &light, sizeof light) == 0)
+        return;
     lights_[index].light = light;
     lightSet_[index] = true;
     Touch(UniformGroup::Lights);
@@ -291,6 +300,8 @@ std::vector<DWORD> DeviceState::EnabledLights() const
 
 void DeviceState::SetClipPlane(DWORD index, const float plane[4])
 {
+    if (std::memcmp(clipPlanes_[index], plane, sizeof clipPlanes_[index]) == 0)
+        return;
     std::memcpy(clipPlanes_[index], plane, sizeof clipPlanes_[index]);
     Touch(UniformGroup::ClipPlanes);
 }

@@ -144,10 +144,9 @@ bool Pipeline::Prepare(DeviceState& state, const VertexLayout& layout, const Sta
         return false;
     UploadUniforms(*program_, state);
 
-    if (state.glStateDirty || !renderStateValid_ || lastPretransformed_ != layout.pretransformed) {
+    if (state.glStateDirty || !appliedValid_ || lastPretransformed_ != layout.pretransformed) {
         ApplyRenderState(state, layout.pretransformed);
         state.glStateDirty = false;
-        renderStateValid_ = true;
         lastPretransformed_ = layout.pretransformed;
     }
 
@@ -319,61 +318,119 @@ void Pipeline::UploadUniforms(Program& program, const DeviceState& state)
     }
 }
 
-void Pipeline::ApplyRenderState(const DeviceState& state, bool pretransformed)
+GlRenderState Pipeline::TranslateRenderState(const DeviceState& state, bool pretransformed) const
 {
+    GlRenderState gl;
     const D3DVIEWPORT8& vp = state.Viewport();
-    glViewport(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), static_cast<GLsizei>(vp.Width),
-               static_cast<GLsizei>(vp.Height));
+    gl.viewport[0] = static_cast<GLint>(vp.X);
+    gl.viewport[1] = static_cast<GLint>(vp.Y);
+    gl.viewport[2] = static_cast<GLsizei>(vp.Width);
+    gl.viewport[3] = static_cast<GLsizei>(vp.Height);
     // Pre-transformed vertices carry their depth-buffer value.
-    if (pretransformed)
-        glDepthRange(0.0, 1.0);
-    else
-        glDepthRange(vp.MinZ, vp.MaxZ);
+    gl.depthRange[0] = pretransformed ? 0.0f : vp.MinZ;
+    gl.depthRange[1] = pretransformed ? 1.0f : vp.MaxZ;
 
     const DWORD cull = state.RenderState(D3DRS_CULLMODE);
-    SetEnabled(GL_CULL_FACE, cull == D3DCULL_CW || cull == D3DCULL_CCW);
-    glCullFace(cull == D3DCULL_CW ? GL_FRONT : GL_BACK);
-
+    gl.cull = cull == D3DCULL_CW || cull == D3DCULL_CCW;
+    gl.cullFace = cull == D3DCULL_CW ? GL_FRONT : GL_BACK;
     const DWORD fill = state.RenderState(D3DRS_FILLMODE);
-    glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
+    gl.polygonMode = fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL;
 
-    const bool depthTest = state.RenderState(D3DRS_ZENABLE) != D3DZB_FALSE;
-    SetEnabled(GL_DEPTH_TEST, depthTest);
-    glDepthMask(state.RenderState(D3DRS_ZWRITEENABLE) ? GL_TRUE : GL_FALSE);
-    glDepthFunc(CompareFunction(state.RenderState(D3DRS_ZFUNC)));
-    const float bias = static_cast<float>(state.RenderState(D3DRS_ZBIAS));
-    SetEnabled(GL_POLYGON_OFFSET_FILL, bias != 0.0f);
-    SetEnabled(GL_POLYGON_OFFSET_LINE, bias != 0.0f);
-    SetEnabled(GL_POLYGON_OFFSET_POINT, bias != 0.0f);
-    glPolygonOffset(0.0f, -bias);
+    gl.depthTest = state.RenderState(D3DRS_ZENABLE) != D3DZB_FALSE;
+    gl.depthWrite = state.RenderState(D3DRS_ZWRITEENABLE) != 0;
+    gl.depthFunc = CompareFunction(state.RenderState(D3DRS_ZFUNC));
+    gl.depthBias = static_cast<float>(state.RenderState(D3DRS_ZBIAS));
 
-    SetEnabled(GL_STENCIL_TEST, state.RenderState(D3DRS_STENCILENABLE) != 0);
-    glStencilFunc(CompareFunction(state.RenderState(D3DRS_STENCILFUNC)),
-                  static_cast<GLint>(state.RenderState(D3DRS_STENCILREF)), state.RenderState(D3DRS_STENCILMASK));
-    glStencilOp(StencilOperation(state.RenderState(D3DRS_STENCILFAIL)),
-                StencilOperation(state.RenderState(D3DRS_STENCILZFAIL)),
-                StencilOperation(state.RenderState(D3DRS_STENCILPASS)));
-    glStencilMask(state.RenderState(D3DRS_STENCILWRITEMASK));
+    gl.stencil = state.RenderState(D3DRS_STENCILENABLE) != 0;
+    gl.stencilFunc = CompareFunction(state.RenderState(D3DRS_STENCILFUNC));
+    gl.stencilRef = static_cast<GLint>(state.RenderState(D3DRS_STENCILREF));
+    gl.stencilMask = state.RenderState(D3DRS_STENCILMASK);
+    gl.stencilOps[0] = StencilOperation(state.RenderState(D3DRS_STENCILFAIL));
+    gl.stencilOps[1] = StencilOperation(state.RenderState(D3DRS_STENCILZFAIL));
+    gl.stencilOps[2] = StencilOperation(state.RenderState(D3DRS_STENCILPASS));
+    gl.stencilWriteMask = state.RenderState(D3DRS_STENCILWRITEMASK);
 
-    SetEnabled(GL_BLEND, state.RenderState(D3DRS_ALPHABLENDENABLE) != 0);
+    gl.blend = state.RenderState(D3DRS_ALPHABLENDENABLE) != 0;
     const DWORD source = state.RenderState(D3DRS_SRCBLEND);
-    if (source == D3DBLEND_BOTHSRCALPHA)
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    else if (source == D3DBLEND_BOTHINVSRCALPHA)
-        glBlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA);
-    else
-        glBlendFunc(BlendFactor(source), BlendFactor(state.RenderState(D3DRS_DESTBLEND)));
-    glBlendEquation(BlendEquation(state.RenderState(D3DRS_BLENDOP)));
-
-    const DWORD mask = state.RenderState(D3DRS_COLORWRITEENABLE);
-    glColorMask((mask & D3DCOLORWRITEENABLE_RED) != 0, (mask & D3DCOLORWRITEENABLE_GREEN) != 0,
-                (mask & D3DCOLORWRITEENABLE_BLUE) != 0, (mask & D3DCOLORWRITEENABLE_ALPHA) != 0);
+    if (source == D3DBLEND_BOTHSRCALPHA) {
+        gl.blendFactors[0] = GL_SRC_ALPHA;
+        gl.blendFactors[1] = GL_ONE_MINUS_SRC_ALPHA;
+    } else if (source == D3DBLEND_BOTHINVSRCALPHA) {
+        gl.blendFactors[0] = GL_ONE_MINUS_SRC_ALPHA;
+        gl.blendFactors[1] = GL_SRC_ALPHA;
+    } else {
+        gl.blendFactors[0] = BlendFactor(source);
+        gl.blendFactors[1] = BlendFactor(state.RenderState(D3DRS_DESTBLEND));
+    }
+    gl.blendEquation = BlendEquation(state.RenderState(D3DRS_BLENDOP));
+    gl.colorMask = state.RenderState(D3DRS_COLORWRITEENABLE) & 0xf;
 
     const DWORD planes = pretransformed ? 0 : state.RenderState(D3DRS_CLIPPLANEENABLE);
     const int available = info_.maxClipDistances < static_cast<int>(kMaxClipPlanes) ? info_.maxClipDistances
                                                                                        : static_cast<int>(kMaxClipPlanes);
-    for (int i = 0; i < available; ++i)
-        SetEnabled(GL_CLIP_DISTANCE0 + i, (planes & (1u << i)) != 0);
+    gl.clipDistances = available > 0 ? planes & ((1u << available) - 1) : 0;
+    return gl;
+}
+
+void Pipeline::ApplyRenderState(const DeviceState& state, bool pretransformed)
+{
+    const GlRenderState gl = TranslateRenderState(state, pretransformed);
+    // Only what differs from what OpenGL already has; after InvalidateRenderState everything.
+    const bool all = !appliedValid_;
+    const GlRenderState& was = applied_;
+    if (all || std::memcmp(gl.viewport, was.viewport, sizeof gl.viewport) != 0)
+        glViewport(gl.viewport[0], gl.viewport[1], gl.viewport[2], gl.viewport[3]);
+    if (all || gl.depthRange[0] != was.depthRange[0] || gl.depthRange[1] != was.depthRange[1])
+        glDepthRange(gl.depthRange[0], gl.depthRange[1]);
+    if (all || gl.cull != was.cull)
+        SetEnabled(GL_CULL_FACE, gl.cull);
+    if (all || gl.cullFace != was.cullFace)
+        glCullFace(gl.cullFace);
+    if (all || gl.polygonMode != was.polygonMode)
+        glPolygonMode(GL_FRONT_AND_BACK, gl.polygonMode);
+
+    if (all || gl.depthTest != was.depthTest)
+        SetEnabled(GL_DEPTH_TEST, gl.depthTest);
+    if (all || gl.depthWrite != was.depthWrite)
+        glDepthMask(gl.depthWrite ? GL_TRUE : GL_FALSE);
+    if (all || gl.depthFunc != was.depthFunc)
+        glDepthFunc(gl.depthFunc);
+    if (all || gl.depthBias != was.depthBias) {
+        const bool bias = gl.depthBias != 0.0f;
+        SetEnabled(GL_POLYGON_OFFSET_FILL, bias);
+        SetEnabled(GL_POLYGON_OFFSET_LINE, bias);
+        SetEnabled(GL_POLYGON_OFFSET_POINT, bias);
+        glPolygonOffset(0.0f, -gl.depthBias);
+    }
+
+    if (all || gl.stencil != was.stencil)
+        SetEnabled(GL_STENCIL_TEST, gl.stencil);
+    if (all || gl.stencilFunc != was.stencilFunc || gl.stencilRef != was.stencilRef || gl.stencilMask != was.stencilMask)
+        glStencilFunc(gl.stencilFunc, gl.stencilRef, gl.stencilMask);
+    if (all || std::memcmp(gl.stencilOps, was.stencilOps, sizeof gl.stencilOps) != 0)
+        glStencilOp(gl.stencilOps[0], gl.stencilOps[1], gl.stencilOps[2]);
+    if (all || gl.stencilWriteMask != was.stencilWriteMask)
+        glStencilMask(gl.stencilWriteMask);
+
+    if (all || gl.blend != was.blend)
+        SetEnabled(GL_BLEND, gl.blend);
+    if (all || gl.blendFactors[0] != was.blendFactors[0] || gl.blendFactors[1] != was.blendFactors[1])
+        glBlendFunc(gl.blendFactors[0], gl.blendFactors[1]);
+    if (all || gl.blendEquation != was.blendEquation)
+        glBlendEquation(gl.blendEquation);
+    if (all || gl.colorMask != was.colorMask)
+        glColorMask((gl.colorMask & D3DCOLORWRITEENABLE_RED) != 0, (gl.colorMask & D3DCOLORWRITEENABLE_GREEN) != 0,
+                    (gl.colorMask & D3DCOLORWRITEENABLE_BLUE) != 0, (gl.colorMask & D3DCOLORWRITEENABLE_ALPHA) != 0);
+
+    const int available = info_.maxClipDistances < static_cast<int>(kMaxClipPlanes) ? info_.maxClipDistances
+                                                                                       : static_cast<int>(kMaxClipPlanes);
+    for (int i = 0; i < available; ++i) {
+        const DWORD bit = 1u << i;
+        if (all || (gl.clipDistances & bit) != (was.clipDistances & bit))
+            SetEnabled(GL_CLIP_DISTANCE0 + i, (gl.clipDistances & bit) != 0);
+    }
+    applied_ = gl;
+    appliedValid_ = true;
 }
 
 void Pipeline::ApplySampler(DWORD stage, const DeviceState& state)

@@ -17,6 +17,30 @@ struct StageBinding {
     StageTexture kind = StageTexture::None;
 };
 
+// The OpenGL render state a draw wants, as translated from the device's render states.
+struct GlRenderState {
+    GLint viewport[4] = {};
+    float depthRange[2] = {};
+    bool cull = false;
+    GLenum cullFace = GL_BACK;
+    GLenum polygonMode = GL_FILL;
+    bool depthTest = false;
+    bool depthWrite = false;
+    GLenum depthFunc = GL_LESS;
+    float depthBias = 0.0f;
+    bool stencil = false;
+    GLenum stencilFunc = GL_ALWAYS;
+    GLint stencilRef = 0;
+    GLuint stencilMask = 0;
+    GLenum stencilOps[3] = {};
+    GLuint stencilWriteMask = 0;
+    bool blend = false;
+    GLenum blendFactors[2] = {};
+    GLenum blendEquation = GL_FUNC_ADD;
+    DWORD colorMask = 0;
+    DWORD clipDistances = 0;  // one bit per enabled clip distance
+};
+
 class Pipeline {
 public:
     // The context must be current for every call but the constructor.
@@ -38,13 +62,14 @@ public:
     bool Validate(DeviceState& state, const VertexLayout& layout, const StageBinding bindings[kMaxStages]);
 
     // The device used OpenGL directly (clears, blits): forget the render state it may have changed.
-    void InvalidateRenderState() { renderStateValid_ = false; }
+    void InvalidateRenderState() { appliedValid_ = false; }
     // An OpenGL object is being deleted: its name may come back for another object.
     void ForgetTexture(GLuint name);
     void ForgetBuffer(GLuint name);
 
 private:
     void UploadUniforms(Program& program, const DeviceState& state);
+    GlRenderState TranslateRenderState(const DeviceState& state, bool pretransformed) const;
     void ApplyRenderState(const DeviceState& state, bool pretransformed);
     void ApplySampler(DWORD stage, const DeviceState& state);
 
@@ -57,7 +82,8 @@ private:
     bool keyValid_ = false;
     StageTexture kinds_[kMaxStages] = {};
     DWORD layoutFvf_ = 0xffffffff;
-    bool renderStateValid_ = false;
+    GlRenderState applied_;     // what OpenGL has, when appliedValid_
+    bool appliedValid_ = false;
     bool lastPretransformed_ = false;
     GLuint boundTextures_[kMaxStages] = {};
     GLuint vertexBuffer_ = 0;

@@ -4,6 +4,7 @@
 #include "d3d8/WindowSystem.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace korvelin::d3d {
@@ -42,35 +43,56 @@ HRESULT Presenter::Present(GLuint backBuffer, D3DFORMAT format, const RECT& sour
     if (context_.Display()->IsX11() && windowSystem->NativeWindow(window, &xid))
         return PresentToX11(backBuffer, source, window, xid, client, dest);
 
-    // Scale into the scratch target, read it back and hand the rows over.
+    // Read the picture back and hand the rows over: straight from the back buffer when it keeps
+    // its size, else scaled into the scratch target first.
     const UINT width = static_cast<UINT>(dest.right - dest.left);
     const UINT height = static_cast<UINT>(dest.bottom - dest.top);
-    if (scratchWidth_ != width || scratchHeight_ != height) {
-        if (!scratchTexture_)
-            glGenTextures(1, &scratchTexture_);
-        AllocateTarget(scratchTexture_, scratchFramebuffer_, width, height);
-        scratchWidth_ = width;
-        scratchHeight_ = height;
-    }
-    const RECT whole = {0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
-    if (!Blit(backBuffer, source, scratchFramebuffer_, whole))
+    const bool scaled = static_cast<UINT>(source.right - source.left) != width ||
+                        static_cast<UINT>(source.bottom - source.top) != height;
+    GLint readX = source.left, readY = source.top;
+    if (scaled) {
+        if (scratchWidth_ != width || scratchHeight_ != height) {
+            if (!scratchTexture_)
+                glGenTextures(1, &scratchTexture_);
+            AllocateTarget(scratchTexture_, scratchFramebuffer_, width, height);
+            scratchWidth_ = width;
+            scratchHeight_ = height;
+        }
+        const RECT whole = {0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+        if (!Blit(backBuffer, source, scratchFramebuffer_, whole))
+            return D3DERR_INVALIDCALL;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, scratchFramebuffer_);
+        readX = readY = 0;
+    } else if (!AttachForReading(backBuffer)) {
         return D3DERR_INVALIDCALL;
-    std::vector<BYTE> pixels(static_cast<size_t>(width) * height * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, scratchFramebuffer_);
-    glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_BGRA, GL_UNSIGNED_BYTE,
-                 pixels.data());
-    if (format == D3DFMT_X8R8G8B8)
-        for (size_t i = 3; i < pixels.size(); i += 4)
-            pixels[i] = 0xff;
-    return windowSystem->PresentPixels(window, dest, pixels.data(), static_cast<int>(width * 4)) ? D3D_OK
-                                                                                                 : D3DERR_INVALIDCALL;
+    }
+    // The buffer is kept from one presentation to the next: a picture is read back every frame.
+    const size_t pixelCount = static_cast<size_t>(width) * height;
+    if (readBack_.size() < pixelCount)
+        readBack_.resize(pixelCount);
+    glReadPixels(readX, readY, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_BGRA, GL_UNSIGNED_BYTE,
+                 readBack_.data());
+    if (format == D3DFMT_X8R8G8B8) {
+        uint32_t* pixels = readBack_.data();
+        for (size_t i = 0; i < pixelCount; ++i)
+            pixels[i] |= 0xff000000u;
+    }
+    return windowSystem->PresentPixels(window, dest, reinterpret_cast<const BYTE*>(readBack_.data()),
+                                       static_cast<int>(width * 4))
+               ? D3D_OK
+               : D3DERR_INVALIDCALL;
+}
+
+bool Presenter::AttachForReading(GLuint backBuffer)
+{
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backBuffer, 0);
+    return glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
 bool Presenter::Blit(GLuint backBuffer, const RECT& source, GLuint drawFramebuffer, const RECT& dest)
 {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backBuffer, 0);
-    if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    if (!AttachForReading(backBuffer))
         return false;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -170,6 +192,7 @@ void Presenter::Release(bool contextCurrent)
     forgottenTextures_.clear();
     readFramebuffer_ = scratchFramebuffer_ = scratchTexture_ = 0;
     scratchWidth_ = scratchHeight_ = 0;
+    readBack_ = {};
 }
 
 }  // namespace korvelin::d3d

@@ -9,6 +9,7 @@
 #include "d3d8/EglContext.h"
 #include "d3d8/Gl.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -48,6 +49,8 @@ private:
     };
 
     void DeleteForgottenObjects();
+    // Binds the read framebuffer with `backBuffer` as its colour; false when it cannot be read.
+    bool AttachForReading(GLuint backBuffer);
     bool Blit(GLuint backBuffer, const RECT& source, GLuint drawFramebuffer, const RECT& dest);
     HRESULT PresentToX11(GLuint backBuffer, const RECT& source, HWND window, unsigned long xid, const SIZE& client,
                          const RECT& dest);
@@ -58,6 +61,7 @@ private:
     GLuint scratchTexture_ = 0;
     UINT scratchWidth_ = 0;
     UINT scratchHeight_ = 0;
+    std::vector<uint32_t> readBack_;  // pixels read back for windows without an X window
     std::map<HWND, std::unique_ptr<WindowTarget>> windows_;
     // Objects of forgotten windows, deleted when the context is next current here.
     std::vector<GLuint> forgottenTextures_;

@@ -2,12 +2,14 @@
 
 #include "engine/core/Light_.h"
 #include "engine/core/View_.h"
+#include "engine/import/Animation_.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Object_.h"
 #include "engine/render/ObjectInterface.h"
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace rendertest {
 namespace {
@@ -93,8 +95,9 @@ TEST_F(ObjectTest, BoundsFollowThePlacementAndAreRecomputedAfterChanges)
     EXPECT_NEAR(std::sqrt(16.0f + 4 + 4) / 2, object->m_worldRadius, 1e-5f);
     EXPECT_EQ(1, object->m_boundsValid);
 
+    // The clock of an object whose model does not move keeps its bounds.
     ObjectSetAnimationTime(object, 2.0f);
-    EXPECT_EQ(0, object->m_boundsValid);
+    EXPECT_EQ(1, object->m_boundsValid);
     EXPECT_EQ(2.0f, object->m_animationTime);
     ASSERT_EQ(S_OK, ObjectSetTransform(object, nullptr));
     ObjectGetBoundingBox(object, &low, &high);
@@ -106,6 +109,35 @@ TEST_F(ObjectTest, BoundsFollowThePlacementAndAreRecomputedAfterChanges)
     lone.GetBounds(&low, &high);
     EXPECT_EQ(1e10f, low.x);
     EXPECT_EQ(-1e10f, high.x);
+    ReleaseObject(&object);
+}
+
+TEST_F(ObjectTest, AnAnimatedObjectsBoundsFollowItsClock)
+{
+    Model_* model = MakeModel(Cube(), {PartRecord(0, 12)});
+    // One node that rises by 2 over the first second.
+    auto* animation = new Animation_(1);
+    AnimationNode& node = animation->nodes[0];
+    node.lastTime = Animation_::kFreshTime;
+    node.position = std::make_unique<AnimationTrack>();
+    node.position->keys.resize(2);
+    node.position->keys[1].time = 1.0f;
+    node.position->keys[1].value[2] = 2.0f;
+    node.position->storedEnd = 1.0f;
+    node.position->Prepare();
+    animation->partToNode = {0};
+    animation->FlagStaticNodes();
+    model->SetAnimation(animation);
+    ReleaseAnimation(&animation);
+    Object_* object = nullptr;
+    ASSERT_EQ(S_OK, CreateObject(model, &object, nullptr));
+    D3DXVECTOR3 low, high;
+    for (const float time : {0.0f, 1.0f, 1.0f, 0.0f}) {
+        ObjectSetAnimationTime(object, time);
+        ASSERT_EQ(S_OK, ObjectGetBoundingBox(object, &low, &high));
+        EXPECT_NEAR(-1.0f + 2.0f * time, low.z, 1e-5f) << "at " << time << " s";
+        EXPECT_NEAR(1.0f + 2.0f * time, high.z, 1e-5f) << "at " << time << " s";
+    }
     ReleaseObject(&object);
 }
 

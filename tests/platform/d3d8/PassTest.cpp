@@ -93,6 +93,30 @@ TEST_F(PassTest, ColourWriteMaskKeepsTheOtherChannels)
     EXPECT_EQ(0xffff00ffu, Back().At(10, 10));
 }
 
+TEST_F(PassTest, MasksSetOnceHoldForTheDrawsAfterEveryClear)
+{
+    // A clear opens the colour, depth and stencil masks for itself; the next draws must get the
+    // device's masks back although none of its render states changed in between.
+    device_->SetRenderState(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_ALPHA);
+    device_->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    device_->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+    device_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+    device_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
+    device_->SetRenderState(D3DRS_STENCILWRITEMASK, 0);
+    for (int round = 0; round < 3; ++round) {
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xff0000ff, 1.0f, 0);
+        device_->BeginScene();
+        DrawScreenQuad(0, 0, 64, 64, 0xffffffff, 0.2f);
+        // Neither its depth nor a stencil increment was written: the far quad still passes both.
+        DrawScreenQuad(0, 0, 32, 64, 0xff800000, 0.8f);
+        device_->EndScene();
+        const Picture p = Back();
+        EXPECT_EQ(0xff8000ffu, p.At(10, 10)) << "round " << round;
+        EXPECT_EQ(0xffff00ffu, p.At(50, 10)) << "round " << round;
+    }
+}
+
 TEST_F(PassTest, EachOfFiveUserClipPlanesCutsInWorldSpace)
 {
     // The view moves everything left by 0.5: world x 0.5 is the middle of the picture.
