@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 namespace fuzzimport {
 
@@ -52,9 +53,11 @@ inline void Free(void*, void* data, char*, void*, LoadedPart_*)
 struct Engine {
     Engine()
     {
-        // Names of textures and inlined files resolve in an empty folder of their own.
-        char folder[] = "/tmp/korvelin-fuzz-XXXXXX";
-        if (!mkdtemp(folder) || chdir(folder) != 0)
+        // Names of textures and inlined files resolve in an empty folder of their own, and the
+        // importer's temporary files go there too: in memory where the machine has a tmpfs, since
+        // creating and deleting a file on disk for every input left the fuzzer waiting on the disk.
+        folder = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/korvelin-fuzz-XXXXXX";
+        if (!mkdtemp(folder.data()) || chdir(folder.c_str()) != 0 || setenv("TMPDIR", folder.c_str(), 1) != 0)
             std::abort();
         Gdiplus::GdiplusStartupInput startup;
         ULONG_PTR token = 0;
@@ -66,6 +69,13 @@ struct Engine {
         if (RegisterLoader(LOADER_TYPE_MODEL, &callbacks, TRUE, &handle) != S_OK)
             std::abort();
     }
+    ~Engine()
+    {
+        WaitForVrmlSceneDeletions();
+        if (chdir("/") == 0)
+            rmdir(folder.c_str());
+    }
+    std::string folder;
     rendertest::MemoryDirect3D d3d;
     Input input;
 };

@@ -40,7 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     records.Append(data, uint32_t(size));
     CP3DCodec::BlobStorageData file;
     file.WriteFileHeader(kProducer, nullptr);
-    file.WriteChunkOrStored(records, 1e-6f);
+    // A stored chunk, framed as the writer frames it: compressing first only to store after all
+    // cost a bzip2 compressor's megabytes for every input.
+    file.AppendU32(1);
+    file.AppendU32(R3E_CHUNK_STORED);
+    file.AppendU32(records.Size());
+    file.AppendU32(records.Size());
+    file.AppendU32(records.Crc32());
+    file.AppendStream(records);
     uint8_t* block = nullptr;
     uint32_t length = 0;
     if (!file.FinishFile(&block, &length))

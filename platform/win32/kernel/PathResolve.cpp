@@ -94,6 +94,14 @@ bool isDirectory(const std::string& p)
     return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool isAscii(std::string_view text)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
 // The name in `folder` equal to `wanted` without regard to case, or empty.
 std::string findCaseless(const std::string& folder, const std::string& wanted)
 {
@@ -105,13 +113,22 @@ std::string findCaseless(const std::string& folder, const std::string& wanted)
         closedir(dir);
         return {};
     }
+    // Case folding in code page 1252 keeps ASCII and the upper half apart, so an ASCII name can
+    // only equal an ASCII name of its length; those are compared as they are, without the
+    // conversions a folder of thousands of files would otherwise cost on every new file.
+    const bool wantedAscii = isAscii(wanted);
     std::string best;
     while (const dirent* e = readdir(dir)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..")
+        const std::string_view entry = e->d_name;
+        // A name's 1252 form is never longer than its UTF-8 bytes.
+        if (entry.size() < wantedAnsi.size() || entry == "." || entry == "..")
             continue;
-        const std::string ansi = Utf8ToAnsi(name);
-        if (AnsiToUtf8(ansi) != name)
+        const bool ascii = isAscii(entry);
+        if (ascii != wantedAscii || (ascii && entry.size() != wanted.size()))
+            continue;
+        const std::string name(entry);
+        const std::string ansi = ascii ? name : Utf8ToAnsi(name);
+        if (!ascii && AnsiToUtf8(ansi) != name)
             continue;  // no cp1252 form: only an exact match would do, and that was tried
         if (_stricmp(ansi.c_str(), wantedAnsi.c_str()) == 0 && ansi.size() == wantedAnsi.size() &&
             (best.empty() || name < best))
