@@ -35,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // An exact-size copy, so that a read past the end is caught.
     const std::vector<uint8_t> bytes(data, data + size);
-    static const std::string path = "C:\\tmp\\fuzz_framework_cache_" + std::to_string(::getpid()) + ".tlmat";
+    // In memory where the machine has a tmpfs: every input writes and deletes the file.
+    static const std::string path = std::string(access("/dev/shm", W_OK) == 0 ? "C:\\dev\\shm" : "C:\\tmp") +
+                                    "\\fuzz_framework_cache_" + std::to_string(::getpid()) + ".tlmat";
     CABMaterialCacheFile first(path.c_str());
     if (!first.Load(bytes.data(), bytes.size())) {
         first.Groups().clear();
