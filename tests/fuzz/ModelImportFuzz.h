@@ -4,6 +4,7 @@
 // released again.
 #pragma once
 
+#include "FuzzFolder.h"
 #include "MemoryDirect3D.h"
 #include "engine/core/AllGlobals_.h"
 #include "engine/core/AllLoaders_.h"
@@ -13,14 +14,11 @@
 #include "engine/render/Model_.h"
 #include "gdiplus/Gdiplus.h"
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <string>
 
 namespace fuzzimport {
 
@@ -53,12 +51,6 @@ inline void Free(void*, void* data, char*, void*, LoadedPart_*)
 struct Engine {
     Engine()
     {
-        // Names of textures and inlined files resolve in an empty folder of their own, and the
-        // importer's temporary files go there too: in memory where the machine has a tmpfs, since
-        // creating and deleting a file on disk for every input left the fuzzer waiting on the disk.
-        folder = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/korvelin-fuzz-XXXXXX";
-        if (!mkdtemp(folder.data()) || chdir(folder.c_str()) != 0 || setenv("TMPDIR", folder.c_str(), 1) != 0)
-            std::abort();
         Gdiplus::GdiplusStartupInput startup;
         ULONG_PTR token = 0;
         Gdiplus::GdiplusStartup(&token, &startup, nullptr);
@@ -69,13 +61,9 @@ struct Engine {
         if (RegisterLoader(LOADER_TYPE_MODEL, &callbacks, TRUE, &handle) != S_OK)
             std::abort();
     }
-    ~Engine()
-    {
-        WaitForVrmlSceneDeletions();
-        if (chdir("/") == 0)
-            rmdir(folder.c_str());
-    }
-    std::string folder;
+    ~Engine() { WaitForVrmlSceneDeletions(); }
+    // Textures, inlined files and the importer's temporary files.
+    fuzzfolder::Folder folder;
     rendertest::MemoryDirect3D d3d;
     Input input;
 };

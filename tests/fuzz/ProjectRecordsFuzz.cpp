@@ -1,6 +1,7 @@
 // libFuzzer entry for the project reader's records: the fuzzer's bytes are the records of one
 // stored chunk of an accepted file, read into engine objects and player records on a started
 // engine (the tests' memory Direct3D module) and released again.
+#include "FuzzFolder.h"
 #include "MemoryDirect3D.h"
 #include "projectfile/CP3DCodec.h"
 #include "projectfile/ReadR3E.h"
@@ -28,6 +29,8 @@ struct Engine {
         Gdiplus::GdiplusStartup(&token, &input, nullptr);
         TVStart(nullptr);
     }
+    // Files that records name.
+    fuzzfolder::Folder folder;
     rendertest::MemoryDirect3D d3d;
 };
 
