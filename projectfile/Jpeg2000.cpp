@@ -230,7 +230,10 @@ bool DecodeJpeg2000(const uint8_t* bytes, uint32_t size, Gdiplus::Bitmap** bitma
     MemoryStream memory;
     memory.in = bytes;
     memory.size = size;
-    StreamPtr stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
+    // The read-ahead buffer need not be larger than the bytes there are: a small texture or a
+    // damaged record does not take the library's megabyte.
+    const OPJ_SIZE_T buffer = std::min<OPJ_SIZE_T>(OPJ_J2K_STREAM_CHUNK_SIZE, std::max<OPJ_SIZE_T>(size, 4096));
+    StreamPtr stream(opj_stream_create(buffer, OPJ_TRUE));
     if (!stream)
         return false;
     opj_stream_set_user_data(stream.get(), &memory, nullptr);

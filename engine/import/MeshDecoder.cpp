@@ -15,6 +15,13 @@ constexpr uint32_t kMaxQuantiserBits = 16;
 constexpr uint32_t kInstanceRotationBits = 14;
 constexpr float kInstanceRotationScale = 8191.0f;
 
+// A subset's header as the preamble lists it.
+struct SubsetHeader {
+    uint32_t stripCount = 0;
+    uint32_t indexCount = 0;
+    bool noTexCoords = false;
+};
+
 struct DecodedSubset {
     uint32_t stripCount = 0;
     uint32_t indexCount = 0;
@@ -76,9 +83,12 @@ private:
     std::vector<uint32_t> m_escapes;
     size_t m_escapePosition = 0;
     uint32_t m_predictedRun = 0;
-    std::vector<DecodedSubset> m_subsets;
+    // The lists below grow as the stream fills them, not to the counts the header states: a
+    // damaged header's 16-bit counts would otherwise cost megabytes before the first read fails.
+    std::vector<SubsetHeader> m_subsetHeaders;
+    std::vector<DecodedSubset> m_subsets;  // those decoding was started on
     uint32_t m_reachedSubsets = 0;
-    std::vector<WorkingVertex> m_vertices;
+    std::vector<WorkingVertex> m_vertices;  // the vertices made so far, at most the header's count
     uint32_t m_nextVertex = 0;
     std::vector<uint16_t> m_ring;
     uint32_t m_ringPosition = 0;
@@ -159,14 +169,18 @@ bool MeshRecordDecoder::ReadPreamble(uint32_t maxVersion)
     m_streamLength = m_size - offset;
 
     if (m_tables[0]) {
-        m_escapes.resize(h.escapeCount);
-        for (uint32_t& entry : m_escapes) {
+        for (uint32_t i = 0; i < h.escapeCount; ++i) {
+            uint32_t entry = 0;
             if (!ReadCoded(0, h.escapeRunBits, entry, m_stats.escapeBits))
                 return false;
+            m_escapes.push_back(entry);
         }
     }
-    m_subsets.resize(h.subsetCount);
-    for (DecodedSubset& subset : m_subsets) {
+    // Headers of no bits are all empty and are not stored (every subset still costs its ranges).
+    const bool emptyHeaders =
+        h.stripCountBits == 0 && h.indexCountBits == 0 && !(h.sectionFlags & kMeshFlagNoTexCoordBits);
+    for (uint32_t i = 0; i < h.subsetCount && !emptyHeaders; ++i) {
+        SubsetHeader subset;
         uint32_t flag = 0;
         if (!ReadRaw(h.stripCountBits, subset.stripCount, m_stats.subsetHeaderBits) ||
             !ReadRaw(h.indexCountBits, subset.indexCount, m_stats.subsetHeaderBits))
@@ -174,15 +188,15 @@ bool MeshRecordDecoder::ReadPreamble(uint32_t maxVersion)
         if ((h.sectionFlags & kMeshFlagNoTexCoordBits) && !ReadRaw(1, flag, m_stats.subsetHeaderBits))
             return false;
         subset.noTexCoords = flag != 0;
+        m_subsetHeaders.push_back(subset);
     }
-    m_vertices.assign(h.vertexCount, WorkingVertex{});
     m_ring.assign(size_t(1) << (h.historyBits - 1), 0xFFFF);
     return true;
 }
 
 void MeshRecordDecoder::DecodeSubsets(std::vector<int32_t>* sourceIds)
 {
-    for (uint32_t s = 0; s < m_subsets.size(); ++s) {
+    for (uint32_t s = 0; s < m_header.subsetCount; ++s) {
         if (!DecodeSubset(s, sourceIds))
             return;
     }
@@ -190,7 +204,11 @@ void MeshRecordDecoder::DecodeSubsets(std::vector<int32_t>* sourceIds)
 
 bool MeshRecordDecoder::DecodeSubset(uint32_t index, std::vector<int32_t>* sourceIds)
 {
-    DecodedSubset& subset = m_subsets[index];
+    const SubsetHeader header = index < m_subsetHeaders.size() ? m_subsetHeaders[index] : SubsetHeader{};
+    DecodedSubset& subset = m_subsets.emplace_back();
+    subset.stripCount = header.stripCount;
+    subset.indexCount = header.indexCount;
+    subset.noTexCoords = header.noTexCoords;
     const uint32_t texFirst = m_format.groupSize[kPositionGroup] + m_format.groupSize[kWeightGroup];
     for (uint32_t c = 0; c < m_format.componentCount; ++c) {
         if (c >= texFirst && subset.noTexCoords)
@@ -219,8 +237,9 @@ bool MeshRecordDecoder::DecodeSubset(uint32_t index, std::vector<int32_t>* sourc
 
 bool MeshRecordDecoder::NewVertexNumber(uint16_t& number)
 {
-    if (m_nextVertex >= m_vertices.size())
+    if (m_nextVertex >= m_header.vertexCount)
         return false;
+    m_vertices.emplace_back();
     number = static_cast<uint16_t>(m_nextVertex++);
     return true;
 }

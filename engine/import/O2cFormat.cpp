@@ -102,8 +102,11 @@ bool DecodeGeometryStream(BlobReader& r, bool noSplit, O2cPart& part)
 {
     part.vertices.clear();
     part.faces.clear();
-    part.vertices.reserve(part.vertexCount);
-    part.faces.reserve(part.faceCount);
+    // Every command takes at least two bytes and adds at most one vertex and one face, so the
+    // stream bounds what a damaged header's counts may set aside.
+    const size_t commands = std::min<size_t>(part.commandCount, r.Remaining() / 2);
+    part.vertices.reserve(std::min<size_t>(part.vertexCount, commands));
+    part.faces.reserve(std::min<size_t>(part.faceCount, commands));
     int16_t sums[5] = {};
     uint16_t material = 0;
     for (uint32_t c = 0; c < part.commandCount; ++c) {

@@ -11,7 +11,12 @@ namespace CyberX3D {
 
 namespace {
 
-constinit ArenaSlot gNodeArena(10000, 100);
+// Chunks of ObjectsPerArenaChunk() times 100 bytes: 1,000,000 bytes, small in fuzz builds.
+ArenaSlot& nodeArena()
+{
+    static ArenaSlot slot(ObjectsPerArenaChunk(), 100);
+    return slot;
+}
 
 bool endsWith(std::string_view text, std::string_view tail)
 {
@@ -22,17 +27,17 @@ bool endsWith(std::string_view text, std::string_view tail)
 
 void* Node::operator new(std::size_t size)
 {
-    return gNodeArena.allocate(size);
+    return nodeArena().allocate(size);
 }
 
 void Node::operator delete(void* pointer, std::size_t size)
 {
-    gNodeArena.release(pointer, size);
+    nodeArena().release(pointer, size);
 }
 
 const NodeArena* Node::GetArena()
 {
-    return gNodeArena.getArena();
+    return nodeArena().getArena();
 }
 
 Node::~Node()

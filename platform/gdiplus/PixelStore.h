@@ -16,8 +16,12 @@
 
 namespace korvelin::gdiplus {
 
-// Largest bitmap the layer makes or decodes, in pixels.
-constexpr long long kMaxPixels = 1LL << 27;
+// Largest bitmap the layer makes or decodes, in pixels. Fuzz builds set a smaller limit, so that
+// a few bytes that declare a huge canvas cost milliseconds, not seconds, on the same paths.
+#ifndef GDIPLUS_MAX_PIXELS
+#define GDIPLUS_MAX_PIXELS (1LL << 27)
+#endif
+constexpr long long kMaxPixels = GDIPLUS_MAX_PIXELS;
 constexpr int kMaxDimension = 1 << 17;
 
 // Ok, InvalidParameter for a non-positive side, OutOfMemory beyond the limits above.

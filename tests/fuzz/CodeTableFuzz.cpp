@@ -38,14 +38,14 @@ void ReadAndDecode(const std::vector<uint8_t>& bytes)
 }
 
 // The input as 16-bit items of a width taken from the first byte: coded and decoded again. Items
-// of up to 12 bits: a table is as large as 2^width whatever the items, and the width search over
-// 16-bit items filled megabytes for every input; wider items take the same code.
+// of up to 10 bits: a table is as large as 2^width whatever the items, and the width search over
+// wider items filled up to megabytes for every input; wider items take the same code.
 void RoundTrip(const std::vector<uint8_t>& bytes)
 {
     if (bytes.size() < 3)
         return;
-    const uint32_t itemBits = bytes[0] % 12 + 1;
-    const uint32_t width = bytes[1] % 14;  // 2..12 fix the width, the rest search
+    const uint32_t itemBits = bytes[0] % 10 + 1;
+    const uint32_t width = bytes[1] % 12;  // 2..10 fix the width, the rest search
     std::vector<uint16_t> items((bytes.size() - 2) / 2);
     for (size_t i = 0; i < items.size(); ++i)
         items[i] = static_cast<uint16_t>((bytes[2 + 2 * i] | (bytes[3 + 2 * i] << 8)) & ((1u << itemBits) - 1));

@@ -1,8 +1,7 @@
 // libFuzzer entry for the framework cache file reader: whatever it reads writes back to a file
 // that reads to the same groups and items.
+#include "FuzzFolder.h"
 #include "framework/core/FrameworkCacheFile.h"
-
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // An exact-size copy, so that a read past the end is caught.
     const std::vector<uint8_t> bytes(data, data + size);
-    static const std::string path = "C:\\tmp\\fuzz_framework_cache_" + std::to_string(::getpid()) + ".tlmat";
+    // Every input writes and deletes the file: in a folder of its own, in memory.
+    static const fuzzfolder::Folder folder;
+    static const std::string path = "fuzz_framework_cache.tlmat";
     CABMaterialCacheFile first(path.c_str());
     if (!first.Load(bytes.data(), bytes.size())) {
         first.Groups().clear();

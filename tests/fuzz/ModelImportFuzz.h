@@ -4,6 +4,7 @@
 // released again.
 #pragma once
 
+#include "FuzzFolder.h"
 #include "MemoryDirect3D.h"
 #include "engine/core/AllGlobals_.h"
 #include "engine/core/AllLoaders_.h"
@@ -12,8 +13,6 @@
 #include "engine/import/VrmlImporter.h"
 #include "engine/render/Model_.h"
 #include "gdiplus/Gdiplus.h"
-
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -52,10 +51,6 @@ inline void Free(void*, void* data, char*, void*, LoadedPart_*)
 struct Engine {
     Engine()
     {
-        // Names of textures and inlined files resolve in an empty folder of their own.
-        char folder[] = "/tmp/korvelin-fuzz-XXXXXX";
-        if (!mkdtemp(folder) || chdir(folder) != 0)
-            std::abort();
         Gdiplus::GdiplusStartupInput startup;
         ULONG_PTR token = 0;
         Gdiplus::GdiplusStartup(&token, &startup, nullptr);
@@ -66,6 +61,9 @@ struct Engine {
         if (RegisterLoader(LOADER_TYPE_MODEL, &callbacks, TRUE, &handle) != S_OK)
             std::abort();
     }
+    ~Engine() { WaitForVrmlSceneDeletions(); }
+    // Textures, inlined files and the importer's temporary files.
+    fuzzfolder::Folder folder;
     rendertest::MemoryDirect3D d3d;
     Input input;
 };

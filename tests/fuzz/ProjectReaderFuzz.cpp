@@ -2,6 +2,7 @@
 // (header, chunks, end chunk) read into engine objects, lights and player records on a started
 // engine. The chunks' checksums are set right before reading, so that damaged sizes, bzip2
 // streams and records get past them; the container target checks the checksums themselves.
+#include "FuzzFolder.h"
 #include "MemoryDirect3D.h"
 #include "projectfile/CP3DCodec.h"
 #include "projectfile/ReadR3E.h"
@@ -32,6 +33,8 @@ struct Engine {
         Gdiplus::GdiplusStartup(&token, &input, nullptr);
         TVStart(nullptr);
     }
+    // Files that records name.
+    fuzzfolder::Folder folder;
     rendertest::MemoryDirect3D d3d;
 };
 

@@ -1,6 +1,7 @@
 // libFuzzer entry for the project reader's records: the fuzzer's bytes are the records of one
 // stored chunk of an accepted file, read into engine objects and player records on a started
 // engine (the tests' memory Direct3D module) and released again.
+#include "FuzzFolder.h"
 #include "MemoryDirect3D.h"
 #include "projectfile/CP3DCodec.h"
 #include "projectfile/ReadR3E.h"
@@ -28,6 +29,8 @@ struct Engine {
         Gdiplus::GdiplusStartup(&token, &input, nullptr);
         TVStart(nullptr);
     }
+    // Files that records name.
+    fuzzfolder::Folder folder;
     rendertest::MemoryDirect3D d3d;
 };
 
@@ -40,7 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     records.Append(data, uint32_t(size));
     CP3DCodec::BlobStorageData file;
     file.WriteFileHeader(kProducer, nullptr);
-    file.WriteChunkOrStored(records, 1e-6f);
+    // A stored chunk, framed as the writer frames it: compressing first only to store after all
+    // cost a bzip2 compressor's megabytes for every input.
+    file.AppendU32(1);
+    file.AppendU32(R3E_CHUNK_STORED);
+    file.AppendU32(records.Size());
+    file.AppendU32(records.Size());
+    file.AppendU32(records.Crc32());
+    file.AppendStream(records);
     uint8_t* block = nullptr;
     uint32_t length = 0;
     if (!file.FinishFile(&block, &length))

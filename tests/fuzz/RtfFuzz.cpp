@@ -21,8 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LONG length = doc.TextLength();
     if (static_cast<LONG>(doc.Text(0, length).size()) != length)
         std::abort();
-    // Layout is slow for very large inputs; the reader is what takes outside bytes.
-    if (size <= 4096) {
+    // Layout shapes every character through the text library, several times the reader's cost:
+    // short documents reach its paths, and the reader, which is what takes outside bytes, gets
+    // the rest of the time.
+    if (size <= 1024) {
         RichTextLayout layout;
         layout.SetDocument(&doc);
         layout.SetWidth(300);

@@ -318,7 +318,7 @@ TEST_F(MeshRecordFixture, DamagedCountsStopTheDecodeAtTheDamage)
         ReferencesOptions options;
         size_t faces;  // 0: no mesh
     };
-    std::vector<Case> cases(4);
+    std::vector<Case> cases(5);
     cases[0] = {"fewer vertices than made", {}, 2};
     cases[0].options.vertexCount = 4;
     cases[1] = {"fewer corners than read", {}, 3};
@@ -327,6 +327,8 @@ TEST_F(MeshRecordFixture, DamagedCountsStopTheDecodeAtTheDamage)
     cases[2].options.firstHistoryCode = 10;
     cases[3] = {"no room for any vertex", {}, 0};
     cases[3].options.vertexCount = 0;
+    cases[4] = {"room for far more vertices than made", {}, 5};
+    cases[4].options.vertexCount = 65535;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bool decoded = false;
@@ -344,6 +346,8 @@ TEST_F(MeshRecordFixture, DamagedCountsStopTheDecodeAtTheDamage)
     broken.back().second[38 + 4] = 'X';
     broken.push_back({"more escapes than vertices", bytes});
     broken.back().second[16] = 8;
+    broken.push_back({"more subset headers than the stream holds", bytes});
+    broken.back().second[24] = broken.back().second[25] = 0xFF;
     broken.push_back({"history width 0", bytes});
     broken.back().second[35] = 0;
     broken.push_back({"position width 17", bytes});

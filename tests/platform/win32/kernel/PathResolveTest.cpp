@@ -38,6 +38,7 @@ TEST_F(MixedCaseTree, ResolvesEachComponentWithoutCase)
         {"projekt/MODELLE/Haus.3DS", "Projekt/Modelle/haus.3ds"},
         {"Projekt\\.\\Modelle\\..\\Texturen\\\\HOLZ.jpg", "Projekt/Texturen/Holz.JPG"},
         {"projekt\\GR\xD6\xDF" "E.TXT", "Projekt/Gr\xC3\xB6\xC3\x9F" "e.txt"},  // Ö is the capital of ö in 1252
+        {"PROJEKT\\gr\xF6\xDF" "e.txt", "Projekt/Gr\xC3\xB6\xC3\x9F" "e.txt"},
         {"projekt\\Dup\\a.Txt", "Projekt/dup/A.TXT"},  // two candidates: the first in byte order
         {"Projekt\\dup\\a.txt", "Projekt/dup/a.txt"},  // an exact name always wins
     };
@@ -58,6 +59,10 @@ TEST_F(MixedCaseTree, MissingPartsStayAsWrittenAndSayWhatIsMissing)
     EXPECT_TRUE(newFile.parentExists);  // can be created there
     EXPECT_EQ(newFile.host, dir.host("Projekt/Texturen/Neu.png"));
     EXPECT_EQ(newFile.error, ERROR_FILE_NOT_FOUND);
+
+    // Only letters that are each other's case match: no ASCII spelling of an umlaut.
+    for (const char* asked : {"projekt\\GROSSE.TXT", "projekt\\GRoSSE.TXT", "projekt\\gro\xDF" "e.txt"})
+        EXPECT_FALSE(korvelin::ResolvePath(dir.win(asked)).exists) << asked;
 
     korvelin::ResolvedPath noFolder = korvelin::ResolvePath(dir.win("projekt\\Fehlt\\x.png"));
     EXPECT_FALSE(noFolder.parentExists);
