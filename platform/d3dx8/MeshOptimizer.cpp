@@ -30,6 +30,27 @@ float vertexScore(int cachePosition, uint32_t remainingFaces)
     return score;
 }
 
+// vertexScore for the common arguments, worked out once: the ordering asks for a score every time
+// a vertex moves in the cache.
+class VertexScores {
+public:
+    VertexScores()
+    {
+        for (int p = -1; p < kCacheSize; ++p)
+            for (uint32_t r = 0; r < kValences; ++r)
+                table_[p + 1][r] = vertexScore(p, r);
+    }
+    float operator()(int cachePosition, uint32_t remainingFaces) const
+    {
+        return remainingFaces < kValences ? table_[cachePosition + 1][remainingFaces]
+                                          : vertexScore(cachePosition, remainingFaces);
+    }
+
+private:
+    static constexpr uint32_t kValences = 32;
+    float table_[kCacheSize + 1][kValences];
+};
+
 }  // namespace
 
 std::vector<uint32_t> OrderFacesForVertexCache(const uint32_t* indices, const std::vector<uint32_t>& faces,
@@ -55,17 +76,21 @@ std::vector<uint32_t> OrderFacesForVertexCache(const uint32_t* indices, const st
             const uint32_t v = indices[faces[i] * 3 + k];
             vertexFaces[fill[v]++] = i;
         }
+    static const VertexScores vertexScores;
     std::vector<int> cachePosition(vertices, -1);
     std::vector<float> score(vertices, 0.0f);
     for (size_t v = 0; v < vertices; ++v)
-        score[v] = vertexScore(-1, remaining[v]);
+        score[v] = vertexScores(-1, remaining[v]);
     std::vector<float> faceScore(count);
     std::vector<uint8_t> emitted(count, 0);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t* t = indices + static_cast<size_t>(faces[i]) * 3;
         faceScore[i] = score[t[0]] + score[t[1]] + score[t[2]];
     }
-    std::vector<uint32_t> cache;
+    // The cache after the last face, and the one being made for the next.
+    uint32_t cache[kCacheSize + 3];
+    uint32_t next[kCacheSize + 3];
+    size_t cached = 0;
     uint32_t scan = 0;  // next face to consider when the cache offers none
     uint32_t best = 0;
     float bestScore = -1.0f;
@@ -79,10 +104,15 @@ std::vector<uint32_t> OrderFacesForVertexCache(const uint32_t* indices, const st
         order.push_back(faces[best]);
         const uint32_t* t = indices + static_cast<size_t>(faces[best]) * 3;
         // Move the face's vertices to the front of the cache.
-        std::vector<uint32_t> next = {t[0], t[1], t[2]};
-        for (uint32_t v : cache)
+        size_t nextCount = 3;
+        next[0] = t[0];
+        next[1] = t[1];
+        next[2] = t[2];
+        for (size_t c = 0; c < cached; ++c) {
+            const uint32_t v = cache[c];
             if (v != t[0] && v != t[1] && v != t[2])
-                next.push_back(v);
+                next[nextCount++] = v;
+        }
         for (int k = 0; k < 3; ++k) {
             const uint32_t v = t[k];
             // Take this face out of the vertex's list of remaining faces.
@@ -93,17 +123,17 @@ std::vector<uint32_t> OrderFacesForVertexCache(const uint32_t* indices, const st
                     break;
                 }
         }
-        for (size_t p = 0; p < next.size(); ++p) {
+        for (size_t p = 0; p < nextCount; ++p) {
             const uint32_t v = next[p];
             cachePosition[v] = p < kCacheSize ? static_cast<int>(p) : -1;
-            score[v] = vertexScore(cachePosition[v], remaining[v]);
+            score[v] = vertexScores(cachePosition[v], remaining[v]);
         }
-        if (next.size() > kCacheSize)
-            next.resize(kCacheSize);
-        cache.swap(next);
+        cached = std::min<size_t>(nextCount, kCacheSize);
+        std::copy_n(next, cached, cache);
         // The next face is the best one touching the cache.
         bestScore = -1.0f;
-        for (uint32_t v : cache)
+        for (size_t c = 0; c < cached; ++c) {
+            const uint32_t v = cache[c];
             for (uint32_t j = start[v]; j < start[v] + remaining[v]; ++j) {
                 const uint32_t f = vertexFaces[j];
                 const uint32_t* u = indices + static_cast<size_t>(faces[f]) * 3;
@@ -113,6 +143,7 @@ std::vector<uint32_t> OrderFacesForVertexCache(const uint32_t* indices, const st
                     best = f;
                 }
             }
+        }
         if (bestScore < 0.0f) {
             while (scan < count && emitted[scan])
                 ++scan;
