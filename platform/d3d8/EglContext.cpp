@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace korvelin::d3d {
 
@@ -159,8 +160,22 @@ bool EglDisplay::Initialise(void* nativeX11Display)
     while (glGetError() != GL_NO_ERROR) {
     }
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (info_.maxTextureSize > 0 && (glMajor > 3 || (glMajor == 3 && glMinor >= 3))) {
+        spare_ = probe;
+        return true;
+    }
     eglDestroyContext(display_, probe);
-    return info_.maxTextureSize > 0 && (glMajor > 3 || (glMajor == 3 && glMinor >= 3));
+    return false;
+}
+
+EGLContext EglDisplay::TakeContext()
+{
+    {
+        std::lock_guard<std::mutex> guard(spareLock_);
+        if (spare_ != EGL_NO_CONTEXT)
+            return std::exchange(spare_, EGL_NO_CONTEXT);
+    }
+    return CreateContext();
 }
 
 EGLContext EglDisplay::CreateContext() const
@@ -177,7 +192,7 @@ std::unique_ptr<EglContext> EglContext::Create(EglDisplay* display)
 {
     if (!display)
         return nullptr;
-    EGLContext context = display->CreateContext();
+    EGLContext context = display->TakeContext();
     if (context == EGL_NO_CONTEXT)
         return nullptr;
     return std::unique_ptr<EglContext>(new EglContext(display, context));

@@ -9,6 +9,7 @@
 #include <EGL/egl.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ public:
 
     // A new desktop OpenGL 3.3 core context, or EGL_NO_CONTEXT.
     EGLContext CreateContext() const;
+    // The same, handing out first the context that Initialise probed the implementation with
+    // (only queried, never changed), so that the first device does not make a second one.
+    EGLContext TakeContext();
 
 private:
     EglDisplay() = default;
@@ -50,6 +54,8 @@ private:
     EGLConfig config_ = nullptr;
     bool x11_ = false;
     GlImplementationInfo info_;
+    std::mutex spareLock_;
+    EGLContext spare_ = EGL_NO_CONTEXT;
 };
 
 // One context. Currency is per thread: MakeCurrent binds it to the calling thread, which fails

@@ -144,7 +144,9 @@ namespace {
 HRESULT fillLevels(IDirect3DTexture8* texture, UINT first, const d3dx8::ArgbImage& image, const PALETTEENTRY* palette,
                    DWORD filter, DWORD mipFilter)
 {
-    d3dx8::ArgbImage current = image;
+    // Each level is made from the one above; the first from the caller's image, without a copy.
+    d3dx8::ArgbImage current;
+    const d3dx8::ArgbImage* above = &image;
     const DWORD levels = texture->GetLevelCount();
     for (UINT level = first; level < levels; ++level) {
         if (level > first && (mipFilter & 0xFF) == D3DX_FILTER_NONE && mipFilter != D3DX_DEFAULT)
@@ -156,7 +158,8 @@ HRESULT fillLevels(IDirect3DTexture8* texture, UINT first, const d3dx8::ArgbImag
         D3DSURFACE_DESC desc;
         surface->GetDesc(&desc);
         const DWORD useFilter = level == first ? filter : (mipFilter == D3DX_DEFAULT ? D3DX_FILTER_BOX : mipFilter);
-        current = d3dx8::ResampleImage(current, desc.Width, desc.Height, useFilter);
+        current = d3dx8::ResampleImage(*above, desc.Width, desc.Height, useFilter);
+        above = &current;
         hr = d3dx8::WriteSurface(surface, nullptr, palette, current, D3DX_FILTER_NONE);
         surface->Release();
         if (FAILED(hr))

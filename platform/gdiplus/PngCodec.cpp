@@ -104,6 +104,10 @@ bool encode(png_structp png, png_infop info, PixelStore& pixels, Writer& w)
     const bool alpha = IsAlphaPixelFormat(pixels.format());
     const PixelFormat rowFormat = alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB;
     png_set_write_fn(png, &w, writeBytes, flushBytes);
+    // Two row filters and a middle compression level write rendered pictures about twice as fast
+    // as trying all five filters at the default level, for files a few per cent larger.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB | PNG_FILTER_UP);
+    png_set_compression_level(png, 4);
     png_set_IHDR(png, info, static_cast<png_uint_32>(pixels.width()), static_cast<png_uint_32>(pixels.height()), 8,
                  alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);

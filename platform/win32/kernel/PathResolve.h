@@ -15,7 +15,9 @@
 // A path that does not exist as written is looked up again component by component without regard
 // to case (code page 1252 case rules), because files written on Windows name one another without
 // regard to case. When several names on disk differ only in case, the first in byte order wins.
-// On-disk names that have no cp1252 form are matched only exactly.
+// On-disk names that have no cp1252 form are matched only exactly. Folder listings read for this
+// are kept while the folder's modification and change times stay the same (a folder changed in
+// the last few seconds is read afresh each time), so upper-cased names cost a stat per component.
 #pragma once
 
 #include "win32/kernel/Types.h"
