@@ -284,19 +284,10 @@ bool CP3DWriteCodec::WriteFile(const GUID& producer, uint8_t** block, uint32_t* 
     };
     const uint32_t entries = uint32_t(m_entries.size());
 
-    // The models' blobs and the pictures' encodings are most of the work. They are made first, on
-    // the codec's threads, each one on a single thread exactly as it would be made alone; the
-    // records below take them in file order.
-    const uint32_t images = uint32_t(m_images.size());
+    // The models' blobs are much of the work. They are made first, on the codec's threads, each
+    // on a single thread exactly as it would be made alone; the records take them in file order.
     std::vector<std::vector<uint8_t>> modelBlobs(entries);
-    std::vector<R3EImageEncodings> encodings(images);
-    RunParallel(size_t(images) + entries, R3ECodecThreads(), [&](size_t i) {
-        // The pictures first: they are the larger pieces, so the threads end together.
-        if (i < images)
-            encodings[i] = EncodeImage(m_images[i], m_params);
-        else
-            modelBlobs[i - images] = SaveModelBlob(uint32_t(i - images));
-    });
+    RunParallel(entries, R3ECodecThreads(), [&](size_t e) { modelBlobs[e] = SaveModelBlob(uint32_t(e)); });
 
     file.WriteFileHeader(producer, nullptr);
     for (uint32_t e = 0; e < entries; ++e)
@@ -356,6 +347,10 @@ bool CP3DWriteCodec::WriteFile(const GUID& producer, uint8_t** block, uint32_t* 
             return false;
     }
     flush();
+    // The pictures likewise, once the scene records have registered theirs.
+    const uint32_t images = uint32_t(m_images.size());
+    std::vector<R3EImageEncodings> encodings(images);
+    RunParallel(images, R3ECodecThreads(), [&](size_t m) { encodings[m] = EncodeImage(m_images[m], m_params); });
     for (uint32_t m = 0; m < images; ++m) {
         if (!WriteImageRecord(records, m_images[m], m_params, encodings[m]))
             return false;
