@@ -118,3 +118,23 @@ private:
     size_t m_position = 0;
     bool m_ok = true;
 };
+
+// Reads the head of a tagged record of one fixed layout: four tag bytes, then the record's byte
+// count (u32), then its fields. The record is copied into `image`, the layout as this build writes
+// it: fields that a shorter record does not hold stay zero, bytes beyond the image are ignored.
+// False when the tag differs or the record states more bytes than `available`; the stated count
+// goes to `stated`.
+inline bool ReadTaggedRecord(const void* data, size_t available, const char (&tag)[4], uint8_t* image,
+                             size_t imageSize, uint32_t& stated)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (!bytes || available < 8 || std::memcmp(bytes, tag, 4) != 0)
+        return false;
+    const uint32_t size = LoadU32(bytes + 4);
+    if (size > available)
+        return false;
+    std::memset(image, 0, imageSize);
+    std::memcpy(image, bytes, size < imageSize ? size : imageSize);
+    stated = size;
+    return true;
+}

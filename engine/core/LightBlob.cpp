@@ -4,9 +4,7 @@
 #include "engine/core/BlobWriter.h"
 #include "engine/core/EngineArrays.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -89,15 +87,11 @@ bool LightDescFromBlob(const void* blob, uint32_t available, LightDescStruct_TYP
     LightDescSetDefaults(desc);
     if (stated)
         *stated = 0;
-    const auto* source = static_cast<const uint8_t*>(blob);
-    if (!source || available < 8 || std::memcmp(source, kTag, 4) != 0)
-        return false;
-    const uint32_t size = LoadU32(source + 4);
     // A blob that ends before the size it states is damaged.
-    if (size > available)
+    uint8_t bytes[kLightBlobSize];
+    uint32_t size = 0;
+    if (!ReadTaggedRecord(blob, available, kTag, bytes, sizeof bytes, size))
         return false;
-    uint8_t bytes[kLightBlobSize] = {};
-    std::memcpy(bytes, source, std::min(size, kLightBlobSize));
     if (stated)
         *stated = size;
 

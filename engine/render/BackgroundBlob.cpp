@@ -7,8 +7,6 @@
 #include "engine/core/IP3DMatBlobReplaceName.h"
 #include "engine/render/Texture_.h"
 
-#include <algorithm>
-#include <cstring>
 #include <new>
 
 namespace {
@@ -53,15 +51,11 @@ bool ReadBackgroundBlob(const void* blob, uint32_t size, BackgroundDescStruct_TY
     BackgroundDescSetDefaults(desc);
     names->clear();
     *consumed = 0;
-    const auto* bytes = static_cast<const uint8_t*>(blob);
-    if (!bytes || size < 8 || std::memcmp(bytes, kTag, 4) != 0)
-        return false;
-    const uint32_t fixed = LoadU32(bytes + 4);
-    if (fixed > size)
-        return false;
     // Fields beyond the stated fixed size keep their defaults' zero bytes.
-    uint8_t image[kBackgroundBlobFixedSize] = {};
-    std::memcpy(image, bytes, std::min(fixed, kBackgroundBlobFixedSize));
+    uint8_t image[kBackgroundBlobFixedSize];
+    uint32_t fixed = 0;
+    if (!ReadTaggedRecord(blob, size, kTag, image, sizeof image, fixed))
+        return false;
     BlobReader r(image, sizeof image);
     r.Seek(8);
     desc->type = r.U32();
@@ -82,7 +76,7 @@ bool ReadBackgroundBlob(const void* blob, uint32_t size, BackgroundDescStruct_TY
     desc->rectBottom = r.F32();
 
     // Every name takes at least its terminator, so the count cannot outrun the blob.
-    BlobReader nameReader(bytes, size);
+    BlobReader nameReader(blob, size);
     nameReader.Seek(fixed);
     for (uint32_t i = 0; i < count; ++i) {
         const char* name = nameReader.CStringInPlace();

@@ -8,6 +8,7 @@
 // places included, so that applications built against it agree on the layout.
 #pragma once
 
+#include "framework/core/FactoryClasses.h"
 #include "mfc/StringT.h"
 #include "mfc/WinApp.h"
 #include "win32/user/WindowPos.h"
@@ -32,19 +33,6 @@ struct IDragManager;
 class CAFDragManager;
 class CAFSplashDisplay;
 class CABMaterialCacheFile;
-
-// Framework windows made by the application's factories; their classes live in the libraries
-// above this one.
-class CAFTextureFileDialog;
-class CListFrameWithTBs;
-class CTreeFrame;
-class CDashStyleCB;
-class CCLVIWithEditLabel;
-class CAFDialogContainer;
-struct INodeDatabase;
-struct INodeConstructor;
-class CAFDlgHierarchyViewer;
-struct CAFHierarchyViewerSettings;
 
 // Called once for every registered object at the start of the application's exit.
 struct IPreAppExitCleaner {

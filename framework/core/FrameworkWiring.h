@@ -7,21 +7,12 @@
 // is reported to the debugger output and listed by AFMissingFrameworkPieces.
 #pragma once
 
+#include "framework/core/FactoryClasses.h"
 #include "mfc/StringT.h"
 
 #include <vector>
 
 class CWnd;
-class CAFTextureFileDialog;
-class CListFrameWithTBs;
-class CTreeFrame;
-class CDashStyleCB;
-class CCLVIWithEditLabel;
-class CAFDialogContainer;
-struct INodeDatabase;
-struct INodeConstructor;
-class CAFDlgHierarchyViewer;
-struct CAFHierarchyViewerSettings;
 
 struct AFFrameworkPieces {
     // The toolbar manager, for the easy-mode switch and the placement restore.

@@ -1,6 +1,7 @@
 #include "com/Storage.h"
 
-#include <atomic>
+#include "com/ComObject.h"
+
 #include <cwctype>
 #include <memory>
 #include <mutex>
@@ -64,28 +65,9 @@ struct Node {
     }
 };
 
-class MemoryStorage final : public IStorage {
+class MemoryStorage final : public korvelin::com::ComObject<IStorage, IID_IStorage> {
 public:
     MemoryStorage(std::shared_ptr<Node> node, DWORD mode) : node_(std::move(node)), mode_(mode) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-    {
-        if (!object) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IStorage) {
-            AddRef();
-            *object = static_cast<IStorage*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        ULONG n = --refs_;
-        if (n == 0) delete this;
-        return n;
-    }
 
     HRESULT STDMETHODCALLTYPE CreateStream(const OLECHAR* name, DWORD mode, DWORD, DWORD, IStream** out) override
     {
@@ -162,7 +144,7 @@ public:
     }
 
 private:
-    ~MemoryStorage() = default;
+    ~MemoryStorage() override = default;
 
     HRESULT checkCreate(const OLECHAR* name, DWORD mode) const
     {
@@ -194,7 +176,6 @@ private:
         return S_OK;
     }
 
-    std::atomic<ULONG> refs_{1};
     std::shared_ptr<Node> node_;
     DWORD mode_;
 };

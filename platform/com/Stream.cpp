@@ -1,10 +1,10 @@
 #include "com/Stream.h"
 
+#include "com/ComObject.h"
 #include "win32/kernel/GlobalMemory.h"
 #include "win32/kernel/LastError.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -54,7 +54,7 @@ struct SharedBlock {
     }
 };
 
-class HGlobalStream final : public IStream {
+class HGlobalStream final : public korvelin::com::ComObject<IStream, IID_ISequentialStream, IID_IStream> {
 public:
     explicit HGlobalStream(std::shared_ptr<SharedBlock> block, ULONGLONG position = 0)
         : block_(std::move(block)), position_(position)
@@ -62,27 +62,6 @@ public:
     }
 
     HGLOBAL handle() const { return block_->mem; }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ISequentialStream || riid == IID_IStream) {
-            *object = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* pcbRead) override
     {
@@ -205,11 +184,10 @@ public:
     }
 
 private:
-    ~HGlobalStream() = default;
+    ~HGlobalStream() override = default;
 
     std::shared_ptr<SharedBlock> block_;
     ULONGLONG position_;
-    std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "d3dx8/D3DXMesh.h"
 
+#include "com/ComObject.h"
 #include "d3dx8/MeshOptimizer.h"
 #include "d3dx8/MeshTopology.h"
 #include "d3dx8/VertexFormat.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -50,7 +50,7 @@ HRESULT createVertexBuffer(IDirect3DDevice8* device, DWORD options, DWORD fvf, U
     return device->CreateVertexBuffer(bytes, usage, fvf, pool, out);
 }
 
-class Mesh final : public ID3DXMesh {
+class Mesh final : public korvelin::com::ComObject<ID3DXMesh, IID_ID3DXBaseMesh, IID_ID3DXMesh> {
 public:
     static HRESULT create(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDirect3DDevice8* device, Mesh** out)
     {
@@ -90,28 +90,6 @@ public:
         }
         *out = mesh;
         return S_OK;
-    }
-
-    // IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ID3DXBaseMesh || riid == IID_ID3DXMesh) {
-            *object = static_cast<ID3DXMesh*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
     }
 
     // ID3DXBaseMesh
@@ -439,7 +417,7 @@ private:
         device_->AddRef();
     }
 
-    ~Mesh()
+    ~Mesh() override
     {
         if (indexBuffer_)
             indexBuffer_->Release();
@@ -531,7 +509,6 @@ private:
         }
     }
 
-    std::atomic<ULONG> references_{1};
     IDirect3DDevice8* device_;
     DWORD options_;
     DWORD fvf_;

@@ -1,5 +1,6 @@
 #include "shell/ShellFolder.h"
 
+#include "com/ComObject.h"
 #include "gdiplus/Gdiplus.h"
 #include "win32/gdi/Gdi.h"
 #include "win32/kernel/CodePage.h"
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cwchar>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -112,28 +112,9 @@ std::string findThumbnail(const std::string& hostPath, int wanted)
     return best;
 }
 
-class ThumbnailExtractor final : public IExtractImage {
+class ThumbnailExtractor final : public korvelin::com::ComObject<IExtractImage, IID_IExtractImage> {
 public:
     explicit ThumbnailExtractor(std::string hostPath) : path_(std::move(hostPath)) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-    {
-        if (!object) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IExtractImage) {
-            *object = static_cast<IExtractImage*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE GetLocation(LPWSTR pathBuffer, DWORD pathChars, DWORD* priority, const SIZE* size, DWORD,
                                           DWORD* flags) override
@@ -168,7 +149,7 @@ public:
     }
 
 private:
-    ~ThumbnailExtractor() = default;
+    ~ThumbnailExtractor() override = default;
 
     HRESULT scaledPicture(const std::string& thumbnail, HBITMAP* bitmap) const
     {
@@ -192,33 +173,13 @@ private:
         return S_OK;
     }
 
-    std::atomic<ULONG> refs_{1};
     std::string path_;
     SIZE size_{0, 0};
 };
 
-class FileFolder final : public IShellFolder {
+class FileFolder final : public korvelin::com::ComObject<IShellFolder, IID_IShellFolder> {
 public:
     explicit FileFolder(std::string hostFolder) : folder_(std::move(hostFolder)) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-    {
-        if (!object) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IShellFolder) {
-            *object = static_cast<IShellFolder*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE GetUIObjectOf(HWND, UINT count, PCUITEMID_CHILD const* children, REFIID riid, UINT*,
                                             void** object) override
@@ -232,8 +193,7 @@ public:
     }
 
 private:
-    ~FileFolder() = default;
-    std::atomic<ULONG> refs_{1};
+    ~FileFolder() override = default;
     std::string folder_;
 };
 

@@ -2,41 +2,19 @@
 // (header, chunks, end chunk) read into engine objects, lights and player records on a started
 // engine. The chunks' checksums are set right before reading, so that damaged sizes, bzip2
 // streams and records get past them; the container target checks the checksums themselves.
-#include "FuzzFolder.h"
-#include "MemoryDirect3D.h"
+#include "ProjectReadFuzz.h"
 #include "projectfile/CP3DCodec.h"
-#include "projectfile/ReadR3E.h"
-
-#include "engine/core/AllGlobals_.h"
-#include "engine/core/Light_.h"
-#include "engine/render/ObjectInterface.h"
-#include "gdiplus/Gdiplus.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace {
 
 // The fixtures' producer and the two the player accepts.
-const GUID kTestProducer = {0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}};
 const GUID kDesignProducer = {0xDBC6CF11, 0x5657, 0x4893, {0xA0, 0x2D, 0x7B, 0x27, 0xFA, 0x4A, 0xBA, 0x82}};
 const GUID kPublisherProducer = {0x5B3F54BB, 0x7B2A, 0x46EA, {0x81, 0xB0, 0x84, 0xDA, 0x5E, 0xD3, 0x0C, 0x8C}};
-const GUID* const kAccepted[] = {&kTestProducer, &kDesignProducer, &kPublisherProducer, nullptr};
-
-struct Engine {
-    Engine()
-    {
-        Gdiplus::GdiplusStartupInput input;
-        ULONG_PTR token = 0;
-        Gdiplus::GdiplusStartup(&token, &input, nullptr);
-        TVStart(nullptr);
-    }
-    // Files that records name.
-    fuzzfolder::Folder folder;
-    rendertest::MemoryDirect3D d3d;
-};
+const GUID* const kAccepted[] = {&fuzzproject::kTestProducer, &kDesignProducer, &kPublisherProducer, nullptr};
 
 uint32_t U32(const std::vector<uint8_t>& b, size_t at)
 {
@@ -68,30 +46,10 @@ void SetChunkChecksums(std::vector<uint8_t>& bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Engine engine;
+    fuzzproject::StartEngine();
     std::vector<uint8_t> bytes(data, data + size);
     SetChunkChecksums(bytes);
     bytes.shrink_to_fit();
-
-    tolmVector<Object_*> objects;
-    tolmVector<Light_*> lights;
-    R3EStartView startView = {};
-    tolmVector<R3EViewpoint> viewpoints;
-    R3ELightSettings settings = {};
-    R3EEnvironment environment = {};
-    R3EFloorTables floors;
-    uint32_t timeLow = 0, timeHigh = 0;
-    if (ReadR3EFromMemory(bytes.data(), uint32_t(bytes.size()), &objects, &lights, &startView, &viewpoints,
-                          &settings, &environment, &floors, &timeLow, &timeHigh, kAccepted) == S_OK) {
-        for (Object_*& object : objects.GetArray())
-            if (object)
-                ReleaseObject(&object);
-        for (Light_*& light : lights.GetArray())
-            ReleaseLight(&light);
-        FreeR3EEnvironment(&environment);
-    } else if (objects.GetArray().size() != 0) {
-        // A file that does not read hands out nothing.
-        __builtin_trap();
-    }
+    fuzzproject::ReadAndRelease(bytes, kAccepted);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "ScriptedDirect3D.h"
 
+#include "com/ComObject.h"
 #include "win32/kernel/Modules.h"
 
 #include <cstring>
@@ -10,24 +11,10 @@ namespace {
 
 ScriptedDirect3D* g_current = nullptr;
 
-class ScriptedD3D final : public IDirect3D8 {
+class ScriptedD3D final : public korvelin::com::ComObject<IDirect3D8> {
 public:
     explicit ScriptedD3D(ScriptedDirect3D& script) : m_script(script) { ++m_script.liveObjects; }
-    ~ScriptedD3D() { --m_script.liveObjects; }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override
-    {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    ~ScriptedD3D() override { --m_script.liveObjects; }
 
     UINT GetAdapterCount() override { return static_cast<UINT>(m_script.adapters.size()); }
     HRESULT GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIFIER8* id) override
@@ -101,7 +88,6 @@ public:
 
 private:
     ScriptedDirect3D& m_script;
-    std::atomic<ULONG> m_refs{1};
 };
 
 IDirect3D8* WINAPI ScriptedCreate(UINT version)

@@ -1,5 +1,6 @@
 #include "MemoryDirect3D.h"
 
+#include "com/ComObject.h"
 #include "win32/kernel/Modules.h"
 
 #include <algorithm>
@@ -12,27 +13,9 @@ namespace {
 
 MemoryDirect3D* g_current = nullptr;
 
+// Reference counted; asked for another interface, it answers IUnknown only.
 template <class Interface>
-class Counted : public Interface {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override
-    {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    virtual ~Counted() = default;
-
-private:
-    std::atomic<ULONG> m_refs{1};
-};
+using Counted = korvelin::com::ComObject<Interface>;
 
 // A device resource: counts itself on its device while it lives.
 template <class Interface>

@@ -1,5 +1,7 @@
 #include "FakeDevice.h"
 
+#include "com/ComObject.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -8,27 +10,9 @@ namespace testing_d3dx8 {
 
 namespace {
 
-template <typename Interface>
-class Counted : public Interface {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override
-    {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    virtual ~Counted() = default;
-
-private:
-    ULONG references_ = 1;
-};
+// Reference counted; asked for another interface, it answers IUnknown only.
+template <class Interface>
+using Counted = korvelin::com::ComObject<Interface>;
 
 class VertexBuffer final : public Counted<IDirect3DVertexBuffer8> {
 public:
