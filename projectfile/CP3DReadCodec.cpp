@@ -28,7 +28,11 @@ using BlobStorageData = CP3DCodec::BlobStorageData;
 namespace {
 
 // Slots beyond this are taken as damage: the object list would need billions of empty entries.
-constexpr uint32_t kMaxSlot = (1u << 22) - 1;
+// Fuzz builds set a smaller limit: four million entries filled one by one cost seconds there.
+#ifndef PROJECTFILE_MAX_SLOT
+#define PROJECTFILE_MAX_SLOT ((1u << 22) - 1)
+#endif
+constexpr uint32_t kMaxSlot = PROJECTFILE_MAX_SLOT;
 
 void ReleaseModel(Model_*& model)
 {

@@ -10,8 +10,12 @@ namespace d3dx8 {
 
 namespace {
 
-// Larger images are refused rather than allocated.
-constexpr uint64_t kMaxPixels = 64ull * 1024 * 1024;
+// Larger images are refused rather than allocated. Fuzz builds set a smaller limit: a truncated
+// JPEG of a hundred bytes that declares a large frame decodes to grey rows for seconds.
+#ifndef D3DX8_MAX_PIXELS
+#define D3DX8_MAX_PIXELS (64ull * 1024 * 1024)
+#endif
+constexpr uint64_t kMaxPixels = D3DX8_MAX_PIXELS;
 
 uint32_t u32(const BYTE* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 uint16_t u16(const BYTE* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
