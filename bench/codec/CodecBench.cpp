@@ -13,7 +13,7 @@
 #include "engine/core/Light_.h"
 #include "engine/render/MaterialDesc.h"
 #include "engine/render/Material_.h"
-#include "engine/render/DeviceSpecificModelData_.h"
+#include "engine/render/DeviceModelData.h"
 #include "engine/render/Model_.h"
 #include "engine/render/TLXMesh_.h"
 #include "engine/render/ObjectInterface.h"

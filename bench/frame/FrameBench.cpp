@@ -18,7 +18,7 @@
 #include "d3d8/Statistics.h"
 #include "engine/core/View_.h"
 #include "engine/import/ModelFileEntry.h"
-#include "engine/render/DeviceSpecificModelData_.h"
+#include "engine/render/DeviceModelData.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Model_.h"
 #include "engine/render/ObjectInterface.h"

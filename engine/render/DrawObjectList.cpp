@@ -2,7 +2,7 @@
 
 #include "engine/core/Light_.h"
 #include "engine/render/CellCuller.h"
-#include "engine/render/DeviceSpecificModelData_.h"
+#include "engine/render/DeviceModelData.h"
 #include "engine/render/Impostors.h"
 #include "engine/render/LightFlares.h"
 #include "engine/render/Material_.h"

@@ -9,7 +9,7 @@
 #include "engine/core/View_.h"
 #include "engine/render/BackG_.h"
 #include "engine/render/CBackBWnd.h"
-#include "engine/render/DeviceSpecificModelData_.h"
+#include "engine/render/DeviceModelData.h"
 #include "engine/render/LightBufferPasses.h"
 #include "engine/render/LightBufferRecord.h"
 #include "engine/render/LightBufferSettings.h"

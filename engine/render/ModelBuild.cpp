@@ -2,7 +2,7 @@
 // vertices with 16-bit indices, so a larger model is split into pieces with a mesh each.
 #include "engine/core/AllGlobals_.h"
 #include "engine/core/Device_.h"
-#include "engine/render/DeviceSpecificModelData_.h"
+#include "engine/render/DeviceModelData.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Model_.h"
 #include "engine/render/TLXMesh_.h"

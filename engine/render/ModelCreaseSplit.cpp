@@ -2,7 +2,7 @@
 // normals differ by less than the crease angle, so that the rebuilt normals are smooth within each
 // group of faces and hard across creases.
 #include "engine/render/AnimationFunctions.h"
-#include "engine/render/DeviceSpecificModelData_.h"
+#include "engine/render/DeviceModelData.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Model_.h"
 #include "engine/render/TLXMesh_.h"

@@ -3,7 +3,7 @@
 #include "engine/core/AllGlobals_.h"
 #include "engine/core/BlobWriter.h"
 #include "engine/core/EngineArrays.h"
-#include "engine/render/DeviceSpecificModelData_.h"
+#include "engine/render/DeviceModelData.h"
 #include "engine/render/EncodeCompressedMesh.h"
 #include "engine/render/Material_.h"
 #include "engine/render/MergeMaterial.h"

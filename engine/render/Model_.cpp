@@ -5,7 +5,7 @@
 #include "engine/core/BackBufferPart_.h"
 #include "engine/core/Device_.h"
 #include "engine/render/AnimationFunctions.h"
-#include "engine/render/DeviceSpecificModelData_.h"
+#include "engine/render/DeviceModelData.h"
 #include "engine/render/LoadRecordAttach.h"
 #include "engine/render/Material_.h"
 #include "engine/render/MergeMaterial.h"

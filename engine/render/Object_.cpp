@@ -4,7 +4,7 @@
 #include "engine/core/Light_.h"
 #include "engine/core/View_.h"
 #include "engine/render/AnimationFunctions.h"
-#include "engine/render/DeviceSpecificModelData_.h"
+#include "engine/render/DeviceModelData.h"
 #include "engine/render/LightBufferRecord.h"
 #include "engine/render/Material_.h"
 #include "engine/render/MergeMaterial.h"

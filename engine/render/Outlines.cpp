@@ -2,7 +2,7 @@
 
 #include "engine/core/View_.h"
 #include "engine/render/AnimationFunctions.h"
-#include "engine/render/DeviceSpecificModelData_.h"
+#include "engine/render/DeviceModelData.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Model_.h"
 #include "engine/render/Object_.h"

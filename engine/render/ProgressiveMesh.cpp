@@ -2,7 +2,7 @@
 
 #include "engine/core/AllGlobals_.h"
 #include "engine/core/Device_.h"
-#include "engine/render/DeviceSpecificModelData_.h"
+#include "engine/render/DeviceModelData.h"
 #include "engine/render/Model_.h"
 #include "engine/render/TLXMesh_.h"
 

@@ -5,7 +5,7 @@
 
 #include "engine/core/AllGlobals_.h"
 #include "engine/core/View_.h"
-#include "engine/render/DeviceSpecificModelData_.h"
+#include "engine/render/DeviceModelData.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Model_.h"
 #include "engine/render/Object_.h"

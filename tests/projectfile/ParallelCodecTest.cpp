@@ -2,7 +2,7 @@
 // the same compressed bytes, the same decoded bytes, the same records, also for damaged streams.
 #include "ProjectFixture.h"
 
-#include "engine/render/DeviceSpecificModelData_.h"
+#include "engine/render/DeviceModelData.h"
 #include "engine/render/ModelInterface.h"
 #include "engine/render/Model_.h"
 #include "engine/render/ObjectInterface.h"

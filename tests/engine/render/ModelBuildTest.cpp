@@ -1,6 +1,6 @@
 #include "RenderFixture.h"
 
-#include "engine/render/DeviceSpecificModelData_.h"
+#include "engine/render/DeviceModelData.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Model_.h"
 #include "engine/render/TLXMesh_.h"

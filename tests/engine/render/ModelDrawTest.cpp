@@ -1,7 +1,7 @@
 #include "SceneFixture.h"
 
 #include "engine/core/Light_.h"
-#include "engine/render/DeviceSpecificModelData_.h"
+#include "engine/render/DeviceModelData.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Object_.h"
 #include "engine/render/ObjectInterface.h"

@@ -2,7 +2,7 @@
 #include "TestData.h"
 
 #include "engine/core/AllLoaders_.h"
-#include "engine/render/DeviceSpecificModelData_.h"
+#include "engine/render/DeviceModelData.h"
 #include "engine/render/Material_.h"
 #include "engine/render/ModelInterface.h"
 #include "engine/render/Object_.h"

@@ -1,6 +1,6 @@
 #include "SceneFixture.h"
 
-#include "engine/render/DeviceSpecificModelData_.h"
+#include "engine/render/DeviceModelData.h"
 #include "engine/render/ModelInterface.h"
 #include "engine/render/ObjectInterface.h"
 #include "engine/render/Object_.h"

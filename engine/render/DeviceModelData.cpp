@@ -1,4 +1,4 @@
-#include "engine/render/DeviceSpecificModelData_.h"
+#include "engine/render/DeviceModelData.h"
 
 #include "engine/core/AllGlobals_.h"
 #include "engine/render/AnimationFunctions.h"
