@@ -341,7 +341,13 @@ void VrmlImporter::Release()
     if (m_sceneGraph) {
         SceneGraph* sceneGraph = m_sceneGraph;
         m_sceneGraph = nullptr;
+#ifdef VRML_DELETE_ON_CALLER_THREAD
+        // Fuzz builds: a thread per input cost more than the import itself (its stack and the
+        // sanitizers' records are mapped and unmapped every time).
+        HANDLE thread = nullptr;
+#else
         HANDLE thread = CreateThread(nullptr, 0, DeleteSceneGraphThread, sceneGraph, CREATE_SUSPENDED, nullptr);
+#endif
         if (thread) {
             SetThreadPriority(thread, THREAD_PRIORITY_LOWEST);
             KeepDeletionThread(thread);
