@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace fuzzfolder {
 
@@ -37,3 +39,33 @@ private:
 };
 
 }  // namespace fuzzfolder
+
+// The target moves into its folder at its first input, after which a folder or file named on the
+// command line relative to where it started would no longer be found: such names (and the
+// artifact options') are made absolute before the fuzzer or the replay reads them. A target
+// includes this header once, in the file of its entry point.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static std::vector<std::string> args;
+    static std::vector<char*> pointers;
+    static const char* const pathOptions[] = {"-artifact_prefix=", "-exact_artifact_path="};
+    for (int i = 0; i < *argc; ++i) {
+        std::string arg = (*argv)[i];
+        std::error_code error;
+        if (i > 0 && !arg.empty() && arg[0] != '-') {
+            arg = std::filesystem::absolute(arg, error).string();
+        } else {
+            for (const char* option : pathOptions) {
+                const size_t length = std::strlen(option);
+                if (arg.compare(0, length, option) == 0 && arg.size() > length && arg[length] != '/')
+                    arg = option + std::filesystem::absolute(arg.substr(length), error).string();
+            }
+        }
+        args.push_back(error ? (*argv)[i] : arg);
+    }
+    for (std::string& arg : args)
+        pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+    *argv = pointers.data();
+    return 0;
+}
