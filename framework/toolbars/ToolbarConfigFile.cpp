@@ -81,6 +81,7 @@ public:
         return out;
     }
     void Skip(uint64_t count) { m_at += static_cast<size_t>(std::min<uint64_t>(count, m_size - m_at)); }
+    size_t Remaining() const { return m_size - m_at; }
 
 private:
     const uint8_t* m_bytes;
@@ -303,6 +304,12 @@ bool CAFToolBarManager::ReadConfigData(const uint8_t* bytes, size_t size)
             for (int k = 0; k < 3; ++k) {
                 lists[k]->clear();
                 for (uint32_t i = 0; i < counts[k]; ++i) {
+                    // A file that ends inside the lists keeps the entries it holds; the counts
+                    // of a damaged file do not make up entries of zeros.
+                    if (in.Remaining() < 8) {
+                        in.Skip(8);
+                        break;
+                    }
                     AFToolBarLayoutEntry entry;
                     entry.originBarId = static_cast<int32_t>(in.U16());
                     entry.id = static_cast<int32_t>(in.U16());

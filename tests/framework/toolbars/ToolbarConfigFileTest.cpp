@@ -117,10 +117,18 @@ TEST(ToolbarConfigFile, DamagedFilesAreReadAsFarAsTheyGo)
     EXPECT_TRUE(record.layoutListsReady);
     EXPECT_EQ(8u, manager.GetLoadedChunk(CAFToolBarManager::kVisibilityChunk).size());
 
-    // The file cut at every length: nothing is read outside it.
-    for (size_t n = 0; n < good.b.size(); ++n) {
-        const std::vector<uint8_t> cut(good.b.begin(), good.b.begin() + static_cast<std::ptrdiff_t>(n));
-        manager.ReadConfigData(cut.data(), cut.size());
+    // The file cut at every length: nothing is read outside it, and the lists hold only the
+    // entries there are, whatever the counts say.
+    Bytes large = good;
+    large.b[good.b.size() - 2 - 8 - 6] = 0xFF;  // item count 65535
+    large.b[good.b.size() - 2 - 8 - 5] = 0xFF;
+    const Bytes* files[] = {&good, &large};
+    for (const Bytes* file : files) {
+        for (size_t n = 0; n < file->b.size(); ++n) {
+            const std::vector<uint8_t> cut(file->b.begin(), file->b.begin() + static_cast<std::ptrdiff_t>(n));
+            manager.ReadConfigData(cut.data(), cut.size());
+            EXPECT_LE(record.itemLayout.size(), 1u) << n;
+        }
     }
 
     struct Case {
