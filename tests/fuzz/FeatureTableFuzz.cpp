@@ -1,10 +1,9 @@
 // libFuzzer entry for the feature overlay reader and the shell-link reader: any bytes are taken
 // or refused without reading past them, and an overlay only ever clears bits.
+#include "FuzzFolder.h"
 #include "framework/core/FeatureManager.h"
 #include "framework/core/ShellLinks.h"
 #include "win32/kernel/PathResolve.h"
-
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +14,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The overlay's toolbar and menu files and the link go to a folder in memory.
+    static const fuzzfolder::Folder folder;
     const std::vector<uint8_t> bytes(data, data + size);
     CABFeatureManagerInterface* features = GetFeatureManager();
     CString toolbar;
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const CString& file : {toolbar, menu})
         if (!file.IsEmpty()) std::filesystem::remove(korvelin::HostPathOf(static_cast<LPCSTR>(file)));
 
-    static const std::string link = "/tmp/fuzz_framework_link_" + std::to_string(::getpid()) + ".lnk";
+    static const std::string link = folder.path() + "/fuzz.lnk";
     if (FILE* f = std::fopen(link.c_str(), "wb")) {
         if (!bytes.empty())
             std::fwrite(bytes.data(), 1, bytes.size(), f);
