@@ -5,6 +5,7 @@
 
 #include "FuzzFolder.h"
 #include "MemoryDirect3D.h"
+#include "projectfile/R3ECodecSettings.h"
 #include "projectfile/ReadR3E.h"
 
 #include "engine/core/AllGlobals_.h"
@@ -30,6 +31,14 @@ inline void StartEngine()
             ULONG_PTR token = 0;
             Gdiplus::GdiplusStartup(&token, &input, nullptr);
             TVStart(nullptr);
+            // Everything on the calling thread: for inputs this small, starting the codec's
+            // helper threads cost more than the reading, and one thread makes every run of an
+            // input the same. A fixed chunk limit spares asking the system for its free memory
+            // at every chunk.
+            R3ECodecSettings settings;
+            settings.threads = 1;
+            settings.chunkMemoryLimit = 256u << 20;
+            SetR3ECodecSettings(settings);
         }
         // Files that records name.
         fuzzfolder::Folder folder;
