@@ -38,10 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const fuzzfolder::Folder folder;
     static const std::string path = "fuzz_framework_cache.tlmat";
     CABMaterialCacheFile first(path.c_str());
-    if (!first.Load(bytes.data(), bytes.size())) {
-        first.Groups().clear();
+    // A damaged file keeps what was complete before the damage, which the store writes back and
+    // frees when it goes.
+    if (!first.Load(bytes.data(), bytes.size()))
         return 0;
-    }
     first.Write(path.c_str());
     CABMaterialCacheFile second(path.c_str());
     if (!sameItems(first, second)) __builtin_trap();
