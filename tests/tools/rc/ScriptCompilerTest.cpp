@@ -256,6 +256,14 @@ TEST(ScriptCompiler, ErrorsNameFileAndLine)
     for (const auto& tc : cases)
         EXPECT_EQ(errorOf(tc.script, files), tc.error) << tc.script;
 
+    // Expressions nested far deeper than any real script are refused, in resources and in #if.
+    for (const std::string& script : {"1 RCDATA BEGIN " + std::string(100000, '(') + "1 END",
+                                      "1 RCDATA BEGIN " + std::string(100000, '-') + "1 END",
+                                      "#if " + std::string(1000, '~') + "0\n#endif"})
+        EXPECT_EQ(errorOf(script, files), "/src/main.rc:1: expression nested too deeply");
+    EXPECT_EQ(errorOf("1 RCDATA BEGIN " + std::string(200, '(') + "7" + std::string(200, ')') + " END", files),
+              "");
+
     // A missing script names only the file.
     rc::MemoryFileSystem empty;
     try {

@@ -183,6 +183,15 @@ private:
     }
     int64_t unary()
     {
+        // Parentheses and prefix operators nest through here; refused past any real depth,
+        // before they run the compiler out of stack.
+        struct Level {
+            int& depth;
+            explicit Level(int& d) : depth(++d) {}
+            ~Level() { --depth; }
+        } level(depth_);
+        if (depth_ > 256)
+            fail("expression nested too deeply");
         if (accept("!"))
             return !unary();
         if (accept("~"))
@@ -214,6 +223,7 @@ private:
     const std::vector<Token>& t_;
     SourceLocation where_;
     size_t pos_ = 0;
+    int depth_ = 0;
 };
 
 }  // namespace

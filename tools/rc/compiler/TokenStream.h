@@ -71,6 +71,8 @@ private:
 
     Preprocessor& pp_;
     std::deque<Token> ahead_;
+    // Nesting of parentheses and prefix operators in the expression being read.
+    int depth_ = 0;
 };
 
 }  // namespace rc
