@@ -183,14 +183,9 @@ private:
     }
     int64_t unary()
     {
-        // Parentheses and prefix operators nest through here; refused past any real depth,
-        // before they run the compiler out of stack.
-        struct Level {
-            int& depth;
-            explicit Level(int& d) : depth(++d) {}
-            ~Level() { --depth; }
-        } level(depth_);
-        if (depth_ > 256)
+        // Every level of parentheses and every prefix operator passes here.
+        const ExpressionLevel level(depth_);
+        if (level.TooDeep())
             fail("expression nested too deeply");
         if (accept("!"))
             return !unary();

@@ -19,6 +19,21 @@
 
 namespace rc {
 
+// One level of nesting (a parenthesis or a prefix operator) in the expression being read, for as
+// long as it is read. Scripts nested deeper than any real one are refused before they run the
+// compiler out of stack.
+class ExpressionLevel {
+public:
+    explicit ExpressionLevel(int& depth) : depth_(++depth) {}
+    ~ExpressionLevel() { --depth_; }
+    ExpressionLevel(const ExpressionLevel&) = delete;
+    ExpressionLevel& operator=(const ExpressionLevel&) = delete;
+    bool TooDeep() const { return depth_ > 256; }
+
+private:
+    int& depth_;
+};
+
 class Preprocessor {
 public:
     Preprocessor(FileSystem& files, std::vector<std::string> includeDirs);

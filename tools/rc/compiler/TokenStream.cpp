@@ -146,15 +146,9 @@ Number TokenStream::multiplicative()
 
 Number TokenStream::unary()
 {
-    // Every level of parentheses and every prefix operator passes here: a script nested deeper
-    // than any real one gets an error instead of running the compiler out of stack.
-    constexpr int kMaxDepth = 256;
-    struct Level {
-        int& depth;
-        explicit Level(int& d) : depth(++d) {}
-        ~Level() { --depth; }
-    } level(depth_);
-    if (depth_ > kMaxDepth)
+    // Every level of parentheses and every prefix operator passes here.
+    const ExpressionLevel level(depth_);
+    if (level.TooDeep())
         error("expression nested too deeply");
     if (acceptPunct("-")) {
         Number v = unary();
