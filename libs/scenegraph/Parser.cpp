@@ -132,6 +132,8 @@ struct PendingRoute {
 // The file, or one PROTO body being expanded: its own DEF names and routes.
 struct Scope {
     ProtoScope* protos = nullptr;
+    // A name given to a node that was passed over maps to null: a USE of it yields no node and a
+    // ROUTE naming it is dropped, rather than failing as an undefined name would.
     std::unordered_map<std::string, Node*> defs;
     InstanceValues* is = nullptr;  // the values IS refers to; null outside PROTO bodies
     std::vector<PendingRoute> routes;
@@ -296,8 +298,8 @@ private:
     std::vector<NodeValue> parseNodeValues(Scope& scope, FieldType type, bool references);
     void bindIs(Scope& scope, Node& node, const Token& name, Field* field, const Token& target);
     // Extensions of other browsers are passed over rather than refused.
-    void skipUnknownValue(const Token& name);
-    void skipBalanced(const Token& open);
+    void skipUnknownValue(Scope& scope, const Token& name);
+    void skipBalanced(Scope& scope, const Token& open);
     void noteSkipped(const std::string& what, const Token& at);
 
     // --- PROTO -----------------------------------------------------------------------------------
@@ -415,8 +417,10 @@ NodeValue ParseRun::parseNodeStatement(Scope& scope, bool reference)
         take();
         const Token name = takeName("a node name after DEF");
         value.owned = parseNode(scope);
-        if (!value.owned)
+        if (!value.owned) {
+            scope.defs[name.text] = nullptr;
             return value;
+        }
         value.owned->setName(name.text);
         scope.defs[name.text] = value.owned.get();
     } else if (t.isWord("USE")) {
@@ -425,7 +429,9 @@ NodeValue ParseRun::parseNodeStatement(Scope& scope, bool reference)
         const auto it = scope.defs.find(name.text);
         if (it == scope.defs.end())
             fail("USE of undefined node '" + name.text + "'", name);
-        if (reference)
+        if (!it->second)
+            noteSkipped("USE " + name.text + " of a node passed over", name);
+        else if (reference)
             value.reference = it->second;
         else
             value.owned = instantiate(*it->second, name);
@@ -464,7 +470,7 @@ NodePtr ParseRun::parseNode(Scope& scope)
         // is left out of the scene.
         if (peek().kind != Token::Kind::OpenBrace)
             fail("unknown node type '" + type.text + "'", type);
-        skipBalanced(take());
+        skipBalanced(scope, take());
         noteSkipped("node type " + type.text, type);
         return nullptr;
     }
@@ -518,7 +524,7 @@ void ParseRun::parseNodeBody(Scope& scope, Node& node, const Proto* restrictTo)
             fail("'" + name.text + "' is an event and takes no value", name);
         if (!field && !restrictTo && !node.getProto() && node.getType() != NodeType::Script) {
             // A field a later standard or another browser added to a standard node.
-            skipUnknownValue(name);
+            skipUnknownValue(scope, name);
             noteSkipped(std::string(node.getTypeName()) + "." + name.text, name);
             continue;
         }
@@ -535,12 +541,17 @@ void ParseRun::noteSkipped(const std::string& what, const Token& at)
     mSink->skipped.push_back("line " + std::to_string(at.line) + ": " + what);
 }
 
-void ParseRun::skipBalanced(const Token& open)
+void ParseRun::skipBalanced(Scope& scope, const Token& open)
 {
-    // `open` was '{' or '['; skip up to its partner, counting every kind of bracket.
+    // `open` was '{' or '['; skip up to its partner, counting every kind of bracket. Names given
+    // inside are remembered as passed over.
     int depth = 1;
     while (depth > 0) {
         const Token t = take();
+        if (t.isWord("DEF") && peek().kind == Token::Kind::Word && !isKeyword(peek().text)) {
+            scope.defs[peek().text] = nullptr;
+            continue;
+        }
         switch (t.kind) {
         case Token::Kind::OpenBrace:
         case Token::Kind::OpenBracket:
@@ -558,7 +569,7 @@ void ParseRun::skipBalanced(const Token& open)
     }
 }
 
-void ParseRun::skipUnknownValue(const Token& name)
+void ParseRun::skipUnknownValue(Scope& scope, const Token& name)
 {
     // Without the field's type the value is read by its shape: a list, a node (DEF, USE or a
     // type with a body), a string, TRUE/FALSE/NULL, or a run of numbers.
@@ -570,7 +581,7 @@ void ParseRun::skipUnknownValue(const Token& name)
     };
     const Token& t = peek();
     if (t.kind == Token::Kind::OpenBracket) {
-        skipBalanced(take());
+        skipBalanced(scope, take());
     } else if (t.kind == Token::Kind::String) {
         take();
     } else if (t.isWord("TRUE") || t.isWord("FALSE") || t.isWord("NULL")) {
@@ -584,10 +595,10 @@ void ParseRun::skipUnknownValue(const Token& name)
     } else if (t.kind == Token::Kind::Word) {
         if (t.isWord("DEF")) {
             take();
-            takeName("a node name after DEF");
+            scope.defs[takeName("a node name after DEF").text] = nullptr;
         }
         takeWord("a node type");
-        skipBalanced(expect(Token::Kind::OpenBrace, "'{' after the node type"));
+        skipBalanced(scope, expect(Token::Kind::OpenBrace, "'{' after the node type"));
     } else {
         fail("expected a value for '" + name.text + "'", t);
     }
@@ -1091,6 +1102,12 @@ void ParseRun::resolveRoutes(Scope& scope)
         const auto to = scope.defs.find(pending.toNode);
         if (to == scope.defs.end())
             fail("ROUTE to undefined node '" + pending.toNode + "'", pending.at);
+        if (!from->second || !to->second) {
+            noteSkipped("ROUTE " + pending.fromNode + "." + pending.fromField + " TO " + pending.toNode + "." +
+                            pending.toField + " of a node passed over",
+                        pending.at);
+            continue;
+        }
         FieldType out = interfaceType(*from->second, pending.fromField, true);
         if (out == FieldType::Unknown)
             out = from->second->getEventOutType(pending.fromField);

@@ -459,3 +459,56 @@ TEST(Parser, ExtensionsOfOtherBrowsersArePassedOver)
     EXPECT_EQ(sgtest::countType(*scene, NodeType::Shape), 2u);  // the one inside the unknown node is gone
     EXPECT_EQ(scene->getParserResult().skipped.size(), 7u);
 }
+
+TEST(Parser, NamesOfNodesPassedOverStayKnown)
+{
+    // A name given to a node that was passed over (its type unknown, or inside an unknown node
+    // or field) is not an undefined name: a USE of it yields no node and a ROUTE naming it is
+    // dropped, and the rest of the file loads.
+    struct Case {
+        const char* text;
+        std::size_t shapes, boxes, routes;
+    } cases[] = {
+        // An extension's texture coordinates: the face set keeps its faces, without texCoord.
+        {R"(DEF TC TextureCoordinateGenerator { mode "SPHERE" }
+            Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] }
+                                              coordIndex [0 1 2] texCoord USE TC } }
+            Shape { geometry Box { } })",
+         2, 1, 0},
+        // Names inside an unknown node's body and inside an unknown field's value.
+        {R"(Extension { children [ DEF Inner Transform { children Shape { } } ] }
+            Box { hint DEF Hint HintNode { } }
+            Group { children [ USE Inner USE Hint Shape { } ] })",
+         1, 1, 0},
+        // Routes from and to such a node are dropped; the others stay.
+        {R"(DEF Clock TimeSensor { }
+            DEF Mover Transform { }
+            DEF Fx ParticleSystem { }
+            ROUTE Clock.fraction_changed TO Fx.set_fraction
+            ROUTE Fx.value_changed TO Mover.set_translation
+            ROUTE Mover.translation_changed TO Mover.set_translation)",
+         0, 0, 1},
+        // The last definition of a name counts, either way round.
+        {"DEF A Extension { } DEF A Box { } Shape { geometry USE A }", 1, 2, 0},
+        {"DEF A Box { } DEF A Extension { } Shape { geometry USE A }", 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        auto scene = sgtest::load(c.text);
+        ASSERT_TRUE(scene->isOK()) << c.text << "\n  gave: " << scene->getParserResult().getMessage();
+        EXPECT_EQ(sgtest::countType(*scene, NodeType::Shape), c.shapes) << c.text;
+        EXPECT_EQ(sgtest::countType(*scene, NodeType::Box), c.boxes) << c.text;
+        EXPECT_EQ(scene->getRoutes().size(), c.routes) << c.text;
+    }
+    auto scene = sgtest::load(cases[0].text);
+    const auto* faces = static_cast<IndexedFaceSetNode*>(scene->findNode(NodeType::IndexedFaceSet));
+    ASSERT_NE(faces, nullptr);
+    EXPECT_EQ(faces->getTexCoord(), nullptr);
+    EXPECT_EQ(faces->getNCoordIndex(), 3);
+    // What was passed over is listed, the USE with its line.
+    EXPECT_EQ(scene->getParserResult().skipped,
+              (std::vector<std::string>{"line 2: node type TextureCoordinateGenerator",
+                                        "line 4: USE TC of a node passed over"}));
+
+    // A name nobody gave is still an error.
+    EXPECT_FALSE(sgtest::load("Extension { } Shape { geometry USE Missing }")->isOK());
+}
