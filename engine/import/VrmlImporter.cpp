@@ -4,6 +4,7 @@
 #include "libs/scenegraph/AppearanceNodes.h"
 #include "libs/scenegraph/CommonNodes.h"
 #include "libs/scenegraph/GeometryNodes.h"
+#include "libs/scenegraph/GroupingNodes.h"
 #include "libs/scenegraph/LightNodes.h"
 #include "libs/scenegraph/SceneGraph.h"
 #include "libs/scenegraph/SceneLoadFromBuffer.h"
@@ -377,8 +378,14 @@ void VrmlImporter::ConvertNode(Node* node)
     default:
         break;
     }
-    for (Node* child = node->getChildNodes(); child; child = child->next())
-        ConvertNode(child);
+    // A Collision node's proxy stands in for its children in collision tests only; it is never
+    // drawn.
+    const Field* proxy = node->getType() == NodeType::Collision ? static_cast<CollisionNode*>(node)->getProxyField()
+                                                                 : nullptr;
+    for (Node* child = node->getChildNodes(); child; child = child->next()) {
+        if (!proxy || child->getParentField() != proxy)
+            ConvertNode(child);
+    }
 }
 
 void VrmlImporter::ConvertLight(Node* node)

@@ -251,6 +251,26 @@ TEST_F(VrmlImporterModels, AppearancesShareMaterials)
     ReleaseModel(model);
 }
 
+TEST_F(VrmlImporterModels, CollisionProxiesAreNotDrawn)
+{
+    // The proxy (a quad of two triangles) only stands in for collisions; the children (one
+    // triangle each) are drawn, also where the Collision node is used again.
+    const std::string proxy = "proxy Shape { geometry IndexedFaceSet { coord Coordinate {"
+                              " point [0 0 0, 9 0 0, 9 9 0, 0 9 0] } coordIndex [0 1 2 3] } }";
+    ModelFiles files;
+    Model_* model = nullptr;
+    ASSERT_EQ(S_OK, LoadVrml(files,
+                             "DEF C Collision { " + proxy + " children [ " + Shape("") + " ] }\n" +
+                                 "Transform { translation 0 0 5 children USE C }\n" +
+                                 "Collision { collide FALSE children [ " + Shape("") + " ] " + proxy + " }\n",
+                             &model));
+    ASSERT_NE(nullptr, model);
+    ASSERT_EQ(3u, model->m_partCount);
+    for (uint32_t part = 0; part < model->m_partCount; ++part)
+        EXPECT_EQ(1, model->m_parts[part].faceCount) << part;
+    ReleaseModel(model);
+}
+
 TEST_F(VrmlImporterModels, NormalsAreHandedOverOnlyWhenTheFirstVertexHasOne)
 {
     const std::string withNormals =
