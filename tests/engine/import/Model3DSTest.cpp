@@ -16,6 +16,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <iterator>
 
 namespace importtest {
@@ -365,6 +367,116 @@ TEST_F(Model3DSTest, MirroredMeshesKeepFacingOutAndUnitsFollowTheMasterScale)
     const float u = 2.0f * kInchesToMetres;
     const Triangle expected = {Corner{0, 0, 0, 0, 0}, Corner{0, 10 * u, 0, 0, 0}, Corner{-10 * u, 0, 0, 0, 0}};
     EXPECT_TRUE(Near(expected, t[0], 1e-5f));
+}
+
+// A model of separate parts as an exporter writes it: every mesh in world coordinates with the
+// matrix of its own axes, keyframer nodes with pivots under a group dummy and under each other
+// (listed out of order, with ids of their own), rest transforms that turn, scale and move, and a
+// part mirrored from another. At rest the parts sit where the editor put them: assembled.
+TEST_F(Model3DSTest, PartsUnderParentNodesWithPivotsLandAssembled)
+{
+    struct Part {
+        const char* name;
+        int16_t id, parent;
+        D3DXVECTOR3 pivot, position, axis;
+        float angle;
+        D3DXVECTOR3 scale;
+        bool mirrored;
+    };
+    const Part parts[] = {
+        {"Canopy", 7, 3, {0, 0, 1}, {2, 0, 3}, {0, 1, 0}, 0.2f, {1, 1, 1}, false},
+        {"$$$DUMMY", 1, -1, {5, 0, 0}, {100, 50, 20}, {0, 0, 1}, 0.5f, {2, 2, 2}, false},
+        {"Body", 3, 1, {10, 0, 2}, {3, 4, 5}, {1, 0, 0}, 0.3f, {1, 1.5f, 1}, false},
+        {"WingR", 4, 3, {0, -2, 0}, {-4, 6, 1}, {0, 1, 1}, -0.7f, {1, 1, 1}, false},
+        {"WingL", 5, 3, {0, 2, 0}, {-4, -6, 1}, {0, 1, -1}, 0.7f, {1, 1, 1}, true},
+    };
+    const float masterScale = 2.0f;
+    // World transform of each node at rest (row vectors): scale, turn (the keyframer's angle
+    // runs the other way), move, then the parent's.
+    std::map<int16_t, D3DXMATRIX> world;
+    std::function<D3DXMATRIX(int16_t)> worldOf = [&](int16_t id) {
+        if (auto found = world.find(id); found != world.end())
+            return found->second;
+        const Part& p = *std::find_if(std::begin(parts), std::end(parts), [&](const Part& q) { return q.id == id; });
+        D3DXMATRIX s, r, t;
+        D3DXMatrixScaling(&s, p.scale.x, p.scale.y, p.scale.z);
+        D3DXMatrixRotationAxis(&r, &p.axis, -p.angle);
+        D3DXMatrixTranslation(&t, p.position.x, p.position.y, p.position.z);
+        D3DXMATRIX m = s * r * t;
+        if (p.parent != -1)
+            m = m * worldOf(p.parent);
+        return world[id] = m;
+    };
+    // Each mesh: a wedge in its own axes, written in world coordinates. The node's frame sits at
+    // the pivot, so the mesh's axes are the node's moved back by it; a mirrored mesh's X axis runs
+    // the other way.
+    const std::vector<float> local = {0, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0, 1};
+    const std::vector<uint16_t> faces = {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3};
+    std::vector<Chunk> meshes, nodes;
+    for (const Part& p : parts) {
+        D3DXMATRIX unpivot;
+        D3DXMatrixTranslation(&unpivot, -p.pivot.x, -p.pivot.y, -p.pivot.z);
+        D3DXMATRIX axes = unpivot * worldOf(p.id);
+        if (p.mirrored) {
+            axes._11 = -axes._11;
+            axes._12 = -axes._12;
+            axes._13 = -axes._13;
+        }
+        ASSERT_EQ(p.mirrored, D3DXMatrixDeterminant(&axes) < 0.0f);
+        std::vector<float> vertices;
+        for (size_t v = 0; v < local.size(); v += 3) {
+            const D3DXVECTOR3 corner(local[v], local[v + 1], local[v + 2]);
+            D3DXVECTOR3 placed;
+            D3DXVec3TransformCoord(&placed, &corner, &axes);
+            vertices.insert(vertices.end(), {placed.x, placed.y, placed.z});
+        }
+        Chunk matrix(0x4160);
+        for (int row = 0; row < 4; ++row)
+            matrix.F32s({axes.m[row][0], axes.m[row][1], axes.m[row][2]});
+        if (std::string(p.name) != "$$$DUMMY")
+            meshes.push_back(MeshObject(p.name, vertices, faces, {matrix}));
+        Chunk node = ObjectNode(p.id, p.name, p.parent,
+                                {Chunk(0xB013).F32s({p.pivot.x, p.pivot.y, p.pivot.z}),
+                                 p.parent == -1 ? Track(0xB020, {{0, p.position.x, p.position.y, p.position.z},
+                                                                 {30, p.position.x, p.position.y, p.position.z + 50}})
+                                                : Track(0xB020, {{0, p.position.x, p.position.y, p.position.z}}),
+                                 Track(0xB021, {{0, p.angle, p.axis.x, p.axis.y, p.axis.z}}),
+                                 Track(0xB022, {{0, p.scale.x, p.scale.y, p.scale.z}})});
+        nodes.push_back(node);
+    }
+    Chunk editor(0x3D3D), keyframer(0xB000);
+    editor.Add(Chunk(0x0100).F32(masterScale));
+    for (const Chunk& mesh : meshes)
+        editor.Add(mesh);
+    for (const Chunk& node : nodes)
+        keyframer.Add(node);
+    ModelPtr model = Build(Chunk(0x4D4D).Add(editor).Add(keyframer).Bytes());
+    ASSERT_TRUE(model);
+    ASSERT_EQ(4u, model->m_partCount);
+    // Parts follow the nodes' order; each lands on its mesh's world coordinates in metres.
+    const char* order[] = {"Canopy", "Body", "WingR", "WingL"};
+    for (uint32_t part = 0; part < 4; ++part) {
+        SCOPED_TRACE(order[part]);
+        const Mesh3DS& mesh = *std::find_if(scene.meshes.begin(), scene.meshes.end(),
+                                            [&](const Mesh3DS& m) { return m.name == order[part]; });
+        ExpectSameTriangles(Expected(mesh, nullptr, Scaling(masterScale * kInchesToMetres)),
+                            PartTriangles(model.get(), part), 1e-4f);
+    }
+    // The group flies up 50 inches in 2 s: at its start the animation leaves every part where it
+    // is, later all of them move together.
+    for (uint32_t part = 0; part < 4; ++part) {
+        for (float t : {0.0f, 2.0f}) {
+            D3DXMATRIX* m = nullptr;
+            AnimationGetNodeMatrix(model->m_parts[part].animationTrack, nullptr, t, &m);
+            ASSERT_TRUE(m);
+            D3DXMATRIX expected;
+            D3DXMatrixTranslation(&expected, 0, 0, t == 0.0f ? 0.0f : 50 * masterScale * kInchesToMetres);
+            for (int r = 0; r < 4; ++r) {
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_NEAR(expected.m[r][c], m->m[r][c], 1e-4f) << order[part] << " at " << t;
+            }
+        }
+    }
 }
 
 TEST_F(Model3DSTest, ScenesWithoutInstancesFail)
