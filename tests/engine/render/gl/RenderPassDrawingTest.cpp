@@ -7,6 +7,7 @@
 #include "engine/core/BackBuffer_.h"
 #include "engine/core/Light_.h"
 #include "engine/core/View_.h"
+#include "engine/import/VrmlImporter.h"
 #include "engine/render/BackG_.h"
 #include "engine/render/Fog_.h"
 #include "engine/render/Material_.h"
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -265,6 +267,58 @@ TEST_F(RenderPassDrawingTest, ASmallSceneIsDrawnLitOverItsBackground)
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(shot);
+}
+
+// A VRML ground and a half-transparent panel over it, lit by one light from the eye's side: each
+// surface shows emissive + material ambient (diffuse x ambientIntensity) x light ambient + diffuse
+// x light diffuse, and the panel lets half the ground through.
+TEST_F(RenderPassDrawingTest, VrmlMaterialsShowTheirColoursUnderALight)
+{
+    const std::string vrml = R"(#VRML V2.0 utf8
+        Shape {
+          appearance Appearance { material Material { diffuseColor 0.8 0.8 0.8 ambientIntensity 0.5
+                                                      emissiveColor 0.1 0 0 } }
+          geometry IndexedFaceSet { coord Coordinate { point [-2 0 2, 2 0 2, 2 0 -2, -2 0 -2] }
+                                    coordIndex [0 1 2 3] }
+        }
+        Shape {
+          appearance Appearance { material Material { diffuseColor 1 0 0 transparency 0.5 } }
+          geometry IndexedFaceSet { coord Coordinate { point [0 1 1, 2 1 1, 2 1 -1, 0 1 -1] }
+                                    coordIndex [0 1 2 3] }
+        })";
+    VrmlImporter* importer = nullptr;
+    ASSERT_TRUE(CreateVrmlImporter(vrml.data(), uint32_t(vrml.size()), &importer));
+    Model_* model = nullptr;
+    EXPECT_EQ(S_OK, VrmlImporterBuildModel(importer, nullptr, &model));
+    DestroyVrmlImporter(&importer);
+    ASSERT_NE(nullptr, model);
+    m_models.push_back(model);
+
+    LightDescStruct_TYP desc;
+    LightDescSetDefaults(&desc);
+    desc.light.Type = D3DLIGHT_DIRECTIONAL;
+    desc.light.Diffuse = {0.5f, 0.5f, 0.5f, 1};
+    desc.light.Ambient = {0.2f, 0.2f, 0.2f, 1};
+    desc.light.Direction = {0, 0, -1};
+    desc.diffuseOn = desc.ambientOn = 1;
+    desc.specularOn = 0;
+    desc.intensity = 1;
+    Light_* light = nullptr;
+    ASSERT_EQ(S_OK, CreateLight(&desc, &light));
+    m_lights.push_back(light);
+    Frame({Place(model)}, {light});
+
+    // Ground: red 0.1 + 0.4 x 0.2 + 0.8 x 0.5 = 0.58, green and blue 0.48.
+    const float ground[3] = {0.58f, 0.48f, 0.48f};
+    // Panel: red 0.2 x 0.2 + 0.5, alpha 0.5 over the ground.
+    const float panel[3] = {0.54f, 0, 0};
+    auto rgb = [](const float c[3]) {
+        auto byte = [](float v) { return uint32_t(std::lround(v * 255.0f)); };
+        return byte(c[0]) << 16 | byte(c[1]) << 8 | byte(c[2]);
+    };
+    const float over[3] = {0.5f * panel[0] + 0.5f * ground[0], 0.5f * ground[1], 0.5f * ground[2]};
+    EXPECT_TRUE(Shows(rgb(ground), World(-1, 0)));
+    EXPECT_TRUE(Shows(rgb(over), World(1, 0)));
 }
 
 TEST_F(RenderPassDrawingTest, BackgroundsOfEveryKind)
