@@ -1,7 +1,7 @@
 #include "projectfile/ModelBuilds.h"
 
 #include "engine/import/ModelFileEntry.h"
-#include "engine/render/Model_.h"
+#include "engine/render/ModelInterface.h"
 
 namespace {
 
@@ -11,10 +11,8 @@ constexpr size_t kWaitingPerThread = 4;
 Model_* BuildModel(const CP3DCodec::BlobStorageData& blob)
 {
     Model_* model = nullptr;
-    if (FAILED(CreateModelFromBlob(blob.Data(), blob.Size(), 0, nullptr, &model)) && model) {
-        model->Release();
-        model = nullptr;
-    }
+    if (FAILED(CreateModelFromBlob(blob.Data(), blob.Size(), 0, nullptr, &model)))
+        ReleaseModel(&model);
     return model;
 }
 
@@ -35,8 +33,8 @@ ModelBuilds::~ModelBuilds()
     for (std::thread& worker : m_workers)
         worker.join();
     for (Build& build : m_builds)
-        if (build.state == State::Done && build.model)
-            build.model->Release();
+        if (build.state == State::Done)
+            ReleaseModel(&build.model);
 }
 
 ModelBuilds::Ticket ModelBuilds::Start(CP3DCodec::BlobStorageData blob)
