@@ -2,6 +2,7 @@
 
 #include "engine/import/ModelFileEntry.h"
 #include "engine/render/ModelInterface.h"
+#include "projectfile/ParallelWork.h"
 
 namespace {
 
@@ -40,9 +41,14 @@ ModelBuilds::~ModelBuilds()
 ModelBuilds::Ticket ModelBuilds::Start(CP3DCodec::BlobStorageData blob)
 {
     std::unique_lock<std::mutex> lock(m_lock);
-    // The workers start with the first build: a file without models costs no threads.
-    while (m_workers.size() + 1 < m_threads)
-        m_workers.emplace_back([this] { Work(); });
+    // The workers start with the first build: a file without models costs no threads. When the
+    // system gives fewer, the ones there (or the reader itself, in Take) build the rest.
+    if (m_workers.empty())
+        m_workers.reserve(m_threads - 1);
+    while (m_workers.size() + 1 < m_threads) {
+        if (!StartWorkThread(m_workers, [this] { Work(); }))
+            m_threads = unsigned(m_workers.size() + 1);
+    }
     const Ticket ticket = m_builds.size();
     m_builds.push_back(Build{std::move(blob)});
     ++m_waiting;
