@@ -353,9 +353,14 @@ HRESULT UnregisterLoader(Loader_** handle)
     Loader_* loader = *handle;
     if (!loader)
         return S_OK;
+    *handle = nullptr;
+    // A handle this engine does not know (one of an engine stopped since) is not touched: its
+    // loader went with that engine.
+    if (std::find(engine->m_loaders.m_loaders.begin(), engine->m_loaders.m_loaders.end(), loader) ==
+        engine->m_loaders.m_loaders.end())
+        return E_FAIL;
     engine->m_releaseCache.DropLoader(loader);
     const HRESULT hr = engine->m_loaders.RemoveLoader(loader);
     delete loader;
-    *handle = nullptr;
     return hr;
 }
