@@ -405,6 +405,61 @@ TEST_F(Writer, ModelLightRecordsWriteBackAsStored)
     EXPECT_EQ(groups, RecordsOf(third, 9));
 }
 
+// The first pixel of the base picture of an object's first part; 0 without one.
+uint32_t FirstPixelOf(Object_* object)
+{
+    Material_** parts = nullptr;
+    UINT count = 0;
+    uint32_t pixel = 0;
+    if (SUCCEEDED(ObjectGetPartMaterials(object, &parts, &count)) && count && parts[0]) {
+        Texture_* texture = nullptr;
+        if (SUCCEEDED(MaterialGetTexture(parts[0], 0, &texture)) && texture)
+            pixel = rendertest::Pixels(texture->GetSourceTexture())[0];
+        ReleaseTexture(&texture);
+    }
+    FreeMaterialList(&parts, count);
+    return pixel;
+}
+
+TEST_F(Writer, AProjectShowsItsOwnPicturesNeverThoseOfOneReadBefore)
+{
+    // Two projects whose pictures share their name, not their pixels.
+    const uint32_t colours[2] = {0xFFFF0000, 0xFF00FF00};
+    Bytes files[2];
+    for (int i = 0; i < 2; ++i) {
+        {
+            ImageLoader images;
+            images.images["C:\\TEX\\WALL.PNG"] = PngOf(1, 1, {colours[i]});
+            Model_* model =
+                MakeModel(rendertest::Cube(), {rendertest::PartRecord(0, 12, Textured("c:\\tex\\wall.png"))});
+            ASSERT_EQ(S_OK, Write({Place(model, 0)}, {}, nullptr, files[i]));
+            ReleaseScene();
+        }
+        RestartEngine();
+    }
+    // The second project with its image records cut off.
+    Stream withoutImages;
+    for (const Chunk& chunk : ChunksOf(files[1]))
+        for (size_t r = 0; r < chunk.types.size(); ++r)
+            if (chunk.types[r] != 6)
+                AddRecord(withoutImages, chunk.types[r], chunk.payloads[r]);
+    const Bytes damaged = FileOf({withoutImages});
+
+    ReadResult first, second, cut, again;
+    Read(files[0], first);
+    Read(files[1], second);
+    Read(damaged, cut);
+    Read(files[1], again);
+    for (ReadResult* r : {&first, &second, &cut, &again}) {
+        ASSERT_EQ(S_OK, r->hr);
+        ASSERT_EQ(1u, r->objects.Size());
+    }
+    EXPECT_EQ(colours[0], FirstPixelOf(first.objects.At(0)));
+    EXPECT_EQ(colours[1], FirstPixelOf(second.objects.At(0))) << "the picture of the project read before";
+    EXPECT_EQ(0u, FirstPixelOf(cut.objects.At(0))) << "a picture the damaged project does not carry";
+    EXPECT_EQ(colours[1], FirstPixelOf(again.objects.At(0)));
+}
+
 TEST_F(Writer, WithoutParameters)
 {
     Model_* model = TwoPartCube(Color(1, 0, 0), nullptr);
