@@ -414,8 +414,11 @@ ParallelResult DecodeBlocks(const uint8_t* in, size_t inSize, const std::vector<
         }
     };
     std::vector<std::thread> workers;
-    for (unsigned t = 0; t < threads; ++t)
-        workers.emplace_back(worker);
+    workers.reserve(threads);
+    for (unsigned t = 0; t < threads && StartWorkThread(workers, worker); ++t) {
+    }
+    if (workers.empty())
+        return ParallelResult::Fallback;  // no thread to be had: the caller decodes on its own
 
     ParallelResult result = ParallelResult::Done;
     decoded = Bzip2Decoded::Short;

@@ -34,13 +34,6 @@ namespace {
 #endif
 constexpr uint32_t kMaxSlot = PROJECTFILE_MAX_SLOT;
 
-void ReleaseModel(Model_*& model)
-{
-    if (model)
-        model->Release();
-    model = nullptr;
-}
-
 // A model from the next size bytes of the payload (not consumed), or null.
 Model_* ModelFromBlob(BlobStorageData& payload, uint32_t size)
 {
@@ -49,7 +42,7 @@ Model_* ModelFromBlob(BlobStorageData& payload, uint32_t size)
     Model_* model = nullptr;
     const HRESULT hr = CreateModelFromBlob(payload.Data() + payload.Position(), size, 0, nullptr, &model);
     if (FAILED(hr))
-        ReleaseModel(model);
+        ReleaseModel(&model);
     return model;
 }
 
@@ -78,7 +71,7 @@ CP3DReadCodec::~CP3DReadCodec()
     if (m_environment)
         FreeR3EEnvironment(m_environment.get());
     for (auto& [index, entry] : m_entries)
-        ReleaseModel(entry.model);
+        ReleaseModel(&entry.model);
     for (R3EMaterialSet& set : m_materialSets)
         ReleaseSetMaterials(set);
     for (LightGroup& group : m_lightGroups)
@@ -182,13 +175,13 @@ void CP3DReadCodec::SetModelFromBlob(uint32_t index, BlobStorageData& payload, u
     Model_* replaced = ModelOf(index);
     R3EObjectEntry& entry = m_entries[index];
     if (m_modelBuilds && size != 0 && size <= payload.Remaining()) {
-        ReleaseModel(replaced);
+        ReleaseModel(&replaced);
         entry.model = nullptr;
         m_pendingModels[index] = PendingModel{m_modelBuilds->Start(payload.Shared(size)), {}};
         return;
     }
     Model_* model = ModelFromBlob(payload, size);
-    ReleaseModel(entry.model);
+    ReleaseModel(&entry.model);
     entry.model = model;
 }
 

@@ -31,13 +31,6 @@ constexpr uint32_t kTagModelData = 0x100;
 constexpr uint32_t kTagModelData2 = 0x102;
 constexpr uint32_t kTagLegacyViewsFirst = 0x110;
 
-void ReleaseModel(Model_*& model)
-{
-    if (model)
-        model->Release();
-    model = nullptr;
-}
-
 bool Contains(std::initializer_list<uint32_t> list, uint32_t tag)
 {
     return std::find(list.begin(), list.end(), tag) != list.end();
@@ -60,7 +53,7 @@ CP3DWriteCodec::CP3DWriteCodec(const t3dR3EParams* params, R3EProgressCallback p
 CP3DWriteCodec::~CP3DWriteCodec()
 {
     for (R3EObjectEntry& entry : m_entries)
-        ReleaseModel(entry.model);
+        ReleaseModel(&entry.model);
     for (R3EImageEntry& image : m_images)
         delete image.bitmap;
 }
@@ -144,7 +137,7 @@ bool CP3DWriteCodec::CollectObjects(Object_* const* objects, uint32_t count)
                                        [model](const R3EObjectEntry& e) { return e.model == model; });
         if (same != m_entries.end()) {
             same->instances.push_back(instance);
-            ReleaseModel(model);
+            ReleaseModel(&model);
         } else {
             R3EObjectEntry entry;
             entry.model = model;

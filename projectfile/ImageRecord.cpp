@@ -111,13 +111,16 @@ bool ReadImageRecord(bool oldForm, BlobStorageData& payload, CTempBlobLoader** h
     CTempBlobLoader* loader = CTempBlobLoader::GetOrCreate(holder);
     loader->Disarm();
     Texture_* result = nullptr;
-    if (LoadTexture(name.c_str(), nullptr, &result) < 0)
-        result = nullptr;
-    if (!result && size &&
-        CreateTextureFromMemory(bytes, size, nullptr, &result, name.empty() ? nullptr : name.c_str()) < 0)
+    // The record's own picture comes first: a texture known under the name serves for it only when
+    // it was made from the same bytes, so that a file never shows another file's picture of the
+    // same name.
+    if (size && CreateTextureFromMemory(bytes, size, nullptr, &result, name.empty() ? nullptr : name.c_str()) < 0)
         result = nullptr;
     if (!result && size && !name.empty())
         result = TextureFromJpeg2000(name, bytes, size, *loader);
+    // A record without a picture that decodes: what the name finds.
+    if (!result && LoadTexture(name.c_str(), nullptr, &result) < 0)
+        result = nullptr;
     loader->Release();
     payload.Skip(size);
 

@@ -1,7 +1,8 @@
 #include "projectfile/ModelBuilds.h"
 
 #include "engine/import/ModelFileEntry.h"
-#include "engine/render/Model_.h"
+#include "engine/render/ModelInterface.h"
+#include "projectfile/ParallelWork.h"
 
 namespace {
 
@@ -11,10 +12,8 @@ constexpr size_t kWaitingPerThread = 4;
 Model_* BuildModel(const CP3DCodec::BlobStorageData& blob)
 {
     Model_* model = nullptr;
-    if (FAILED(CreateModelFromBlob(blob.Data(), blob.Size(), 0, nullptr, &model)) && model) {
-        model->Release();
-        model = nullptr;
-    }
+    if (FAILED(CreateModelFromBlob(blob.Data(), blob.Size(), 0, nullptr, &model)))
+        ReleaseModel(&model);
     return model;
 }
 
@@ -35,16 +34,21 @@ ModelBuilds::~ModelBuilds()
     for (std::thread& worker : m_workers)
         worker.join();
     for (Build& build : m_builds)
-        if (build.state == State::Done && build.model)
-            build.model->Release();
+        if (build.state == State::Done)
+            ReleaseModel(&build.model);
 }
 
 ModelBuilds::Ticket ModelBuilds::Start(CP3DCodec::BlobStorageData blob)
 {
     std::unique_lock<std::mutex> lock(m_lock);
-    // The workers start with the first build: a file without models costs no threads.
-    while (m_workers.size() + 1 < m_threads)
-        m_workers.emplace_back([this] { Work(); });
+    // The workers start with the first build: a file without models costs no threads. When the
+    // system gives fewer, the ones there (or the reader itself, in Take) build the rest.
+    if (m_workers.empty())
+        m_workers.reserve(m_threads - 1);
+    while (m_workers.size() + 1 < m_threads) {
+        if (!StartWorkThread(m_workers, [this] { Work(); }))
+            m_threads = unsigned(m_workers.size() + 1);
+    }
     const Ticket ticket = m_builds.size();
     m_builds.push_back(Build{std::move(blob)});
     ++m_waiting;

@@ -5,13 +5,24 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+// Starts a thread running body and appends it to threads; false when the system gives no thread
+// (std::system_error), so that the caller goes on with the threads it has. A list that has to grow
+// may throw std::bad_alloc: reserve its room before the first start where that would leave
+// running threads behind.
+bool StartWorkThread(std::vector<std::thread>& threads, std::function<void()> body);
+// For tests: the next `starts` thread starts succeed and every later one fails as a start the
+// system refuses; a negative value lifts the limit (the default).
+void LimitWorkThreadStarts(int starts);
+
 // Runs work(i) for every i in [0, count) on up to threads threads, the calling one among them,
-// and returns when all are done. An exception of a work item stops the items not yet begun and is
-// thrown here once the threads have ended.
+// and returns when all are done; when fewer threads start, the ones there do all the work. An
+// exception of a work item stops the items not yet begun and is thrown here once the threads
+// have ended.
 template <typename Work>
 void RunParallel(size_t count, unsigned threads, Work work)
 {
@@ -32,8 +43,9 @@ void RunParallel(size_t count, unsigned threads, Work work)
     };
     std::vector<std::thread> helpers;
     const size_t extra = std::min<size_t>(std::max(threads, 1u), std::max<size_t>(count, 1)) - 1;
-    for (size_t t = 0; t < extra; ++t)
-        helpers.emplace_back(loop);
+    helpers.reserve(extra);
+    for (size_t t = 0; t < extra && StartWorkThread(helpers, loop); ++t) {
+    }
     loop();
     for (std::thread& helper : helpers)
         helper.join();

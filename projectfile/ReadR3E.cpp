@@ -2,6 +2,7 @@
 
 #include "projectfile/CP3DReadCodec.h"
 
+#include "engine/core/AllLoaders_.h"
 #include "win32/kernel/FileMapping.h"
 #include "win32/kernel/Files.h"
 #include "win32/kernel/KernelObject.h"
@@ -17,6 +18,8 @@ HRESULT ReadR3EFromMemory(const void* image, uint32_t size, ItolmVector<Object_*
 {
     if (!objects)
         return E_POINTER;
+    // The file's pictures are its own: no picture another file brought is found by its name.
+    const ScopedLoadSource source;
     CP3DReadCodec codec(nullptr);
     // Nothing reaches the outputs before the whole file is read: a file that needs more memory
     // than the machine has fails here and leaves them as they were.

@@ -14,6 +14,7 @@
 #include "engine/render/MaterialDesc.h"
 #include "engine/render/Material_.h"
 #include "engine/render/DeviceModelData.h"
+#include "engine/render/ModelInterface.h"
 #include "engine/render/Model_.h"
 #include "engine/render/TLXMesh_.h"
 #include "engine/render/ObjectInterface.h"
@@ -197,7 +198,7 @@ Model_* Sheet(int index, Material_* plain, Material_* textured)
     auto* model = new Model_(false, vertices.data(), nullptr, uint32_t(kGrid * kGrid), indices.data(), faces, parts, 2,
                              nullptr, nullptr, &status, true, 0, 0, nullptr, true);
     if (FAILED(status)) {
-        model->Release();
+        ReleaseModel(&model);
         return nullptr;
     }
     return model;
@@ -240,7 +241,7 @@ void MakeScene(int models, Scene& scene)
             if (SUCCEEDED(CreateObject(model, &object, &placement)))
                 scene.objects.push_back(object);
         }
-        model->Release();
+        ReleaseModel(&model);
     }
     plain->Release();
     for (Material_*& material : textured)
@@ -333,7 +334,7 @@ uint64_t DigestModel(uint64_t hash, Object_* object)
             mesh->UnlockIndexBuffer();
         }
     }
-    model->Release();
+    ReleaseModel(&model);
     return hash;
 }
 

@@ -20,6 +20,7 @@
 #include "engine/import/ModelFileEntry.h"
 #include "engine/render/DeviceModelData.h"
 #include "engine/render/Material_.h"
+#include "engine/render/ModelInterface.h"
 #include "engine/render/Model_.h"
 #include "engine/render/ObjectInterface.h"
 #include "engine/render/RenderObjects.h"
@@ -180,7 +181,7 @@ void CopyScene(const std::vector<Object_*>& objects, PlainScene& scene)
             }
             plain.batches.push_back(batch);
         }
-        model->Release();
+        ReleaseModel(&model);
         scene.objects.push_back(std::move(plain));
     }
 }
@@ -430,7 +431,7 @@ bool AddGeneratedScene(tolm3DViewerImpl& viewer)
             if (CreateObject(model, &object, &placement) >= 0 && object)
                 objects.push_back(object);
         }
-        model->Release();
+        ReleaseModel(&model);
     }
     std::filesystem::remove_all(folder);
     if (ok)

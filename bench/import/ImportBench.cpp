@@ -10,7 +10,7 @@
 #include "bench/common/GeneratedModels.h"
 #include "engine/core/AllGlobals_.h"
 #include "engine/import/ModelFileEntry.h"
-#include "engine/render/Model_.h"
+#include "engine/render/ModelInterface.h"
 #include "win32/backend/d3d/D3DWindowSystem.h"
 #include "win32/backend/headless/HeadlessBackend.h"
 
@@ -50,8 +50,7 @@ bool LoadOurs(const std::string& path)
     Model_* model = nullptr;
     const HRESULT result = LoadModelEx(path.c_str(), 0, 1, 1, 1, 0, &model, 0, 0);
     const bool ok = result >= 0 && model;
-    if (model)
-        model->Release();
+    ReleaseModel(&model);
     return ok;
 }
 

@@ -6,6 +6,8 @@
 #include "engine/core/ReleaseCache.h"
 #include "win32/kernel/CodePage.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -90,9 +92,24 @@ AllLoaders_::~AllLoaders_()
     m_cache.SetRegistry(nullptr);
 }
 
-bool AllLoaders_::FindCached(int32_t type, const char* upperName, LoadRecord** record) const
+ContentKey ContentKeyOf(const void* data, uint32_t size)
+{
+    ContentKey key;
+    key.size = size;
+    key.crc = uint32_t(crc32(0L, Z_NULL, 0));
+    key.adler = uint32_t(adler32(0L, Z_NULL, 0));
+    if (data && size) {
+        key.crc = uint32_t(crc32(key.crc, static_cast<const Bytef*>(data), size));
+        key.adler = uint32_t(adler32(key.adler, static_cast<const Bytef*>(data), size));
+    }
+    return key;
+}
+
+bool AllLoaders_::FindCached(int32_t type, const char* upperName, LoadRecord** record, bool anySource) const
 {
     for (LoadRecord* r : m_records) {
+        if (!anySource && r->source && m_source && r->source != m_source)
+            continue;
         if (r->part && r->type == type && !(r->flags & LOADRECORD_NOT_CACHEABLE) &&
             (SameText(r->name, upperName) || SameText(r->location, upperName))) {
             if (record)
@@ -101,6 +118,41 @@ bool AllLoaders_::FindCached(int32_t type, const char* upperName, LoadRecord** r
         }
     }
     return false;
+}
+
+void AllLoaders_::TakeName(LoadRecord* record)
+{
+    std::vector<LoadRecord*> parked;
+    for (LoadRecord* r : m_records) {
+        if (r == record || r->type != record->type || (r->flags & LOADRECORD_NOT_CACHEABLE))
+            continue;
+        if (!r->part)
+            continue;
+        const bool named = SameText(r->name, record->name) || SameText(r->name, record->location) ||
+                           SameText(r->location, record->name) || SameText(r->location, record->location);
+        if (!named)
+            continue;
+        r->flags |= LOADRECORD_NOT_CACHEABLE;
+        if (r->part && r->part->m_refCount == 0 && m_cache.Remove(r->part))
+            parked.push_back(r);
+    }
+    // Nobody holds these: they go now, as the release cache would have let them go.
+    for (LoadRecord* r : parked)
+        Unload(r);
+}
+
+bool AllLoaders_::MadeNothing(const char* upperName, const ContentKey& content) const
+{
+    return m_madeNothing.count({upperName ? upperName : "", content}) != 0;
+}
+
+void AllLoaders_::RememberMadeNothing(const char* upperName, const ContentKey& content)
+{
+    // A bound on what is kept: past it everything is forgotten at once, which costs only new tries.
+    constexpr size_t kMostRemembered = 1024;
+    if (m_madeNothing.size() >= kMostRemembered)
+        m_madeNothing.clear();
+    m_madeNothing.insert({upperName ? upperName : "", content});
 }
 
 int AllLoaders_::LoadResource(int32_t type, const char* name, bool useCache, LoadRecord** record)
@@ -161,6 +213,7 @@ int AllLoaders_::LoadResource(int32_t type, const char* name, bool useCache, Loa
             r->location = UpperCaseCopy(location);
             r->loaderLocation = location;
             r->loaderWord = word;
+            r->source = loader->m_source;
             if (useCache)
                 m_records.push_back(r);
             *record = r;
@@ -282,6 +335,7 @@ HRESULT AllLoaders_::Unload(LoadRecord* record)
 
 void AllLoaders_::AddLoader(Loader_* loader, bool atFront)
 {
+    loader->m_source = m_source;
     if (atFront)
         m_loaders.insert(m_loaders.begin(), loader);
     else
@@ -353,9 +407,39 @@ HRESULT UnregisterLoader(Loader_** handle)
     Loader_* loader = *handle;
     if (!loader)
         return S_OK;
+    *handle = nullptr;
+    // A handle this engine does not know (one of an engine stopped since) is not touched: its
+    // loader went with that engine.
+    if (std::find(engine->m_loaders.m_loaders.begin(), engine->m_loaders.m_loaders.end(), loader) ==
+        engine->m_loaders.m_loaders.end())
+        return E_FAIL;
     engine->m_releaseCache.DropLoader(loader);
     const HRESULT hr = engine->m_loaders.RemoveLoader(loader);
     delete loader;
-    *handle = nullptr;
     return hr;
+}
+
+uint32_t BeginLoadSource()
+{
+    AllGlobals_* engine = GetStartedEngine();
+    if (!engine)
+        return 0;
+    AllLoaders_& registry = engine->m_loaders;
+    const uint32_t previous = registry.m_source;
+    registry.m_source = ++registry.m_lastSource;
+    if (registry.m_source == 0)
+        registry.m_source = ++registry.m_lastSource;
+    return previous;
+}
+
+void EndLoadSource(uint32_t previous)
+{
+    if (AllGlobals_* engine = GetStartedEngine())
+        engine->m_loaders.m_source = previous;
+}
+
+uint32_t CurrentLoadSource()
+{
+    const AllGlobals_* engine = GetStartedEngine();
+    return engine ? engine->m_loaders.m_source : 0;
 }

@@ -7,6 +7,9 @@
 #include "win32/kernel/Types.h"
 
 #include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 class LoadedPart_;
@@ -54,7 +57,18 @@ public:
 
     int32_t m_type;
     LoaderCallbacks m_callbacks;
+    uint32_t m_source = 0;  // the file read it was registered for (see BeginLoadSource), or 0
 };
+
+// A fingerprint of the bytes a part was made from: the same bytes give the same key.
+struct ContentKey {
+    uint32_t size = 0;
+    uint32_t crc = 0;
+    uint32_t adler = 0;
+    bool operator==(const ContentKey&) const = default;
+    auto operator<=>(const ContentKey&) const = default;
+};
+ContentKey ContentKeyOf(const void* data, uint32_t size);
 
 enum : uint32_t {
     LOADRECORD_NOT_CACHEABLE = 0x1,  // never found by the name cache
@@ -73,6 +87,8 @@ struct LoadRecord {
     void* loaderWord = nullptr;
     LoadedPart_* part = nullptr;
     bool ownsData = false;
+    ContentKey content;   // of the bytes the part was made from, where the maker took it
+    uint32_t source = 0;  // the file read that brought the bytes (see BeginLoadSource), or 0
 };
 
 class AllLoaders_ {
@@ -95,13 +111,25 @@ public:
     int ListLevelsOfDetail(int32_t type, const char* name, ILoaderLODVector* list);
     int ListAlternatives(int32_t type, const char* name, ILoaderAlternativeVector* list);
     HRESULT Unload(LoadRecord* record);
-    // upperName is already upper-cased.
-    bool FindCached(int32_t type, const char* upperName, LoadRecord** record) const;
+    // upperName is already upper-cased. Records another file read brought are left out while a
+    // read is under way, unless anySource is set.
+    bool FindCached(int32_t type, const char* upperName, LoadRecord** record, bool anySource = false) const;
+    // The record becomes the only one found by its name and location: other records of the type
+    // under them lose their names (their holders keep the parts; a parked part is unloaded).
+    void TakeName(LoadRecord* record);
+    // Bytes under a name that made no part (a picture nothing decodes): remembered, so that the
+    // same bytes under the name are not tried again; other bytes are.
+    bool MadeNothing(const char* upperName, const ContentKey& content) const;
+    void RememberMadeNothing(const char* upperName, const ContentKey& content);
     void AddLoader(Loader_* loader, bool atFront);
     HRESULT RemoveLoader(Loader_* loader);
 
     std::vector<Loader_*> m_loaders;
     std::vector<LoadRecord*> m_records;
+    // The file read under way (BeginLoadSource), 0 outside any.
+    uint32_t m_source = 0;
+    uint32_t m_lastSource = 0;
+    std::set<std::pair<std::string, ContentKey>> m_madeNothing;
 
 private:
     ReleaseCache& m_cache;
@@ -116,6 +144,28 @@ void DeleteUnlistedRecord(LoadRecord* record);
 
 // New upper-cased copy (delete[]) of a string, null for null.
 char* UpperCaseCopy(const char* text);
+
+// A file read (a project with its pictures) is a source: the parts made from the bytes it
+// brings (textures made from memory under a name, and what the loaders registered during the read
+// load) belong to it. While a read is under way, the parts other reads brought are not found by
+// name, so that a file shows its own pictures or none, never those of a file read before; outside
+// any read every name is found. Returns the source that was under way, for EndLoadSource.
+uint32_t BeginLoadSource();
+void EndLoadSource(uint32_t previous);
+// The source under way, 0 outside any read.
+uint32_t CurrentLoadSource();
+
+// A file read while it lives.
+class ScopedLoadSource {
+public:
+    ScopedLoadSource() : m_previous(BeginLoadSource()) {}
+    ~ScopedLoadSource() { EndLoadSource(m_previous); }
+    ScopedLoadSource(const ScopedLoadSource&) = delete;
+    ScopedLoadSource& operator=(const ScopedLoadSource&) = delete;
+
+private:
+    uint32_t m_previous;
+};
 
 extern "C" {
 HRESULT RegisterLoader(int32_t type, const LoaderCallbacks* callbacks, BOOL atFront, Loader_** handle);

@@ -95,7 +95,9 @@ public:
     {
         if (!m_ok)
             return nullptr;
-        const void* end = std::memchr(m_data + m_position, 0, m_size - m_position);
+        // An empty range may have no bytes at all (null data): there is nothing to search.
+        const size_t left = m_size - m_position;
+        const void* end = left ? std::memchr(m_data + m_position, 0, left) : nullptr;
         if (!end) {
             m_ok = false;
             return nullptr;

@@ -3,7 +3,6 @@
 #include "engine/core/AlignedMatrix.h"
 #include "engine/core/LightBlob.h"
 
-#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -12,42 +11,14 @@ namespace {
 // Attenuation factors of the presets 1 to 6.
 constexpr float kPresets[6][3] = {{1, 0, 0}, {1, 0.001f, 0}, {1, 0.01f, 0}, {1, 0.1f, 0}, {1, 0.5f, 0}, {1, 1.0f, 0}};
 
-// The transform that puts a light where its description says: the origin moves to the position
-// and -z turns to the direction (a zero direction leaves the axes as they are).
-D3DXMATRIX PlacementOf(const D3DLIGHT8& light)
-{
-    D3DXMATRIX m;
-    D3DXMatrixIdentity(&m);
-    D3DXVECTOR3 z(-light.Direction.x, -light.Direction.y, -light.Direction.z);
-    if (D3DXVec3LengthSq(&z) > 0.0f) {
-        D3DXVec3Normalize(&z, &z);
-        const D3DXVECTOR3 helper = std::fabs(z.y) < 0.999f ? D3DXVECTOR3(0, 1, 0) : D3DXVECTOR3(1, 0, 0);
-        D3DXVECTOR3 x, y;
-        D3DXVec3Cross(&x, &helper, &z);
-        D3DXVec3Normalize(&x, &x);
-        D3DXVec3Cross(&y, &z, &x);
-        const D3DXVECTOR3* axes[3] = {&x, &y, &z};
-        for (int row = 0; row < 3; ++row) {
-            m.m[row][0] = axes[row]->x;
-            m.m[row][1] = axes[row]->y;
-            m.m[row][2] = axes[row]->z;
-        }
-    }
-    m.m[3][0] = light.Position.x;
-    m.m[3][1] = light.Position.y;
-    m.m[3][2] = light.Position.z;
-    return m;
-}
-
 }  // namespace
 
-// A new light stays where its description puts it (a stored light keeps its place): the transform
-// is made to match the description's position and direction, which are kept as they are.
-Light_::Light_(const LightDescStruct_TYP& desc) : m_transform(AllocAlignedMatrix()), m_refCount(1), m_desc{}, m_slot(0)
+Light_::Light_(const LightDescStruct_TYP& desc)
+    : m_transform(AllocAlignedMatrix()), m_refCount(1), m_desc{}, m_slot(0), m_storedPlace{}, m_keepsStoredPlace(true)
 {
-    TakeDescription(desc);
     if (m_transform)
-        *m_transform = PlacementOf(m_desc.light);
+        D3DXMatrixIdentity(m_transform);
+    SetDescription(desc);
 }
 
 Light_::~Light_()
@@ -58,7 +29,11 @@ Light_::~Light_()
 void Light_::SetDescription(const LightDescStruct_TYP& desc)
 {
     TakeDescription(desc);
-    SetTransform(m_transform);
+    if (m_keepsStoredPlace) {
+        m_storedPlace[0] = m_desc.light.Position;
+        m_storedPlace[1] = m_desc.light.Direction;
+    }
+    Place(m_transform);
 }
 
 void Light_::TakeDescription(const LightDescStruct_TYP& desc)
@@ -77,6 +52,12 @@ void Light_::TakeDescription(const LightDescStruct_TYP& desc)
 
 void Light_::SetTransform(const D3DXMATRIX* matrix)
 {
+    m_keepsStoredPlace = false;
+    Place(matrix);
+}
+
+void Light_::Place(const D3DXMATRIX* matrix)
+{
     D3DXMATRIX transform;
     if (matrix)
         transform = *matrix;
@@ -92,6 +73,16 @@ void Light_::SetTransform(const D3DXMATRIX* matrix)
     D3DXVec3Normalize(&direction, &direction);
     m_desc.light.Position = position;
     m_desc.light.Direction = direction;
+}
+
+LightDescStruct_TYP Light_::StoredDescription() const
+{
+    LightDescStruct_TYP stored = m_desc;
+    if (m_keepsStoredPlace) {
+        stored.light.Position = m_storedPlace[0];
+        stored.light.Direction = m_storedPlace[1];
+    }
+    return stored;
 }
 
 void Light_::SetPosition(const D3DXVECTOR3& point)
@@ -235,5 +226,5 @@ HRESULT LightSaveToBlob(Light_* light, uint8_t** blob, uint32_t* size)
     if (!size)
         return E_INVALIDARG;
     *size = 0;
-    return LightDescToBlob(light->m_desc, blob, size) ? S_OK : E_OUTOFMEMORY;
+    return LightDescToBlob(light->StoredDescription(), blob, size) ? S_OK : E_OUTOFMEMORY;
 }

@@ -31,8 +31,8 @@ static_assert(sizeof(LightDescStruct_TYP) == 148, "148-byte description");
 
 class Light_ {
 public:
-    // Placed where the description says: the transform moves the origin to its position and turns
-    // -z to its direction.
+    // A new light has the identity transform: it stands at the origin and shines along -z, whatever
+    // place its description gives (that place is kept for the stored form, see StoredDescription).
     explicit Light_(const LightDescStruct_TYP& desc);
     Light_(const Light_&) = delete;
     Light_& operator=(const Light_&) = delete;
@@ -47,11 +47,19 @@ public:
     // The transform (identity for null) places the light: position = the origin, direction = -z.
     void SetTransform(const D3DXMATRIX* matrix);
     // Moves the light to a point with the identity transform; it then shines away from the origin.
+    // The render pass moves an object's model lights so, each frame; what is stored stays.
     void SetPosition(const D3DXVECTOR3& point);
+
+    // The description as it is stored (the "TVLG" blob): until a transform is set, position and
+    // direction are those of the description the light was made from or given last, so that a
+    // stored light reads and writes back unchanged; once placed, those the transform gives.
+    LightDescStruct_TYP StoredDescription() const;
 
 private:
     // The description with opaque colours and its attenuation preset; position and direction as given.
     void TakeDescription(const LightDescStruct_TYP& desc);
+    // Position and direction from the transform (identity for null), which becomes the light's.
+    void Place(const D3DXMATRIX* matrix);
 
 public:
     D3DXMATRIX* m_transform;
@@ -59,6 +67,10 @@ public:
     LightDescStruct_TYP m_desc;
     // The Direct3D light slot the render pass set the light to last.
     uint32_t m_slot;
+
+private:
+    D3DVECTOR m_storedPlace[2];  // position and direction of the stored description
+    bool m_keepsStoredPlace;     // no transform was set since the light was made
 };
 
 extern "C" {

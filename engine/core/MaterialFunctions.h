@@ -8,5 +8,6 @@ class Material_;
 
 extern "C" {
 HRESULT CreateMaterialFromColor(float red, float green, float blue, float alpha, Material_** material);
+// Releases any loaded part held as a material (models too: ReleaseModel passes them typed).
 HRESULT ReleaseMaterial(Material_** material);
 }

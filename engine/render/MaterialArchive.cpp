@@ -426,9 +426,9 @@ HRESULT ReadLayout(const uint8_t* blob, uint32_t size, ArchiveLayout& layout)
     layout.nameBytes = r.U32();
     const uint64_t nameTable = uint64_t(kArchiveHeader) + uint64_t(layout.slots) * 4;
     const uint64_t records = nameTable + layout.nameBytes;
-    // Every name takes at least its NUL, every record at least a version 1 header.
-    if (records > size || layout.nameCount > layout.nameBytes ||
-        uint64_t(layout.materials) * kMinimalHeader > size - records)
+    // Every name takes at least its NUL. The records are not checked here: a cut archive, or one
+    // that states more materials than it holds, keeps the records that are there.
+    if (records > size || layout.nameCount > layout.nameBytes)
         return E_FAIL;
     layout.nameTable = static_cast<uint32_t>(nameTable);
     layout.records = static_cast<uint32_t>(records);
@@ -493,15 +493,17 @@ HRESULT ReadMaterialArchive(const void* blob, UINT size, MaterialArchiveContents
     out.slots.resize(layout.slots);
     for (uint32_t& index : out.slots)
         index = slots.U32();
-    out.descs.assign(layout.materials, nullptr);
+    // The list grows with the records read, never with the count the header states.
     uint32_t position = layout.records;
     for (uint32_t i = 0; i < layout.materials; ++i) {
         uint32_t length = 0;
+        MaterialDescStruct_TYP* desc = nullptr;
         // A damaged record ends reading: where the next one starts is not to be trusted, so it and
-        // every later record stay null, while the materials read before it are kept.
+        // every later record are left out, while the materials read before it are kept.
         if (FAILED(ReadMaterialRecord(bytes + position, size - position, names.data(),
-                                      static_cast<uint32_t>(names.size()), &out.descs[i], &length)))
+                                      static_cast<uint32_t>(names.size()), &desc, &length)))
             break;
+        out.descs.push_back(desc);
         position += length;
     }
     out.consumed = position;

@@ -28,7 +28,7 @@ D3DCOLOR ColorToD3DColor(const D3DCOLORVALUE& color);
 D3DCOLORVALUE D3DColorToRgba(D3DCOLOR color);
 
 // What an archive holds, before any material is made: the slots' material indices (-1 for an
-// empty slot) and one descriptor per record (null where a record could not be read).
+// empty slot) and one descriptor per record read (a slot whose index has none stays empty).
 struct MaterialArchiveContents {
     MaterialArchiveContents() = default;
     MaterialArchiveContents(const MaterialArchiveContents&) = delete;
@@ -40,9 +40,9 @@ struct MaterialArchiveContents {
     uint32_t consumed = 0;  // bytes read up to where reading ended
 };
 // Reads an archive of `size` bytes. The first record that cannot be read (also one that would run
-// past the end) ends reading: its descriptor and all later ones stay null, `consumed` counts the
-// records read before it, and the result is still 0. Wrong tag, a version above 1 or tables that
-// do not fit give E_FAIL.
+// past the end, as in a cut archive or one stating more materials than it holds) ends reading:
+// `descs` holds the records read before it, `consumed` counts them, and the result is still 0.
+// Wrong tag, a version above 1 or tables that do not fit give E_FAIL.
 HRESULT ReadMaterialArchive(const void* blob, UINT size, MaterialArchiveContents& out);
 
 extern "C" {

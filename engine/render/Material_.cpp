@@ -444,6 +444,17 @@ HRESULT MaterialAddRef(Material_* material)
     return S_OK;
 }
 
+namespace {
+
+// Releasing and naming serve any loaded part handed over as a material (models, textures): every
+// such handle is the address of its loaded-part base, so it is read as that, whatever its class.
+LoadedPart_* AsLoadedPart(Material_* handle)
+{
+    return reinterpret_cast<LoadedPart_*>(handle);
+}
+
+}  // namespace
+
 HRESULT ReleaseMaterial(Material_** material)
 {
     if (!GetStartedEngine())
@@ -451,7 +462,7 @@ HRESULT ReleaseMaterial(Material_** material)
     if (!material)
         return E_INVALIDARG;
     if (*material)
-        (*material)->Release();
+        AsLoadedPart(*material)->Release();
     *material = nullptr;
     return S_OK;
 }
@@ -461,9 +472,10 @@ HRESULT MaterialGetName(Material_* material, char** name)
     if (!material || !name)
         return E_INVALIDARG;
     *name = nullptr;
-    if (material->m_name.empty())
+    const std::string& own = AsLoadedPart(material)->m_name;
+    if (own.empty())
         return S_OK;
-    *name = CopyEngineString(material->m_name.c_str());
+    *name = CopyEngineString(own.c_str());
     return *name ? S_OK : E_OUTOFMEMORY;
 }
 

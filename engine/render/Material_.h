@@ -128,6 +128,7 @@ HRESULT CreateMaterialFromRecord(const D3DMATERIAL8* record, Texture_* base, Mat
 HRESULT CreateMaterialFromDesc(const MaterialDescStruct_TYP* desc, Material_** material);
 HRESULT MaterialGetDesc(Material_* material, MaterialDescStruct_TYP** desc);
 HRESULT MaterialAddRef(Material_* material);
+// A new copy of the name (null for none); any loaded part handed over as a material answers.
 HRESULT MaterialGetName(Material_* material, char** name);
 HRESULT MaterialGetTexture(Material_* material, UINT slot, Texture_** texture);
 HRESULT ModelGetPartMaterial(Model_* model, UINT part, Material_** material);

@@ -3,6 +3,7 @@
 #include "engine/core/AllGlobals_.h"
 #include "engine/core/BlobWriter.h"
 #include "engine/core/EngineArrays.h"
+#include "engine/core/MaterialFunctions.h"
 #include "engine/render/DeviceModelData.h"
 #include "engine/render/EncodeCompressedMesh.h"
 #include "engine/render/Material_.h"
@@ -56,6 +57,11 @@ bool BuildGeometryContainer(const Model_& model, const std::vector<std::vector<u
     *blob = bytes;
     *size = static_cast<uint32_t>(total);
     return true;
+}
+
+HRESULT ReleaseModel(Model_** model)
+{
+    return ReleaseMaterial(reinterpret_cast<Material_**>(model));
 }
 
 HRESULT ModelSetLodFactor(Model_* model, float factor)

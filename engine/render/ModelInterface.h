@@ -37,6 +37,9 @@ bool BuildGeometryContainer(const Model_& model, const std::vector<std::vector<u
                             uint32_t firstStripSize, float creaseAngle, uint8_t** blob, uint32_t* size);
 
 extern "C" {
+// ReleaseMaterial for a model (of LoadModel, ObjectGetModel and the like): drops the caller's
+// reference and nulls the holder; E_FAIL when the engine is not started.
+HRESULT ReleaseModel(Model_** model);
 // Clamped to 0..1.
 HRESULT ModelSetLodFactor(Model_* model, float factor);
 HRESULT ModelSaveToBlob(Model_* model, uint32_t positionBits, uint32_t weightBits, uint32_t texCoordBits,

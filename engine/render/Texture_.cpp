@@ -3,6 +3,7 @@
 #include "engine/core/AllGlobals_.h"
 #include "engine/core/BuiltinLoaderSlot.h"
 #include "engine/core/Device_.h"
+#include "engine/core/EngineTrace.h"
 #include "engine/core/LoaderRecords.h"
 #include "engine/render/CSimpleBlobStream.h"
 #include "engine/render/LoadRecordAttach.h"
@@ -11,7 +12,9 @@
 #include "gdiplus/Bitmap.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -62,6 +65,27 @@ HRESULT DecodeTexture(AllGlobals_* engine, const void* data, uint32_t size, cons
     return S_OK;
 }
 
+// DecodeTexture for the bytes of a record (or of none) under an upper-cased name, remembering
+// bytes that do not decode so that the same bytes under the name are not decoded again.
+HRESULT DecodeRemembered(AllGlobals_* engine, const char* upperName, const ContentKey& content, const void* data,
+                         uint32_t size, const TextureCreateParamsStruct_TYP& p, bool bottomUp, LoadRecord* record,
+                         Texture_** texture, bool limitPalette = false)
+{
+    *texture = nullptr;
+    if (engine->m_loaders.MadeNothing(upperName, content))
+        return E_FAIL;
+    const HRESULT hr = DecodeTexture(engine, data, size, p, bottomUp, record, texture, limitPalette);
+    // Only the bytes are at fault: not a missing device, memory or video memory.
+    if ((hr == E_FAIL || hr == D3DXERR_INVALIDDATA) && FirstDevice(engine)) {
+        engine->m_loaders.RememberMadeNothing(upperName, content);
+        char message[600];
+        std::snprintf(message, sizeof message, "The picture of texture %.512s cannot be decoded\n",
+                      upperName && *upperName ? upperName : "(unnamed)");
+        EngineTrace(message);
+    }
+    return hr;
+}
+
 // Loads every alternative the registry lists for the name with `load` and appends it.
 template <class Load>
 void AddAlternatives(AllGlobals_* engine, const char* name, Texture_* texture, Load load)
@@ -86,27 +110,37 @@ HRESULT CreateFromBytes(const void* data, uint32_t size, const TextureCreatePara
     if (!engine)
         return E_FAIL;
     const TextureCreateParamsStruct_TYP p = params ? *params : DefaultTextureCreateParams();
+    const ContentKey content = ContentKeyOf(data, size);
     if (!cacheName)
-        return DecodeTexture(engine, data, size, p, bottomUp, nullptr, texture);
+        return DecodeRemembered(engine, "", content, data, size, p, bottomUp, nullptr, texture);
 
-    char* upper = UpperCaseCopy(cacheName);
+    const std::unique_ptr<char[]> upper(UpperCaseCopy(cacheName));
     LoadRecord* record = nullptr;
-    const bool known = engine->m_loaders.FindCached(LOADER_TYPE_TEXTURE, upper, &record);
-    delete[] upper;
-    if (known) {
+    // A texture of the name made from the same bytes serves (also one an earlier file read
+    // brought, which this read then shares); other bytes under the name make a new texture, which
+    // takes the name once it is made.
+    if (engine->m_loaders.FindCached(LOADER_TYPE_TEXTURE, upper.get(), &record, true) && record->content == content) {
+        if (record->source)
+            record->source = CurrentLoadSource();
         // Counts the reference and takes the texture out of the release cache.
         engine->m_loaders.LoadCached(LOADER_TYPE_TEXTURE, cacheName, &record);
         *texture = static_cast<Texture_*>(record->part);
         return S_OK;
     }
+    if (engine->m_loaders.MadeNothing(upper.get(), content))
+        return E_FAIL;
     const HRESULT added = engine->m_loaders.AddFromMemory(LOADER_TYPE_TEXTURE, data, size, cacheName, &record);
     if (FAILED(added))
         return added;
-    const HRESULT hr = DecodeTexture(engine, record->data, record->size, p, bottomUp, record, texture);
+    record->content = content;
+    record->source = CurrentLoadSource();
+    const HRESULT hr =
+        DecodeRemembered(engine, upper.get(), content, record->data, record->size, p, bottomUp, record, texture);
     if (FAILED(hr)) {
         engine->m_loaders.Unload(record);
         return hr;
     }
+    engine->m_loaders.TakeName(record);
     if (!withoutAlternatives) {
         AddAlternatives(engine, cacheName, *texture, [&](const char* name, Texture_** out) {
             return CreateFromBytes(data, size, params, out, name, bottomUp, true);
@@ -277,9 +311,8 @@ HRESULT LoadTextureEx(const char* name, const TextureCreateParamsStruct_TYP* par
     *texture = nullptr;
     if (std::strcmp(name, " ") == 0)
         return E_FAIL;
-    char* upper = UpperCaseCopy(name);
-    const bool known = engine->m_loaders.FindCached(LOADER_TYPE_TEXTURE, upper, nullptr);
-    delete[] upper;
+    const std::unique_ptr<char[]> upper(UpperCaseCopy(name));
+    const bool known = engine->m_loaders.FindCached(LOADER_TYPE_TEXTURE, upper.get(), nullptr);
     LoadRecord* record = nullptr;
     if (engine->m_loaders.LoadCached(LOADER_TYPE_TEXTURE, name, &record) != 0 || !record)
         return E_FAIL;
@@ -291,12 +324,17 @@ HRESULT LoadTextureEx(const char* name, const TextureCreateParamsStruct_TYP* par
         return S_OK;
     }
     const TextureCreateParamsStruct_TYP p = params ? *params : DefaultTextureCreateParams();
-    const HRESULT hr =
-        record->data ? DecodeTexture(engine, record->data, record->size, p, false, record, texture, true) : E_FAIL;
+    HRESULT hr = E_FAIL;
+    if (record->data) {
+        record->content = ContentKeyOf(record->data, record->size);
+        hr = DecodeRemembered(engine, upper.get(), record->content, record->data, record->size, p, false, record,
+                              texture, true);
+    }
     if (FAILED(hr)) {
         engine->m_loaders.Unload(record);
         return hr;
     }
+    engine->m_loaders.TakeName(record);
     if (!withoutAlternatives) {
         AddAlternatives(engine, name, *texture, [&](const char* alternative, Texture_** out) {
             return LoadTextureEx(alternative, params, out, true);

@@ -3,6 +3,7 @@
 #include "engine/core/MaterialFunctions.h"
 #include "engine/import/ModelFileEntry.h"
 #include "engine/render/Material_.h"
+#include "engine/render/ModelInterface.h"
 #include "framework/core/ABScope.h"
 #include "framework/core/CCmdUIEx.h"
 #include "framework/core/ClipboardFormats.h"
@@ -379,7 +380,7 @@ bool CAFWinAppImpl::LoadTextureResource(UINT id, Model_** handle)
         result = LoadModel(file, &loaded);
     }
     if (result < 0 || !loaded) return false;
-    ReleaseMaterial(reinterpret_cast<Material_**>(handle));
+    ReleaseModel(handle);
     *handle = loaded;
     return true;
 }

@@ -202,10 +202,11 @@ CString PathWithoutExtension(LPCSTR path)
     return CString(buffer);
 }
 
-bool GetObjectNameString(Material_* material, CString& name)
+bool GetObjectNameString(LoadedPart_* object, CString& name)
 {
     char* text = nullptr;
-    if (FAILED(MaterialGetName(material, &text))) return false;
+    // The engine names any loaded part handed over as a material.
+    if (FAILED(MaterialGetName(reinterpret_cast<Material_*>(object), &text))) return false;
     name = text ? text : "";
     FreeArray(&text);
     return true;

@@ -13,7 +13,7 @@
 #include <vector>
 
 class CFont;
-class Material_;
+class LoadedPart_;
 
 // Resource-string value parsers. Each loads a string of the current resource module and reads
 // decimal integers from it; a missing string gives false.
@@ -48,8 +48,9 @@ const CString& LoadStaticTipString(UINT id);
 // stays whole. The result lives in one static text that the next call overwrites.
 const CString& GetToolTipPart(const CString& text);
 CString PathWithoutExtension(LPCSTR path);
-// The material's name; false when the engine cannot give it.
-bool GetObjectNameString(Material_* material, CString& name);
+// The name of an engine object that can be loaded (material, texture, model), as MaterialGetName
+// gives it; false when the engine cannot give it.
+bool GetObjectNameString(LoadedPart_* object, CString& name);
 
 // Deletes the items at `position` as long as they are separators.
 void DeleteSeparatorsAt(HMENU menu, int position);

@@ -49,8 +49,8 @@ bool CAFTextureFileDialog::GetSelection(CString& path, CString& name, bool resol
         if (SUCCEEDED(LoadedPartGetNames(texture, &partName, &location))) {
             if (location && *location) path = location;
             // The engine object's own name, when it has one.
-            const std::string& objectName = static_cast<LoadedPart_*>(texture)->m_name;
-            if (!objectName.empty()) name = objectName.c_str();
+            CString objectName;
+            if (GetObjectNameString(texture, objectName) && !objectName.IsEmpty()) name = objectName;
             FreeLoadedPartNames(&partName, &location);
         }
         ReleaseTexture(&texture);

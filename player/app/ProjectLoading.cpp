@@ -3,10 +3,10 @@
 // succeeded.
 #include "player/app/CInternetControl3D.h"
 
-#include "engine/core/MaterialFunctions.h"
 #include "engine/import/ModelFileEntry.h"
 #include "engine/render/BackG_.h"
 #include "engine/render/Fog_.h"
+#include "engine/render/ModelInterface.h"
 #include "engine/render/ObjectInterface.h"
 #include "mfc/WaitCursor.h"
 #include "player/app/CMainWnd.h"
@@ -50,7 +50,7 @@ void CInternetControl3D::LoadProject(const char* path)
     if (LoadModel(path, &model) >= 0 && model) {
         Object_* object = nullptr;
         const HRESULT created = ::CreateObject(model, &object, nullptr);
-        ReleaseMaterial(reinterpret_cast<Material_**>(&model));
+        ReleaseModel(&model);
         if (created < 0 || !object)
             return;
         ResetScene();

@@ -3,12 +3,12 @@
 #include "engine/core/BackBuffer_.h"
 #include "engine/core/View_.h"
 #include "engine/import/ModelFileEntry.h"
+#include "engine/render/ModelInterface.h"
 #include "engine/render/ObjectInterface.h"
 #include "mfc/Archive.h"
 #include "mfc/ArchiveException.h"
 #include "mfc/File.h"
 #include "mfc/MemFile.h"
-#include "player/viewer/ModelReference.h"
 #include "player/viewer/ViewerScene.h"
 #include "player/viewer/T3DVMouseEventSink.h"
 #include "player/viewer/tolm3DViewerImpl.h"
@@ -123,7 +123,7 @@ bool tolm3DViewerImpl::LoadFile(const char* path, const float* matrix)
             std::memcpy(&placement, matrix, sizeof placement);
         Object_* object = nullptr;
         ::CreateObject(model, &object, matrix ? &placement : nullptr);
-        ReleaseModelReference(model);
+        ReleaseModel(&model);
         if (!object)
             return false;
         AddObjects(&object, 1, nullptr);
@@ -131,7 +131,7 @@ bool tolm3DViewerImpl::LoadFile(const char* path, const float* matrix)
         RestartAnimationClock();
         return true;
     }
-    ReleaseModelReference(model);
+    ReleaseModel(&model);
     if (!HasAcceptedIds())
         return false;
     std::vector<const GUID*> ids;

@@ -8,7 +8,6 @@
 #include "engine/render/ModelInterface.h"
 #include "engine/render/ObjectInterface.h"
 #include "engine/render/Texture_.h"
-#include "player/viewer/ModelReference.h"
 #include "player/viewer/ViewerClock.h"
 #include "player/viewer/ViewerScene.h"
 #include "player/viewer/tolm3DViewerImpl.h"
@@ -26,7 +25,7 @@ bool tolm3DViewerImpl::IsAnimated(Object_* object) const
     ModelGetAnimation(model, &animation);
     const bool animated = animation != nullptr;
     ReleaseAnimation(&animation);
-    ReleaseModelReference(model);
+    ReleaseModel(&model);
     return animated;
 }
 
@@ -281,7 +280,7 @@ void tolm3DViewerImpl::SetDetailFactor(float factor)
             ReleaseObject(&object);
             object = rebuilt;
         }
-        ReleaseModelReference(model);
+        ReleaseModel(&model);
     }
 }
 
@@ -296,7 +295,7 @@ void tolm3DViewerImpl::CountTriangles(int* count)
         ModelStatistics statistics = {};
         if (ModelGetInfo(model, &statistics, nullptr) >= 0)
             *count += 2 * int(statistics.hasLevelOfDetail ? statistics.currentFaces : statistics.faceCount);
-        ReleaseModelReference(model);
+        ReleaseModel(&model);
     }
 }
 

@@ -8,11 +8,13 @@
 #include "engine/render/ObjectInterface.h"
 #include "engine/render/TLXMesh_.h"
 #include "projectfile/Bzip2Blocks.h"
+#include "projectfile/ParallelWork.h"
 #include "projectfile/R3ECodecSettings.h"
 #include "projectfile/R3EObjectEntry.h"
 
 #include <bzlib.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -62,6 +64,14 @@ struct Decoded {
     bool operator==(const Decoded&) const = default;
 };
 
+// Lets the next `starts` thread starts succeed and refuses the later ones, while it lives.
+struct StartLimit {
+    explicit StartLimit(int starts) { LimitWorkThreadStarts(starts); }
+    ~StartLimit() { LimitWorkThreadStarts(-1); }
+    StartLimit(const StartLimit&) = delete;
+    StartLimit& operator=(const StartLimit&) = delete;
+};
+
 Decoded Decode(const Bytes& in, uint32_t rawSize, unsigned threads, uint64_t limit = UINT64_MAX)
 {
     std::shared_ptr<ChunkBytes> out;
@@ -105,6 +115,28 @@ TEST(ParallelBzip2, SameBytesAsOneThread)
         EXPECT_TRUE(Decode(damaged, size, 4) == Decode(damaged, size, 1)) << "damaged";
         const Bytes cut(library.begin(), library.begin() + library.size() * 2 / 3);
         EXPECT_TRUE(Decode(cut, size, 4) == Decode(cut, size, 1)) << "cut";
+    }
+}
+
+// Threads the system refuses (none, or one) leave the work to the threads there, the caller's own
+// among them: every item runs once, and chunks (de)compress to the same bytes.
+TEST(ParallelWork, ThreadsTheSystemRefusesLeaveTheWorkToTheOnesThere)
+{
+    const Bytes data = Runs(1'500'000, 5);
+    const Bytes library = LibraryCompress(data, 1);
+    for (int starts : {0, 1}) {
+        SCOPED_TRACE(starts);
+        const StartLimit limit(starts);
+        std::vector<std::atomic<int>> runs(100);
+        RunParallel(runs.size(), 4, [&](size_t i) { ++runs[i]; });
+        for (const std::atomic<int>& count : runs)
+            EXPECT_EQ(1, count.load());
+        Bytes compressed;
+        ASSERT_TRUE(Bzip2Compress(data.data(), data.size(), 1, library.size() + 100, 4, compressed));
+        EXPECT_TRUE(compressed == library);
+        const Decoded decoded = Decode(library, uint32_t(data.size()), 4);
+        EXPECT_EQ(Bzip2Decoded::Whole, decoded.result);
+        EXPECT_TRUE(decoded.bytes == data);
     }
 }
 
@@ -245,14 +277,21 @@ TEST_F(ParallelRead, ModelsBuiltOnThreadsAreTheOnesOneThreadBuilds)
     const Bytes file = FileOf({records});
 
     const R3ECodecSettings saved = GetR3ECodecSettings();
-    std::vector<BuiltModel> built[2];
-    for (unsigned threads : {1u, 4u}) {
-        SetR3ECodecSettings({threads, 0});
+    // One thread; four; four asked for where the system gives no thread or only one more.
+    const struct {
+        unsigned threads;
+        int starts;
+    } runs[] = {{1, -1}, {4, -1}, {4, 0}, {4, 1}};
+    std::vector<BuiltModel> built[std::size(runs)];
+    for (size_t run = 0; run < std::size(runs); ++run) {
+        SCOPED_TRACE(run);
+        SetR3ECodecSettings({runs[run].threads, 0});
+        const StartLimit limit(runs[run].starts);
         ReadResult r;
         Read(file, r);
         ASSERT_EQ(S_OK, r.hr);
         for (Object_* object : r.objects.GetArray())
-            built[threads == 4].push_back(Built(object));
+            built[run].push_back(Built(object));
     }
     SetR3ECodecSettings(saved);
     ASSERT_EQ(blobs.size(), built[0].size());
@@ -264,8 +303,11 @@ TEST_F(ParallelRead, ModelsBuiltOnThreadsAreTheOnesOneThreadBuilds)
     EXPECT_EQ(500.0f, direction);
     EXPECT_FALSE(built[0][5].vertices.empty());
     EXPECT_NE(built[0][5].vertices, built[0][6].vertices);
-    for (size_t o = 0; o < built[0].size(); ++o)
-        EXPECT_TRUE(built[0][o] == built[1][o]) << "object " << o;
+    for (size_t run = 1; run < std::size(runs); ++run) {
+        ASSERT_EQ(built[0].size(), built[run].size()) << "run " << run;
+        for (size_t o = 0; o < built[0].size(); ++o)
+            EXPECT_TRUE(built[0][o] == built[run][o]) << "run " << run << ", object " << o;
+    }
 }
 
 }  // namespace

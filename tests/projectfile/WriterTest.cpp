@@ -347,7 +347,7 @@ TEST_F(Writer, SceneReadsBack)
     EXPECT_EQ(3, r.environment.reflectionMode);
 }
 
-TEST_F(Writer, ModelLightsKeepTheirPlaceThroughReadAndWrite)
+TEST_F(Writer, ModelLightRecordsWriteBackAsStored)
 {
     // A spot light high above the shed, turned to shine sideways and down.
     const ModelLightInput lamp = {{1, 1, 0.5f}, {0, 0, 3}, {0, 0}};
@@ -379,26 +379,85 @@ TEST_F(Writer, ModelLightsKeepTheirPlaceThroughReadAndWrite)
     Light_* light = nullptr;
     ASSERT_EQ(S_OK, ObjectGetModelLight(r.objects.At(0), 0, &light));
     ASSERT_NE(nullptr, light);
+    // A light read from its record is a new light: the identity transform, which its position follows.
+    D3DXMATRIX transform, identity;
+    D3DXMatrixIdentity(&identity);
+    LightGetTransform(light, &transform);
+    EXPECT_EQ(0, std::memcmp(&identity, &transform, sizeof transform));
     LightDescStruct_TYP read;
     LightGetDescription(light, &read);
-    EXPECT_EQ(50.0f, read.light.Position.z);
-    EXPECT_EQ(-3.0f, read.light.Position.y);
-    // The light's transform places it there too, so that a later transform-based use agrees.
-    D3DXMATRIX transform;
-    LightGetTransform(light, &transform);
-    EXPECT_EQ(50.0f, transform._43);
-    D3DXVECTOR3 ahead;
-    const D3DXVECTOR3 minusZ(0, 0, -1);
-    D3DXVec3TransformNormal(&ahead, &minusZ, &transform);
-    EXPECT_NEAR(read.light.Direction.y, ahead.y, 1e-6f);
-    EXPECT_NEAR(read.light.Direction.z, ahead.z, 1e-6f);
-    ReleaseLight(&light);
+    EXPECT_EQ(0.0f, read.light.Position.z);
+    EXPECT_EQ(-1.0f, read.light.Direction.z);
+    // The render pass moving the model light to its record's place changes nothing stored.
+    light->SetPosition(D3DXVECTOR3(4, 5, 6));
 
     Bytes second;
     ASSERT_EQ(S_OK, Write({r.objects.At(0)}, {}, nullptr, second));
     const std::vector<Bytes> again = RecordsOf(second, 9);
     ASSERT_EQ(1u, again.size());
     EXPECT_EQ(groups[0], again[0]) << "the light-group record changed on its way through the reader";
+
+    // Placed anew, the light is stored where its transform puts it.
+    LightSetTransform(light, &placed);
+    ReleaseLight(&light);
+    Bytes third;
+    ASSERT_EQ(S_OK, Write({r.objects.At(0)}, {}, nullptr, third));
+    EXPECT_EQ(groups, RecordsOf(third, 9));
+}
+
+// The first pixel of the base picture of an object's first part; 0 without one.
+uint32_t FirstPixelOf(Object_* object)
+{
+    Material_** parts = nullptr;
+    UINT count = 0;
+    uint32_t pixel = 0;
+    if (SUCCEEDED(ObjectGetPartMaterials(object, &parts, &count)) && count && parts[0]) {
+        Texture_* texture = nullptr;
+        if (SUCCEEDED(MaterialGetTexture(parts[0], 0, &texture)) && texture)
+            pixel = rendertest::Pixels(texture->GetSourceTexture())[0];
+        ReleaseTexture(&texture);
+    }
+    FreeMaterialList(&parts, count);
+    return pixel;
+}
+
+TEST_F(Writer, AProjectShowsItsOwnPicturesNeverThoseOfOneReadBefore)
+{
+    // Two projects whose pictures share their name, not their pixels.
+    const uint32_t colours[2] = {0xFFFF0000, 0xFF00FF00};
+    Bytes files[2];
+    for (int i = 0; i < 2; ++i) {
+        {
+            ImageLoader images;
+            images.images["C:\\TEX\\WALL.PNG"] = PngOf(1, 1, {colours[i]});
+            Model_* model =
+                MakeModel(rendertest::Cube(), {rendertest::PartRecord(0, 12, Textured("c:\\tex\\wall.png"))});
+            ASSERT_EQ(S_OK, Write({Place(model, 0)}, {}, nullptr, files[i]));
+            ReleaseScene();
+        }
+        RestartEngine();
+    }
+    // The second project with its image records cut off.
+    Stream withoutImages;
+    for (const Chunk& chunk : ChunksOf(files[1]))
+        for (size_t r = 0; r < chunk.types.size(); ++r)
+            if (chunk.types[r] != 6)
+                AddRecord(withoutImages, chunk.types[r], chunk.payloads[r]);
+    const Bytes damaged = FileOf({withoutImages});
+
+    ReadResult first, second, cut, again;
+    Read(files[0], first);
+    Read(files[1], second);
+    Read(damaged, cut);
+    Read(files[1], again);
+    for (ReadResult* r : {&first, &second, &cut, &again}) {
+        ASSERT_EQ(S_OK, r->hr);
+        ASSERT_EQ(1u, r->objects.Size());
+    }
+    EXPECT_EQ(colours[0], FirstPixelOf(first.objects.At(0)));
+    EXPECT_EQ(colours[1], FirstPixelOf(second.objects.At(0))) << "the picture of the project read before";
+    EXPECT_EQ(0u, FirstPixelOf(cut.objects.At(0))) << "a picture the damaged project does not carry";
+    EXPECT_EQ(colours[1], FirstPixelOf(again.objects.At(0)));
 }
 
 TEST_F(Writer, WithoutParameters)

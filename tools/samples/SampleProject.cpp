@@ -5,6 +5,7 @@
 #include "engine/render/BackG_.h"
 #include "engine/render/Fog_.h"
 #include "engine/render/Model_.h"
+#include "engine/render/ModelInterface.h"
 #include "engine/render/ObjectInterface.h"
 #include "engine/render/RenderParamsStruct_TYP.h"
 #include "projectfile/CP3DWriteCodec.h"
@@ -34,7 +35,7 @@ Object_* SampleProject::Add(Model_* model, uint32_t floor, uint32_t kind, const 
 {
     Object_* object = nullptr;
     const HRESULT status = CreateObject(model, &object, placement);
-    model->Release();
+    ReleaseModel(&model);
     if (status != S_OK || !object)
         throw std::runtime_error("cannot make a scene object");
     objects.push_back(object);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace enginetest {
@@ -319,9 +320,12 @@ TEST_F(Loaders, UnregisteringALoaderUnloadsParkedPartsAndDetachesLiveOnes)
     live->Release();  // parked, with no loader to call back any more
     EXPECT_TRUE(Cache().Contains(live));
 
-    Loader_* stray = new Loader_(0, LoaderCallbacks{TableLoader::Load, TableLoader::Free, nullptr, &loader, nullptr, nullptr});
-    EXPECT_EQ(E_FAIL, UnregisterLoader(&stray));
-    EXPECT_EQ(nullptr, stray);
+    // A handle the registry does not hold is not the registry's to delete.
+    auto stray = std::make_unique<Loader_>(0, LoaderCallbacks{TableLoader::Load, TableLoader::Free, nullptr, &loader,
+                                                              nullptr, nullptr});
+    Loader_* strayHandle = stray.get();
+    EXPECT_EQ(E_FAIL, UnregisterLoader(&strayHandle));
+    EXPECT_EQ(nullptr, strayHandle);
     EXPECT_EQ(E_INVALIDARG, UnregisterLoader(nullptr));
     Loader_* none = nullptr;
     EXPECT_EQ(S_OK, UnregisterLoader(&none));
@@ -403,6 +407,10 @@ TEST_F(Loaders, StoppingTheEngineDestroysRemainingPartsAndRecords)
     EXPECT_EQ(2, g_liveParts);
     TVStop();
     EXPECT_EQ(0, g_liveParts);
+    // The handle went with that engine: a later one leaves it alone.
+    ASSERT_EQ(S_OK, Start());
+    EXPECT_EQ(E_FAIL, UnregisterLoader(&loader.handle));
+    EXPECT_EQ(nullptr, loader.handle);
 }
 
 }  // namespace

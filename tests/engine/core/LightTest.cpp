@@ -240,6 +240,56 @@ TEST(Light, TransformPlacesTheLightAndShinesAlongMinusZ)
     ReleaseLight(&light);
 }
 
+// A new light stands at the origin with the identity transform; its stored form keeps the place
+// its description gave until a transform places it.
+TEST(Light, NewLightHasTheIdentityAndWritesBackItsStoredPlace)
+{
+    LightDescStruct_TYP desc = Defaults();
+    desc.light.Position = {7, -8, 9};
+    desc.light.Direction = {0.6f, 0, -0.8f};
+    desc.light.Attenuation0 = 1;  // as the attenuation preset sets them
+    desc.light.Attenuation1 = 0.1f;
+    const std::vector<uint8_t> stored = Blob(desc);
+    Light_* light = nullptr;
+    ASSERT_EQ(S_OK, CreateLightFromBlob(stored.data(), &light, nullptr, uint32_t(stored.size())));
+    D3DXMATRIX transform, identity;
+    D3DXMatrixIdentity(&identity);
+    LightGetTransform(light, &transform);
+    EXPECT_EQ(0, std::memcmp(&identity, &transform, sizeof identity));
+    LightDescStruct_TYP got;
+    LightGetDescription(light, &got);
+    EXPECT_EQ(0.0f, got.light.Position.x);
+    EXPECT_EQ(-1.0f, got.light.Direction.z);
+
+    auto saved = [&] {
+        uint8_t* bytes = nullptr;
+        uint32_t size = 0;
+        EXPECT_EQ(S_OK, LightSaveToBlob(light, &bytes, &size));
+        std::vector<uint8_t> blob(bytes, bytes + size);
+        FreeEngineArray(bytes);
+        return blob;
+    };
+    EXPECT_EQ(stored, saved());
+    // Moved for drawing, or given a new description: what is stored follows the description.
+    light->SetPosition(D3DXVECTOR3(1, 2, 3));
+    EXPECT_EQ(stored, saved());
+    desc.light.Position = {1, 1, 1};
+    desc.intensity = 2;
+    LightSetDescription(light, &desc);
+    EXPECT_EQ(Blob(desc), saved());
+    // Placed by a transform, the light is stored where the transform puts it.
+    D3DXMATRIX move;
+    D3DXMatrixTranslation(&move, 4, 5, 6);
+    LightSetTransform(light, &move);
+    desc.light.Position = {4, 5, 6};
+    desc.light.Direction = {0, 0, -1};
+    EXPECT_EQ(Blob(desc), saved());
+    const LightDescStruct_TYP defaults = Defaults();
+    LightSetDescription(light, &defaults);
+    EXPECT_EQ(5.0f, F32(saved(), 8 + 56));  // Position.y stays the transform's
+    ReleaseLight(&light);
+}
+
 TEST(Light, FlatFunctionsCountAndCheckTheirArguments)
 {
     const LightDescStruct_TYP desc = Defaults();

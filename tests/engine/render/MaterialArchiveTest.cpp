@@ -392,8 +392,12 @@ TEST_F(MaterialArchiveTest, DamagedArchivesNeverReadPastTheirSize)
     with("a name without its end", [](std::vector<uint8_t>& b) { b[records - 1] = 'X'; }, E_FAIL, 0, false, false);
     with("wrong tag", [](std::vector<uint8_t>& b) { b[0] = 'X'; }, E_FAIL, 0, false, false);
     with("version 2", [](std::vector<uint8_t>& b) { b[4] = 2; }, E_FAIL, 0, false, false);
-    with("more materials than bytes", [](std::vector<uint8_t>& b) { b[16] = 200; }, E_FAIL, 0, false, false);
     // A damaged record keeps what was read before it; it and every later record are left empty.
+    with("more materials than bytes", [](std::vector<uint8_t>& b) { b[16] = 200; }, S_OK, UINT(good.size()), true,
+         true);
+    with("count near the limit", [](std::vector<uint8_t>& b) { b[19] = 0xFF; }, S_OK, UINT(good.size()), true, true);
+    with("cut after the first record", [&](std::vector<uint8_t>& b) { b.resize(records + first); }, S_OK,
+         records + first, true, false);
     with("cut in the last record", [](std::vector<uint8_t>& b) { b.resize(b.size() - 1); }, S_OK, records + first,
          true, false);
     with("unreadable first record", [&](std::vector<uint8_t>& b) { b[records] = 9; }, S_OK, records, false, false);

@@ -77,6 +77,11 @@ TEST_F(ObjectModelInterfaceTest, TheEngineIsTestedFirstThenTheArguments)
          [&] { return ModelGetInfo(model, &statistics, nullptr); }},
         {"ModelApplyMaterials", [&] { return ModelApplyMaterials(model, &material, 0); },
          [&] { return ModelApplyMaterials(model, &material, 1); }},
+        {"ReleaseModel", [&] { return ReleaseModel(nullptr); },
+         [&] {
+             Model_* none = nullptr;
+             return ReleaseModel(&none);
+         }},
     };
     for (const Call& call : calls) {
         if (call.withNulls) {
@@ -127,7 +132,9 @@ TEST_F(ObjectModelInterfaceTest, ReleasingNullsTheHolderAndDeletesAtZero)
     ASSERT_EQ(S_OK, ObjectGetModel(object, &got));
     EXPECT_EQ(model, got);
     EXPECT_EQ(3, model->m_refCount);
-    got->Release();
+    EXPECT_EQ(S_OK, ReleaseModel(&got));
+    EXPECT_EQ(nullptr, got);
+    EXPECT_EQ(2, model->m_refCount);
 
     Object_* none = reinterpret_cast<Object_*>(1);
     EXPECT_EQ(E_INVALIDARG, CreateObject(nullptr, &none, nullptr));

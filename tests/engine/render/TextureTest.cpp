@@ -1,5 +1,7 @@
 #include "RenderFixture.h"
 
+#include "engine/core/AllLoaders_.h"
+#include "engine/core/EngineTrace.h"
 #include "engine/render/CSimpleBlobStream.h"
 #include "engine/render/PolygonSets.h"
 #include "engine/render/Texture_.h"
@@ -223,6 +225,86 @@ TEST_F(TextureTest, MemoryTexturesCachedByName)
     EXPECT_EQ(E_INVALIDARG, CreateTextureFromMemory(nullptr, 4, nullptr, &none, nullptr));
     EXPECT_FAILED_HR(CreateTextureFromMemory(png.data(), 8, nullptr, &none, "*cut"));
     EXPECT_FALSE(g_pAllGlobals->m_loaders.FindCached(0, "*CUT", nullptr));
+}
+
+// A name serves the picture last given under it; while a file is read, pictures another read
+// brought are not found by their names, but the same bytes share the texture made before.
+TEST_F(TextureTest, ANameServesItsLatestPictureAndAReadOnlyItsOwn)
+{
+    const std::vector<uint8_t> red = MakeBmp(1, 1, {0xFFFF0000}), green = MakeBmp(1, 1, {0xFF00FF00});
+    auto fromMemory = [](const std::vector<uint8_t>& bytes) {
+        Texture_* texture = nullptr;
+        EXPECT_EQ(S_OK, CreateTextureFromMemory(bytes.data(), uint32_t(bytes.size()), nullptr, &texture, "*wall"));
+        return texture;
+    };
+    auto byName = [] {
+        Texture_* texture = nullptr;
+        return SUCCEEDED(LoadTexture("*wall", nullptr, &texture)) ? texture : nullptr;
+    };
+    uint32_t outside = BeginLoadSource();
+    Texture_* first = fromMemory(red);
+    EndLoadSource(outside);
+
+    outside = BeginLoadSource();
+    EXPECT_EQ(nullptr, byName()) << "a picture of the read before";
+    Texture_* second = fromMemory(green);
+    ASSERT_NE(first, second);
+    EXPECT_EQ(0xFF00FF00u, Pixels(second->GetSourceTexture())[0]);
+    EndLoadSource(outside);
+    Texture_* found = byName();
+    EXPECT_EQ(second, found) << "the name goes with the latest picture";
+    ReleaseTexture(&found);
+
+    // A later read with the same bytes shares the texture, and then finds it by name.
+    outside = BeginLoadSource();
+    Texture_* again = fromMemory(green);
+    EXPECT_EQ(second, again);
+    found = byName();
+    EXPECT_EQ(second, found);
+    EndLoadSource(outside);
+    // The first picture's holders keep it; once let go, it is gone with its record.
+    EXPECT_EQ(0xFFFF0000u, Pixels(first->GetSourceTexture())[0]);
+    const size_t records = g_pAllGlobals->m_loaders.m_records.size();
+    ReleaseTexture(&first);
+    EXPECT_EQ(records - 1, g_pAllGlobals->m_loaders.m_records.size());
+    for (Texture_** t : {&second, &again, &found})
+        ReleaseTexture(t);
+}
+
+int g_undecodable = 0;
+
+void CountUndecodable(const char* message)
+{
+    if (std::strstr(message, "cannot be decoded"))
+        ++g_undecodable;
+}
+
+// Bytes that do not decode are decoded once under their name; changed bytes are tried again.
+TEST_F(TextureTest, PicturesThatDoNotDecodeAreTriedAgainOnlyWhenChanged)
+{
+    const EngineTraceWatcher previous = SetEngineTraceWatcher(CountUndecodable);
+    g_undecodable = 0;
+    TempFolder folder;
+    const std::vector<uint8_t> noise = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
+    folder.Write("broken.png", noise);
+    ASSERT_EQ(S_OK, SetTextureSearchPath(folder.path.c_str(), 0));
+    Texture_* texture = nullptr;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FAILED_HR(LoadTexture("broken.png", nullptr, &texture));
+    EXPECT_EQ(1, g_undecodable);
+    folder.Write("broken.png", ReadFixture("key4x4.png"));
+    ASSERT_EQ(S_OK, LoadTexture("broken.png", nullptr, &texture)) << "the mended file";
+    ReleaseTexture(&texture);
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FAILED_HR(CreateTextureFromMemory(noise.data(), uint32_t(noise.size()), nullptr, &texture, "*noise"));
+    EXPECT_EQ(2, g_undecodable);
+    std::vector<uint8_t> other = noise;
+    other.back() = '!';
+    EXPECT_FAILED_HR(CreateTextureFromMemory(other.data(), uint32_t(other.size()), nullptr, &texture, "*noise"));
+    EXPECT_EQ(3, g_undecodable);
+    EXPECT_EQ(nullptr, texture);
+    SetEngineTraceWatcher(previous);
 }
 
 TEST_F(TextureTest, EightBitBmpFromImageMemoryIsReadBottomUp)

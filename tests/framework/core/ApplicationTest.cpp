@@ -4,9 +4,11 @@
 #include "comctl/CommCtrl.h"
 #include "engine/core/AllGlobals_.h"
 #include "engine/render/Material_.h"
+#include "engine/render/ModelInterface.h"
 #include "framework/core/ABScope.h"
 #include "framework/core/CCmdUIEx.h"
 #include "framework/core/FormulaEvaluator.h"
+#include "framework/core/FrameworkUtilities.h"
 #include "framework/core/ToolBarManagerLink.h"
 #include "framework/core/UiAssistant.h"
 #include "mfc/ThreadState.h"
@@ -202,6 +204,14 @@ TEST(Application, EnginesDefaultMaterials)
         Material_* red = app.GetRedMaterial();
         EXPECT_FLOAT_EQ(1.0f, red->m_d3d.Diffuse.r);
         EXPECT_FLOAT_EQ(0.0f, red->m_d3d.Diffuse.g);
+        // Engine objects are named through the engine.
+        CString name = "old";
+        red->m_name = "Ziegel";
+        EXPECT_TRUE(GetObjectNameString(red, name));
+        EXPECT_EQ(name, "Ziegel");
+        EXPECT_TRUE(GetObjectNameString(grey, name));
+        EXPECT_EQ(name, "");
+        EXPECT_FALSE(GetObjectNameString(nullptr, name));
         for (Material_* m : {grey, again, translucent, red}) ReleaseMaterial(&m);
 
         // No file name for the id: nothing is loaded and the handle stays.
@@ -278,7 +288,7 @@ TEST(Application, TextureResourcesLoadThroughTheModelEntry)
         Model_* second = first;
         ASSERT_TRUE(app.LoadTextureById(4000, &second)) << "the held handle is released for the new one";
         ASSERT_NE(nullptr, second);
-        ReleaseMaterial(reinterpret_cast<Material_**>(&second));
+        EXPECT_EQ(S_OK, ReleaseModel(&second));
         app.file = dir.win("missing.x");
         Model_* none = nullptr;
         EXPECT_FALSE(app.LoadTextureById(4000, &none));
