@@ -63,7 +63,7 @@ UINT CAFHierarchyViewer::ListBandId() const { return (m_settings.bandGroup << 16
 
 IAFDialogContainer* CAFHierarchyViewer::HolderOf(CTreeOrListFrame* frame) { return frame ? AFBandContainerOf(frame) : nullptr; }
 
-IAFDialogContainer* CAFHierarchyViewer::attachedContainer()
+IAFDialogContainer* CAFHierarchyViewer::AttachedContainer()
 {
     // Only a container found through a frame's window is asked anything: the pointer kept from
     // Attach may name a container that is gone.
@@ -123,7 +123,7 @@ void CAFHierarchyViewer::ShowHierarchy()
 
 bool CAFHierarchyViewer::Attach(IAFDialogContainer* container, UINT groupBandId, UINT treeBandFlags, UINT listBandFlags)
 {
-    if (!container || attachedContainer()) return false;
+    if (!container || AttachedContainer()) return false;
     CWnd* parent = container->GetWnd();
     if (!parent || !parent->m_hWnd || !CreateTreeFrame(parent)) return false;
     if (HasList()) CreateListFrame(parent);
@@ -158,7 +158,7 @@ bool CAFHierarchyViewer::Attach(IAFDialogContainer* container, UINT groupBandId,
 
 bool CAFHierarchyViewer::Detach(IAFDialogContainer* container)
 {
-    if (!container || container != attachedContainer()) return false;
+    if (!container || container != AttachedContainer()) return false;
     // The bands still in the container are taken out and their frames destroyed; a band dragged
     // into another container stays there.
     DestroyListFrame();
@@ -239,7 +239,7 @@ bool CAFHierarchyViewer::CreateTreeOnly(CWnd* parent, CFont* font)
 
 void CAFHierarchyViewer::DestroyWindows()
 {
-    if (IAFDialogContainer* container = attachedContainer()) Detach(container);
+    if (IAFDialogContainer* container = AttachedContainer()) Detach(container);
     DestroyTreeFrame();
     DestroyListFrame();
     DeleteGoneFrames();
@@ -247,7 +247,7 @@ void CAFHierarchyViewer::DestroyWindows()
 
 void CAFHierarchyViewer::SetMode(UINT mode)
 {
-    if (!attachedContainer()) return;
+    if (!AttachedContainer()) return;
     currentMode = mode;
     bool show = (mode & m_settings.modeMask) == mode;
     if (m_treeFrame) m_container->ShowBand(m_treeFrame, show);
@@ -263,21 +263,21 @@ bool CAFHierarchyViewer::IsHiddenInMode() { return (currentMode & m_settings.mod
 
 void CAFHierarchyViewer::ExpandBands(bool expand)
 {
-    if (!attachedContainer()) return;
+    if (!AttachedContainer()) return;
     if (m_treeFrame) m_container->ExpandBand(m_treeFrame, expand);
     if (m_listFrame) m_container->ExpandBand(m_listFrame, expand);
 }
 
 void CAFHierarchyViewer::OpenBands(bool tree, bool list)
 {
-    if (!attachedContainer()) return;
+    if (!AttachedContainer()) return;
     if (tree && HasTree() && m_treeFrame) m_container->ExpandBand(m_treeFrame, true);
     if (list && HasList() && m_listFrame) m_container->ExpandBand(m_listFrame, true);
 }
 
 void CAFHierarchyViewer::OpenBandsAgain(bool tree, bool list)
 {
-    if (!attachedContainer()) return;
+    if (!AttachedContainer()) return;
     if (tree && HasTree() && m_treeFrame) m_container->OpenBand(m_treeFrame);
     if (list && HasList() && m_listFrame) m_container->OpenBand(m_listFrame);
 }

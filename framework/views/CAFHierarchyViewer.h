@@ -60,7 +60,7 @@ public:
     CTreeFrame* GetTreeFrame() const { return m_treeFrame; }
     CListFrameWithTBs* GetListFrame() const { return m_listFrame; }
     // The attached container, while one of the frames is still its band.
-    IAFDialogContainer* GetContainer() { return attachedContainer(); }
+    IAFDialogContainer* GetContainer() { return AttachedContainer(); }
     UINT GetCurrentMode() const { return currentMode; }
 
     // A frame's window is going down: the viewer forgets the frame. The frame of a band is
@@ -85,10 +85,10 @@ protected:
     static IAFDialogContainer* HolderOf(CTreeOrListFrame* frame);
     // The attached container while one of the frames is its band; once none is (the bands were
     // dragged away or removed, and the container may be gone since), the viewer is detached.
-    IAFDialogContainer* attachedContainer();
+    IAFDialogContainer* AttachedContainer();
     // Lets go of a frame the viewer forgets: a band of the attached container is taken out of it
-    // and destroyed with the window-less frames; a band that another container holds now stays
-    // that container's, no longer tied to the viewer.
+    // and destroyed, as is a frame outside any container; a band that another container holds now
+    // stays that container's, no longer tied to the viewer.
     void ReleaseFrame(CTreeOrListFrame* frame);
 
     CTreeFrame* m_treeFrame = nullptr;
