@@ -123,6 +123,7 @@ void CAFWinAppImpl::WinHelp(DWORD_PTR dwData, UINT nCmd)
 {
     CWnd* main = AfxGetMainWnd();
     HWND window = main ? main->GetSafeHwnd() : nullptr;
+    if (window) main->PrepareForHelp();
     DWORD context = m_dwPromptContext != 0 ? m_dwPromptContext - 0x30000 : static_cast<DWORD>(dwData & 0xFFFF);
     CString line;
     switch (nCmd) {
@@ -514,7 +515,7 @@ void CAFWinAppImpl::OnModalDialogEnd(CDialog*) {}
 bool CAFWinAppImpl::ShowHelpPopup(CWnd* window, UINT id, int x, int y)
 {
     CString text;
-    if (!AFLoadString(id, text) || text.IsEmpty()) return false;
+    if (!AFLoadString(id, text)) return false;
     int lineBreak = text.Find('\n');
     if (lineBreak >= 0) text = text.Mid(lineBreak + 1);
     HH_POPUP popup{};
@@ -524,9 +525,9 @@ bool CAFWinAppImpl::ShowHelpPopup(CWnd* window, UINT id, int x, int y)
     popup.clrForeground = static_cast<COLORREF>(-1);
     popup.clrBackground = static_cast<COLORREF>(-1);
     popup.rcMargins = RECT{-1, -1, -1, -1};
-    // Success means that a popup is on the screen.
-    return ::HtmlHelpA(window ? window->GetSafeHwnd() : nullptr, nullptr, HH_DISPLAY_TEXT_POPUP,
-                       reinterpret_cast<DWORD_PTR>(&popup)) != nullptr;
+    // Help was asked: the request counts as handled, whatever help makes of it.
+    ::HtmlHelpA(window ? window->GetSafeHwnd() : nullptr, nullptr, HH_DISPLAY_TEXT_POPUP, reinterpret_cast<DWORD_PTR>(&popup));
+    return true;
 }
 
 void CAFWinAppImpl::GetSplashText(CString& text) { text.Empty(); }

@@ -97,7 +97,7 @@ LRESULT FloatingWindowHookProc(int code, WPARAM wParam, LPARAM lParam)
             if (realign) ::PostMessageA(grip->GetGripWindow(), wmFbgRealign, 0, 0);
         }
     }
-    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    return ::CallNextHookEx(uiThreadHook, code, wParam, lParam);
 }
 
 bool CAFWinAppImpl::InitFramework(bool skipGdiplus, bool skipResourceDll)

@@ -9,6 +9,7 @@
 #include "win32/gdi/Font.h"
 #include "win32/kernel/Types.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -80,3 +81,8 @@ bool AreVisualStylesActive();
 
 // The system's text (code page 1252) as wide characters for GDI+ drawing.
 std::wstring AFWideText(const CString& text);
+
+// The window class name of the framework's selector frames.
+inline constexpr char kAFSelectorFrameClass[] = "afSelectorFrame";
+// The framework's not-a-number, for values that are not set.
+inline constexpr double kAFNotANumber = std::numeric_limits<double>::quiet_NaN();

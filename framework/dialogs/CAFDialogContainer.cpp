@@ -95,11 +95,7 @@ void CAFDialogContainer::destroyBandObjects(DialogBand& band, bool deleteWindow)
 {
     if (band.creator) band.creator->Release();
     band.creator = nullptr;
-    if (band.caption) {
-        if (band.caption->m_hWnd) band.caption->DestroyWindow();
-        delete band.caption;
-        band.caption = nullptr;
-    }
+    discardCaption(band.caption);
     if (deleteWindow) {
         // A window the container owns is deleted with its object; one already destroyed may have
         // deleted itself, so only objects still known as permanent are deleted.
@@ -111,6 +107,15 @@ void CAFDialogContainer::destroyBandObjects(DialogBand& band, bool deleteWindow)
     band.subBands.clear();
 }
 
+void CAFDialogContainer::discardCaption(CAFDlgExpandButton*& caption)
+{
+    if (!caption) return;
+    forgetDropMark(caption);
+    if (caption->m_hWnd) caption->DestroyWindow();
+    delete caption;
+    caption = nullptr;
+}
+
 void CAFDialogContainer::PostNcDestroy()
 {
     delete m_tracker;
@@ -120,6 +125,7 @@ void CAFDialogContainer::PostNcDestroy()
     // A marker row of a drag that never left (a marked caption is a band's and goes below).
     if (m_dropMarker && m_dropMode != 3) delete m_dropMarker;
     m_dropMarker = nullptr;
+    m_markedCaption = nullptr;
     m_dropMode = 0;
     for (DialogBand& band : m_bands) {
         // The group's window is one of its sub-bands' windows.
@@ -254,6 +260,12 @@ bool CAFDialogContainer::SetCaptionId(CWnd* window, int captionId)
         if (group.caption) group.caption->SetHelpId(captionId);
     }
     return true;
+}
+
+bool CAFDialogContainer::HoldsBand(CWnd* window) const
+{
+    int index, sub;
+    return findByWindow(window, index, sub);
 }
 
 int CAFDialogContainer::GetBandId(CWnd* window)
@@ -481,11 +493,7 @@ void CAFDialogContainer::moveIntoTabSet(int bandIndex, int g)
     DialogBand b = std::move(m_bands[bandIndex]);
     m_bands.erase(m_bands.begin() + bandIndex);
     // A tab has no caption of its own.
-    if (b.caption) {
-        if (b.caption->m_hWnd) b.caption->DestroyWindow();
-        delete b.caption;
-        b.caption = nullptr;
-    }
+    discardCaption(b.caption);
     DialogBand& group = m_bands[g];
     if (group.subBands.empty()) {
         DialogBand first = group;
@@ -578,23 +586,30 @@ bool CAFDialogContainer::RemoveBand(CWnd* window)
         if (group.window && s.window && group.window->m_hWnd == s.window->m_hWnd) clearActiveFields(group);
         destroyBandObjects(s, false);
         group.subBands.erase(group.subBands.begin() + sub);
-        if (group.subBands.size() == 1) {
-            if (group.caption) {
-                if (group.caption->m_hWnd) group.caption->DestroyWindow();
-                delete group.caption;
-            }
-            DialogBand last = std::move(group.subBands[0]);
-            last.subBands.clear();
-            group = std::move(last);
-            if (!group.caption && !m_tabbed && m_hWnd && !(group.flags & AFDC_BAND_NOCAPTION))
-                EnsureCaptionButton(index, group);
-            updateCaptionButtons(false);
-        } else {
+        if (group.subBands.size() == 1)
+            ungroupLastSubBand(index, false);
+        else
             rebuildTabs(index, true, -1, false);
-        }
     }
     postToNotify(wmSizeChanged, 0, 0);
     return true;
+}
+
+void CAFDialogContainer::ungroupLastSubBand(int index, bool captionBusy)
+{
+    DialogBand& group = m_bands[index];
+    // The group's caption shows the tabs; the band that is left gets a plain one of its own.
+    if (captionBusy) {
+        if (group.caption) retireCaption(group.caption);
+        group.caption = nullptr;
+    } else {
+        discardCaption(group.caption);
+    }
+    DialogBand last = std::move(group.subBands[0]);
+    last.subBands.clear();
+    group = std::move(last);
+    if (!group.caption && !m_tabbed && m_hWnd && !(group.flags & AFDC_BAND_NOCAPTION)) EnsureCaptionButton(index, group);
+    updateCaptionButtons(false);
 }
 
 bool CAFDialogContainer::ReplaceBandWindow(CWnd* oldWindow, CWnd* newWindow)
@@ -989,6 +1004,14 @@ int QueryBandId(CWnd* window)
     for (HWND parent = ::GetParent(window->m_hWnd); parent; parent = ::GetParent(parent))
         if (LRESULT id = ::SendMessageA(parent, wmGetBandId, 0, 0)) return static_cast<int>(id);
     return 0;
+}
+
+IAFDialogContainer* AFBandContainerOf(CWnd* window)
+{
+    if (!window || !window->m_hWnd) return nullptr;
+    for (HWND parent = ::GetParent(window->m_hWnd); parent; parent = ::GetParent(parent))
+        if (CAFDialogContainer* container = containerOf(parent)) return container->HoldsBand(window) ? container : nullptr;
+    return nullptr;
 }
 
 // The dialogs' links to containers.

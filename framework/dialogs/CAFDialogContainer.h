@@ -104,6 +104,8 @@ public:
     int GetCaptionId(CWnd* window) override;
     bool SetCaptionId(CWnd* window, int captionId) override;
     int GetBandId(CWnd* window) override;
+    // Whether the window is one of the bands or tabs.
+    bool HoldsBand(CWnd* window) const;
     bool RemoveBand(CWnd* window) override;
     bool RemoveBandWindow(CWnd* window) override { return RemoveBand(window); }
     bool ReplaceBandWindow(CWnd* oldWindow, CWnd* newWindow) override;
@@ -209,6 +211,11 @@ protected:
     void copyActiveFields(DialogBand& group, const DialogBand& from);
     void clearActiveFields(DialogBand& group);
     void destroyBandObjects(DialogBand& band, bool deleteWindow);
+    // Destroys and deletes a caption (null afterwards); a drop mark on it is forgotten.
+    void discardCaption(CAFDlgExpandButton*& caption);
+    // A group left with one sub-band becomes a plain band under a caption of its own; the
+    // group's caption is retired instead of deleted while its own mouse handler runs.
+    void ungroupLastSubBand(int index, bool captionBusy);
     void postToNotify(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT sendToNotify(UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -223,6 +230,8 @@ protected:
     void dragBandOut(const AFBandDragInfo& info);
     void deleteTabControls();
     void retireCaption(CAFDlgExpandButton* caption);
+    // A caption that goes takes any drop mark it shows with it.
+    void forgetDropMark(CAFDlgExpandButton* caption);
     void deleteRetiredCaptions();
 
     // Messages (ContainerMessages.cpp, BandLayout.cpp).
@@ -296,6 +305,8 @@ protected:
     int m_uniformState = 0;
     Gdiplus::ARGB m_uniformColour = 0;
     CAFDlgExpandButton* m_dropMarker = nullptr;
+    // The band caption that shows the dragged band's name as a tab (drop modes 2 and 3).
+    CAFDlgExpandButton* m_markedCaption = nullptr;
     int m_dropMode = 0;
     int m_dropTarget = -1;
     int m_contentHeight = 0;
@@ -311,3 +322,6 @@ protected:
 
 // The band id of a window inside a container (or answered by one of its ancestors); 0 if none.
 int QueryBandId(CWnd* window);
+// The container that holds the window as one of its bands (or tabs) now: the nearest container
+// among its ancestors, when that container knows the window; null otherwise.
+IAFDialogContainer* AFBandContainerOf(CWnd* window);

@@ -432,6 +432,8 @@ bool CAFDlgExpandButton::render(Gdiplus::Bitmap*& out)
         };
         const int count = static_cast<int>(m_tabs.size());
         if (!m_fromRight) {
+            // A selection left of the strip (an arrow moved it there) starts the strip.
+            if (m_selected >= 0 && m_selected < m_firstVisible) m_firstVisible = m_selected;
             int tx = m_insetX;
             int strip = 0;
             for (int i = 0; i < count; ++i) strip += tabWidth(i);
@@ -726,7 +728,16 @@ void CAFDlgExpandButton::OnMouseMove(UINT flags, CPoint point)
     forwardToParent(WM_MOUSEMOVE, (m_state & AFCAP_STATE_PRESSED) ? CPoint(m_pressPoint.x, m_pressPoint.y) : point, flags);
 }
 
-void CAFDlgExpandButton::OnLButtonDblClk(UINT flags, CPoint point) { forwardToParent(WM_LBUTTONDBLCLK, point, flags); }
+void CAFDlgExpandButton::OnLButtonDblClk(UINT flags, CPoint point)
+{
+    // Quick clicks on a tab scroll arrow each move one tab on.
+    const int slot = zoneAt(point);
+    if (slot == kZLeft || slot == kZRight) {
+        OnLButtonDown(flags, point);
+        return;
+    }
+    forwardToParent(WM_LBUTTONDBLCLK, point, flags);
+}
 
 LRESULT CAFDlgExpandButton::OnHelpMessage(WPARAM, LPARAM)
 {

@@ -102,6 +102,8 @@ public:
     RECT ZoneRect(DWORD zone) const;
     // Renders the caption into the cache now (what DrawItem does when the cache is missing).
     void EnsureRendered();
+    // The tab under a point of the client area after the last rendering; -1 for none.
+    int TabAt(POINT point) const { return tabAt(CPoint(point.x, point.y)); }
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);

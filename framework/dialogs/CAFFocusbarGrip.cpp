@@ -36,6 +36,7 @@ Gdiplus::Bitmap* copyImage(Gdiplus::Bitmap* source, bool mirrored)
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CAFFocusbarGrip, CAFImageButton)
+    ON_WM_DESTROY()
     ON_WM_LBUTTONUP()
     ON_WM_TIMER()
     ON_REGISTERED_MESSAGE(wmRealign, &CAFFocusbarGrip::OnRealign)
@@ -52,12 +53,25 @@ CAFFocusbarGrip::CAFFocusbarGrip(CAFDialogImpl* dialog) : m_dialog(dialog)
 CAFFocusbarGrip::~CAFFocusbarGrip()
 {
     AFRemoveFocusBarGrip(this);
-    if (m_floating) {
-        if (m_floating->m_hWnd) m_floating->DestroyWindow();
-        delete m_floating;
-        m_floating = nullptr;
-    }
+    destroyFloatingDialog();
     if (m_hWnd) DestroyWindow();
+}
+
+void CAFFocusbarGrip::destroyFloatingDialog()
+{
+    CAFExternalFocusBarDlg* floating = m_floating;
+    m_floating = nullptr;
+    if (!floating) return;
+    if (floating->m_hWnd) floating->DestroyWindow();
+    delete floating;
+}
+
+void CAFFocusbarGrip::OnDestroy()
+{
+    // The floating bar is a window of its own beside the dialog (owned by the dialog's top-level
+    // window, which may stay): it goes with the grip, that is with the dialog's child windows.
+    destroyFloatingDialog();
+    CAFImageButton::OnDestroy();
 }
 
 HWND CAFFocusbarGrip::GetGripDialog() { return m_dialog ? m_dialog->m_hWnd : nullptr; }

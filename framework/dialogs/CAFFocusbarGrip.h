@@ -41,11 +41,13 @@ public:
     HWND GetGripDialog() override;
 
 protected:
+    afx_msg void OnDestroy();
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg LRESULT OnRealign(WPARAM, LPARAM);
     // The grip image from the source image, mirrored when asked.
     void refreshImage(bool mirrored);
+    void destroyFloatingDialog();
 
     CAFDialogImpl* m_dialog;
     Gdiplus::Bitmap* m_source = nullptr;  // IMAGE 3374, shared

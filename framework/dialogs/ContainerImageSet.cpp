@@ -43,6 +43,24 @@ Gdiplus::Bitmap* drawArrow(bool down, bool pressed)
     return bitmap;
 }
 
+// A tab scroll arrow: a small triangle pointing left or right; darker while pressed, grey when
+// there is no further tab in its direction.
+Gdiplus::Bitmap* drawScrollArrow(bool left, bool pressed, bool atEnd)
+{
+    auto* bitmap = new Gdiplus::Bitmap(12, kCaptionHeight, PixelFormat32bppARGB);
+    Gdiplus::Graphics g(bitmap);
+    g.Clear(Gdiplus::Color(0, 0, 0, 0));
+    g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    const Gdiplus::Color colour = atEnd     ? Gdiplus::Color(255, 175, 178, 185)
+                                  : pressed ? Gdiplus::Color(255, 20, 40, 80)
+                                            : Gdiplus::Color(255, 80, 90, 110);
+    Gdiplus::SolidBrush brush(colour);
+    const Gdiplus::PointF towardsLeft[] = {{8, 5}, {3, 10}, {8, 15}};
+    const Gdiplus::PointF towardsRight[] = {{4, 5}, {9, 10}, {4, 15}};
+    g.FillPolygon(&brush, left ? towardsLeft : towardsRight, 3);
+    return bitmap;
+}
+
 // The framework's own picture for a caption image that the program's resources lack.
 Gdiplus::Bitmap* defaultImage(UINT id)
 {
@@ -57,6 +75,12 @@ Gdiplus::Bitmap* defaultImage(UINT id)
     case 3224: return drawArrow(true, true);
     case 3206: return drawArrow(false, false);
     case 3225: return drawArrow(false, true);
+    case 3226: return drawScrollArrow(true, false, false);
+    case 3227: return drawScrollArrow(true, true, false);
+    case 3228: return drawScrollArrow(true, false, true);
+    case 3229: return drawScrollArrow(false, false, false);
+    case 3230: return drawScrollArrow(false, true, false);
+    case 3231: return drawScrollArrow(false, false, true);
     default: return nullptr;
     }
 }
@@ -89,8 +113,10 @@ AFContainerImageSet::AFContainerImageSet()
         }
     }
     // Without the program's pictures the captions draw the framework's own, so that a caption
-    // shows where it is and whether its band is open.
-    for (UINT id : {3200u, 3201u, 3208u, 3242u, 3243u, 3244u, 3205u, 3224u, 3206u, 3225u}) {
+    // shows where it is and whether its band is open, and a strip of tabs wider than its caption
+    // has arrows that reach every tab.
+    for (UINT id : {3200u, 3201u, 3208u, 3242u, 3243u, 3244u, 3205u, 3224u, 3206u, 3225u, 3226u, 3227u, 3228u, 3229u,
+                    3230u, 3231u}) {
         int slot = SlotOf(id);
         if (!m_images[slot]) m_images[slot] = defaultImage(id);
     }

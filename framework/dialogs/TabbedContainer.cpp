@@ -370,16 +370,11 @@ void CAFDialogContainer::dragBandOut(const AFBandDragInfo& info)
         band.subBands[info.tabIndex].caption = nullptr;
         band.subBands[info.tabIndex].creator = nullptr;
         band.subBands.erase(band.subBands.begin() + info.tabIndex);
-        if (band.subBands.size() == 1) {
-            CAFDlgExpandButton* caption = band.caption;
-            DialogBand last = std::move(band.subBands[0]);
-            last.subBands.clear();
-            last.caption = caption;
-            band = std::move(last);
-            if (band.caption) ConfigureCaptionButton(band.caption, index, band.id, band.flags, band.captionId);
-        } else {
+        // The drag comes from the group caption's own mouse handler.
+        if (band.subBands.size() == 1)
+            ungroupLastSubBand(index, true);
+        else
             rebuildTabs(index, true, -1, false);
-        }
     } else {
         DialogBand copy = std::move(band);
         // The drag comes from this caption's own mouse handler: it is hidden now and goes once
@@ -397,6 +392,7 @@ void CAFDialogContainer::dragBandOut(const AFBandDragInfo& info)
 
 void CAFDialogContainer::retireCaption(CAFDlgExpandButton* caption)
 {
+    forgetDropMark(caption);
     if (caption->m_hWnd) caption->ShowWindow(SW_HIDE);
     m_retiredCaptions.push_back(caption);
     if (m_hWnd) PostMessage(WM_AFDC_RETIRED, 0, 0);
@@ -419,6 +415,17 @@ LRESULT CAFDialogContainer::OnRetiredCaptions(WPARAM, LPARAM)
 }
 
 // Bands dragged over this container.
+
+void CAFDialogContainer::forgetDropMark(CAFDlgExpandButton* caption)
+{
+    if (!caption) return;
+    if (caption == m_markedCaption) m_markedCaption = nullptr;
+    if (m_dropMode == 3 && caption == m_dropMarker) {
+        m_dropMarker = nullptr;
+        m_dropMode = 0;
+        m_dropTarget = -1;
+    }
+}
 
 LRESULT CAFDialogContainer::OnDropTarget(WPARAM, LPARAM source)
 {
@@ -467,6 +474,7 @@ LRESULT CAFDialogContainer::OnDropMark(WPARAM wParam, LPARAM lParam)
                 m_dropMode = 3;
                 m_dropTarget = -1;
                 m_dropMarker = b.caption;
+                m_markedCaption = b.caption;
                 b.caption->ShowDropMarker(text);
                 *io = RECT{window.left, cr.top, window.right, cr.bottom};
                 return 2018;
@@ -523,24 +531,28 @@ LRESULT CAFDialogContainer::OnDropMark(WPARAM wParam, LPARAM lParam)
     RECT row{0, markerTop, client.right - (m_scrollBarShown ? GetScrollBarWidth() : 0), markerTop + c};
     m_dropMarker->Create("", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, row, this, kAFCaptionButtonId);
     m_dropMarker->SetFlags(0);
-    if (m_dropMode == 2 && m_bands[m_dropTarget].caption)
-        m_bands[m_dropTarget].caption->ShowDropMarker(text);
-    else
+    if (m_dropMode == 2 && m_bands[m_dropTarget].caption) {
+        m_markedCaption = m_bands[m_dropTarget].caption;
+        m_markedCaption->ShowDropMarker(text);
+    } else {
         m_dropMarker->SetExplicitText(text);
+    }
     return 2024;
 }
 
 LRESULT CAFDialogContainer::OnDropUnmark(WPARAM, LPARAM)
 {
     if (!m_dropMarker) return 0;
+    // The marked caption is known by itself, not by its band's index: bands may have come and
+    // gone since the mark (a caption that went took its mark along).
+    CAFDlgExpandButton* marked = m_markedCaption;
+    m_markedCaption = nullptr;
     if (m_dropMode == 3) {
-        m_dropMarker->HideDropMarker();
+        if (marked) marked->HideDropMarker();
     } else {
         if (m_dropMarker->m_hWnd) m_dropMarker->DestroyWindow();
         delete m_dropMarker;
-        if (m_dropMode == 2 && m_dropTarget >= 0 && m_dropTarget < static_cast<int>(m_bands.size()) &&
-            m_bands[m_dropTarget].caption)
-            m_bands[m_dropTarget].caption->HideDropMarker();
+        if (m_dropMode == 2 && marked) marked->HideDropMarker();
         m_dropMarker = nullptr;
         m_dropMode = 0;
         m_dropTarget = -1;

@@ -1,7 +1,7 @@
 #include "framework/views/CAFHierarchyViewer.h"
 
 #include "framework/core/CAFWinApp.h"
-#include "framework/dialogs/IAFDialogContainer.h"
+#include "framework/dialogs/CAFDialogContainer.h"
 #include "framework/views/CHListView.h"
 #include "framework/views/CHTreeView.h"
 #include "framework/views/CHierarchyNode.h"
@@ -37,25 +37,18 @@ CAFHierarchyViewer::~CAFHierarchyViewer()
 
 void CAFHierarchyViewer::OnFrameDestroyed(CTreeOrListFrame* frame)
 {
-    bool inBand = false;
     if (frame && frame == m_treeFrame) {
         m_treeFrame = nullptr;
-        inBand = m_treeInBand;
-        m_treeInBand = false;
         if (m_listFrame) m_listFrame->SetPartner(nullptr);
     } else if (frame && frame == m_listFrame) {
         m_listFrame = nullptr;
-        inBand = m_listInBand;
-        m_listInBand = false;
         if (m_treeFrame) m_treeFrame->SetPartner(nullptr);
     } else {
         return;
     }
-    // A band's window belongs to its container, which deletes it; a frame placed elsewhere stays
-    // the viewer's to delete once its window is gone.
-    if (!inBand) m_goneFrames.push_back(frame);
-    // Both bands going down means the container is going (or gave them up): it is not asked again.
-    if (m_container && !m_treeInBand && !m_listInBand) m_container = nullptr;
+    // A band's window belongs to the container that holds it, which deletes it; a frame placed
+    // elsewhere stays the viewer's to delete once its window is gone.
+    if (!HolderOf(frame)) m_goneFrames.push_back(frame);
 }
 
 void CAFHierarchyViewer::DeleteGoneFrames()
@@ -68,15 +61,37 @@ void CAFHierarchyViewer::DeleteGoneFrames()
 UINT CAFHierarchyViewer::TreeBandId() const { return (m_settings.bandGroup << 16) | (m_settings.treeId & 0xFFFF); }
 UINT CAFHierarchyViewer::ListBandId() const { return (m_settings.bandGroup << 16) | (m_settings.listId & 0xFFFF); }
 
+IAFDialogContainer* CAFHierarchyViewer::HolderOf(CTreeOrListFrame* frame) { return frame ? AFBandContainerOf(frame) : nullptr; }
+
+IAFDialogContainer* CAFHierarchyViewer::AttachedContainer()
+{
+    // Only a container found through a frame's window is asked anything: the pointer kept from
+    // Attach may name a container that is gone.
+    if (m_container && HolderOf(m_treeFrame) != m_container && HolderOf(m_listFrame) != m_container) m_container = nullptr;
+    return m_container;
+}
+
+void CAFHierarchyViewer::ReleaseFrame(CTreeOrListFrame* frame)
+{
+    IAFDialogContainer* holder = HolderOf(frame);
+    if (holder && holder == m_container) {
+        holder->RemoveBand(frame);
+    } else if (holder) {
+        frame->ForgetViewer();
+        return;
+    }
+    if (frame->m_hWnd) frame->DestroyWindow();
+    delete frame;
+}
+
 void CAFHierarchyViewer::DestroyTreeFrame()
 {
     CTreeFrame* frame = m_treeFrame;
     m_treeFrame = nullptr;
     if (!frame) return;
-    if (m_treeInBand && m_container) m_container->RemoveBand(frame);
-    m_treeInBand = false;
-    if (frame->m_hWnd) frame->DestroyWindow();
-    delete frame;
+    frame->SetPartner(nullptr);
+    if (m_listFrame) m_listFrame->SetPartner(nullptr);
+    ReleaseFrame(frame);
 }
 
 void CAFHierarchyViewer::DestroyListFrame()
@@ -84,10 +99,9 @@ void CAFHierarchyViewer::DestroyListFrame()
     CListFrameWithTBs* frame = m_listFrame;
     m_listFrame = nullptr;
     if (!frame) return;
-    if (m_listInBand && m_container) m_container->RemoveBand(frame);
-    m_listInBand = false;
-    if (frame->m_hWnd) frame->DestroyWindow();
-    delete frame;
+    frame->SetPartner(nullptr);
+    if (m_treeFrame) m_treeFrame->SetPartner(nullptr);
+    ReleaseFrame(frame);
 }
 
 void CAFHierarchyViewer::ConnectFrames()
@@ -109,7 +123,7 @@ void CAFHierarchyViewer::ShowHierarchy()
 
 bool CAFHierarchyViewer::Attach(IAFDialogContainer* container, UINT groupBandId, UINT treeBandFlags, UINT listBandFlags)
 {
-    if (!container || m_container) return false;
+    if (!container || AttachedContainer()) return false;
     CWnd* parent = container->GetWnd();
     if (!parent || !parent->m_hWnd || !CreateTreeFrame(parent)) return false;
     if (HasList()) CreateListFrame(parent);
@@ -119,18 +133,20 @@ bool CAFHierarchyViewer::Attach(IAFDialogContainer* container, UINT groupBandId,
         UINT id = TreeBandId();
         Gdiplus::Bitmap* picture = AFGetBandImage(nullptr, 1, id);
         const int flags = static_cast<int>(treeBandFlags | kBandFlexible), caption = static_cast<int>(m_settings.treeCaptionId);
-        m_treeInBand = groupBandId != 0
-                           ? container->AddTab(static_cast<int>(groupBandId), static_cast<int>(id), m_treeFrame, flags, picture, caption)
-                           : container->AddBand(static_cast<int>(id), m_treeFrame, flags, picture, caption);
+        if (groupBandId != 0)
+            container->AddTab(static_cast<int>(groupBandId), static_cast<int>(id), m_treeFrame, flags, picture, caption);
+        else
+            container->AddBand(static_cast<int>(id), m_treeFrame, flags, picture, caption);
         m_treeFrame->m_nIDHelp = m_settings.treeId;
     }
     if (HasList() && m_listFrame) {
         UINT id = ListBandId();
         Gdiplus::Bitmap* picture = AFGetBandImage(nullptr, 1, id);
         const int flags = static_cast<int>(listBandFlags | kBandFlexible), caption = static_cast<int>(m_settings.listCaptionId);
-        m_listInBand = groupBandId != 0
-                           ? container->AddTab(static_cast<int>(groupBandId), static_cast<int>(id), m_listFrame, flags, picture, caption)
-                           : container->AddBand(static_cast<int>(id), m_listFrame, flags, picture, caption);
+        if (groupBandId != 0)
+            container->AddTab(static_cast<int>(groupBandId), static_cast<int>(id), m_listFrame, flags, picture, caption);
+        else
+            container->AddBand(static_cast<int>(id), m_listFrame, flags, picture, caption);
         m_listFrame->m_nIDHelp = m_settings.listId;
     }
     if (m_treeFrame || m_listFrame) {
@@ -142,12 +158,9 @@ bool CAFHierarchyViewer::Attach(IAFDialogContainer* container, UINT groupBandId,
 
 bool CAFHierarchyViewer::Detach(IAFDialogContainer* container)
 {
-    if (!container || container != m_container) return false;
-    // Removed bands are the viewer's again.
-    if (m_treeFrame && m_treeInBand) container->RemoveBand(m_treeFrame);
-    if (m_listFrame && m_listInBand) container->RemoveBand(m_listFrame);
-    m_treeInBand = m_listInBand = false;
-    // The container leaves the windows of removed bands alone: they go here.
+    if (!container || container != AttachedContainer()) return false;
+    // The bands still in the container are taken out and their frames destroyed; a band dragged
+    // into another container stays there.
     DestroyListFrame();
     DestroyTreeFrame();
     OnDetached();
@@ -226,7 +239,7 @@ bool CAFHierarchyViewer::CreateTreeOnly(CWnd* parent, CFont* font)
 
 void CAFHierarchyViewer::DestroyWindows()
 {
-    if (m_container) Detach(m_container);
+    if (IAFDialogContainer* container = AttachedContainer()) Detach(container);
     DestroyTreeFrame();
     DestroyListFrame();
     DeleteGoneFrames();
@@ -234,7 +247,7 @@ void CAFHierarchyViewer::DestroyWindows()
 
 void CAFHierarchyViewer::SetMode(UINT mode)
 {
-    if (!m_container) return;
+    if (!AttachedContainer()) return;
     currentMode = mode;
     bool show = (mode & m_settings.modeMask) == mode;
     if (m_treeFrame) m_container->ShowBand(m_treeFrame, show);
@@ -250,21 +263,21 @@ bool CAFHierarchyViewer::IsHiddenInMode() { return (currentMode & m_settings.mod
 
 void CAFHierarchyViewer::ExpandBands(bool expand)
 {
-    if (!m_container) return;
+    if (!AttachedContainer()) return;
     if (m_treeFrame) m_container->ExpandBand(m_treeFrame, expand);
     if (m_listFrame) m_container->ExpandBand(m_listFrame, expand);
 }
 
 void CAFHierarchyViewer::OpenBands(bool tree, bool list)
 {
-    if (!m_container) return;
+    if (!AttachedContainer()) return;
     if (tree && HasTree() && m_treeFrame) m_container->ExpandBand(m_treeFrame, true);
     if (list && HasList() && m_listFrame) m_container->ExpandBand(m_listFrame, true);
 }
 
 void CAFHierarchyViewer::OpenBandsAgain(bool tree, bool list)
 {
-    if (!m_container) return;
+    if (!AttachedContainer()) return;
     if (tree && HasTree() && m_treeFrame) m_container->OpenBand(m_treeFrame);
     if (list && HasList() && m_listFrame) m_container->OpenBand(m_listFrame);
 }

@@ -59,11 +59,13 @@ public:
     const CAFHierarchyViewerSettings& GetSettings() const { return m_settings; }
     CTreeFrame* GetTreeFrame() const { return m_treeFrame; }
     CListFrameWithTBs* GetListFrame() const { return m_listFrame; }
-    IAFDialogContainer* GetContainer() const { return m_container; }
+    // The attached container, while one of the frames is still its band.
+    IAFDialogContainer* GetContainer() { return AttachedContainer(); }
     UINT GetCurrentMode() const { return currentMode; }
 
     // A frame's window is going down: the viewer forgets the frame. The frame of a band is
-    // deleted by its container; any other is deleted by the viewer later.
+    // deleted by its container (also one that the band was dragged to); any other is deleted by
+    // the viewer later.
     void OnFrameDestroyed(CTreeOrListFrame* frame);
 
 protected:
@@ -78,6 +80,16 @@ protected:
     void DestroyTreeFrame();
     void DestroyListFrame();
     void DeleteGoneFrames();
+    // The container that holds a frame as a band now: the attached one, or another that the band
+    // was dragged to. Asked of the windows, so that it is known however the band left.
+    static IAFDialogContainer* HolderOf(CTreeOrListFrame* frame);
+    // The attached container while one of the frames is its band; once none is (the bands were
+    // dragged away or removed, and the container may be gone since), the viewer is detached.
+    IAFDialogContainer* AttachedContainer();
+    // Lets go of a frame the viewer forgets: a band of the attached container is taken out of it
+    // and destroyed, as is a frame outside any container; a band that another container holds now
+    // stays that container's, no longer tied to the viewer.
+    void ReleaseFrame(CTreeOrListFrame* frame);
 
     CTreeFrame* m_treeFrame = nullptr;
     CListFrameWithTBs* m_listFrame = nullptr;
@@ -85,9 +97,6 @@ protected:
     CAFHierarchyViewerSettings m_settings;
     UINT currentMode = 0;
     bool ownsTreeFrame = true;
-    // Whether a frame is a band of the container (which then owns the frame object).
-    bool m_treeInBand = false;
-    bool m_listInBand = false;
     // Frames whose windows went down with an ancestor, deleted by the viewer.
     std::vector<CTreeOrListFrame*> m_goneFrames;
 };

@@ -23,6 +23,9 @@ public:
     virtual void CreateToolbars() = 0;
 
     IHierarchyViewer* GetViewer() const { return m_viewer; }
+    // The viewer lets go of a frame that another container holds now: the frame asks it nothing
+    // more and its owner is that container.
+    void ForgetViewer() { m_viewer = nullptr; }
     UINT GetBandId() const { return bandId; }
     // The node constructor of the frame's hierarchy viewer.
     INodeConstructor* GetViewerConstructor() const;

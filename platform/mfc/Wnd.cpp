@@ -731,6 +731,15 @@ void CWnd::WinHelp(DWORD_PTR dwData, UINT nCmd)
     if (CWinApp* app = AfxGetApp()) app->WinHelp(dwData, nCmd);
 }
 
+void CWnd::PrepareForHelp()
+{
+    if (!m_hWnd) return;
+    ::SendMessageA(m_hWnd, WM_CANCELMODE, 0, 0);
+    SendMessageToDescendants(WM_CANCELMODE, 0, 0, TRUE, FALSE);
+    // The capture may be held outside the window (a popup of another window).
+    if (HWND capture = ::GetCapture()) ::SendMessageA(capture, WM_CANCELMODE, 0, 0);
+}
+
 BOOL CWnd::PreTranslateMessage(MSG* pMsg)
 {
     // Tooltips see the mouse and keyboard messages of windows that enabled them.

@@ -256,6 +256,10 @@ public:
 
     // Help through the application (CWinApp::WinHelp).
     virtual void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT);
+    // Before help opens over the window: what holds the mouse ends (a drag, a pressed button, a
+    // menu): WM_CANCELMODE goes to the window, to all its descendants and to the window that has
+    // the capture.
+    void PrepareForHelp();
 
     // The framework's overridables.
     virtual BOOL PreTranslateMessage(MSG* pMsg);

@@ -13,6 +13,10 @@ namespace korvelin::user {
 namespace {
 
 thread_local int t_hookDepth = 0;
+// The hooks running on this thread, innermost last (type and place in its chain): a hook that
+// passes the call on without naming itself continues from where it runs, as the handle is only
+// a hint.
+thread_local std::vector<std::pair<int, size_t>> t_running;
 
 std::vector<std::pair<HHOOK, void*>>* chainOf(ThreadQueue& q, int type)
 {
@@ -35,7 +39,9 @@ LRESULT callFrom(ThreadQueue& q, int type, size_t index, int code, WPARAM wParam
         proc = reinterpret_cast<HOOKPROC>((*chain)[index].second);
     }
     ++t_hookDepth;
+    t_running.emplace_back(type, index);
     LRESULT r = proc(code, wParam, lParam);
+    t_running.pop_back();
     --t_hookDepth;
     return r;
 }
@@ -105,19 +111,25 @@ BOOL UnhookWindowsHookEx(HHOOK hook)
 
 LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam)
 {
-    if (!hook) return 0;
-    std::shared_ptr<ThreadQueue> q = hook->queue.lock();
-    if (!q) return 0;
-    size_t next;
-    {
-        State& s = GetState();
-        std::lock_guard<std::mutex> g(s.lock);
-        auto* chain = chainOf(*q, hook->type);
-        auto it = std::find_if(chain->begin(), chain->end(), [hook](const auto& e) { return e.first == hook; });
-        if (it == chain->end()) return 0;
-        next = static_cast<size_t>(it - chain->begin()) + 1;
+    if (hook) {
+        std::shared_ptr<ThreadQueue> q = hook->queue.lock();
+        if (!q) return 0;
+        size_t next = 0;
+        bool found = false;
+        {
+            State& s = GetState();
+            std::lock_guard<std::mutex> g(s.lock);
+            auto* chain = chainOf(*q, hook->type);
+            auto it = std::find_if(chain->begin(), chain->end(), [hook](const auto& e) { return e.first == hook; });
+            found = it != chain->end();
+            if (found) next = static_cast<size_t>(it - chain->begin()) + 1;
+        }
+        if (found) return callFrom(*q, hook->type, next, code, wParam, lParam);
     }
-    return callFrom(*q, hook->type, next, code, wParam, lParam);
+    // Without its handle (or with one that left the chain) the call goes on from the hook that runs.
+    if (t_running.empty()) return 0;
+    const auto [type, index] = t_running.back();
+    return callFrom(*CurrentQueue(), type, index + 1, code, wParam, lParam);
 }
 
 BOOL CallMsgFilterA(LPMSG msg, int code)

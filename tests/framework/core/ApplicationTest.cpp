@@ -187,6 +187,53 @@ TEST_F(WindowTest, HelpPopupShowsTheTextAfterTheFirstLineBreak)
     EXPECT_FALSE(::IsWindow(popup));
 }
 
+TEST_F(WindowTest, HelpIsAskedForEveryStringThatExists)
+{
+    CTestApp app;
+    // A string without a help part: help is asked (and shows nothing), and the request counts as
+    // handled, so that the caller does not look for help elsewhere.
+    EXPECT_TRUE(app.ShowHelpPopup(nullptr, 3012, 10, 10));
+    EXPECT_EQ(nullptr, ::GetCapture());
+}
+
+namespace {
+
+// A window that counts the requests to end its modes.
+class ModeWindow : public CWnd {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_CANCELMODE) ++cancels;
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    int cancels = 0;
+};
+
+}  // namespace
+
+TEST_F(WindowTest, HelpEndsWhatHoldsTheMouseInTheMainWindow)
+{
+    CTestApp app;
+    ModeWindow main, child, inner;
+    ASSERT_TRUE(main.CreateEx(0, "STATIC", "main", WS_POPUP | WS_VISIBLE, 10, 10, 300, 200, nullptr, 0));
+    ASSERT_TRUE(child.CreateEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, 100}, &main, 1));
+    ASSERT_TRUE(inner.CreateEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 50, 50}, &child, 2));
+    app.m_pMainWnd = &main;
+    // A drag in a window of the main window holds the mouse when help is asked for.
+    for (UINT command : {static_cast<UINT>(HELP_CONTEXT), static_cast<UINT>(HELP_FINDER)}) {
+        SCOPED_TRACE(command);
+        ::SetCapture(inner.m_hWnd);
+        const int before = inner.cancels;
+        app.WinHelp(0x10005, command);
+        EXPECT_EQ(nullptr, ::GetCapture());
+        EXPECT_GT(main.cancels, 0);
+        EXPECT_GT(child.cancels, 0);
+        EXPECT_GT(inner.cancels, before);
+    }
+    app.m_pMainWnd = nullptr;
+    main.DestroyWindow();
+}
+
 TEST(Application, EnginesDefaultMaterials)
 {
     rendertest::MemoryDirect3D direct3D;

@@ -3,6 +3,7 @@
 #include "framework/core/CCmdUIEx.h"
 #include "framework/core/FrameworkUtilities.h"
 #include "framework/core/GlobalsCleaner.h"
+#include "framework/core/StringIdLists.h"
 #include "mfc/GdiObject.h"
 #include "mfc/Menu.h"
 #include "win32/user/Menu.h"
@@ -60,6 +61,30 @@ TEST(FrameworkUtilities, StaticStringsAndTooltipParts)
     EXPECT_STREQ("whole", GetToolTipPart("whole"));
     EXPECT_STREQ("b\nc", GetToolTipPart("a\nb\nc"));
     EXPECT_STREQ("C:\\a\\b.c", PathWithoutExtension("C:\\a\\b.c.txt"));
+}
+
+TEST(FrameworkUtilities, StringIdListsLoadTheirTextsWhenFirstAsked)
+{
+    const UINT ids[] = {3002, 9999, 3008, 0};
+    AFStringIdList list(ids, 1, 2);
+    EXPECT_EQ(3, list.Count());
+    EXPECT_FALSE(list.HasLoadedTexts());
+    EXPECT_STREQ("10,20", list.Text(1));
+    EXPECT_TRUE(list.HasLoadedTexts());
+    EXPECT_STREQ("", list.Text(2)) << "a string the resources lack";
+    EXPECT_STREQ("", list.Text(3)) << "an index the list does not serve";
+    EXPECT_STREQ("", list.Text(0));
+
+    // The framework's nine lists cover the ids 4271 to 4345 in order, each serving its first.
+    size_t count = 0;
+    AFStringIdList* lists = AFFrameworkStringIdLists(count);
+    ASSERT_EQ(9u, count);
+    UINT next = 4271;
+    for (size_t i = 0; i < count; ++i)
+        for (int index = 1; index <= lists[i].Count(); ++index) EXPECT_EQ(next++, lists[i].IdAt(index));
+    EXPECT_EQ(4346u, next);
+    EXPECT_STREQ("Erste Liste", lists[0].Text(1));
+    EXPECT_STREQ("", lists[0].Text(2));
 }
 
 TEST_F(WindowTest, FontFromResources)

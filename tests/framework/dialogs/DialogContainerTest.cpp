@@ -485,3 +485,48 @@ TEST_F(ContainerTest, CaptionsShowTheirNamesAndAnOpenOrClosedMark)
     EXPECT_GT(darkPixels(caption, 3, caption->GetTextAreaRight()), 10);  // the name, in black
     EXPECT_GT(darkPixels(caption, zone.left, zone.right), 2);             // the arrow
 }
+
+TEST_F(ContainerTest, AMarkOnACaptionGoesWithItsBand)
+{
+    const UINT wmMark = RegisterWindowMessageA(AFMSG_DLG_FLOAT_DROP_MARK);
+    const UINT wmUnmark = RegisterWindowMessageA(AFMSG_DLG_FLOAT_DROP_UNMARK);
+    auto mark = [&](int y) {
+        POINT p{50, y};
+        container->ClientToScreen(&p);
+        RECT io{p.x, p.y, 0, 0};
+        return container->SendMessage(wmMark, reinterpret_cast<WPARAM>(&io), reinterpret_cast<LPARAM>("Band"));
+    };
+    // The marked caption's band is removed before the mark is taken back (over the caption
+    // itself, and in the row below it); then a band before the marked one is removed, which
+    // moves the marked band to another index.
+    struct Case {
+        const char* name;
+        int offset;  // from the second band's caption top
+        LRESULT answer;
+        bool removeMarked;
+    } cases[] = {{"on the caption, band removed", kCaption / 2, 2018, true},
+                 {"below the caption, band removed", kCaption + kCaption / 2, 2024, true},
+                 {"on the caption, band before removed", kCaption / 2, 2018, false},
+                 {"below the caption, band before removed", kCaption + kCaption / 2, 2024, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWnd* a = window(50);
+        CWnd* b = window(50);
+        container->AddBand(1, a, 0, nullptr, 0);
+        container->AddBand(2, b, 0, nullptr, 0);
+        CAFDlgExpandButton* bCaption = container->Bands()[1].caption;
+        ASSERT_EQ(mark(topOf(b) - kCaption + c.offset), c.answer);
+        EXPECT_EQ(bCaption->Tabs().size(), 2u) << "the dragged band's name shows on the caption";
+        CWnd* removed = c.removeMarked ? b : a;
+        EXPECT_TRUE(container->RemoveBand(removed));
+        container->SendMessage(wmUnmark);
+        if (!c.removeMarked) EXPECT_TRUE(container->Bands()[0].caption->Tabs().empty()) << "the mark was taken back";
+        removed->DestroyWindow();
+        delete removed;
+        CWnd* other = c.removeMarked ? a : b;
+        EXPECT_TRUE(container->RemoveBand(other));
+        other->DestroyWindow();
+        delete other;
+        EXPECT_EQ(container->GetBandCount(), 0);
+    }
+}

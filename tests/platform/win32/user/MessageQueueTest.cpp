@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <string>
 #include <thread>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -172,6 +173,30 @@ TEST_F(MessageQueueTest, HooksSeeSentMessages)
     EXPECT_TRUE(UnhookWindowsHookEx(hook));
     ShowWindow(w, SW_HIDE);
     EXPECT_EQ(hooked.size(), 2u);
+}
+
+TEST_F(MessageQueueTest, AHookPassesTheCallOnWithOrWithoutItsHandle)
+{
+    // Each hook records its letter and passes the call on: the last one with its handle, the
+    // first one (installed last, so it runs first) without.
+    HWND w = MakeWindow("w", WS_POPUP, nullptr);
+    static std::string order;
+    static HHOOK named = nullptr;
+    order.clear();
+    named = SetWindowsHookExA(WH_CALLWNDPROC, [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (reinterpret_cast<CWPSTRUCT*>(lp)->message == WM_USER + 7) order += 'b';
+        return CallNextHookEx(named, code, wp, lp);
+    }, nullptr, GetCurrentThreadId());
+    HHOOK unnamed = SetWindowsHookExA(WH_CALLWNDPROC, [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (reinterpret_cast<CWPSTRUCT*>(lp)->message == WM_USER + 7) order += 'a';
+        return CallNextHookEx(nullptr, code, wp, lp);
+    }, nullptr, GetCurrentThreadId());
+    ASSERT_TRUE(named && unnamed);
+    SendMessageA(w, WM_USER + 7, 0, 0);
+    EXPECT_EQ(order, "ab");
+    EXPECT_EQ(CallNextHookEx(nullptr, HC_ACTION, 0, 0), 0) << "outside a hook there is nothing to pass on to";
+    EXPECT_TRUE(UnhookWindowsHookEx(unnamed));
+    EXPECT_TRUE(UnhookWindowsHookEx(named));
 }
 
 TEST_F(MessageQueueTest, MsgWaitAnswersForObjectsAndWantedMessages)
