@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace korvelin::d3d {
 
@@ -61,8 +62,6 @@ Texture::Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usa
         level.width = std::max(1u, width >> i);
         level.height = std::max(1u, height >> i);
         level.pitch = RowPitch(info, level.width);
-        if (!IsRenderTarget())
-            level.bits.assign(static_cast<size_t>(level.pitch) * level.height, 0);
         level.surface = new Surface(this, i);
     }
     if (pool_ == D3DPOOL_DEFAULT)
@@ -179,7 +178,11 @@ HRESULT Texture::LockRect(UINT levelIndex, D3DLOCKED_RECT* lockedRect, const REC
                           &level.lockBuffer[static_cast<size_t>(y) * level.pitch]);
         base = level.lockBuffer.data();
     } else {
-        base = level.bits.data();
+        const bool discard = (flags & D3DLOCK_DISCARD) && !(flags & D3DLOCK_READONLY) && r.left == 0 && r.top == 0 &&
+                             r.right == whole.right && r.bottom == whole.bottom;
+        if (!FillMemoryCopy(levelIndex, discard))
+            return D3DERR_INVALIDCALL;
+        base = level.bits.get();
     }
     level.locked = true;
     level.lockFlags = flags;
@@ -199,6 +202,7 @@ HRESULT Texture::UnlockRect(UINT levelIndex)
     level.locked = false;
     if (level.lockFlags & D3DLOCK_READONLY) {
         level.lockBuffer.clear();
+        LetMemoryGoIfHeldByOpenGl(level);
         return D3D_OK;
     }
     if (IsRenderTarget()) {
@@ -214,10 +218,55 @@ HRESULT Texture::UnlockRect(UINT levelIndex)
         glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(levelIndex), 0, 0, static_cast<GLsizei>(level.width),
                         static_cast<GLsizei>(level.height), GL_BGRA, GL_UNSIGNED_BYTE, bgra.data());
         level.lockBuffer.clear();
-    } else if (!(level.lockFlags & D3DLOCK_NO_DIRTY_UPDATE)) {
-        level.dirty = true;
+    } else {
+        level.memoryNewer = true;
+        if (!(level.lockFlags & D3DLOCK_NO_DIRTY_UPDATE))
+            level.dirty = true;
     }
     return D3D_OK;
+}
+
+bool Texture::LetsMemoryGo() const
+{
+    return pool_ == D3DPOOL_MANAGED && !(usage_ & D3DUSAGE_DYNAMIC) && info_->upload == Upload::Direct;
+}
+
+void Texture::LetMemoryGoIfHeldByOpenGl(LevelData& level)
+{
+    if (LetsMemoryGo() && level.inGl && !level.memoryNewer && !level.locked)
+        level.bits.reset();
+}
+
+bool Texture::FillMemoryCopy(UINT index, bool discard)
+{
+    LevelData& level = levels_[index];
+    if (level.bits)
+        return true;
+    const size_t bytes = LevelBytes(level);
+    std::unique_ptr<BYTE[]> bits(new (std::nothrow) BYTE[bytes]);
+    if (!bits)
+        return false;
+    if (discard) {
+        // The caller writes every pixel.
+    } else if (level.inGl) {
+        Device::GlScope scope(*device_);
+        if (!scope.Ok())
+            return false;
+        // Rows come back with the pack alignment of four, the Direct3D pitch; into client memory.
+        GLint packBuffer = 0;
+        glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+        if (packBuffer)
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        glActiveTexture(kUploadUnit);
+        glBindTexture(GL_TEXTURE_2D, GlName());
+        glGetTexImage(GL_TEXTURE_2D, static_cast<GLint>(index), info_->glFormat, info_->glType, bits.get());
+        if (packBuffer)
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer));
+    } else {
+        std::memset(bits.get(), 0, bytes);
+    }
+    level.bits = std::move(bits);
+    return true;
 }
 
 HRESULT Texture::AddDirtyRect(const RECT* dirtyRect)
@@ -279,7 +328,11 @@ GLuint Texture::PrepareForSampling(const PALETTEENTRY* palette, uint64_t palette
             bound = true;
         }
         UploadLevel(i, palette);
-        levels_[i].dirty = false;
+        LevelData& level = levels_[i];
+        level.dirty = false;
+        level.inGl = true;
+        level.memoryNewer = false;
+        LetMemoryGoIfHeldByOpenGl(level);
     }
     return name;
 }
@@ -287,22 +340,28 @@ GLuint Texture::PrepareForSampling(const PALETTEENTRY* palette, uint64_t palette
 void Texture::UploadLevel(UINT index, const PALETTEENTRY* palette)
 {
     const LevelData& level = levels_[index];
+    if (!level.bits && level.inGl && LetsMemoryGo())
+        return;  // OpenGL holds the level as it is
+    // A level never written is zeros.
+    std::unique_ptr<BYTE[]> zeros;
+    if (!level.bits)
+        zeros.reset(new BYTE[LevelBytes(level)]());
+    const BYTE* bits = level.bits ? level.bits.get() : zeros.get();
     const GLsizei w = static_cast<GLsizei>(level.width);
     const GLsizei h = static_cast<GLsizei>(level.height);
     switch (info_->upload) {
     case Upload::Direct:
-        glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(index), 0, 0, w, h, info_->glFormat, info_->glType,
-                        level.bits.data());
+        glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(index), 0, 0, w, h, info_->glFormat, info_->glType, bits);
         break;
     case Upload::Palette: {
         std::vector<BYTE> rgba;
-        ExpandPalette(level.bits.data(), level.pitch, level.width, level.height, palette, &rgba);
+        ExpandPalette(bits, level.pitch, level.width, level.height, palette, &rgba);
         glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(index), 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         break;
     }
     case Upload::Bump: {
         std::vector<float> rgba;
-        ExpandBump(info_->format, level.bits.data(), level.pitch, level.width, level.height, &rgba);
+        ExpandBump(info_->format, bits, level.pitch, level.width, level.height, &rgba);
         glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(index), 0, 0, w, h, GL_RGBA, GL_FLOAT, rgba.data());
         break;
     }

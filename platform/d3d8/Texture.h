@@ -1,14 +1,19 @@
 // 2D textures with mip levels.
 //
-// Textures that are not render targets keep every level in memory in the Direct3D layout: locks
-// hand out that memory and OpenGL receives the changed levels the next time the texture is drawn
-// with. Render-target textures live in OpenGL only; locking one reads the level back.
+// Textures that are not render targets hold a level in memory in the Direct3D layout while it is
+// written: locks hand out that memory and OpenGL receives the changed levels the next time the
+// texture is drawn with. A managed texture whose pixels OpenGL keeps as they are lets its memory
+// copy go once OpenGL has the level, so that the picture is held once; a later lock reads the
+// level back from OpenGL. A level never written reads as zeros; a lock of a whole level with
+// D3DLOCK_DISCARD hands out memory without clearing it, for writers that fill every pixel.
+// Render-target textures live in OpenGL only; locking one reads the level back.
 #pragma once
 
 #include "d3d8/DeviceChild.h"
 #include "d3d8/FormatConversion.h"
 #include "d3d8/ShaderGenerator.h"
 
+#include <memory>
 #include <vector>
 
 namespace korvelin::d3d {
@@ -49,15 +54,19 @@ public:
     GLuint PrepareForSampling(const PALETTEENTRY* palette, uint64_t paletteStamp);
     // The OpenGL texture with its storage allocated (for rendering into); context current.
     GLuint GlName();
+    // Whether level `level` is held in memory now (a managed level lets its copy go once drawn).
+    bool HoldsMemoryCopy(UINT level) const { return levels_[level].bits != nullptr; }
 
 private:
     struct LevelData {
         UINT width = 0;
         UINT height = 0;
         UINT pitch = 0;
-        std::vector<BYTE> bits;        // memory copy (textures that are not render targets)
+        std::unique_ptr<BYTE[]> bits;  // memory copy (textures that are not render targets), or null
         std::vector<BYTE> lockBuffer;  // read-back of a render-target level while locked
-        bool dirty = true;
+        bool dirty = true;             // OpenGL takes the level at the next sampling
+        bool inGl = false;             // OpenGL holds the level as last uploaded
+        bool memoryNewer = false;      // the memory copy has writes OpenGL has not had
         bool locked = false;
         DWORD lockFlags = 0;
         Surface* surface = nullptr;  // owned
@@ -66,6 +75,12 @@ private:
     Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usage, const FormatInfo& info, D3DPOOL pool);
     ~Texture() override;
     void UploadLevel(UINT level, const PALETTEENTRY* palette);
+    size_t LevelBytes(const LevelData& level) const { return static_cast<size_t>(level.pitch) * level.height; }
+    // Managed textures whose OpenGL pixels read back exactly let their memory copies go.
+    bool LetsMemoryGo() const;
+    void LetMemoryGoIfHeldByOpenGl(LevelData& level);
+    // The level's pixels in memory for a lock: held, read back from OpenGL, or fresh.
+    bool FillMemoryCopy(UINT index, bool discard);
 
     const FormatInfo* info_;
     D3DPOOL pool_;

@@ -1,6 +1,8 @@
 // Textures in every supported format, mip levels, palettes, locks and copies.
 #include "D3D8TestSupport.h"
 
+#include "d3d8/Texture.h"
+
 #include <cstring>
 
 using namespace d3dtest;
@@ -29,6 +31,32 @@ protected:
         device_->EndScene();
         device_->SetTexture(0, nullptr);
         return Back();
+    }
+    static bool HoldsMemory(IDirect3DTexture8* texture)
+    {
+        return dynamic_cast<korvelin::d3d::Texture*>(texture)->HoldsMemoryCopy(0);
+    }
+    // Level 0's rows as locked (the bytes of `width` pixels of `bpp` each per row).
+    static std::vector<BYTE> LevelBytes(IDirect3DTexture8* texture, UINT width, UINT height, UINT bpp)
+    {
+        std::vector<BYTE> bytes;
+        D3DLOCKED_RECT locked{};
+        if (texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY) != D3D_OK)
+            return bytes;
+        for (UINT y = 0; y < height; ++y) {
+            const BYTE* row = static_cast<const BYTE*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch;
+            bytes.insert(bytes.end(), row, row + width * bpp);
+        }
+        texture->UnlockRect(0);
+        return bytes;
+    }
+    static void WriteTexel(IDirect3DTexture8* texture, LONG x, LONG y, uint32_t argb, DWORD flags = 0)
+    {
+        const RECT texel = {x, y, x + 1, y + 1};
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(D3D_OK, texture->LockRect(0, &locked, &texel, flags));
+        *static_cast<uint32_t*>(locked.pBits) = argb;
+        texture->UnlockRect(0);
     }
 };
 
@@ -220,4 +248,110 @@ TEST_F(ResourceTest, CopiesBetweenSurfacesAndTextures)
     EXPECT_EQ(0xff13579bu, DrawTexture(target).At(30, 30));
     staging->Release();
     target->Release();
+}
+
+TEST_F(ResourceTest, ManagedTexturesAreHeldByOpenGlOnceDrawnAndReadBackExactly)
+{
+    struct Case {
+        D3DFORMAT format;
+        UINT bpp;
+    };
+    // Every format OpenGL keeps texel for texel; bytes past a pixel's channels (X) included.
+    const Case cases[] = {{D3DFMT_A8R8G8B8, 4}, {D3DFMT_X8R8G8B8, 4}, {D3DFMT_R8G8B8, 3},
+                          {D3DFMT_R5G6B5, 2},   {D3DFMT_X1R5G5B5, 2}, {D3DFMT_A1R5G5B5, 2}};
+    constexpr UINT kWidth = 3, kHeight = 5;  // rows padded to four bytes for every size
+    for (const Case& c : cases) {
+        IDirect3DTexture8* texture = nullptr;
+        ASSERT_EQ(D3D_OK, device_->CreateTexture(kWidth, kHeight, 2, 0, c.format, D3DPOOL_MANAGED, &texture));
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(D3D_OK, texture->LockRect(0, &locked, nullptr, 0));
+        std::vector<BYTE> written;
+        for (UINT y = 0; y < kHeight; ++y)
+            for (UINT i = 0; i < kWidth * c.bpp; ++i) {
+                const BYTE b = static_cast<BYTE>(37 * (y * kWidth * c.bpp + i) + 11);
+                static_cast<BYTE*>(locked.pBits)[y * locked.Pitch + i] = b;
+                written.push_back(b);
+            }
+        texture->UnlockRect(0);
+        EXPECT_TRUE(HoldsMemory(texture)) << c.format;
+        const Picture before = DrawTexture(texture);
+        EXPECT_FALSE(HoldsMemory(texture)) << c.format;
+        EXPECT_EQ(written, LevelBytes(texture, kWidth, kHeight, c.bpp)) << "format " << c.format;
+        EXPECT_FALSE(HoldsMemory(texture)) << "a read lets the copy go again, format " << c.format;
+        // A write to part of the level keeps the rest of it.
+        const RECT first = {0, 0, 1, 1};
+        ASSERT_EQ(D3D_OK, texture->LockRect(0, &locked, &first, 0));
+        static_cast<BYTE*>(locked.pBits)[0] ^= 0xff;
+        texture->UnlockRect(0);
+        written[0] ^= 0xff;
+        EXPECT_EQ(written, LevelBytes(texture, kWidth, kHeight, c.bpp)) << "format " << c.format;
+        const Picture after = DrawTexture(texture);
+        EXPECT_NE(before.At(5, 5), after.At(5, 5)) << "format " << c.format;
+        EXPECT_EQ(before.At(40, 40), after.At(40, 40)) << "format " << c.format;
+        EXPECT_FALSE(HoldsMemory(texture)) << c.format;
+        texture->Release();
+    }
+}
+
+TEST_F(ResourceTest, TextureLevelsKeepWhatWasWrittenWhateverOpenGlHolds)
+{
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(D3D_OK, device_->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture));
+    // Never written: zeros, read or drawn.
+    EXPECT_EQ(std::vector<BYTE>(16, 0), LevelBytes(texture, 2, 2, 4));
+    EXPECT_EQ(0u, DrawTexture(texture).At(10, 10));
+
+    WriteTexel(texture, 0, 0, 0xff112233);
+    EXPECT_EQ(0xff112233u, DrawTexture(texture).At(10, 10));
+    // A write that leaves OpenGL's copy as it was until the level is marked dirty: reads see the
+    // write, drawings the old texel, and nothing is lost in between.
+    WriteTexel(texture, 0, 0, 0xff445566, D3DLOCK_NO_DIRTY_UPDATE);
+    EXPECT_EQ(0xff112233u, DrawTexture(texture).At(10, 10));
+    EXPECT_EQ(0x66, LevelBytes(texture, 2, 2, 4)[0]);
+    EXPECT_TRUE(HoldsMemory(texture));
+    EXPECT_EQ(0xff112233u, DrawTexture(texture).At(10, 10));
+    ASSERT_EQ(D3D_OK, texture->AddDirtyRect(nullptr));
+    EXPECT_EQ(0xff445566u, DrawTexture(texture).At(10, 10));
+    EXPECT_FALSE(HoldsMemory(texture));
+    texture->Release();
+
+    // Paletted, dynamic and system-memory textures keep their memory.
+    PALETTEENTRY palette[256] = {};
+    device_->SetPaletteEntries(0, palette);
+    device_->SetCurrentTexturePalette(0);
+    IDirect3DTexture8* paletted = nullptr;
+    IDirect3DTexture8* dynamic = nullptr;
+    ASSERT_EQ(D3D_OK, device_->CreateTexture(2, 2, 1, 0, D3DFMT_P8, D3DPOOL_MANAGED, &paletted));
+    ASSERT_EQ(D3D_OK, device_->CreateTexture(2, 2, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &dynamic));
+    for (IDirect3DTexture8* kept : {paletted, dynamic}) {
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(D3D_OK, kept->LockRect(0, &locked, nullptr, 0));
+        kept->UnlockRect(0);
+        DrawTexture(kept);
+        EXPECT_TRUE(HoldsMemory(kept));
+        kept->Release();
+    }
+}
+
+TEST_F(ResourceTest, WholeLevelDiscardingLocksNeedNotKeepTheLevel)
+{
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(D3D_OK, device_->CreateTexture(2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture));
+    WriteTexel(texture, 1, 0, 0xff0000ff);
+    DrawTexture(texture);
+    // A discarding lock of part of a level keeps the rest.
+    WriteTexel(texture, 0, 0, 0xffff0000, D3DLOCK_DISCARD);
+    const std::vector<BYTE> bytes = LevelBytes(texture, 2, 1, 4);
+    EXPECT_EQ((std::vector<BYTE>{0, 0, 0xff, 0xff, 0xff, 0, 0, 0xff}), bytes);
+    // One of the whole level hands out memory the caller fills.
+    DrawTexture(texture);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(D3D_OK, texture->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD));
+    static_cast<uint32_t*>(locked.pBits)[0] = 0xff00ff00;
+    static_cast<uint32_t*>(locked.pBits)[1] = 0xff00ff00;
+    texture->UnlockRect(0);
+    const Picture p = DrawTexture(texture);
+    EXPECT_EQ(0xff00ff00u, p.At(10, 10));
+    EXPECT_EQ(0xff00ff00u, p.At(50, 10));
+    texture->Release();
 }
