@@ -1,16 +1,40 @@
 // Any bytes read as RTF: nothing crashes, the document keeps its invariants (at least one
 // paragraph, picture runs naming existing pictures, text ranges as long as the document says),
-// and a layout of it answers hit tests inside the text.
+// and a layout of it answers hit tests inside the text. Bytes that are not rich text are also read
+// as the control reads plain text: a paragraph per line.
 #include "richedit/RichTextLayout.h"
 #include "richedit/RtfReader.h"
+#include "win32/kernel/CodePage.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 using namespace korvelin::richedit;
 
+namespace {
+
+void ReadPlainText(const uint8_t* data, size_t size)
+{
+    std::u32string text;
+    size_t lines = 1;
+    for (size_t i = 0; i < size; ++i) {
+        text += korvelin::Cp1252ToUnicode(data[i]);
+        if (data[i] == '\n' || (data[i] == '\r' && (i + 1 == size || data[i + 1] != '\n')))
+            ++lines;
+    }
+    const RtfDocument doc = RtfDocument::FromPlainText(text, CharFormat{});
+    const LONG length = doc.TextLength();
+    if (doc.paragraphs.size() != lines || static_cast<LONG>(doc.Text(0, length).size()) != length)
+        std::abort();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    if (!LooksLikeRtf(reinterpret_cast<const char*>(data), size))
+        ReadPlainText(data, size);
     RtfDocument doc = ReadRtf(reinterpret_cast<const char*>(data), size);
     if (doc.paragraphs.empty())
         std::abort();

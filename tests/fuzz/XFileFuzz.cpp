@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -11,10 +12,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // An exact-size copy, so that a read past the end is caught.
     const std::vector<uint8_t> bytes(data, data + size);
     d3dx8::XDocument document;
-    if (d3dx8::ParseXFile(bytes.data(), bytes.size(), document) != d3dx8::XParseResult::Ok)
+    std::string message;
+    if (d3dx8::ParseXFile(bytes.data(), bytes.size(), document, &message) != d3dx8::XParseResult::Ok) {
+        // A refused file says why.
+        if (message.empty())
+            __builtin_trap();
         return 0;
+    }
     d3dx8::XMeshData mesh;
-    if (d3dx8::BuildXMesh(document, mesh) == d3dx8::XMeshResult::Ok) {
+    message.clear();
+    const d3dx8::XMeshResult built = d3dx8::BuildXMesh(document, mesh, &message);
+    if (built != d3dx8::XMeshResult::Ok && message.empty())
+        __builtin_trap();
+    if (built == d3dx8::XMeshResult::Ok) {
         // What the loader relies on: every index names a vertex, every attribute a material.
         for (uint32_t index : mesh.indices)
             if (index >= mesh.vertexCount())

@@ -1,0 +1,267 @@
+#!/usr/bin/env python3
+"""Writes the fuzz seeds made by hand that are binary or carry binary parts, each into
+tests/fuzz/seeds/<target>/. Each seed reaches a path of its reader that the files gathered from
+outside do not: pictures in rich text, damaged pictures, chunks and keys no exporter wrote.
+Run it again after changing it; `scripts/fuzz seed` then takes the seeds into the corpora."""
+import os
+import struct
+import zlib
+
+here = os.path.dirname(os.path.abspath(__file__))
+data = os.path.join(here, "..", "..", "data")
+
+
+def read(*path):
+    with open(os.path.join(data, *path), "rb") as f:
+        return f.read()
+
+
+def write(target, name, content):
+    folder = os.path.join(here, target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(content if isinstance(content, bytes) else content.encode("latin-1"))
+
+
+def png_chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+
+def png(width, height, rows, colour_type=6, depth=8):
+    """A PNG of the given rows (bytes without their filter byte)."""
+    raw = b"".join(b"\0" + row for row in rows)
+    ihdr = struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr) + png_chunk(b"IDAT", zlib.compress(raw)) + png_chunk(b"IEND", b"")
+
+
+def jpeg_with_size(jpeg, width, height):
+    """The JPEG with the frame size in its first SOF marker replaced."""
+    i = 2
+    while i + 4 <= len(jpeg):
+        marker, length = jpeg[i + 1], struct.unpack(">H", jpeg[i + 2:i + 4])[0]
+        if marker in (0xC0, 0xC1, 0xC2):
+            return jpeg[:i + 5] + struct.pack(">HH", height, width) + jpeg[i + 9:]
+        i += 2 + length
+    raise ValueError("no frame header")
+
+
+def rtf_seeds():
+    t = "fuzz_richedit_rtf"
+    translucent = png(2, 2, [bytes([255, 0, 0, 128, 0, 255, 0, 255]), bytes([0, 0, 255, 0, 9, 9, 9, 64])])
+    grey = read("images", "grey.jpg")
+    head = r"{\rtf1\ansi\deff0{\fonttbl{\f0\fswiss Arial;}{\f1 Times \{New\} Roman;}}" \
+           r"{\colortbl;\red255\green0\blue0;;\red0\green0\blue300;}"
+    # Pictures as hex, with goal sizes and scaling, inside a shape picture and beside its
+    # stand-in; a JPEG given as \bin bytes.
+    write(t, "pictures.rtf",
+          head + r"\pard\qc\cf1 Bild:{\*\shppict{\pict\pngblip\picw2\pich2\picwgoal600\pichgoal300\picscalex150\picscaley50 "
+          + translucent.hex() + r"}}{\nonshppict{\pict\wmetafile8 0102}}\par"
+          + r"{\pict\jpegblip\picw8\pich8 " + grey.hex().upper() + r"}\par"
+          + r"{\pict\jpegblip\bin" + str(len(grey)) + " " + grey.decode("latin-1") + r"}\cf9 x\cf2 y\par}")
+    # Pictures that do not decode or are too large, a picture of unknown kind, an empty one and
+    # one outside the text (in a skipped destination).
+    huge_png = png(40000, 1, [bytes(4 * 40000)])
+    bad_png = translucent[:-30]
+    write(t, "bad_pictures.rtf",
+          head + r"{\pict\pngblip " + huge_png[:80].hex() + r"}{\pict\pngblip " + bad_png.hex() + "}"
+          + r"{\pict\jpegblip " + jpeg_with_size(grey, 40000, 40000).hex() + "}"
+          + r"{\pict\jpegblip " + grey[:len(grey) // 2].hex() + r"}{\pict\jpegblip 00}"
+          + r"{\pict\jpegblip}{\pict\emfblip 0a0b}{\pict\pngblip\*\blipuid 0102 0}"
+          + r"{\pict\pngblip\bin}{\pict\jpegblip 0G 1 g}{\header{\pict\pngblip " + translucent.hex() + r"}}\par}")
+    # Unicode with stand-ins (also a \bin one), surrogate pairs, lone halves, characters out
+    # of range, and symbols and tables the reader keeps or skips.
+    write(t, "unicode.rtf",
+          head + r"\uc1\u8364?\u-10179?\u-8704?\u-8704?\u-10179 x\u1114112?\u-1?\uc2\u233\bin2 ab c"
+          + r"\uc0\u246\~\_\-\:\|\{\}\\\emdash\endash\bullet\lquote\rquote\ldblquote\rdblquote\tab\line"
+          + r"{\*\unknowndest ignored}{\*\fonttbl{\f2 Courier;}}{\*\shppict x}\'e4\'FF\'zz"
+          + "\r\n\\\n" + r"\par\pard\li-99999\ri99999\fi20\sb-5\sa30\tx0\tx720\tx720\tx360\deftab0\deftab720"
+          + r"\plain\fs\fs9999\b\i0\ul\ulnone\ql\qr\qj\f1 text}")
+    # Tables and pictures marked ignorable, words out of place in tables, more tab stops than a
+    # paragraph keeps, escaped hex inside a picture.
+    write(t, "destinations.rtf",
+          r"{\rtf1{\*\fonttbl\b{\f3\b Mono;}}{\*\colortbl\f1\red9;}{\*\pict\pngblip " + translucent.hex()
+          + r"}{\pict\pngblip\'41 zz " + translucent.hex() + "}" + "".join(r"\tx%d" % (100 * i) for i in range(1, 80))
+          + r" tabs\par}")
+    # Plain text, which the control shows a paragraph per line.
+    write(t, "plain.txt", "first line\r\nsecond\rthird\nfourth \x80\xe4\x81\r")
+    # Groups nested deeper than the reader keeps.
+    write(t, "deep.rtf", r"{\rtf1 " + "{" * 300 + r"\b x" + "}" * 300 + r"\par}")
+
+
+def chunk(kind, *parts):
+    body = b"".join(parts)
+    return struct.pack("<HI", kind, 6 + len(body)) + body
+
+
+def floats(*values):
+    return struct.pack("<%df" % len(values), *values)
+
+
+def track(flags, keys, values):
+    """A keyframer track: keys of (frame, key flags, extra floats, value floats)."""
+    out = struct.pack("<H8xI", flags, len(keys))
+    for frame, key_flags, extra, value in keys:
+        out += struct.pack("<IH", frame, key_flags) + floats(*extra) + floats(*value)
+    assert values
+    return out
+
+
+def mesh_3ds(name, groups_inside=True):
+    vertices = chunk(0x4110, struct.pack("<H", 3), floats(0, 0, 0, 1, 0, 0, 0, 1, 0))
+    group = chunk(0x4130, b"Stein\0", struct.pack("<HH", 1, 0))
+    faces = chunk(0x4120, struct.pack("<HHHHH", 1, 0, 1, 2, 7), group if groups_inside else b"")
+    coords = chunk(0x4140, struct.pack("<H", 3), floats(0, 0, 1, 0, 0, 1))
+    matrix = chunk(0x4160, floats(1, 0, 0, 0, 1, 0, 0, 0, 1, 5, 6, 7))
+    return chunk(0x4000, name + b"\0", chunk(0x4100, vertices, faces, b"" if groups_inside else group, coords, matrix))
+
+
+def material_3ds(name, opacity_name, transparency, self_illumination):
+    def colour(kind, sub):
+        return chunk(kind, sub)
+
+    def percent(kind, value):
+        return chunk(kind, chunk(0x0030, struct.pack("<h", value)))
+
+    def texture_map(kind, file_name, *extra):
+        return chunk(kind, chunk(0x0030, struct.pack("<h", 60)), chunk(0xA300, file_name + b"\0"), *extra)
+
+    scaled = (chunk(0xA354, floats(2)), chunk(0xA356, floats(0.5)), chunk(0xA358, floats(0.25)),
+              chunk(0xA35A, floats(-1)), chunk(0xA35C, floats(45)), chunk(0xA351, b"\0\0"))
+    return chunk(0xAFFF, chunk(0xA000, name + b"\0"),
+                 colour(0xA010, chunk(0x0011, b"\x10\x20\x30") + chunk(0x0012, b"\x11\x21\x31")),
+                 colour(0xA020, chunk(0x0010, floats(0.5, 0.25, 1)) + chunk(0x0013, floats(0.4, 0.3, 0.2))),
+                 colour(0xA030, chunk(0x0011, b"\xff\xff\xff")),
+                 percent(0xA040, 40), percent(0xA041, 80), percent(0xA050, transparency),
+                 percent(0xA084, self_illumination), chunk(0xA080), chunk(0xA081),
+                 texture_map(0xA200, b"ziegel.jpg", *scaled), texture_map(0xA210, opacity_name),
+                 texture_map(0xA220, b"himmel.jpg", chunk(0xA35A, floats(3))),
+                 texture_map(0xA230, b"relief.jpg", chunk(0xA35C, floats(10))),
+                 texture_map(0xA200, b"a_name_longer_than_twelve.jpg"))
+
+
+def node_3ds(name, parent, node_id, range_flags):
+    all_extras = (0x1F, (0.1, 0.2, 0.3, 0.4, 0.5))
+    position = track(range_flags, [(0, 0, (), (1, 2, 3)), (10, 0x1F, all_extras[1], (4, 5, 6)), (5, 0x3, (0.5, 0.5), (0, 0, 0))], 3)
+    rotation = track(range_flags, [(0, 0, (), (0, 0, 0, 0)), (10, 0x8, (0.1,), (1.5, 0, 0, 1))], 4)
+    scale = track(range_flags, [(3, 0x10, (0.2,), (2, 2, 2))], 3)
+    return chunk(0xB002, chunk(0xB030, struct.pack("<h", node_id)),
+                 chunk(0xB010, name + b"\0", struct.pack("<HHh", 0, 0, parent)),
+                 chunk(0xB011, b"Kopie\0"), chunk(0xB013, floats(0.5, 0.5, 0)),
+                 chunk(0xB020, position), chunk(0xB021, rotation), chunk(0xB022, scale),
+                 chunk(0xB014, floats(0, 0, 0, 1, 1, 1)))
+
+
+def three_ds_seeds():
+    t = "fuzz_engine_3ds"
+    lights = chunk(0x4000, b"Lampen\0",
+                   chunk(0x4600, floats(1, 2, 3), chunk(0x0010, floats(1, 0.9, 0.8)),
+                         chunk(0x4610, floats(0, 0, 0, 20, 40)), chunk(0x4620), chunk(0x465B, floats(2.5))),
+                   chunk(0x4600, floats(4, 5, 6)))
+    editor = chunk(0x3D3D, chunk(0x3D3E, struct.pack("<I", 3)), chunk(0x0100, floats(0.0254)),
+                   material_3ds(b"Stein", b"ziegel.jpg", 30, 50), material_3ds(b"Glas", b"glas.jpg", -40, 0),
+                   mesh_3ds(b"Wand"), mesh_3ds(b"Dach", groups_inside=False), lights)
+    keyframer = chunk(0xB000, chunk(0xB00A, b"\0" * 8), node_3ds(b"Wand", -1, 0, 0), node_3ds(b"Dach", 0, 1, 2),
+                      node_3ds(b"Dach", 0, 2, 3), node_3ds(b"a_longer_node_name", 7, 3, 1))
+    write(t, "every_chunk.3ds", chunk(0x4D4D, chunk(0x0002, struct.pack("<I", 3)), editor, keyframer))
+    # The other main chunk id, and editor and keyframer chunks without a main chunk around them.
+    write(t, "alternative_main.3ds", chunk(0xC23D, editor))
+    write(t, "bare_sections.3ds", editor + keyframer)
+    # A light whose sub-chunks are cut short.
+    write(t, "short_light.3ds", chunk(0x4D4D, chunk(0x3D3D, mesh_3ds(b"Wand"), chunk(0x4000, b"L\0",
+          chunk(0x4600, floats(1, 2, 3), chunk(0x4610, floats(0)))))))
+
+
+X_MESH = """Mesh Dreieck {
+ 4; 0;0;0;, 1;0;0;, 0;1;0;, 1;1;0;;
+ 2; 3;0,1,2;, 3;1,3,2;;
+%s}
+"""
+
+
+def x_text(body):
+    return "xof 0303txt 0032\n" + body
+
+
+def x_mesh(*parts):
+    return X_MESH % "".join(" " + p + "\n" for p in parts)
+
+
+def xfile_seeds():
+    t = "fuzz_d3dx8_xfile"
+    material = "Material Gut { 1.5;0.5;0.25;1.0;; 8.0; 1.0;1.0;1.0;; 0.0;0.0;0.0;; TextureFilename { \"holz.bmp\"; } }\n"
+    # Materials by reference and in place, colours above one, vertex colours, duplication indices
+    # and skin weights; infinities and NaNs as some writers print them; a frame naming a mesh
+    # that is not one.
+    write(t, "mesh_parts.x", x_text(material + "Frame Wurzel { FrameTransformMatrix { 1.#INF,0,0,0, 0,-1.#INF,0,0, 0,0,1.#QNAN0,0, 0,0,0,1.#IND00;; }\n"
+          + x_mesh("MeshMaterialList { 2; 2; 0,1;; {Gut} Material { 2;2;2;2;; 1; 0;0;0;; 0;0;0;; TextureFileName { \"stein.png\"; } } }",
+                   "MeshVertexColors { 2; 0;1.0;0.5;2.0;1.0;;, 3;0.0;0.0;0.0;0.0;;; }",
+                   "VertexDuplicationIndices { 4; 2; 0,1,0,1; }",
+                   "SkinWeights { \"Knochen\"; 2; 0,1; 0.5,0.5; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }")
+          + "{Gut} }\n"))
+    # Each of these is refused for one fault of its own.
+    faults = {
+        "short_material": "Material Kurz { 1;1;1;1;; }\n" + x_mesh("MeshMaterialList { 1; 2; 0,0;; {Kurz} }"),
+        "short_diffuse": x_mesh("MeshMaterialList { 1; 1; 0;; Material { 1;1; } }"),
+        "empty_texture_name": x_mesh("MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 2; 1;1;1;; 0;0;0;; TextureFilename { } } }"),
+        "short_power": x_mesh("MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; } }"),
+        "short_specular": x_mesh("MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 2; 1;1;; } }"),
+        "short_emissive": x_mesh("MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 2; 1;1;1;; 0;; } }"),
+        "texture_without_name": x_mesh("MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 2; 1;1;1;; 0;0;0;; TextureFilename { 7; } } }"),
+        "material_index_out_of_range": x_mesh("MeshMaterialList { 1; 2; 0,5;; Material { 1;1;1;1;; 2; 1;1;1;; 0;0;0;; } }"),
+        "material_list_short": x_mesh("MeshMaterialList { 1; 9; 0;; }"),
+        "vertex_colour_index": x_mesh("MeshVertexColors { 1; 9;1;1;1;1;;; }"),
+        "vertex_colour_short": x_mesh("MeshVertexColors { 1; 0;1;1;; }"),
+        "vertex_colour_count": x_mesh("MeshVertexColors { 99; 0;1;1;1;1;;; }"),
+        "duplication_short": x_mesh("VertexDuplicationIndices { 4; 2; 0,1; }"),
+        "duplication_count": x_mesh("VertexDuplicationIndices { 40; 2; 0; }"),
+        "duplication_forward": x_mesh("VertexDuplicationIndices { 4; 2; 0,3,0,1; }"),
+        "skin_short": x_mesh("SkinWeights { \"K\"; 4; 0,1; 0.5; }"),
+        "frame_transform_short": "Frame F { FrameTransformMatrix { 1,0,0; } " + x_mesh() + "}\n",
+        "frame_names_no_mesh": "Material M { 1;1;1;1;; 1; 0;0;0;; 0;0;0;; }\nFrame F { {M} {Fehlt} }\n" + x_mesh(),
+        "frame_names_mesh": x_mesh() + "Frame F { {Dreieck} }\n",
+        "material_other_children": x_mesh("MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 2; 1;1;1;; 0;0;0;; {Fehlt} Effekt { 1; } } }"),
+    }
+    for name, body in faults.items():
+        write(t, name + ".x", x_text(body))
+    # Frames and data objects nested deeper than the reader follows.
+    write(t, "deep_frames.x", x_text("Frame A { " * 300 + x_mesh() + "}" * 300))
+    write(t, "deep_objects.x", x_text("Nest { " * 210 + "}" * 210))
+
+    # Binary: integer and float lists that end early, and a file of 64-bit floats.
+    def name(text):
+        return struct.pack("<HI", 1, len(text)) + text
+
+    def ints(*values):
+        return struct.pack("<HI", 6, len(values)) + struct.pack("<%dI" % len(values), *values)
+
+    def floats_list(values, double=False):
+        return struct.pack("<HI", 7, len(values)) + struct.pack("<%d%s" % (len(values), "d" if double else "f"), *values)
+
+    def brace(open_):
+        return struct.pack("<H", 10 if open_ else 11)
+
+    def binary_mesh(double):
+        return (name(b"Mesh") + brace(True) + ints(3) + floats_list([0, 0, 0, 1, 0, 0, 0, 1, 0], double)
+                + ints(1, 3, 0, 1, 2) + brace(False))
+
+    write(t, "binary_doubles.x", b"xof 0303bin 0064" + binary_mesh(True))
+    write(t, "binary_short_ints.x", b"xof 0303bin 0032" + name(b"Mesh") + brace(True) + struct.pack("<HII", 6, 4, 3))
+    write(t, "binary_short_floats.x", b"xof 0303bin 0032" + name(b"Mesh") + brace(True) + ints(3) + struct.pack("<HIf", 7, 9, 1.0))
+    write(t, "binary_short_doubles.x", b"xof 0303bin 0064" + name(b"Mesh") + brace(True) + ints(3) + struct.pack("<HIf", 7, 9, 1.0))
+
+    # Compressed: a file in two blocks, the second one using the first one's bytes as its window.
+    text = (material + x_mesh("MeshMaterialList { 1; 2; 0,0;; {Gut} }")).encode()
+    half = len(text) // 2
+    first = zlib.compressobj(9, zlib.DEFLATED, -15)
+    block1 = first.compress(text[:half]) + first.flush()
+    second = zlib.compressobj(9, zlib.DEFLATED, -15, zdict=text[:half])
+    block2 = second.compress(text[half:]) + second.flush(zlib.Z_SYNC_FLUSH)  # not marked final
+    blocks = b"".join(struct.pack("<HH", len(plain), len(packed) + 2) + b"CK" + packed
+                      for plain, packed in ((text[:half], block1), (text[half:], block2)))
+    write(t, "compressed_blocks.x", b"xof 0303tzip0032" + struct.pack("<I", len(text) + 16) + blocks)
+
+
+if __name__ == "__main__":
+    rtf_seeds()
+    three_ds_seeds()
+    xfile_seeds()
