@@ -657,11 +657,24 @@ HRESULT Device::GetDepthStencilSurface(IDirect3DSurface8** zStencilSurface)
     return HandOut<IDirect3DSurface8>(depthStencil_, zStencilSurface);
 }
 
+void Device::StorageChanged(Surface* surface)
+{
+    if (surface && (surface == renderTarget_ || surface == depthStencil_))
+        framebufferDirty_ = true;
+}
+
 bool Device::PrepareFramebuffer()
 {
     EnsureGlReady();
     if (!renderTarget_)
         return false;
+    // The targets hold storage at least for the viewport.
+    const D3DVIEWPORT8& vp = state_.Viewport();
+    const UINT right = vp.X + vp.Width, bottom = vp.Y + vp.Height;
+    if (renderTarget_->Cover(right, bottom))
+        framebufferDirty_ = true;
+    if (depthStencil_ && depthStencil_->Cover(right, bottom))
+        framebufferDirty_ = true;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     if (framebufferDirty_) {
         const GlAttachment color = renderTarget_->Attachment();
@@ -742,11 +755,17 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         glStencilMask(0xff);
         glClearStencil(static_cast<GLint>(stencil & 0xff));
     }
-    // Clears cover the viewport, or the given rectangles inside it.
+    // Clears cover the viewport, or the given rectangles inside it. One that covers the whole
+    // framebuffer needs no scissor, which lets the implementation clear at its fastest.
     const D3DVIEWPORT8& vp = state_.Viewport();
     const LONG vx0 = static_cast<LONG>(vp.X), vy0 = static_cast<LONG>(vp.Y);
     const LONG vx1 = vx0 + static_cast<LONG>(vp.Width), vy1 = vy0 + static_cast<LONG>(vp.Height);
-    glEnable(GL_SCISSOR_TEST);
+    LONG frameWidth = static_cast<LONG>(renderTarget_->StorageWidth());
+    LONG frameHeight = static_cast<LONG>(renderTarget_->StorageHeight());
+    if (depthStencil_) {
+        frameWidth = std::min(frameWidth, static_cast<LONG>(depthStencil_->StorageWidth()));
+        frameHeight = std::min(frameHeight, static_cast<LONG>(depthStencil_->StorageHeight()));
+    }
     const DWORD n = count > 0 ? count : 1;
     for (DWORD i = 0; i < n; ++i) {
         LONG x0 = vx0, y0 = vy0, x1 = vx1, y1 = vy1;
@@ -758,7 +777,13 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         }
         if (x0 >= x1 || y0 >= y1)
             continue;
-        glScissor(x0, y0, x1 - x0, y1 - y0);
+        const bool whole = x0 == 0 && y0 == 0 && x1 >= frameWidth && y1 >= frameHeight;
+        if (whole) {
+            glDisable(GL_SCISSOR_TEST);
+        } else {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(x0, y0, x1 - x0, y1 - y0);
+        }
         glClear(mask);
     }
     glDisable(GL_SCISSOR_TEST);
@@ -1270,6 +1295,8 @@ HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND destW
                         : parameters_.hDeviceWindow ? parameters_.hDeviceWindow
                                                     : focusWindow_;
     EnsureGlReady();
+    if (backBuffer_->Cover(static_cast<UINT>(source.right), static_cast<UINT>(source.bottom)))
+        StorageChanged(backBuffer_);
     const HRESULT hr = presenter_.Present(backBuffer_->ResolvedTexture(), backBuffer_->Format(), source, window, destRect);
     pipeline_.InvalidateRenderState();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);

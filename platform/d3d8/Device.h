@@ -137,6 +137,9 @@ public:
     void DeleteGlBuffer(GLuint name);
     void DeleteGlRenderbuffer(GLuint name);
 
+    // A surface's OpenGL storage was made anew: attach it again where it is bound.
+    void StorageChanged(Surface* surface);
+
     // Resources in the default pool must all be gone before Reset.
     void CountDefaultPoolResource(int delta) { defaultPoolResources_ += delta; }
 

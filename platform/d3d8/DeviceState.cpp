@@ -250,6 +250,8 @@ void DeviceState::SetMaterial(const D3DMATERIAL8& material)
 {
     if (std::memcmp(&material_, &material, sizeof material) == 0)
         return;
+    if (SpecularIsBlack(material) != SpecularIsBlack(material_))
+        keyDirty = true;
     material_ = material;
     Touch(UniformGroup::Material);
 }

@@ -59,6 +59,7 @@ public:
     void SetViewport(const D3DVIEWPORT8& viewport);
 
     const D3DMATERIAL8& Material() const { return material_; }
+    // A material whose specular colour turns black or stops being black changes the program.
     void SetMaterial(const D3DMATERIAL8& material);
 
     // Lights: any index may be set; enabling an unset index sets the default light there.
@@ -104,5 +105,11 @@ private:
 };
 
 const D3DMATRIX& IdentityMatrix();
+
+// The material reflects no specular light: its specular red, green and blue are all zero.
+inline bool SpecularIsBlack(const D3DMATERIAL8& material)
+{
+    return material.Specular.r == 0.0f && material.Specular.g == 0.0f && material.Specular.b == 0.0f;
+}
 
 }  // namespace korvelin::d3d

@@ -28,6 +28,18 @@ void BindOpenGlApi()
     }
 }
 
+// The context this layer last made current on the calling thread. Every draw asks whether its
+// device's context is current; asking EGL costs a call into the dispatch library each time.
+thread_local EGLContext t_currentContext = EGL_NO_CONTEXT;
+
+bool MakeCurrentOnThread(EGLDisplay display, EGLContext context)
+{
+    BindOpenGlApi();
+    const bool made = eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE;
+    t_currentContext = made ? context : eglGetCurrentContext();
+    return made;
+}
+
 bool HasExtension(const char* list, const char* name)
 {
     if (!list)
@@ -223,7 +235,7 @@ bool EglDisplay::Initialise(void* nativeX11Display)
     EGLContext probe = CreateContext();
     if (probe == EGL_NO_CONTEXT)
         return false;
-    if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, probe)) {
+    if (!MakeCurrentOnThread(display_, probe)) {
         eglDestroyContext(display_, probe);
         return false;
     }
@@ -258,7 +270,7 @@ bool EglDisplay::Initialise(void* nativeX11Display)
     }
     while (glGetError() != GL_NO_ERROR) {
     }
-    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    MakeCurrentOnThread(display_, EGL_NO_CONTEXT);
     if (info_.maxTextureSize > 0 && (glMajor > 3 || (glMajor == 3 && glMinor >= 3))) {
         spare_ = probe;
         return true;
@@ -304,24 +316,19 @@ EglContext::~EglContext()
     eglDestroyContext(display_->Handle(), context_);
 }
 
-bool EglContext::IsCurrent() const
-{
-    BindOpenGlApi();
-    return eglGetCurrentContext() == context_;
-}
+bool EglContext::IsCurrent() const { return t_currentContext == context_; }
 
 bool EglContext::MakeCurrent()
 {
-    BindOpenGlApi();
-    if (eglGetCurrentContext() == context_)
+    if (t_currentContext == context_)
         return true;
-    return eglMakeCurrent(display_->Handle(), EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
+    return MakeCurrentOnThread(display_->Handle(), context_);
 }
 
 void EglContext::Release()
 {
     if (IsCurrent())
-        eglMakeCurrent(display_->Handle(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        MakeCurrentOnThread(display_->Handle(), EGL_NO_CONTEXT);
 }
 
 }  // namespace korvelin::d3d

@@ -65,7 +65,8 @@ private:
 };
 
 // One context. Currency is per thread: MakeCurrent binds it to the calling thread, which fails
-// while another thread has it current.
+// while another thread has it current. Contexts are made current only through this class (and
+// the display's probe), which remembers per thread which one is.
 class EglContext {
 public:
     static std::unique_ptr<EglContext> Create(EglDisplay* display);

@@ -65,8 +65,14 @@ ShaderKey MakeShaderKey(const DeviceState& state, const VertexLayout& layout, co
         key.specularSource = MaterialSource(state.RenderState(D3DRS_SPECULARMATERIALSOURCE), colorVertex, key.hasDiffuse, key.hasSpecular);
         key.emissiveSource = MaterialSource(state.RenderState(D3DRS_EMISSIVEMATERIALSOURCE), colorVertex, key.hasDiffuse, key.hasSpecular);
         const std::vector<DWORD> enabled = state.EnabledLights();
-        for (size_t i = 0; i < enabled.size(); ++i)
-            key.lightType[i] = static_cast<uint8_t>(state.Lights()[enabled[i]].light.Type);
+        for (size_t i = 0; i < enabled.size(); ++i) {
+            const D3DLIGHT8& light = state.Lights()[enabled[i]].light;
+            key.lightType[i] = static_cast<uint8_t>(light.Type);
+            if (light.Type != D3DLIGHT_DIRECTIONAL && light.Attenuation0 == 1.0f && light.Attenuation1 == 0.0f &&
+                light.Attenuation2 == 0.0f)
+                key.lightUnattenuated |= static_cast<uint8_t>(1u << i);
+        }
+        key.specularBlack = key.specularSource == D3DMCS_MATERIAL && SpecularIsBlack(state.Material());
     }
     key.specularEnable = state.RenderState(D3DRS_SPECULARENABLE) != 0;
 
@@ -266,7 +272,9 @@ std::string VertexShader(const ShaderKey& key)
     bool positionalLight = false;
     for (int i = 0; i < lightCount; ++i)
         positionalLight = positionalLight || key.lightType[i] != D3DLIGHT_DIRECTIONAL;
-    bool needViewer = key.lighting && key.specularEnable && lightCount > 0;
+    // A black material reflects nothing: its specular term is left out.
+    const bool specular = key.specularEnable && !key.specularBlack;
+    bool needViewer = key.lighting && specular && lightCount > 0;
     bool needPosition = (key.lighting && positionalLight) || needViewer || fog == FogSource::Vertex;
     bool needNormal = key.lighting;
     for (int s = 0; s < key.stageCount; ++s) {
@@ -368,7 +376,11 @@ std::string VertexShader(const ShaderKey& key)
                 w << "        float dist = length(toLight);\n";
                 w << "        vec3 L = dist > 0.0 ? toLight / dist : vec3(0.0);\n";
                 w << "        vec4 att = uLightAttenuation[" << i << "];\n";
-                w << "        float scale = dist <= att.w ? 1.0 / max(att.x + att.y * dist + att.z * dist * dist, 1e-20) : 0.0;\n";
+                if (key.lightUnattenuated & (1u << i))
+                    w << "        float scale = dist <= att.w ? 1.0 : 0.0;\n";
+                else
+                    w << "        float scale = dist <= att.w ? 1.0 / max(att.x + att.y * dist + att.z * dist * dist, 1e-20) "
+                         ": 0.0;\n";
                 if (type == D3DLIGHT_SPOT) {
                     w << "        vec4 spot = uLightSpot[" << i << "];\n";
                     w << "        float rho = dot(-L, uLightDirection[" << i << "]);\n";
@@ -380,7 +392,7 @@ std::string VertexShader(const ShaderKey& key)
             w << "        float NdotL = dot(N, L);\n";
             w << "        if (NdotL > 0.0) {\n";
             w << "            diffuseSum += uLightDiffuse[" << i << "].rgb * (NdotL * scale);\n";
-            if (key.specularEnable) {
+            if (specular) {
                 w << "            float NdotH = dot(N, normalize(V + L));\n";
                 w << "            if (NdotH > 0.0) specularSum += uLightSpecular[" << i
                   << "].rgb * ((uPower > 0.0 ? pow(NdotH, uPower) : 1.0) * scale);\n";

@@ -54,6 +54,8 @@ struct ShaderKey {
     uint8_t specularSource;
     uint8_t emissiveSource;
     uint8_t lightType[kMaxLights];  // D3DLIGHTTYPE of each enabled light, 0 for none
+    uint8_t lightUnattenuated;      // bit i: positional light i has attenuation (1, 0, 0)
+    uint8_t specularBlack;          // the specular colour is the material's, and black
     uint8_t fogSource;
     uint8_t fogMode;  // D3DFOGMODE
     uint8_t fogRange;

@@ -2,6 +2,7 @@
 
 #include "d3d8/Texture.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace korvelin::d3d {
@@ -22,25 +23,64 @@ void AttachColour(GLenum target, const GlAttachment& a)
         glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, a.name, a.level);
 }
 
-// Copies a whole colour picture between two images of the same size (resolving or spreading
-// samples). Blits are not subject to the colour mask in every implementation, so it is opened and
-// put back; the framebuffer bindings are left at 0.
-void CopyColour(const GlAttachment& from, const GlAttachment& to)
+void AttachDepth(GLenum target, const GlAttachment& a)
 {
-    GLboolean mask[4];
-    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    glFramebufferRenderbuffer(target, a.stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                              a.name);
+}
+
+// Copies the width x height pixels at the origin of one image into another of the same kind
+// (colour, resolving or spreading samples, or depth and stencil). Blits are not subject to the
+// write masks in every implementation, so they are opened and put back; the framebuffer bindings
+// are left at 0.
+void CopyPixels(const GlAttachment& from, const GlAttachment& to, UINT width, UINT height, bool depth)
+{
+    GLboolean colourMask[4];
+    GLboolean depthMask = GL_TRUE;
+    GLint stencilMask = 0xff;
+    glGetBooleanv(GL_COLOR_WRITEMASK, colourMask);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilMask);
     GLuint framebuffers[2];
     glGenFramebuffers(2, framebuffers);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers[0]);
-    AttachColour(GL_READ_FRAMEBUFFER, from);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffers[1]);
-    AttachColour(GL_DRAW_FRAMEBUFFER, to);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    const GLint w = static_cast<GLint>(from.width), h = static_cast<GLint>(from.height);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glColorMask(mask[0], mask[1], mask[2], mask[3]);
+    GLbitfield bits = GL_COLOR_BUFFER_BIT;
+    if (depth) {
+        AttachDepth(GL_READ_FRAMEBUFFER, from);
+        AttachDepth(GL_DRAW_FRAMEBUFFER, to);
+        bits = GL_DEPTH_BUFFER_BIT | (from.stencil ? GL_STENCIL_BUFFER_BIT : 0);
+        glDepthMask(GL_TRUE);
+        glStencilMask(0xff);
+    } else {
+        AttachColour(GL_READ_FRAMEBUFFER, from);
+        AttachColour(GL_DRAW_FRAMEBUFFER, to);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
+    const GLint w = static_cast<GLint>(width), h = static_cast<GLint>(height);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, bits, GL_NEAREST);
+    glColorMask(colourMask[0], colourMask[1], colourMask[2], colourMask[3]);
+    glDepthMask(depthMask);
+    glStencilMask(static_cast<GLuint>(stencilMask));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(2, framebuffers);
+}
+
+void CopyColour(const GlAttachment& from, const GlAttachment& to) { CopyPixels(from, to, from.width, from.height, false); }
+
+// True when a byte of the rows lies outside the first `keptWidth` pixels or `keptHeight` rows
+// of the rectangle and is not zero: something was written where the storage does not reach.
+bool WrittenOutside(const std::vector<BYTE>& bits, UINT pitch, UINT bytesPerPixel, const RECT& r, UINT keptWidth,
+                    UINT keptHeight)
+{
+    for (LONG y = r.top; y < r.bottom; ++y) {
+        const BYTE* row = &bits[static_cast<size_t>(y) * pitch];
+        const LONG from = static_cast<UINT>(y) < keptHeight ? std::max<LONG>(r.left, static_cast<LONG>(keptWidth)) : r.left;
+        for (size_t i = static_cast<size_t>(from) * bytesPerPixel; i < static_cast<size_t>(r.right) * bytesPerPixel; ++i)
+            if (row[i])
+                return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -90,7 +130,7 @@ HRESULT Surface::CreateImage(Device* device, UINT width, UINT height, D3DFORMAT 
 
 Surface::Surface(Device* device, SurfaceKind kind, const FormatInfo& info, UINT width, UINT height, bool implicit)
     : DeviceChild(device, implicit ? 0 : 1, implicit ? 1 : 0), kind_(kind), info_(&info), width_(width),
-      height_(height), implicit_(implicit)
+      height_(height), implicit_(implicit), storageWidth_(implicit ? 0 : width), storageHeight_(implicit ? 0 : height)
 {
     if (!implicit && kind != SurfaceKind::Image)
         device_->CountDefaultPoolResource(1);
@@ -98,7 +138,8 @@ Surface::Surface(Device* device, SurfaceKind kind, const FormatInfo& info, UINT 
 
 Surface::Surface(Texture* container, UINT level)
     : DeviceChild(container->OwningDevice(), 0, 0), kind_(SurfaceKind::TextureLevel), info_(&container->Info()),
-      width_(container->LevelWidth(level)), height_(container->LevelHeight(level)), container_(container), level_(level)
+      width_(container->LevelWidth(level)), height_(container->LevelHeight(level)), container_(container), level_(level),
+      storageWidth_(width_), storageHeight_(height_)
 {
 }
 
@@ -217,18 +258,22 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD fl
         Device::GlScope scope(*device_);
         if (!scope.Ok())
             return D3DERR_INVALIDCALL;
-        const GLuint picture = ResolvedTexture();
-        std::vector<BYTE> bgra(static_cast<size_t>(width_) * height_ * 4);
-        glActiveTexture(GL_TEXTURE0 + kMaxStages);
-        glBindTexture(GL_TEXTURE_2D, picture);
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, bgra.data());
+        // What the storage holds; the rest of the surface reads as zero.
         bits_.assign(static_cast<size_t>(pitch) * height_, 0);
-        for (UINT y = 0; y < height_; ++y)
-            PackTargetRow(info_->format, &bgra[static_cast<size_t>(y) * width_ * 4], width_,
-                          &bits_[static_cast<size_t>(y) * pitch]);
+        const UINT w = storageWidth_, h = storageHeight_;
+        if (w > 0 && h > 0) {
+            const GLuint picture = ResolvedTexture();
+            std::vector<BYTE> bgra(static_cast<size_t>(w) * h * 4);
+            glActiveTexture(GL_TEXTURE0 + kMaxStages);
+            glBindTexture(GL_TEXTURE_2D, picture);
+            glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, bgra.data());
+            for (UINT y = 0; y < h; ++y)
+                PackTargetRow(info_->format, &bgra[static_cast<size_t>(y) * w * 4], w, &bits_[static_cast<size_t>(y) * pitch]);
+        }
     }
     locked_ = true;
     lockFlags_ = flags;
+    lockRect_ = r;
     lockedRect->Pitch = static_cast<INT>(pitch);
     lockedRect->pBits = bits_.data() + static_cast<size_t>(r.top) * pitch + static_cast<size_t>(r.left) * info_->bytesPerPixel;
     return D3D_OK;
@@ -249,22 +294,28 @@ HRESULT Surface::UnlockRect()
         if (!scope.Ok())
             return D3DERR_INVALIDCALL;
         const UINT pitch = RowPitch(*info_, width_);
-        std::vector<BYTE> bgra(static_cast<size_t>(width_) * height_ * 4);
-        for (UINT y = 0; y < height_; ++y)
-            UnpackTargetRow(info_->format, &bits_[static_cast<size_t>(y) * pitch], width_,
-                            &bgra[static_cast<size_t>(y) * width_ * 4]);
-        const GLuint picture = ResolvedTexture();
-        glActiveTexture(GL_TEXTURE0 + kMaxStages);
-        glBindTexture(GL_TEXTURE_2D, picture);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), GL_BGRA,
-                        GL_UNSIGNED_BYTE, bgra.data());
-        if (samples_) {
-            // Every sample of a pixel takes the written colour.
-            GlAttachment resolved;
-            resolved.name = picture;
-            resolved.width = width_;
-            resolved.height = height_;
-            CopyColour(resolved, Attachment());
+        // Pixels written beyond the storage make it grow to hold them.
+        if (WrittenOutside(bits_, pitch, info_->bytesPerPixel, lockRect_, storageWidth_, storageHeight_) &&
+            Cover(static_cast<UINT>(lockRect_.right), static_cast<UINT>(lockRect_.bottom)))
+            device_->StorageChanged(this);
+        const UINT w = storageWidth_, h = storageHeight_;
+        if (w > 0 && h > 0) {
+            std::vector<BYTE> bgra(static_cast<size_t>(w) * h * 4);
+            for (UINT y = 0; y < h; ++y)
+                UnpackTargetRow(info_->format, &bits_[static_cast<size_t>(y) * pitch], w, &bgra[static_cast<size_t>(y) * w * 4]);
+            const GLuint picture = ResolvedTexture();
+            glActiveTexture(GL_TEXTURE0 + kMaxStages);
+            glBindTexture(GL_TEXTURE_2D, picture);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA,
+                            GL_UNSIGNED_BYTE, bgra.data());
+            if (samples_) {
+                // Every sample of a pixel takes the written colour.
+                GlAttachment resolved;
+                resolved.name = picture;
+                resolved.width = w;
+                resolved.height = h;
+                CopyColour(resolved, Attachment());
+            }
         }
     }
     bits_.clear();
@@ -272,11 +323,46 @@ HRESULT Surface::UnlockRect()
     return D3D_OK;
 }
 
+bool Surface::Cover(UINT right, UINT bottom)
+{
+    if (!implicit_)
+        return false;
+    right = std::min(right, width_);
+    bottom = std::min(bottom, height_);
+    if (right <= storageWidth_ && bottom <= storageHeight_)
+        return false;
+    const UINT keptWidth = storageWidth_, keptHeight = storageHeight_;
+    const GLuint oldTexture = texture_, oldRenderbuffer = renderbuffer_;
+    GlAttachment old;
+    if (oldTexture || oldRenderbuffer)
+        old = Attachment();
+    storageWidth_ = std::max(right, keptWidth);
+    storageHeight_ = std::max(bottom, keptHeight);
+    if (!oldTexture && !oldRenderbuffer)
+        return true;
+    // New storage of the larger size, with the pixels held so far (a multisampled target's
+    // resolved picture is made again when next wanted).
+    texture_ = renderbuffer_ = 0;
+    const GlAttachment grown = Attachment();
+    if (keptWidth > 0 && keptHeight > 0)
+        CopyPixels(old, grown, keptWidth, keptHeight, kind_ == SurfaceKind::DepthStencil);
+    if (oldTexture)
+        device_->DeleteGlTexture(oldTexture);
+    if (oldRenderbuffer)
+        device_->DeleteGlRenderbuffer(oldRenderbuffer);
+    return true;
+}
+
 GlAttachment Surface::Attachment()
 {
+    if (storageWidth_ == 0 || storageHeight_ == 0) {
+        // Storage asked for before anything was drawn: a pixel, grown when used.
+        storageWidth_ = std::max<UINT>(storageWidth_, 1);
+        storageHeight_ = std::max<UINT>(storageHeight_, 1);
+    }
     GlAttachment a;
-    a.width = width_;
-    a.height = height_;
+    a.width = storageWidth_;
+    a.height = storageHeight_;
     switch (kind_) {
     case SurfaceKind::TextureLevel:
         a.name = container_->GlName();
@@ -288,7 +374,7 @@ GlAttachment Surface::Attachment()
                 glGenRenderbuffers(1, &renderbuffer_);
                 glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer_);
                 glRenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<GLsizei>(samples_), GL_RGBA8,
-                                                 static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
+                                                 static_cast<GLsizei>(a.width), static_cast<GLsizei>(a.height));
             }
             a.renderbuffer = true;
             a.name = renderbuffer_;
@@ -299,7 +385,7 @@ GlAttachment Surface::Attachment()
             glActiveTexture(GL_TEXTURE0 + kMaxStages);
             glBindTexture(GL_TEXTURE_2D, texture_);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), 0,
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(a.width), static_cast<GLsizei>(a.height), 0,
                          GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
         }
         a.name = texture_;
@@ -309,7 +395,7 @@ GlAttachment Surface::Attachment()
             glGenRenderbuffers(1, &renderbuffer_);
             glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer_);
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<GLsizei>(samples_), info_->internalFormat,
-                                             static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
+                                             static_cast<GLsizei>(a.width), static_cast<GLsizei>(a.height));
         }
         a.renderbuffer = true;
         a.name = renderbuffer_;
@@ -331,13 +417,13 @@ GLuint Surface::ResolvedTexture()
         glActiveTexture(GL_TEXTURE0 + kMaxStages);
         glBindTexture(GL_TEXTURE_2D, texture_);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), 0, GL_BGRA,
-                     GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(multisampled.width),
+                     static_cast<GLsizei>(multisampled.height), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     }
     GlAttachment resolved;
     resolved.name = texture_;
-    resolved.width = width_;
-    resolved.height = height_;
+    resolved.width = multisampled.width;
+    resolved.height = multisampled.height;
     CopyColour(multisampled, resolved);
     return texture_;
 }

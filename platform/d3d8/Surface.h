@@ -6,6 +6,12 @@
 // one hands out the read-back rows in order. A multisampled render target draws into a
 // multisampled renderbuffer and is resolved into such a texture whenever its pixels are wanted
 // (presentation, locks); multisampled depth buffers are multisampled renderbuffers.
+//
+// The device's own back buffer and automatic depth buffer are made as large as the device asks
+// (often the whole screen) but hold OpenGL storage only for the part from their top-left corner
+// that was drawn, cleared, presented or written: the storage grows, keeping its pixels, when a
+// viewport, a presented rectangle or a written lock reaches beyond it. Outside it they read as
+// zero. A picture of the window's size is then cleared, drawn and read back at that size.
 #pragma once
 
 #include "d3d8/DeviceChild.h"
@@ -72,6 +78,13 @@ public:
 
     UINT Samples() const { return samples_; }
 
+    // Makes the OpenGL storage cover (0, 0)-(right, bottom) (clamped to the surface); true when
+    // that changed the storage, which then needs attaching again. The context must be current.
+    // Only implicit surfaces grow; every other surface always holds all of itself.
+    bool Cover(UINT right, UINT bottom);
+    UINT StorageWidth() const { return storageWidth_; }
+    UINT StorageHeight() const { return storageHeight_; }
+
     // The OpenGL storage, allocated on first use; the context must be current.
     GlAttachment Attachment();
     // A single-sampled RGBA8 texture with the render target's picture: its own texture, or for a
@@ -94,6 +107,9 @@ private:
     Texture* container_ = nullptr;
     UINT level_ = 0;
     UINT samples_ = 0;
+    UINT storageWidth_ = 0;  // the part of the surface OpenGL holds, from the top-left corner
+    UINT storageHeight_ = 0;
+    RECT lockRect_{};
     GLuint texture_ = 0;  // for a multisampled render target: its resolved picture
     GLuint renderbuffer_ = 0;
     std::vector<BYTE> bits_;  // image surfaces, and render targets while locked

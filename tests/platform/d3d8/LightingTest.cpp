@@ -223,3 +223,60 @@ TEST_P(LightingTest, LitTexturedGridMatchesTheLightingEquationAtItsVertices)
 }
 
 INSTANTIATE_TEST_SUITE_P(MaterialSources, LightingTest, ::testing::Values(false, true));
+
+// The program leaves out what a black specular colour or an attenuation of (1, 0, 0) cannot
+// change; a material or light that needs it again must bring it back, also within a frame.
+TEST_F(DeviceTest, SpecularAndAttenuationFollowTheMaterialAndLightFromDrawToDraw)
+{
+    // A quad so small beside its distance from the light and the eye that every vertex sees the
+    // highlight whole: the per-vertex colours are the centre's.
+    const D3DMATRIX identity = Identity();
+    const D3DMATRIX projection = Scaling(100, 100, 1);
+    device_->SetTransform(D3DTS_PROJECTION, &projection);
+    device_->SetTransform(D3DTS_VIEW, &identity);
+    device_->SetTransform(D3DTS_WORLD, &identity);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    device_->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device_->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    device_->SetRenderState(D3DRS_AMBIENT, 0);
+    // A white specular point light straight in front of the quad: at the centre the highlight is
+    // full (N = L = V), and the light adds nothing else.
+    D3DLIGHT8 light = MakeLight(D3DLIGHT_POINT, {0, 0, 0}, {1, 1, 1}, {0, 0, 0});
+    light.Position = {0, 0, -0.5f};
+    device_->SetLight(0, &light);
+    device_->LightEnable(0, TRUE);
+    const float e = 0.01f;
+    const ModelVertex quad[4] = {{-e, e, 0.5f, 0, 0, -1, 0xffffffff, 0, 0}, {e, e, 0.5f, 0, 0, -1, 0xffffffff, 1, 0},
+                                 {e, -e, 0.5f, 0, 0, -1, 0xffffffff, 1, 1}, {-e, -e, 0.5f, 0, 0, -1, 0xffffffff, 0, 1}};
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+
+    D3DMATERIAL8 shiny{};
+    shiny.Diffuse = {0, 0, 0, 1};
+    shiny.Specular = {1, 1, 1, 1};
+    shiny.Power = 4;
+    D3DMATERIAL8 matt = shiny;
+    matt.Specular = {0, 0, 0, 1};
+    struct Step {
+        const D3DMATERIAL8* material;
+        float attenuation0;
+        int centre;  // red, green and blue expected at the centre
+    };
+    const Step steps[] = {{&shiny, 1, 255}, {&matt, 1, 0}, {&shiny, 1, 255}, {&shiny, 2, 128}, {&shiny, 1, 255}};
+    device_->BeginScene();
+    device_->SetVertexShader(kModelFvf);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << "specular " << step.material->Specular.r << ", attenuation "
+                                        << step.attenuation0);
+        light.Attenuation0 = step.attenuation0;
+        device_->SetLight(0, &light);
+        device_->SetMaterial(step.material);
+        device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+        ASSERT_EQ(D3D_OK, device_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(ModelVertex)));
+        const uint32_t centre = Back().At(kSize / 2, kSize / 2);
+        EXPECT_NEAR(step.centre, Red(centre), 2);
+        EXPECT_NEAR(step.centre, Blue(centre), 2);
+    }
+    device_->EndScene();
+}

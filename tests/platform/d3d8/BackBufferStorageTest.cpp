@@ -1,0 +1,71 @@
+// The back buffer holds OpenGL storage only for the part that was used, and loses nothing when
+// that part grows.
+#include "D3D8TestSupport.h"
+
+using namespace d3dtest;
+
+namespace {
+
+void SetViewport(IDirect3DDevice8* device, DWORD width, DWORD height)
+{
+    const D3DVIEWPORT8 viewport = {0, 0, width, height, 0.0f, 1.0f};
+    ASSERT_EQ(D3D_OK, device->SetViewport(&viewport));
+}
+
+}  // namespace
+
+TEST_F(DeviceTest, PixelsAndDepthDrawnInASmallViewportStayWhenALargerOneFollows)
+{
+    PlainState();
+    device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    device_->BeginScene();
+    SetViewport(device_, 16, 8);
+    ASSERT_EQ(D3D_OK, device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xffff0000, 0.25f, 0));
+
+    // The whole target now: depth 1 outside the first part, then a quad behind its depth.
+    SetViewport(device_, kSize, kSize);
+    const D3DRECT outside[2] = {{16, 0, static_cast<LONG>(kSize), static_cast<LONG>(kSize)},
+                                {0, 8, 16, static_cast<LONG>(kSize)}};
+    ASSERT_EQ(D3D_OK, device_->Clear(2, outside, D3DCLEAR_ZBUFFER, 0, 1.0f, 0));
+    DrawScreenQuad(0, 0, kSize, kSize, 0xff00ff00, 0.5f);
+    device_->EndScene();
+
+    const Picture p = Back();
+    EXPECT_EQ(0xffff0000u, p.At(3, 3)) << "colour and depth of the first part";
+    EXPECT_EQ(0xffff0000u, p.At(15, 7));
+    EXPECT_EQ(0xff00ff00u, p.At(16, 3));
+    EXPECT_EQ(0xff00ff00u, p.At(40, 40));
+
+    D3DSURFACE_DESC desc{};
+    IDirect3DSurface8* back = nullptr;
+    ASSERT_EQ(D3D_OK, device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back));
+    back->GetDesc(&desc);
+    EXPECT_EQ(kSize, desc.Width);
+    EXPECT_EQ(kSize, desc.Height);
+    back->Release();
+}
+
+TEST_F(DeviceTest, PixelsWrittenThroughALockBeyondWhatWasDrawnAreKept)
+{
+    device_->BeginScene();
+    SetViewport(device_, 8, 8);
+    ASSERT_EQ(D3D_OK, device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff0000ff, 1.0f, 0));
+    device_->EndScene();
+
+    IDirect3DSurface8* back = nullptr;
+    ASSERT_EQ(D3D_OK, device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back));
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(D3D_OK, back->LockRect(&locked, nullptr, 0));
+    auto row = [&](UINT y) { return reinterpret_cast<uint32_t*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch); };
+    EXPECT_EQ(0xff0000ffu, row(4)[4]);
+    row(40)[50] = 0xff123456;
+    row(2)[30] = 0xff654321;
+    ASSERT_EQ(D3D_OK, back->UnlockRect());
+    back->Release();
+
+    const Picture p = Back();
+    EXPECT_EQ(0xff123456u, p.At(50, 40));
+    EXPECT_EQ(0xff654321u, p.At(30, 2));
+    EXPECT_EQ(0xff0000ffu, p.At(7, 7));
+}
