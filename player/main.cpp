@@ -2,30 +2,17 @@
 // of the player's application class; main() chooses the display, lets Direct3D present into its
 // windows and runs the application as the platform's entry would.
 #include "player/app/InternetControlApp.h"
+#include "player/app/ProgramArguments.h"
 #include "win32/backend/d3d/D3DWindowSystem.h"
 #include "win32/backend/select/BackendSelection.h"
-#include "win32/kernel/CodePage.h"
-#include "win32/kernel/PathResolve.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
 InternetControlApp theApp;
-
-// The application reads arguments that begin with '/' as switches, as on Windows. An absolute
-// host path (what the desktop and the shell hand over) names an existing file there and is passed
-// on in its Windows form ("C:\...") instead, so that it stays a file name.
-std::string programArgument(const char* argument)
-{
-    std::error_code error;
-    if (argument[0] == '/' && std::filesystem::exists(argument, error))
-        return korvelin::AnsiToUtf8(korvelin::WindowsPathOf(argument));
-    return argument;
-}
 
 }  // namespace
 
@@ -39,7 +26,7 @@ int main(int argc, char* argv[])
     korvelin::backend::InstallD3DWindowSystem();
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i)
-        arguments.push_back(i == 0 ? std::string(argv[0]) : programArgument(argv[i]));
+        arguments.push_back(i == 0 ? std::string(argv[0]) : ProgramArgument(argv[i]));
     std::vector<char*> pointers;
     for (std::string& argument : arguments)
         pointers.push_back(argument.data());

@@ -170,6 +170,9 @@ enum R3EContainerRead {
     R3E_REFUSED = 0,        // the header was refused: nothing read, nothing written
     R3E_READ = 1,           // the header was accepted, whatever the chunks held
     R3E_OUT_OF_MEMORY = 2,  // a chunk decodes to more than the machine can hold; reading stopped
+    R3E_READ_PARTLY = 3,    // accepted, but part of the file was left out: a chunk whose CRC fails or
+                            // that does not decode whole, a chunk or record cut off, a chunk of an
+                            // unknown kind, or a file that ends without its end chunk
 };
 
 // Checks the header and hands the records of types 1 to 15 to the sink. acceptedIds is a list of

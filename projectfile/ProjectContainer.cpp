@@ -63,8 +63,9 @@ bool IsAccepted(const GUID& producer, const GUID* const* acceptedIds)
     return false;
 }
 
-// Hands the records of one chunk to the sink; a record that does not fit ends the chunk.
-void ReadRecords(BlobStorageData& chunk, IR3ERecordSink& sink)
+// Hands the records of one chunk to the sink; a record that does not fit ends the chunk. False
+// when the chunk did not end with its last record.
+bool ReadRecords(BlobStorageData& chunk, IR3ERecordSink& sink)
 {
     while (chunk.Remaining() >= R3E_RECORD_HEADER_SIZE) {
         const uint32_t type = chunk.ReadU32(0);
@@ -72,12 +73,13 @@ void ReadRecords(BlobStorageData& chunk, IR3ERecordSink& sink)
         if (type >= 1 && type <= R3E_LAST_RECORD_TYPE) {
             BlobStorageData payload;
             if (!payload.TakeBytes(chunk, size))
-                return;
+                return false;
             sink.OnRecord(type, payload);
         } else if (!chunk.Skip(size)) {
-            return;
+            return false;
         }
     }
+    return chunk.Remaining() == 0;
 }
 
 }  // namespace
@@ -185,6 +187,10 @@ R3EContainerRead ReadContainer(const void* image, uint32_t size, uint32_t* timeL
     if (timeHigh)
         *timeHigh = header.timeHigh;
 
+    // Whatever stops reading before the end chunk, or is skipped on the way, leaves part of the
+    // file out; the caller is told so.
+    bool whole = false;
+    bool partly = false;
     while (file.Remaining() >= R3E_CHUNK_HEADER_SIZE) {
         R3EChunkHeader chunkHeader;
         chunkHeader.one = file.ReadU32(0);
@@ -192,18 +198,25 @@ R3EContainerRead ReadContainer(const void* image, uint32_t size, uint32_t* timeL
         chunkHeader.rawSize = file.ReadU32(0);
         chunkHeader.storedSize = file.ReadU32(0);
         chunkHeader.crc = file.ReadU32(0);
-        if (chunkHeader.kind != R3E_CHUNK_BZIP2 && chunkHeader.kind != R3E_CHUNK_STORED)
+        if (chunkHeader.kind != R3E_CHUNK_BZIP2 && chunkHeader.kind != R3E_CHUNK_STORED) {
+            whole = chunkHeader.kind == R3E_CHUNK_END;
             break;  // the end chunk, or a kind this reader does not know
+        }
         BlobStorageData chunk;
         if (!chunk.TakeBytes(file, chunkHeader.storedSize))
             break;
-        if (chunk.Crc32() != chunkHeader.crc)
+        if (chunk.Crc32() != chunkHeader.crc) {
+            partly = true;
             continue;
-        if (chunkHeader.kind == R3E_CHUNK_BZIP2 &&
-            chunk.Decode(chunkHeader.rawSize) == BlobStorageData::Decoded::OverLimit)
-            return R3E_OUT_OF_MEMORY;
+        }
+        if (chunkHeader.kind == R3E_CHUNK_BZIP2) {
+            const BlobStorageData::Decoded decoded = chunk.Decode(chunkHeader.rawSize);
+            if (decoded == BlobStorageData::Decoded::OverLimit)
+                return R3E_OUT_OF_MEMORY;
+            partly = partly || decoded != BlobStorageData::Decoded::Whole;
+        }
         chunk.Rewind();
-        ReadRecords(chunk, sink);
+        partly = !ReadRecords(chunk, sink) || partly;
     }
-    return R3E_READ;
+    return whole && !partly ? R3E_READ : R3E_READ_PARTLY;
 }

@@ -10,12 +10,24 @@
 #include <cstdlib>
 #include <new>
 
+namespace {
+
+thread_local bool t_readPartly = false;
+
+}  // namespace
+
+bool LastR3EReadWasPartial()
+{
+    return t_readPartly;
+}
+
 HRESULT ReadR3EFromMemory(const void* image, uint32_t size, ItolmVector<Object_*>* objects,
                           ItolmVector<Light_*>* lights, R3EStartView* startView,
                           ItolmVector<R3EViewpoint>* viewpoints, R3ELightSettings* lightSettings,
                           R3EEnvironment* environment, R3EFloorTables* floorTables, uint32_t* timeLow,
                           uint32_t* timeHigh, const GUID* const* acceptedIds)
 {
+    t_readPartly = false;
     if (!objects)
         return E_POINTER;
     // The file's pictures are its own: no picture another file brought is found by its name.
@@ -35,6 +47,7 @@ HRESULT ReadR3EFromMemory(const void* image, uint32_t size, ItolmVector<Object_*
         return E_FAIL;
     if (read == R3E_OUT_OF_MEMORY)
         return E_OUTOFMEMORY;
+    t_readPartly = read == R3E_READ_PARTLY;
     if (timeLow)
         *timeLow = low;
     if (timeHigh)
@@ -57,6 +70,7 @@ HRESULT ReadR3EFile(const char* path, ItolmVector<Object_*>* objects, ItolmVecto
                     R3EEnvironment* environment, R3EFloorTables* floorTables, uint32_t* timeLow, uint32_t* timeHigh,
                     const GUID* const* acceptedIds)
 {
+    t_readPartly = false;
     if (!objects)
         return E_POINTER;
     objects->Clear();

@@ -26,6 +26,10 @@ HRESULT ReadR3EFile(const char* path, ItolmVector<Object_*>* objects, ItolmVecto
                     R3EStartView* startView, ItolmVector<R3EViewpoint>* viewpoints, R3ELightSettings* lightSettings,
                     R3EEnvironment* environment, R3EFloorTables* floorTables, uint32_t* timeLow, uint32_t* timeHigh,
                     const GUID* const* acceptedIds);
+// Whether the last read on this thread that succeeded left part of its file out (a damaged or
+// cut-off chunk, a file that ends without its end chunk): what was read stands, but the project
+// may lack objects or settings.
+bool LastR3EReadWasPartial();
 // Frees a file block that WriteR3E handed out and nulls the holder; E_POINTER for a null holder.
 HRESULT FreeR3EBuffer(uint8_t** block);
 // Releases the handles and the list an environment record holds and zeroes it; 0 also when the

@@ -25,6 +25,18 @@
 #define IDD_ABOUT 4000
 #define IDC_MANUAL 4001
 
+// Messages about files that cannot be opened, or only in part.
+#define IDS_FILE_NOT_READ 1600
+#define IDS_FILE_MISSING 1601
+#define IDS_FILE_IS_FOLDER 1602
+#define IDS_FILE_EMPTY 1603
+#define IDS_FILE_NOT_OPENED 1604
+#define IDS_FILE_VRML_ERROR_AT 1605
+#define IDS_FILE_VRML_ERROR 1606
+#define IDS_FILE_UNKNOWN_FORMAT 1607
+#define IDS_FILE_TOO_LARGE 1608
+#define IDS_PROJECT_PARTLY_READ 1609
+
 // The user manual: bzip2-compressed RTF of type "BINARY".
 #define IDR_MANUAL 4000
 

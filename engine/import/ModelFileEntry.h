@@ -27,10 +27,15 @@ extern "C" {
 // LoadModelEx with the default options: cached, 3D Studio and VRML allowed, no no-split, levels of
 // detail and alternatives loaded.
 HRESULT LoadModel(const char* name, Model_** model);
-// The model (one reference for the caller) or null. A recognised file that its reader rejects
+// The model (one reference for the caller) or null. A VRML file that does not parse answers
+// E_FAIL (GetLastModelLoadError tells why); another recognised file that its reader rejects
 // answers 0 with a null model, so callers test the model as well as the result.
 HRESULT LoadModelEx(const char* name, BYTE useCache, BYTE allow3DS, BYTE allowVRML, BYTE allowExtraFormat,
                     BYTE noSplit, Model_** model, BYTE skipLevelsOfDetail, BYTE skipAlternatives);
+// Why the last LoadModel or LoadModelEx on this thread gave no model, where the file's reader
+// could say (the VRML parser's message): the text, empty when there is none, and in *line (may be
+// null) the line of the file it names, 0 for none. Valid until the next load on this thread.
+const char* GetLastModelLoadError(int* line);
 // A model from a model blob (the geometry container) with the animation (may be null). *model
 // receives the model whatever the constructor answers; a caller that sees a negative result
 // releases it.

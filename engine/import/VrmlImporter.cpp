@@ -512,7 +512,7 @@ bool IsVrmlData(const void* data, uint32_t size)
     return GetBufferFormat(data, size) == kBufferFormatVRML;
 }
 
-bool CreateVrmlImporter(const void* data, uint32_t size, VrmlImporter** importer)
+bool CreateVrmlImporter(const void* data, uint32_t size, VrmlImporter** importer, CyberX3D::ParserResult* failure)
 {
     if (!importer || !IsVrmlData(data, size))
         return false;
@@ -527,9 +527,16 @@ bool CreateVrmlImporter(const void* data, uint32_t size, VrmlImporter** importer
     } catch (const std::bad_alloc&) {
         // A scene too large for memory is a file that does not load.
         loaded = false;
+        if (failure) {
+            failure->clear();
+            failure->errorReason = "out of memory";
+        }
     }
-    if (!loaded)
+    if (!loaded) {
+        if (failure && (*importer)->m_sceneGraph && !(*importer)->m_sceneGraph->getParserResult().errorReason.empty())
+            *failure = (*importer)->m_sceneGraph->getParserResult();
         DestroyVrmlImporter(importer);
+    }
     return *importer != nullptr;
 }
 

@@ -16,6 +16,7 @@
 
 namespace CyberX3D {
 class Node;
+struct ParserResult;
 class SceneGraph;
 class ShapeNode;
 struct CornerTriple;
@@ -98,8 +99,10 @@ MaterialDescStruct_TYP DescribeVrmlAppearance(const CyberX3D::Node* appearance, 
 // The file-head test: at least 5 bytes beginning with "#VRML".
 bool IsVrmlData(const void* data, uint32_t size);
 // Loads the scene graph from the bytes. True with the new importer in *importer; false with a null
-// importer when the bytes do not load, or without touching *importer when they are not VRML.
-bool CreateVrmlImporter(const void* data, uint32_t size, VrmlImporter** importer);
+// importer when the bytes do not load, or without touching *importer when they are not VRML. When
+// the bytes do not load, *failure (may be null) receives what the parser reported.
+bool CreateVrmlImporter(const void* data, uint32_t size, VrmlImporter** importer,
+                        CyberX3D::ParserResult* failure = nullptr);
 // E_FAIL (nothing written) for a null importer or model pointer; otherwise VrmlImporter::Build.
 HRESULT VrmlImporterBuildModel(VrmlImporter* importer, LoadRecord* record, Model_** model);
 // Releases and frees the importer; the pointer becomes null.

@@ -360,7 +360,7 @@ int32_t Model_::CreateGroup(Object_* object)
             mesh->m_groupBuffers.push_back({stretched, nullptr});
         }
     }
-    InstanceGroup group;
+    InstanceGroup group{};  // its box is taken below, once the bounds are known
     group.objects.push_back(object);
     group.stretches = object->m_stretches;
     m_groups.push_back(group);

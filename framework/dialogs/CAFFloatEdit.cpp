@@ -135,7 +135,7 @@ bool CAFFloatEdit::checkRange(double value, double& limit, CString& message, UIN
 
 void CAFFloatEdit::reportParseError(int position, UINT errorId)
 {
-    AfxMessageBox(errorId, MB_ICONERROR | MB_HELP, errorId);
+    AfxMessageBox(AFLoadDialogString(errorId), MB_ICONERROR | MB_HELP, errorId);
     SetFocus();
     SendMessage(EM_SETSEL, static_cast<WPARAM>(position), position);
 }

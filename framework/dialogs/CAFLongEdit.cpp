@@ -122,7 +122,7 @@ BOOL CAFLongEdit::DoUpdateData(BOOL save, BOOL silent)
     UINT errorId = 0;
     if (Parse(text, value, position, errorId) == AF_PARSE_ERROR) {
         if (!silent) {
-            AfxMessageBox(errorId, MB_ICONERROR | MB_HELP, errorId);
+            AfxMessageBox(AFLoadDialogString(errorId), MB_ICONERROR | MB_HELP, errorId);
             SetFocus();
             SendMessage(EM_SETSEL, static_cast<WPARAM>(position), position);
         }

@@ -124,6 +124,9 @@ struct AFToolbarSeparator {
     int32_t kind = 0;
     uint32_t imageId = 0;
     int definitionIndex = 0;
+    // Left out by the layout: next to another separator or at an end of the bar, where hidden
+    // items have left it with nothing to separate.
+    bool collapsed = false;
 };
 
 struct AFToolbarGroup {

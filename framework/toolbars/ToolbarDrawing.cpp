@@ -585,7 +585,7 @@ void CAFToolbar::PaintSeparators(Graphics& graphics)
     const bool horizontal = m_orientation != AFTB_VERTICAL;
     for (size_t i = 0; i < m_separators.size(); ++i) {
         const AFToolbarSeparator& sep = m_separators[i];
-        if (!IsVisibleInMode(sep.modeMask, mode)) continue;
+        if (!IsVisibleInMode(sep.modeMask, mode) || sep.collapsed) continue;
         if (m_pictureMode && m_dragKind == AFTB_ELEMENT_SEPARATOR && m_dragIndex == static_cast<int>(i)) continue;
         const RectF r = SeparatorRect(static_cast<int>(i));
         if (!wrap) {

@@ -53,6 +53,37 @@ int ArrowHeight(UINT id)
     return arrow ? static_cast<int>(arrow->GetHeight()) : 0;
 }
 
+// A separator stands between two shown elements. Hidden items can leave one next to another or at
+// an end of the bar; such a separator takes no room and is not drawn. A hidden control keeps its
+// room but separates nothing.
+void CollapseIdleSeparators(std::vector<LayoutSlot>& slots, std::vector<AFToolbarSeparator>& separators,
+                             const std::vector<AFToolbarControlSlot>& controls)
+{
+    std::vector<LayoutSlot> kept;
+    kept.reserve(slots.size());
+    bool afterElement = false;
+    int trailing = -1;  // the kept separator that no element has followed yet
+    for (const LayoutSlot& slot : slots) {
+        if (slot.kind == kSeparatorSlot) {
+            if (!afterElement) {
+                separators[slot.first].collapsed = true;
+                continue;
+            }
+            afterElement = false;
+            trailing = static_cast<int>(kept.size());
+        } else if (slot.kind != kControlSlot || controls[slot.first].shown) {
+            afterElement = true;
+            trailing = -1;
+        }
+        kept.push_back(slot);
+    }
+    if (trailing >= 0) {
+        separators[kept[trailing].first].collapsed = true;
+        kept.erase(kept.begin() + trailing);
+    }
+    slots = std::move(kept);
+}
+
 }  // namespace
 
 // --- Layout order ----------------------------------------------------------------------------
@@ -143,6 +174,7 @@ void CAFToolbar::RestoreDesignPositions()
 }
 
 // --- The layout engine -----------------------------------------------------------------------
+
 
 BOOL CAFToolbar::DoLayout(BOOL restore)
 {
@@ -255,8 +287,11 @@ BOOL CAFToolbar::DoLayout(BOOL restore)
         slots.push_back(slot);
         note(r);
     }
-    if (m_orientation != 0)
+    for (AFToolbarSeparator& sep : m_separators) sep.collapsed = false;
+    if (m_orientation != 0) {
         std::stable_sort(slots.begin(), slots.end(), [](const LayoutSlot& a, const LayoutSlot& b) { return a.key < b.key; });
+        CollapseIdleSeparators(slots, m_separators, m_slots);
+    }
     if (slots.empty()) smallestCross = 0;
 
     const int centre = smallestCross + largestCross / 2;
@@ -469,7 +504,7 @@ void CAFToolbar::ComputeWrap()
                 }
             }
             for (size_t i = 0; i < m_separators.size(); ++i) {
-                if (!IsVisibleInMode(m_separators[i].modeMask, mode)) continue;
+                if (!IsVisibleInMode(m_separators[i].modeMask, mode) || m_separators[i].collapsed) continue;
                 const RectF r = SeparatorRect(static_cast<int>(i));
                 const float s = horizontal ? r.X : r.Y, end = s + (horizontal ? r.Width : r.Height);
                 if (s < e && e < end) {

@@ -159,7 +159,7 @@ std::string_view Tokenizer::LineAt(std::string_view text, std::size_t offset)
 TokenReplay::TokenReplay(const std::vector<Token>& tokens, int endLine, std::size_t endOffset) : mTokens(tokens)
 {
     mEnd.kind = Token::Kind::End;
-    mEnd.text = "}";  // a recorded body ends at its closing brace
+    mEnd.text.assign(1, '}');  // a recorded body ends at its closing brace
     mEnd.line = endLine;
     mEnd.offset = endOffset;
 }

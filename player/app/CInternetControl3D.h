@@ -41,7 +41,8 @@ public:
     void ExecuteCommand(UINT id);
     void UpdateCommand(CCmdUI* cmdUI);
 
-    // Opening a model or project file (failures are silent: the old scene stays).
+    // Opening a model or project file. A file that cannot be opened keeps the old scene and is
+    // reported in a message box; so is a project that loads only in part, once it shows.
     void LoadProject(const char* path);
     void ResetScene();
     void ApplyProjectData(std::vector<Object_*>& objects, std::vector<Light_*>& lights, const R3EStartView& startView,
@@ -102,6 +103,7 @@ protected:
 
     // The window whose state the shadow computation disables and repaints.
     CWnd* MainWindow();
+    void ReportUnreadableFile(const char* path, const char* modelError, int modelErrorLine, HRESULT projectResult);
     size_t ViewpointCount() const;
     size_t FloorCount() const;
 

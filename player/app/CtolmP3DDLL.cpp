@@ -12,6 +12,11 @@ HRESULT CtolmP3DDLL::ReadR3EFile(const char* path, ItolmVector<Object_*>* object
                          timeLow, timeHigh, acceptedIds);
 }
 
+bool CtolmP3DDLL::LastReadWasPartial()
+{
+    return ::LastR3EReadWasPartial();
+}
+
 HRESULT CtolmP3DDLL::WriteR3E(Object_* const* objects, uint32_t objectCount, Light_* const* lights,
                               uint32_t lightCount, const t3dR3EParams* params, uint8_t** block, uint32_t* size,
                               ItolmVector<std::string>* networkNames, const GUID& producerId,

@@ -11,10 +11,13 @@
 #include "mfc/WaitCursor.h"
 #include "player/app/CMainWnd.h"
 #include "player/app/CtolmP3DDLL.h"
+#include "player/app/FileMessages.h"
+#include "mfc/MessageBoxes.h"
 #include "player/viewer/ViewerClock.h"
 #include "player/viewer/ViewerScene.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -47,30 +50,42 @@ void CInternetControl3D::LoadProject(const char* path)
     if (!path || !*path)
         return;
     Model_* model = nullptr;
+    bool partly = false;
     if (LoadModel(path, &model) >= 0 && model) {
         Object_* object = nullptr;
         const HRESULT created = ::CreateObject(model, &object, nullptr);
         ReleaseModel(&model);
-        if (created < 0 || !object)
+        if (created < 0 || !object) {
+            ReportUnreadableFile(path, nullptr, 0, E_FAIL);
             return;
+        }
         ResetScene();
         AddObjects(&object, 1, nullptr);
         ReleaseObject(&object);
     } else {
-        if (!HasAcceptedIds())
-            return;
+        // What the model-file entry said goes before the project reader's turn on this thread.
+        int modelErrorLine = 0;
+        const std::string modelError = GetLastModelLoadError(&modelErrorLine);
         CtolmP3DDLL codec;
-        if (!codec.IsLoaded())
+        if (!HasAcceptedIds() || !codec.IsLoaded()) {
+            ReportUnreadableFile(path, modelError.c_str(), modelErrorLine, E_FAIL);
             return;
+        }
         CWaitCursor wait;
         ProjectOutputs out;
         std::vector<const GUID*> accepted;
         for (const GUID& id : m_acceptedIds)
             accepted.push_back(&id);
         accepted.push_back(nullptr);
-        if (codec.ReadR3EFile(path, &out.objects, &out.lights, &out.startView, &out.viewpoints, &out.lightSettings,
-                              &out.environment, &out.floorTables, nullptr, nullptr, accepted.data()) < 0)
+        const HRESULT read = codec.ReadR3EFile(path, &out.objects, &out.lights, &out.startView, &out.viewpoints,
+                                               &out.lightSettings, &out.environment, &out.floorTables, nullptr,
+                                               nullptr, accepted.data());
+        if (read < 0) {
+            wait.Restore();
+            ReportUnreadableFile(path, modelError.c_str(), modelErrorLine, read);
             return;
+        }
+        partly = codec.LastReadWasPartial();
         std::vector<Object_*> objects;
         for (size_t i = 0; i < out.objects.Size(); ++i)
             objects.push_back(out.objects.At(i));
@@ -90,6 +105,16 @@ void CInternetControl3D::LoadProject(const char* path)
         m_owner->RefreshAfterLoad();
     if (m_hWnd)
         SetFocus();
+    // Said once the scene shows what could be read.
+    if (partly)
+        AfxMessageBox(PartlyReadProjectMessage(path), MB_ICONWARNING | MB_OK);
+}
+
+void CInternetControl3D::ReportUnreadableFile(const char* path, const char* modelError, int modelErrorLine,
+                                              HRESULT projectResult)
+{
+    // The old scene stays; the user learns which file could not be opened and why.
+    AfxMessageBox(UnreadableFileMessage(path, modelError, modelErrorLine, projectResult), MB_ICONERROR | MB_OK);
 }
 
 void CInternetControl3D::ResetScene()

@@ -92,10 +92,16 @@ struct SmallFile {
 std::vector<Captured> Read(const Bytes& bytes, bool* accepted = nullptr, const GUID* const* ids = kAccepted)
 {
     Capture capture;
-    const bool ok = ReadContainer(bytes.data(), uint32_t(bytes.size()), nullptr, nullptr, ids, capture) == R3E_READ;
+    const R3EContainerRead read = ReadContainer(bytes.data(), uint32_t(bytes.size()), nullptr, nullptr, ids, capture);
     if (accepted)
-        *accepted = ok;
+        *accepted = read == R3E_READ || read == R3E_READ_PARTLY;
     return capture.records;
+}
+
+R3EContainerRead ReadResult(const Bytes& bytes)
+{
+    Capture capture;
+    return ReadContainer(bytes.data(), uint32_t(bytes.size()), nullptr, nullptr, kAccepted, capture);
 }
 
 TEST(BlobStorageData, ReadsStayInsideTheStream)
@@ -361,6 +367,40 @@ TEST(ProjectContainer, StoreOrCompressByRatio)
     bool accepted = false;
     EXPECT_TRUE(Read(Finish(file), &accepted).empty());
     EXPECT_TRUE(accepted);
+}
+
+TEST(ProjectContainer, WhatLeavesPartOfTheFileOutIsReported)
+{
+    SmallFile f;
+    auto changed = [&](size_t offset, uint32_t value) {
+        Bytes b = f.bytes;
+        PutU32(b, offset, value);
+        return b;
+    };
+    Bytes flipped = f.bytes;
+    flipped[f.firstChunk + 25] ^= 0x40;
+    Bytes unknownKind = changed(f.secondChunk + 4, 0x40000000);
+    Bytes digest = f.bytes;
+    digest.back() ^= 0xFF;
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        R3EContainerRead expected;
+    };
+    const Case cases[] = {
+        {"intact", f.bytes, R3E_READ},
+        {"digest changed", digest, R3E_READ},
+        {"digest dropped", Bytes(f.bytes.begin(), f.bytes.end() - 64), R3E_READ},
+        {"no end chunk", Bytes(f.bytes.begin(), f.bytes.end() - 84), R3E_READ_PARTLY},
+        {"cut inside a chunk", Bytes(f.bytes.begin(), f.bytes.begin() + f.secondChunk + 22), R3E_READ_PARTLY},
+        {"bare header", Bytes(f.bytes.begin(), f.bytes.begin() + 76), R3E_READ_PARTLY},
+        {"CRC fails", flipped, R3E_READ_PARTLY},
+        {"stored size past the end", changed(f.secondChunk + 12, 0x7FFFFFFF), R3E_READ_PARTLY},
+        {"raw size beyond the bytes", changed(f.firstChunk + 8, 0xFFFFFFF0u), R3E_READ_PARTLY},
+        {"unknown chunk kind", unknownKind, R3E_READ_PARTLY},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, ReadResult(c.bytes)) << c.what;
 }
 
 TEST(ProjectContainer, EveryTruncationReadsAPrefix)

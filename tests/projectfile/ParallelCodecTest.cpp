@@ -173,8 +173,8 @@ TEST(ParallelBzip2, ContainerReadsAndWritesAsOneThread)
     Capture captured[2];
     for (unsigned threads : {1u, 4u}) {
         SetR3ECodecSettings({threads, 0});
-        EXPECT_EQ(R3E_READ, ReadContainer(file.data(), uint32_t(file.size()), nullptr, nullptr, kAccepted,
-                                          captured[threads == 4]));
+        EXPECT_EQ(R3E_READ_PARTLY, ReadContainer(file.data(), uint32_t(file.size()), nullptr, nullptr, kAccepted,
+                                                 captured[threads == 4]));
     }
     SetR3ECodecSettings(saved);
     EXPECT_EQ(800u, captured[0].records.size());

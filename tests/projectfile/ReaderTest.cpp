@@ -341,9 +341,38 @@ TEST_F(Reader, RefusedFilesTouchNothing)
     ASSERT_EQ(1u, empty.objects.Size());
     EXPECT_EQ(nullptr, empty.objects.At(0));
 
+    EXPECT_FALSE(LastR3EReadWasPartial());
+
     uint8_t* block = nullptr;
     EXPECT_EQ(E_POINTER, FreeR3EBuffer(nullptr));
     EXPECT_EQ(S_OK, FreeR3EBuffer(&block));
+}
+
+TEST_F(Reader, APartlyReadFileSaysSo)
+{
+    Stream first;
+    AddRecord(first, 14, Payload({0, 0, 0, 16, 0}));
+    Stream second;
+    AddRecord(second, 15, Payload({1, 2, 3}));
+    const Bytes intact = FileOf({first, second});
+    ReadResult whole;
+    Read(intact, whole);
+    EXPECT_EQ(S_OK, whole.hr);
+    EXPECT_FALSE(LastR3EReadWasPartial());
+
+    // A cut file still reads what it holds, and says that it was cut.
+    ReadResult cut;
+    Read(Bytes(intact.begin(), intact.end() - 100), cut);
+    EXPECT_EQ(S_OK, cut.hr);
+    EXPECT_TRUE(LastR3EReadWasPartial());
+
+    // A refused file is no partial read.
+    Bytes refused = intact;
+    refused[16] = 2;
+    ReadResult none;
+    Read(refused, none);
+    EXPECT_EQ(E_FAIL, none.hr);
+    EXPECT_FALSE(LastR3EReadWasPartial());
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ std::string hostMode(const std::string& mode)
 {
     if (mode.empty() || (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a'))
         return {};
-    std::string out(1, mode[0]);
     bool plus = false;
+    bool exclusive = false;
     for (size_t i = 1; i < mode.size(); ++i) {
         const char c = mode[i];
         if (c == ',')
@@ -24,12 +24,15 @@ std::string hostMode(const std::string& mode)
         if (c == '+')
             plus = true;
         else if (c == 'x' && mode[0] == 'w')
-            out += 'x';
+            exclusive = true;
         else if (!std::strchr("btcnNSRTD ", c))
             return {};
     }
+    std::string out(1, mode[0]);
     if (plus)
-        out.insert(1, "+");
+        out += '+';
+    if (exclusive)
+        out += 'x';
     out += 'e';  // close on exec
     return out;
 }

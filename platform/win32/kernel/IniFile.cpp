@@ -162,7 +162,11 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
             lines_.back().newline = true;
         if (!lines_.empty() && !trim(lines_.back().text).empty())
             lines_.push_back(classify(cr, true));  // a blank line between sections
-        lines_.push_back(classify("[" + std::string(section) + "]" + cr, true));
+        std::string header(1, '[');
+        header.append(section);
+        header += ']';
+        header += cr;
+        lines_.push_back(classify(header, true));
         s = lines_.size() - 1;
     }
     const size_t end = sectionEnd(s);

@@ -79,7 +79,7 @@ BOOL PathAppendA(LPSTR path, LPCSTR more)
     joined += tail;
     std::string out = canonicalise(joined);
     if (out.empty())
-        out = "\\";
+        out.assign(1, '\\');
     if (out.size() >= MAX_PATH)
         return FALSE;
     std::memcpy(path, out.c_str(), out.size() + 1);

@@ -13,6 +13,7 @@
 #include "win32/user/DialogManager.h"
 #include "win32/user/Focus.h"
 #include "win32/user/Input.h"
+#include "win32/user/IntegerNames.h"
 #include "win32/user/Menu.h"
 #include "win32/user/MessageQueue.h"
 #include "win32/user/Monitors.h"
@@ -285,7 +286,7 @@ HWND createDialog(HINSTANCE instance, const void* tmpl, size_t size, HWND parent
         const char* itemClass = controlClass(item.windowClass, storage);
         // An ordinal title (the icon of an SS_ICON static) is passed as "#id", which the resource
         // functions take for the integer.
-        std::string text = item.title.isOrdinal ? "#" + std::to_string(item.title.ordinal) : item.title.name;
+        std::string text = item.title.isOrdinal ? korvelin::user::OrdinalText(item.title.ordinal) : item.title.name;
         const void* creation = item.creationData.empty() ? nullptr : item.creationData.data();
         HWND c = itemClass ? CreateWindowExA(item.exStyle | WS_EX_NOPARENTNOTIFY, itemClass, text.c_str(), item.style | WS_CHILD,
                                              px(item.x), py(item.y), px(item.cx), py(item.cy), hwnd,

@@ -6,7 +6,9 @@
 #include "win32/gdi/GdiObjects.h"
 #include "win32/gdi/Shapes.h"
 #include "win32/gdi/SystemColors.h"
+#include "win32/gdi/Rects.h"
 #include "win32/gdi/Text.h"
+#include "win32/kernel/Threads.h"
 #include "win32/user/Coordinates.h"
 #include "win32/user/DefWindowProc.h"
 #include "win32/user/Hooks.h"
@@ -20,6 +22,9 @@
 #include "win32/user/Window.h"
 #include "win32/user/WindowClass.h"
 #include "win32/user/WindowPos.h"
+#include "win32/user/WindowTree.h"
+
+#include <vector>
 
 using namespace korvelin::user;
 
@@ -196,12 +201,37 @@ void select(Popup& p, int index)
 
 Popup* open(HMENU menu, HWND owner, UINT flags, int x, int y, Popup* parent);
 
+// Draws the thread's windows again where a closed popup covered them, at once: the command the
+// menu hands out may keep the thread busy for a while (a flight of the view), and a piece of the
+// menu must not stay on the windows below meanwhile.
+void repaintBelow(const RECT& covered)
+{
+    const DWORD thread = GetCurrentThreadId();
+    std::vector<HWND> windows;
+    for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (IsWindowVisible(w) && GetWindowThreadProcessId(w, nullptr) == thread) windows.push_back(w);
+    for (HWND w : windows) {
+        if (!IsWindow(w)) continue;
+        RECT frame, shared;
+        GetWindowRect(w, &frame);
+        if (!IntersectRect(&shared, &frame, &covered)) continue;
+        POINT corners[2] = {{shared.left, shared.top}, {shared.right, shared.bottom}};
+        ScreenToClient(w, &corners[0]);
+        ScreenToClient(w, &corners[1]);
+        const RECT client = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+        RedrawWindow(w, &client, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    }
+}
+
 void closeChild(Popup& p)
 {
     if (!p.child) return;
     closeChild(*p.child);
     if (notify(p)) SendMessageA(p.owner, WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(p.child->menu), 0);
+    RECT covered;
+    GetWindowRect(p.child->hwnd, &covered);
     DestroyWindow(p.child->hwnd);
+    repaintBelow(covered);
     delete p.child;
     p.child = nullptr;
 }
@@ -463,8 +493,11 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, TPMPARAM
         if (!IsWindow(owner)) done = true;
     }
     closeChild(*root);
+    RECT covered;
+    GetWindowRect(root->hwnd, &covered);
     DestroyWindow(root->hwnd);
     delete root;
+    repaintBelow(covered);
     if (GetCapture() && !IsWindow(GetCapture())) ReleaseCapture();
     if (oldCapture && IsWindow(oldCapture)) SetCapture(oldCapture);
     else ReleaseCapture();

@@ -6,6 +6,7 @@
 #include "win32/kernel/ResourceFormats.h"
 #include "win32/kernel/Resources.h"
 #include "win32/user/Cursors.h"
+#include "win32/user/IntegerNames.h"
 #include "win32/user/SystemMetrics.h"
 
 #include <map>
@@ -135,7 +136,7 @@ HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int hei
         if (!height) height = GetSystemMetrics(icon ? SM_CYICON : SM_CYCURSOR);
     }
     bool shared = (flags & LR_SHARED) != 0;
-    SharedKey key{instance, IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name)) : std::string(name ? name : ""),
+    SharedKey key{instance, korvelin::user::NameKey(name),
                   type, width, height};
     if (shared) {
         std::lock_guard<std::mutex> g(sharedLock());

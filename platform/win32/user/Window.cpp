@@ -6,6 +6,7 @@
 #include "win32/user/DefWindowProc.h"
 #include "win32/user/Dialog.h"
 #include "win32/user/Focus.h"
+#include "win32/user/IntegerNames.h"
 #include "win32/user/Menu.h"
 #include "win32/user/Input.h"
 #include "win32/user/MessageQueue.h"
@@ -632,7 +633,7 @@ BOOL SetPropA(HWND hwnd, LPCSTR name, HANDLE data)
     std::lock_guard<std::mutex> g(s.lock);
     Window* w = FindWindowLocked(hwnd);
     if (!w || !name) return FALSE;
-    std::string key = IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name)) : std::string(name);
+    std::string key = korvelin::user::NameKey(name);
     w->props[key] = data;
     return TRUE;
 }
@@ -643,7 +644,7 @@ HANDLE GetPropA(HWND hwnd, LPCSTR name)
     std::lock_guard<std::mutex> g(s.lock);
     Window* w = FindWindowLocked(hwnd);
     if (!w || !name) return nullptr;
-    std::string key = IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name)) : std::string(name);
+    std::string key = korvelin::user::NameKey(name);
     auto it = w->props.find(key);
     return it == w->props.end() ? nullptr : it->second;
 }
@@ -654,7 +655,7 @@ HANDLE RemovePropA(HWND hwnd, LPCSTR name)
     std::lock_guard<std::mutex> g(s.lock);
     Window* w = FindWindowLocked(hwnd);
     if (!w || !name) return nullptr;
-    std::string key = IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name)) : std::string(name);
+    std::string key = korvelin::user::NameKey(name);
     auto it = w->props.find(key);
     if (it == w->props.end()) return nullptr;
     HANDLE h = it->second;

@@ -3,6 +3,7 @@
 #include "win32/kernel/CodePage.h"
 #include "win32/kernel/LastError.h"
 #include "win32/user/ClassData.h"
+#include "win32/user/IntegerNames.h"
 #include "win32/user/UserState.h"
 
 #include <strings.h>
@@ -74,8 +75,7 @@ ATOM RegisterClassExA(const WNDCLASSEXA* wc)
         return 0;
     }
     ClassData d;
-    d.name = IS_INTRESOURCE(wc->lpszClassName) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(wc->lpszClassName))
-                                               : std::string(wc->lpszClassName);
+    d.name = korvelin::user::NameKey(wc->lpszClassName);
     d.style = wc->style;
     d.proc = wc->lpfnWndProc;
     d.clsExtra.assign(static_cast<size_t>(wc->cbClsExtra), 0);

@@ -200,4 +200,39 @@ TEST_F(MainToolbarTest, ReloadBringsBackEveryItem)
     EXPECT_EQ(CRect(381, 3, 411, 28), ItemRect(650));
 }
 
+TEST_F(MainToolbarTest, SeparatorsWithNothingToSeparateAreLeftOut)
+{
+    // The separators drawn between two points of the bar.
+    auto separatorsBetween = [&](int from, int to) {
+        int n = 0;
+        for (int i = 0; i < bar->GetSeparatorCount(); ++i) {
+            const AFToolbarSeparator* sep = bar->GetSeparator(i);
+            n += !sep->collapsed && sep->x >= float(from) && sep->x < float(to);
+        }
+        return n;
+    };
+    bar->RecalcLayout();
+    for (int i = 0; i < bar->GetSeparatorCount(); ++i)
+        EXPECT_FALSE(bar->GetSeparator(i)->collapsed) << i;
+    const int fullExtent = ItemRect(521).left;
+
+    // A project without roofs, backdrops and floors: one separator after "down", not two.
+    for (UINT id : {650u, 651u, 3001u})
+        bar->ShowItem(id, FALSE);
+    bar->RecalcLayout();
+    EXPECT_EQ(1, separatorsBetween(ItemRect(517).right, width));
+    // Without File Open the bar does not begin with a separator.
+    bar->ShowItem(57601, FALSE);
+    bar->RecalcLayout();
+    EXPECT_EQ(0, separatorsBetween(0, ItemRect(510).left));
+
+    // Shown again, every separator is back in its place.
+    for (UINT id : {650u, 651u, 3001u, 57601u})
+        bar->ShowItem(id, TRUE);
+    bar->RecalcLayout();
+    for (int i = 0; i < bar->GetSeparatorCount(); ++i)
+        EXPECT_FALSE(bar->GetSeparator(i)->collapsed) << i;
+    EXPECT_EQ(fullExtent, ItemRect(521).left);
+}
+
 }  // namespace

@@ -58,3 +58,29 @@ TEST_F(AboutBox, ResizingKeepsTheButtonCentredAtTheBottom)
     EXPECT_EQ(button.top - 2, manual.bottom);
     dialog.DestroyWindow();
 }
+
+TEST_F(AboutBox, EnterDoesWhatTheButtonDoes)
+{
+    // With the focus in the manual and on the button alike, Enter closes the box as "OK" does. A
+    // box that Enter leaves open is ended after a generous deadline, with another answer.
+    static CDialog* s_open = nullptr;
+    for (const bool onButton : {false, true}) {
+        CdlgAbout dialog(nullptr);
+        UINT_PTR deadline = 0;
+        WhenModal([onButton, &deadline](CDialog* shown) {
+            s_open = shown;
+            if (onButton)
+                shown->GetDlgItem(IDCANCEL)->SetFocus();
+            else
+                shown->GetDlgItem(IDC_MANUAL)->SetFocus();
+            PressKey(VK_RETURN, '\r');
+            deadline = ::SetTimer(nullptr, 0, 20000, [](HWND, UINT, UINT_PTR, DWORD) {
+                if (s_open && s_open->m_hWnd)
+                    s_open->EndDialog(IDABORT);
+            });
+        });
+        EXPECT_EQ(IDCANCEL, dialog.DoModal()) << (onButton ? "on the button" : "in the manual");
+        ::KillTimer(nullptr, deadline);
+        s_open = nullptr;
+    }
+}

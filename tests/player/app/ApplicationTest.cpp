@@ -6,6 +6,9 @@
 #include "framework/dialogs/CAFDialogContainer.h"
 #include "mfc/Afx.h"
 #include "player/app/InternetControlApp.h"
+#include "player/app/ProgramArguments.h"
+#include "win32/kernel/CodePage.h"
+#include "win32/kernel/PathResolve.h"
 #include "win32/kernel/Registry.h"
 
 #include <cstring>
@@ -106,4 +109,18 @@ TEST_F(Application, StartsWithTheFileAndRegistersOnlyWhenAsked)
     EXPECT_FALSE(Start("-REGSERVER"));
     EXPECT_EQ(CCommandLineInfo::AppRegister, App().GetCommandLineInfo().m_nShellCommand);
     EXPECT_EQ("QRB Internet Objekt", TypeDescription());
+}
+
+TEST(ProgramArguments, HostPathsStayFileNamesAndSwitchesStaySwitches)
+{
+    TempFolder folder;
+    folder.write("haus.qrb", "x");
+    const std::string existing = folder.host("haus.qrb");
+    const std::string missing = folder.host("fehlt/haus.qrb");
+    // A path to a file that is not there is still a file name, so that the player can say so.
+    EXPECT_EQ(korvelin::AnsiToUtf8(korvelin::WindowsPathOf(existing)), ProgramArgument(existing.c_str()));
+    EXPECT_EQ(korvelin::AnsiToUtf8(korvelin::WindowsPathOf(missing)), ProgramArgument(missing.c_str()));
+    EXPECT_EQ('C', ProgramArgument(missing.c_str())[0]);
+    for (const char* kept : {"/RegServer", "-unregserver", "haus.qrb", "C:\\Projekte\\haus.qrb"})
+        EXPECT_EQ(kept, ProgramArgument(kept));
 }

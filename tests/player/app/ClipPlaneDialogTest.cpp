@@ -67,3 +67,23 @@ TEST_F(ControlTest, ClipPlaneDialogPreviewsAndCancelRestores)
     EXPECT_EQ(3.75f, Scene().clipHeight);
     EXPECT_EQ(0, Scene().clipReversed);
 }
+
+TEST_F(ControlTest, ClipPlaneDialogExplainsAFormulaItCannotRead)
+{
+    GermanSeparators german;
+    Scene().clipHeight = 2.5f;
+    for (const char* input : {"abc", "(2+1", "2+*"}) {
+        MessageBoxCapture boxes;
+        WhenModal([&](CDialog* dialog) {
+            dialog->GetDlgItem(IDC_CLIPHEIGHT)->SetFocus();
+            dialog->GetDlgItem(IDC_CLIPHEIGHT)->SetWindowText(input);
+            dialog->SendMessage(WM_COMMAND, IDOK, 0);
+            // The dialog stays for a correction; here it is cancelled.
+            dialog->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        });
+        control->ExecuteCommand(ID_CLIPPLANE_EDIT);
+        ASSERT_EQ(1u, boxes.texts.size()) << input;
+        EXPECT_GT(boxes.texts[0].size(), 10u) << input << ": \"" << boxes.texts[0] << "\"";
+        EXPECT_EQ(2.5f, Scene().clipHeight) << input;
+    }
+}

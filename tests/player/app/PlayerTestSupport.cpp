@@ -57,9 +57,14 @@ public:
 
     int DoMessageBox(LPCSTR prompt, UINT, UINT) override
     {
+        if (capture) {
+            capture->texts.push_back(prompt ? prompt : "");
+            return IDOK;
+        }
         ADD_FAILURE() << "message box: " << (prompt ? prompt : "");
         return IDOK;
     }
+    MessageBoxCapture* capture = nullptr;
 } theApp;
 
 // GDI+ for the whole program (the player's viewer window starts it; the tests' windows may come
@@ -75,6 +80,16 @@ struct GdiplusSession {
 } gdiplusSession;
 
 }  // namespace
+
+MessageBoxCapture::MessageBoxCapture()
+{
+    theApp.capture = this;
+}
+
+MessageBoxCapture::~MessageBoxCapture()
+{
+    theApp.capture = nullptr;
+}
 
 void WhenModal(std::function<void(CDialog*)> action)
 {

@@ -24,6 +24,16 @@ struct ViewerScene;
 
 namespace playertest {
 
+// While one lives, the player's message boxes are collected (and answered with OK) instead of
+// failing the test.
+struct MessageBoxCapture {
+    MessageBoxCapture();
+    ~MessageBoxCapture();
+    MessageBoxCapture(const MessageBoxCapture&) = delete;
+    MessageBoxCapture& operator=(const MessageBoxCapture&) = delete;
+    std::vector<std::string> texts;
+};
+
 // Runs the action on the next modal dialog once its window exists (inside its modal loop).
 void WhenModal(std::function<void(CDialog*)> action);
 // Dispatches what is in the thread's queue without waiting.

@@ -94,7 +94,7 @@ TEST_F(ProjectLoading, ProjectReplacesTheSceneWithItsRecords)
     EXPECT_EQ(1u, control->GetVisibleObjects().size());
 }
 
-TEST_F(ProjectLoading, RefusedFilesLeaveTheSceneAsItWas)
+TEST_F(ProjectLoading, FilesThatCannotBeOpenedKeepTheSceneAndSayWhy)
 {
     Object_* box = Box(-1, -1, -1, 1, 1, 1);
     control->AddObjects(&box, 1, nullptr);
@@ -102,17 +102,58 @@ TEST_F(ProjectLoading, RefusedFilesLeaveTheSceneAsItWas)
     D3DXVECTOR3 eye;
     control->GetCamera(&eye, nullptr, nullptr);
 
-    // A project of a producer the player does not accept, a damaged file, a missing one.
     const GUID foreign = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
     ASSERT_TRUE(WriteProject(home.host("fremd.qrb"), Project(), &foreign));
     home.write("kaputt.qrb", "QRB but nothing a reader would take");
-    for (const char* name : {"fremd.qrb", "kaputt.qrb", "fehlt.qrb"}) {
-        control->LoadProject(home.win(name).c_str());
-        EXPECT_EQ(scene, control->GetCurrentScene()) << name;
-        ASSERT_EQ(1u, Scene().objects.size()) << name;
-        EXPECT_EQ(box, Scene().objects[0]) << name;
+    home.write("leer.qrb", "");
+    home.write("Ordner.qrb/inhalt.txt", "a folder named like a project");
+    home.write("kaputt.wrl", "#VRML V2.0 utf8\nTransform {\n  children [\n    Shape { geometry Box { size 1 } }\n");
+    struct Case {
+        const char* name;
+        const char* reason;  // a piece of the second line of the message
+    };
+    const Case cases[] = {
+        {"fremd.qrb", "weder ein Modell noch ein Projekt"},
+        {"kaputt.qrb", "weder ein Modell noch ein Projekt"},
+        {"leer.qrb", "Die Datei ist leer."},
+        {"Ordner.qrb", "Das ist ein Ordner"},
+        {"fehlt.qrb", "nicht gefunden"},
+        {"kaputt.wrl", "Fehler in der VRML-Datei, Zeile 4: "},
+    };
+    for (const Case& c : cases) {
+        MessageBoxCapture boxes;
+        control->LoadProject(home.win(c.name).c_str());
+        EXPECT_EQ(scene, control->GetCurrentScene()) << c.name;
+        ASSERT_EQ(1u, Scene().objects.size()) << c.name;
+        EXPECT_EQ(box, Scene().objects[0]) << c.name;
         D3DXVECTOR3 after;
         control->GetCamera(&after, nullptr, nullptr);
-        EXPECT_EQ(eye, after) << name;
+        EXPECT_EQ(eye, after) << c.name;
+        // One box, which names the file as the user knows it and says why.
+        ASSERT_EQ(1u, boxes.texts.size()) << c.name;
+        const std::string& text = boxes.texts[0];
+        EXPECT_NE(std::string::npos, text.find("\x84" + home.host(c.name) + "\x93")) << text;
+        EXPECT_NE(std::string::npos, text.find(c.reason)) << text;
     }
+}
+
+TEST_F(ProjectLoading, AProjectReadOnlyInPartLoadsAndSaysSoOnce)
+{
+    ASSERT_TRUE(WriteProject(home.host("haus.qrb"), Project()));
+    const std::string whole = home.read("haus.qrb");
+    // Without its end chunk and digest the project is whole but cut: it loads, with a warning.
+    home.write("abgeschnitten.qrb", whole.substr(0, whole.size() - 84));
+    {
+        MessageBoxCapture boxes;
+        control->LoadProject(home.win("haus.qrb").c_str());
+        EXPECT_TRUE(boxes.texts.empty());
+    }
+    MessageBoxCapture boxes;
+    ViewerScene* before = control->GetCurrentScene();
+    control->LoadProject(home.win("abgeschnitten.qrb").c_str());
+    EXPECT_NE(before, control->GetCurrentScene());
+    EXPECT_EQ(1u, Scene().objects.size());
+    ASSERT_EQ(1u, boxes.texts.size());
+    EXPECT_NE(std::string::npos, boxes.texts[0].find("\x84" + home.host("abgeschnitten.qrb") + "\x93 ist besch\xE4" "digt"))
+        << boxes.texts[0];
 }

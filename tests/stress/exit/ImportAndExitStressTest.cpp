@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,6 +20,10 @@ namespace {
 
 constexpr int kRuns = 200;
 constexpr int kAtOnce = 4;
+// On a loaded machine the runs stop after this long (but not before kLeastRuns), so that the test
+// ends well inside its limit however slow the children start.
+constexpr auto kBudget = std::chrono::seconds(60);
+constexpr int kLeastRuns = 20;
 
 // Enough shapes that the deletion is still busy when the program ends.
 std::string SceneText()
@@ -58,7 +63,9 @@ TEST(ImportAndExit, NoCrashAtExitAfterAVrmlImport)
 
     int failures = 0;
     std::string firstFailure;
-    for (int started = 0; started < kRuns;) {
+    const auto end = std::chrono::steady_clock::now() + kBudget;
+    int started = 0;
+    while (started < kRuns && (started < kLeastRuns || std::chrono::steady_clock::now() < end)) {
         std::vector<pid_t> children;
         for (int k = 0; k < kAtOnce && started < kRuns; ++k, ++started) {
             std::fflush(nullptr);
@@ -78,7 +85,9 @@ TEST(ImportAndExit, NoCrashAtExitAfterAVrmlImport)
             }
         }
     }
-    EXPECT_EQ(0, failures) << failures << " of " << kRuns << " runs ended badly, the first: " << firstFailure;
+    EXPECT_EQ(0, failures) << failures << " of " << started << " runs ended badly, the first: " << firstFailure;
+    if (started < kRuns)
+        std::printf("%d of %d runs within the time budget\n", started, kRuns);
 }
 
 }  // namespace

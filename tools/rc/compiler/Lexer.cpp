@@ -178,7 +178,7 @@ Token Lexer::lexToken()
         t.kind = TokenKind::Punct;
         for (const char* op : kTwoChar) {
             if (c == op[0] && peek(1) == op[1]) {
-                t.text = op;
+                t.text.assign(op, 2);
                 pos_ += 2;
                 return t;
             }

@@ -40,10 +40,11 @@ WindowManagerHints::WindowManagerHints(Display* display) : display_(display), ro
                            "_NET_SUPPORTING_WM_CHECK",
                            "WM_STATE",
                            "_NET_WM_STATE",
-                           "_NET_WM_STATE_ABOVE"};
+                           "_NET_WM_STATE_ABOVE",
+                           "_NET_WM_STATE_MODAL"};
     Atom* targets[] = {&protocols_,   &deleteWindow_,   &takeFocus_,        &netWmName_,  &utf8_,         &netWmPid_,
                        &motifHints_,  &windowType_,     &typeNormal_,       &typeDialog_, &typeUtility_,  &typePopupMenu_,
-                       &netActiveWindow_, &supportingWmCheck_, &wmState_, &netWmState_, &stateAbove_};
+                       &netActiveWindow_, &supportingWmCheck_, &wmState_, &netWmState_, &stateAbove_, &stateModal_};
     constexpr int count = sizeof(names) / sizeof(names[0]);
     static_assert(count == sizeof(targets) / sizeof(targets[0]));
     Atom atoms[count];
@@ -85,14 +86,17 @@ void WindowManagerHints::Describe(Window window, const Role& role, bool mapped)
     }
     long motif[5] = {kHintsFunctions | kHintsDecorations, functions, decorations, 0, 0};
     XChangeProperty(display_, window, motifHints_, motifHints_, 32, PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);
-    // Topmost windows ask to stay above; the state is read when the window is mapped.
+    // Topmost windows ask to stay above, and modal ones say so; the state is read when the window
+    // is mapped.
     if (!mapped) {
-        if (role.topmost) {
-            Atom above = stateAbove_;
-            XChangeProperty(display_, window, netWmState_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&above), 1);
-        } else {
+        Atom states[2];
+        int count = 0;
+        if (role.topmost) states[count++] = stateAbove_;
+        if (role.modal && role.owner) states[count++] = stateModal_;
+        if (count)
+            XChangeProperty(display_, window, netWmState_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(states), count);
+        else
             XDeleteProperty(display_, window, netWmState_);
-        }
     }
 }
 

@@ -19,6 +19,7 @@ public:
         bool decorated = false;  // caption and frame from the window manager
         bool resizable = false, minimizeBox = false, maximizeBox = false;
         bool toolWindow = false, noActivate = false, topmost = false;
+        bool modal = false;  // its owner is disabled while it is up
         Window owner = 0;
     };
     // `mapped`: the window is shown (its initial state can no longer be set).
@@ -45,7 +46,8 @@ private:
     Window root_;
     int manager_ = -1;
     Atom protocols_, deleteWindow_, takeFocus_, netWmName_, utf8_, netWmPid_, motifHints_, windowType_, typeNormal_, typeDialog_,
-        typeUtility_, typePopupMenu_, netActiveWindow_, supportingWmCheck_, wmState_, netWmState_, stateAbove_;
+        typeUtility_, typePopupMenu_, netActiveWindow_, supportingWmCheck_, wmState_, netWmState_, stateAbove_,
+        stateModal_;
 };
 
 }  // namespace korvelin::x11

@@ -87,7 +87,8 @@ struct X11Backend::Facts {
     HWND hwnd = nullptr;
     bool exists = false;
     DWORD style = 0, exStyle = 0;
-    HWND parent = nullptr, owner = nullptr;
+    HWND parent = nullptr, owner = nullptr;  // owner: a top-level window
+    bool ownerDisabled = false;
     RECT screen{};
     std::string text;
     bool active = false;
@@ -222,7 +223,10 @@ X11Backend::Facts X11Backend::factsOf(HWND hwnd, bool withText)
     f.exStyle = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_EXSTYLE));
     HWND parent = GetAncestor(hwnd, GA_PARENT);
     f.parent = parent && parent != GetDesktopWindow() ? parent : nullptr;
-    f.owner = f.parent ? nullptr : GetWindow(hwnd, GW_OWNER);
+    // A window owned by a child window belongs to that child's top-level window.
+    HWND owner = f.parent ? nullptr : GetWindow(hwnd, GW_OWNER);
+    f.owner = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
+    f.ownerDisabled = f.owner && !IsWindowEnabled(f.owner);
     GetWindowRect(hwnd, &f.screen);
     f.active = GetForegroundWindow() == hwnd;
     if (withText && !f.parent) {
@@ -414,7 +418,11 @@ void X11Backend::applyLocked(Win& w, const Facts& f, UINT changes)
     bool managed = w.topLevel() && !w.popup;
     bool iconic = want && managed && (f.style & WS_MINIMIZE);
     if (want && !w.mapped) {
-        if (managed) hints_->SetInitialState(w.xid, iconic);
+        if (managed) {
+            // Modality is known only now: a modal loop disables the owner after creating the window.
+            setTopLevelPropertiesLocked(w, f);
+            hints_->SetInitialState(w.xid, iconic);
+        }
         if (w.popup) XMapRaised(display_, w.xid);
         else XMapWindow(display_, w.xid);
         w.mapped = true;
@@ -476,6 +484,8 @@ void X11Backend::setTopLevelPropertiesLocked(Win& w, const Facts& f)
     role.topmost = (f.exStyle & WS_EX_TOPMOST) != 0;
     Win* owner = f.owner ? find(f.owner) : nullptr;
     role.owner = owner ? owner->xid : 0;
+    // As on Windows, a window whose owner is disabled while it is enabled is modal to it.
+    role.modal = f.ownerDisabled && !(f.style & WS_DISABLED);
     hints_->Describe(w.xid, role, w.mapped);
 }
 

@@ -112,15 +112,26 @@ TEST_F(ModelFileEntry, SwitchedOffFormatsAnswerMinusTwo)
     EXPECT_FALSE(RecordKept("scene.3ds"));
 }
 
-TEST_F(ModelFileEntry, RecognisedButRejectedFilesGiveZeroAndNoModel)
+TEST_F(ModelFileEntry, AVrmlFileThatDoesNotParseFailsWithTheParsersWord)
 {
     ModelFiles files;
-    files.Add("broken.wrl", std::vector<uint8_t>{'#', 'V', 'R', 'M', 'L', ' ', 'V', '2', '.', '0', ' ', 'u', 't',
-                                                 'f', '8', '\n', 'S', 'h', 'a', 'p', 'e', ' ', '{', '{'});
+    const std::string broken = "#VRML V2.0 utf8\n# a comment\nShape {\n  geometry Box { size 1 1 }\n}\n";
+    files.Add("broken.wrl", std::vector<uint8_t>(broken.begin(), broken.end()));
+    files.Add("scene.wrl", SmallVrml());
     Model_* model = reinterpret_cast<Model_*>(0x10);
-    EXPECT_EQ(S_OK, LoadModel("broken.wrl", &model));
+    EXPECT_EQ(E_FAIL, LoadModel("broken.wrl", &model));
     EXPECT_EQ(nullptr, model);
     EXPECT_FALSE(RecordKept("broken.wrl"));
+    int line = -1;
+    const std::string text = GetLastModelLoadError(&line);
+    EXPECT_EQ(4, line) << text;
+    EXPECT_FALSE(text.empty());
+
+    // The next load on the thread forgets it.
+    ASSERT_EQ(S_OK, LoadModel("scene.wrl", &model));
+    EXPECT_STREQ("", GetLastModelLoadError(&line));
+    EXPECT_EQ(0, line);
+    ReleaseModel(model);
 }
 
 TEST_F(ModelFileEntry, CachedLoadsShareTheModel)

@@ -357,7 +357,7 @@ TEST_F(VrmlImporterModels, TheLocaleIsRestoredAndTheSceneGraphDeleted)
     EXPECT_EQ(S_OK, LoadVrml(files, Shape(""), &model));
     EXPECT_STREQ("C.UTF-8", std::setlocale(LC_ALL, nullptr));
     ReleaseModel(model);
-    EXPECT_EQ(S_OK, LoadVrml(files, "Shape { geometry ", &model));
+    EXPECT_EQ(E_FAIL, LoadVrml(files, "Shape { geometry ", &model));  // does not parse
     EXPECT_EQ(nullptr, model);
     EXPECT_STREQ("C.UTF-8", std::setlocale(LC_ALL, nullptr));
     std::setlocale(LC_ALL, before.c_str());

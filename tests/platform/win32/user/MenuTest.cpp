@@ -2,6 +2,8 @@
 
 #include "win32/kernel/LastError.h"
 
+#include <algorithm>
+
 using namespace testsupport;
 using namespace korvelin::user;
 
@@ -127,6 +129,26 @@ TEST_F(MenuTest, PopupWithMouseAndPostedCommand)
     InjectMouseButton(0, true);
     InjectMouseButton(0, false);
     EXPECT_EQ(TrackPopupMenu(m, TPM_RETURNCMD, 100, 100, 0, owner, nullptr), 0);
+    DestroyMenu(m);
+}
+
+TEST_F(MenuTest, WindowsBelowAClosedMenuAreDrawnBeforeTheChoiceIsActedOn)
+{
+    HWND owner = MakeWindow("owner", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 300, 300);
+    HWND below = MakeWindow("below", WS_CHILD | WS_VISIBLE, owner, 0, 0, 300, 300);
+    MakeWindow("aside", WS_POPUP | WS_VISIBLE, nullptr, 600, 600, 50, 50);
+    Pump();
+    HMENU m = sampleMenu();
+    key(VK_DOWN);
+    key(VK_RETURN);
+    ClearLog();
+    EXPECT_EQ(513, TrackPopupMenu(m, TPM_RETURNCMD | TPM_NONOTIFY, 100, 100, 0, owner, nullptr));
+    // Nothing pumped since: what the menu covered has been drawn again, what it did not cover not.
+    const std::vector<std::string> paints = LogNames({WM_PAINT});
+    EXPECT_NE(paints.end(), std::find(paints.begin(), paints.end(), "PAINT@below"));
+    EXPECT_EQ(paints.end(), std::find(paints.begin(), paints.end(), "PAINT@aside"));
+    RECT pending;
+    EXPECT_FALSE(GetUpdateRect(below, &pending, FALSE));
     DestroyMenu(m);
 }
 

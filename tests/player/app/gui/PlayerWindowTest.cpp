@@ -21,6 +21,7 @@
 #include <X11/keysym.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -87,6 +88,19 @@ protected:
         }
     }
 
+    // Dispatches messages until the condition holds or a generous deadline (for a loaded machine)
+    // has passed; the condition's last answer.
+    bool RunUntil(const std::function<bool()>& condition, DWORD milliseconds = 60000)
+    {
+        const DWORD end = ::GetTickCount() + milliseconds;
+        while (!condition()) {
+            if (static_cast<int>(end - ::GetTickCount()) <= 0)
+                return condition();
+            Run(50);
+        }
+        return true;
+    }
+
     POINT ScreenOf(HWND hwnd, int dx, int dy)
     {
         POINT p = {dx, dy};
@@ -136,8 +150,9 @@ TEST_F(PlayerWindow, ShowsTheModelAndTakesToolbarAndKeys)
     ASSERT_TRUE(window->Create(IDD_MAINWND, nullptr));
     window->SetWindowPos(nullptr, 20, 20, 800, 600, SWP_NOZORDER);
     window->ShowWindow(SW_SHOW);
-    Run(1500);
     CInternetControl3D& control = window->GetControl();
+    RunUntil([&] { return control.GetCurrentScene() && !control.GetCurrentScene()->objects.empty(); });
+    Run(300);
     ASSERT_NE(nullptr, control.GetCurrentScene());
     ASSERT_EQ(1u, control.GetCurrentScene()->objects.size()) << "the model file was loaded when shown";
 
@@ -162,7 +177,7 @@ TEST_F(PlayerWindow, ShowsTheModelAndTakesToolbarAndKeys)
     ASSERT_NE(nullptr, bar);
     const CRect pan = bar->GetItemRect(bar->CommandToIndex(ID_MODE_PAN));
     ClickAt(ScreenOf(bar->m_hWnd, pan.CenterPoint().x, pan.CenterPoint().y));
-    Run(300);
+    RunUntil([&] { return MotionMode() == MOTION_PAN; });
     EXPECT_EQ(MOTION_PAN, MotionMode());
 
     // A key in the view: 3 walks, 1 turns the model again.
@@ -170,9 +185,9 @@ TEST_F(PlayerWindow, ShowsTheModelAndTakesToolbarAndKeys)
     Run(100);
     control.SetFocus();
     PressKey(XK_3);
-    Run(300);
+    RunUntil([&] { return MotionMode() == MOTION_WALK; });
     EXPECT_EQ(MOTION_WALK, MotionMode());
     PressKey(XK_1);
-    Run(300);
+    RunUntil([&] { return MotionMode() == MOTION_ROTATE; });
     EXPECT_EQ(MOTION_ROTATE, MotionMode());
 }

@@ -22,6 +22,7 @@
 #include "win32/kernel/Time.h"
 #include "win32/user/MessageQueue.h"
 #include "win32/user/PopupMenu.h"
+#include "support/WindowManager.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -40,19 +40,25 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <unistd.h>
-#include <sys/wait.h>
 
 namespace {
 
 class TestApp : public InternetControlApp {
 public:
-    int DoMessageBox(LPCSTR prompt, UINT, UINT) override
+    // Boxes the walk expects are shown for real; any other fails the walk.
+    int DoMessageBox(LPCSTR prompt, UINT type, UINT help) override
     {
+        if (expectBox) {
+            expectBox = false;
+            shownPrompt = prompt ? prompt : "";
+            return InternetControlApp::DoMessageBox(prompt, type, help);
+        }
         ADD_FAILURE() << "message box: " << (prompt ? prompt : "");
         return IDOK;
     }
+    bool expectBox = false;
+    std::string shownPrompt;
 } theApp;
 
 // Time stands still unless the walk moves it, or, while `step` is set, moves by `step` on every
@@ -65,20 +71,53 @@ public:
     DWORD step = 0;
 };
 
-// Runs an action from a timer of the thread, so that it runs inside whatever modal loop (menu,
-// dialog) is running by then.
+// How long the walk waits for anything it asked for: generous, for a loaded machine. Waits end as
+// soon as what they wait for has happened.
+constexpr DWORD kPatience = 60000;
+
+// Runs an action from a timer of the thread once `ready` holds, so that it runs inside whatever
+// modal loop (menu, dialog) is up by then. The condition is asked every 50 ms; past the deadline
+// the action runs all the same (and the checks after it fail), so that no modal loop is left
+// waiting for it.
+std::function<bool()> g_ready;
 std::function<void()> g_timed;
-void WhenLooping(DWORD milliseconds, std::function<void()> action)
+DWORD g_deadline = 0;
+void WhenReady(std::function<bool()> ready, std::function<void()> action)
 {
+    g_ready = std::move(ready);
     g_timed = std::move(action);
-    ::SetTimer(nullptr, 0, milliseconds, [](HWND, UINT, UINT_PTR id, DWORD) {
+    g_deadline = ::GetTickCount() + kPatience;
+    ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+        if (g_ready && !g_ready() && static_cast<int>(g_deadline - ::GetTickCount()) > 0)
+            return;
         ::KillTimer(nullptr, id);
+        g_ready = nullptr;
         if (auto action = std::move(g_timed)) {
             g_timed = nullptr;
             action();
         }
     });
 }
+
+// A visible top-level window of the class (null: any) and title (null: any).
+bool Shown(const char* windowClass, const char* title)
+{
+    HWND window = ::FindWindowA(windowClass, title);
+    return window && ::IsWindowVisible(window);
+}
+bool MenuShown()
+{
+    return Shown("#32768", nullptr);
+}
+// A visible dialog box that the window owns (a message box of the player, for one).
+bool OwnedBoxShown(HWND owner)
+{
+    for (HWND w = ::FindWindowExA(nullptr, nullptr, "#32770", nullptr); w; w = ::FindWindowExA(nullptr, w, "#32770", nullptr))
+        if (w != owner && ::IsWindowVisible(w) && ::GetAncestor(::GetWindow(w, GW_OWNER), GA_ROOT) == owner)
+            return true;
+    return false;
+}
+const char* const kAboutTitle = "\xDC" "ber Korvelin 3D Player";
 
 struct Rgb {
     int r, g, b;
@@ -93,17 +132,9 @@ protected:
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "no X display";
         if (GetParam()) {
-            m_wm = ::fork();
-            if (m_wm == 0) {
-                ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-                ::_exit(127);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(800));
-            int status = 0;
-            if (m_wm < 0 || ::waitpid(m_wm, &status, WNOHANG) != 0) {
-                m_wm = 0;
+            m_wm = std::make_unique<testsupport::WindowManager>();
+            if (!m_wm->Running())
                 GTEST_SKIP() << "openbox does not run here";
-            }
         }
         m_backend = korvelin::x11::Install();
         ASSERT_NE(nullptr, m_backend) << "cannot open the X display";
@@ -133,10 +164,7 @@ protected:
         m_backend.reset();
         if (m_x)
             XCloseDisplay(m_x);
-        if (m_wm > 0) {
-            ::kill(m_wm, SIGTERM);
-            ::waitpid(m_wm, nullptr, 0);
-        }
+        m_wm.reset();
     }
 
     // Dispatches messages for a while.
@@ -356,16 +384,16 @@ protected:
     void StartPosition()
     {
         Click(ToolbarButton(ID_VIEWPOINTS));
-        WhenLooping(200, [this] {
+        WhenReady(MenuShown, [this] {
             Key(XK_Down);
             Key(XK_Return);
         });
-        Run(600);
+        RunUntil([this] { return !MenuShown() && Scene().currentViewpoint == -1; }, kPatience);
     }
 
     std::shared_ptr<korvelin::x11::X11Backend> m_backend;
     Display* m_x = nullptr;
-    pid_t m_wm = 0;
+    std::unique_ptr<testsupport::WindowManager> m_wm;
     WalkClock m_clock;
     std::unique_ptr<CMainWnd> m_window;
     std::filesystem::path m_shots;
@@ -439,13 +467,13 @@ TEST_P(PlayerWalk, MainRoadOnTheSample)
     const std::vector<R3EViewpoint> viewpoints = *Scene().viewpoints;
     for (size_t i = 0; i < viewpoints.size(); ++i) {
         Click(ToolbarButton(ID_VIEWPOINTS));
-        WhenLooping(200, [this, i] {
+        WhenReady(MenuShown, [this, i] {
             for (size_t k = 0; k < i + 2; ++k)  // past "Startposition" and the separator
                 Key(XK_Down);
             m_clock.step = 100;
             Key(XK_Return);
         });
-        const bool arrived = RunUntil([&] { return Scene().currentViewpoint == int(i); }, 8000);
+        const bool arrived = RunUntil([&] { return Scene().currentViewpoint == int(i); }, kPatience);
         m_clock.step = 0;
         EXPECT_TRUE(arrived) << viewpoints[i].name;
         EXPECT_TRUE(CameraAt(viewpoints[i].camera)) << viewpoints[i].name;
@@ -468,16 +496,17 @@ TEST_P(PlayerWalk, MainRoadOnTheSample)
     CRect field;
     box->GetWindowRect(&field);
     Click({field.CenterPoint().x, field.CenterPoint().y});
-    Run(300);
     COMBOBOXINFO info{sizeof(COMBOBOXINFO)};
     ASSERT_TRUE(::GetComboBoxInfo(box->m_hWnd, &info));
+    EXPECT_TRUE(RunUntil([&] { return ::IsWindowVisible(info.hwndList) != FALSE; }, kPatience)) << "the list opened";
+    Run(150);
     CRect list;
     ::GetWindowRect(info.hwndList, &list);
     const int row = int(box->SendMessage(CB_GETITEMHEIGHT, 0, 0));
     EXPECT_GE(list.Height(), 3 * row) << "the list shows all three entries";
     Shot("floorlist");
     Click({list.left + 20, list.top + row + row / 2});  // "Erdgeschoss"
-    Run(400);
+    RunUntil([this] { return Scene().floorMode == 1; }, kPatience);
     EXPECT_EQ(1, Scene().floorMode);
     EXPECT_EQ(0, Scene().currentFloor);
     EXPECT_EQ(5u, Control().GetVisibleObjects().size());
@@ -489,10 +518,10 @@ TEST_P(PlayerWalk, MainRoadOnTheSample)
     // between Shift and Y (here: Shift with the full stop and the comma of a US layout).
     Control().SetFocus();
     Key(XK_period, true);
-    Run(300);
+    RunUntil([this] { return Scene().currentFloor == 1; }, kPatience);
     EXPECT_EQ(1, Scene().currentFloor) << "\">\" steps up";
     Key(XK_comma, true);
-    Run(300);
+    RunUntil([this] { return Scene().currentFloor == 0; }, kPatience);
     EXPECT_EQ(0, Scene().currentFloor) << "\"<\" steps down";
     Control().ExecuteCommand(ID_FLOOR_ALL);
     Run(200);
@@ -501,7 +530,7 @@ TEST_P(PlayerWalk, MainRoadOnTheSample)
     // 6. The roof switch hides the roof and brings it back.
     const Picture withRoof = View();
     Click(ToolbarButton(ID_ROOFS));
-    Run(300);
+    RunUntil([this] { return Scene().roofsHidden == 1; }, kPatience);
     EXPECT_EQ(1, Scene().roofsHidden);
     const Picture withoutRoof = View();
     Shot("noroof");
@@ -512,7 +541,7 @@ TEST_P(PlayerWalk, MainRoadOnTheSample)
               40)
         << "the roof's tiles are gone";
     Click(ToolbarButton(ID_ROOFS));
-    Run(300);
+    RunUntil([this] { return Scene().roofsHidden == 0; }, kPatience);
     EXPECT_EQ(0, Scene().roofsHidden);
 
     // 7. "Schatten": the lawn behind the house darkens, the sunny lawn stays lit.
@@ -534,22 +563,22 @@ TEST_P(PlayerWalk, MainRoadOnTheSample)
     const Rgb wall = PixelOf(shaded, kFrontBrick[0], kFrontBrick[1], kFrontBrick[2]);
     EXPECT_TRUE(wall.Brick() && wall.Luma() > 50) << "the sunny wall is no dark patch";
     Click(ToolbarButton(ID_SHADOWS));
-    Run(300);
+    RunUntil([this] { return Scene().shadows == 0; }, kPatience);
     EXPECT_EQ(0, Scene().shadows);
 
     // 8. The clip plane at 3 m: the upper floor becomes background, the ground floor stays.
     const Picture uncut = View();
     Click(ToolbarButton(ID_CLIPPLANE));
     bool dialogSeen = false;
-    WhenLooping(400, [&] {
-        dialogSeen = ::FindWindowA(nullptr, "Clipebene") != nullptr;
+    WhenReady([] { return Shown(nullptr, "Clipebene"); }, [&] {
+        dialogSeen = Shown(nullptr, "Clipebene");
         Key(XK_End);
         for (int i = 0; i < 12; ++i)
             Key(XK_BackSpace);
         Key(XK_3);
         Key(XK_Return);
     });
-    Run(1500);
+    RunUntil([this] { return !Shown(nullptr, "Clipebene") && Scene().clipPlane == 1; }, kPatience);
     EXPECT_TRUE(dialogSeen) << "the clip-plane dialog opened";
     EXPECT_EQ(1, Scene().clipPlane);
     EXPECT_FLOAT_EQ(3.0f, Scene().clipHeight);
@@ -562,7 +591,7 @@ TEST_P(PlayerWalk, MainRoadOnTheSample)
               40)
         << "above the cut the wall is gone";
     Click(ToolbarButton(ID_CLIPPLANE));
-    Run(300);
+    RunUntil([this] { return Scene().clipPlane == 0; }, kPatience);
     EXPECT_EQ(0, Scene().clipPlane);
 
     // 9. The context menu opens; its "Spiegelungen" shows the house in the pool.
@@ -572,13 +601,13 @@ TEST_P(PlayerWalk, MainRoadOnTheSample)
     const POINT middle = ScreenOf(Control().m_hWnd, view.Width() / 2, view.Height() / 3);
     bool menuSeen = false;
     Click(middle, 3);
-    WhenLooping(300, [&] {
-        menuSeen = ::FindWindowA("#32768", nullptr) != nullptr;
+    WhenReady(MenuShown, [&] {
+        menuSeen = MenuShown();
         for (int i = 0; i < 3; ++i)  // "Bewegungsmodus", "Schatten", "Spiegelungen"
             Key(XK_Down);
         Key(XK_Return);
     });
-    Run(800);
+    RunUntil([this] { return !MenuShown() && Scene().reflections == 1; }, kPatience);
     EXPECT_TRUE(menuSeen) << "the context menu opened";
     EXPECT_EQ(1, Scene().reflections);
     const Picture mirrored = View();
@@ -589,53 +618,79 @@ TEST_P(PlayerWalk, MainRoadOnTheSample)
     (void)poolBefore;
     (void)poolAfter;
     // A click outside every window of the player closes an open menu.
+    // A menu that stays open past the deadline is ended, so that the walk goes on.
     bool menuOpenAfterClick = true;
+    bool menuChecked = false;
     Click(middle, 3);
-    WhenLooping(300, [&] {
+    WhenReady(MenuShown, [&] {
         Click({2, 2});
-        WhenLooping(1500, [&] {
-            menuOpenAfterClick = ::FindWindowA("#32768", nullptr) != nullptr;
+        WhenReady([] { return !MenuShown(); }, [&] {
+            menuOpenAfterClick = MenuShown();
+            menuChecked = true;
             if (menuOpenAfterClick)
                 ::EndMenu();
         });
     });
-    Run(2500);
+    RunUntil([&] { return menuChecked; }, 2 * kPatience);
     EXPECT_FALSE(menuOpenAfterClick) << "the menu closed on the click outside";
 
     // 10. The backdrop switch hides the hills.
     const Picture withHills = View();
     Click(ToolbarButton(ID_BACKDROPS));
-    Run(300);
+    RunUntil([this] { return Scene().backdropsShown == 0; }, kPatience);
     EXPECT_EQ(0, Scene().backdropsShown);
     EXPECT_GT(View().Changed(withHills), 0.01f) << "the hills are gone";
     Shot("nobackdrop");
     Click(ToolbarButton(ID_BACKDROPS));
-    Run(300);
+    RunUntil([this] { return Scene().backdropsShown == 1; }, kPatience);
     EXPECT_EQ(1, Scene().backdropsShown);
 
-    // 11. The About box opens (F1) and closes (Escape).
+    // 11. The About box opens (F1) and closes with Enter, as its OK button closes it.
     bool aboutSeen = false;
+    bool aboutAnswered = false;
+    bool escapeNeeded = false;
     Control().SetFocus();
     Key(XK_F1);
-    WhenLooping(600, [&] {
-        aboutSeen = ::FindWindowA(nullptr, "\xDC" "ber Korvelin 3D Player") != nullptr;
-        Key(XK_Escape);
+    WhenReady([] { return Shown(nullptr, kAboutTitle); }, [&] {
+        aboutSeen = Shown(nullptr, kAboutTitle);
+        Shot("about");
+        Key(XK_Return);
+        aboutAnswered = true;
+        // Enter that leaves the box open fails the walk, and Escape lets it go on.
+        WhenReady([] { return !Shown(nullptr, kAboutTitle); }, [&] {
+            escapeNeeded = Shown(nullptr, kAboutTitle);
+            if (escapeNeeded)
+                Key(XK_Escape);
+        });
     });
-    Run(1500);
+    RunUntil([&] { return aboutAnswered && !Shown(nullptr, kAboutTitle); }, 2 * kPatience);
     EXPECT_TRUE(aboutSeen) << "the About box opened";
-    EXPECT_EQ(nullptr, ::FindWindowA(nullptr, "\xDC" "ber Korvelin 3D Player")) << "and closed";
+    EXPECT_FALSE(escapeNeeded) << "Enter closed it";
+    EXPECT_FALSE(Shown(nullptr, kAboutTitle)) << "and it is gone";
 
-    // 12. A file that is neither a model nor a project is refused; the scene stays.
+    // 12. A file that is neither a model nor a project is refused with a message that names it;
+    // the scene stays.
     const std::filesystem::path text = m_shots / "kein-projekt.qrb";
     std::ofstream(text) << "Dies ist weder ein Modell noch ein Projekt.\n";
     const ViewerScene* before = Control().GetCurrentScene();
     const Picture kept = View();
+    theApp.expectBox = true;
+    theApp.shownPrompt.clear();
+    bool boxSeen = false;
+    const HWND main = m_window->m_hWnd;
+    WhenReady([main] { return OwnedBoxShown(main); }, [&] {
+        boxSeen = OwnedBoxShown(main);
+        Shot("refused");
+        Key(XK_Return);
+    });
     Control().LoadProject(korvelin::WindowsPathOf(text.string()).c_str());
     Run(300);
+    EXPECT_TRUE(boxSeen) << "the message box showed";
+    EXPECT_NE(std::string::npos, theApp.shownPrompt.find(text.filename().string())) << theApp.shownPrompt;
+    EXPECT_FALSE(OwnedBoxShown(main)) << "Enter closed the message box";
     EXPECT_EQ(before, Control().GetCurrentScene());
     EXPECT_EQ(7u, Scene().objects.size());
     EXPECT_LT(View().Changed(kept), 0.02f) << "the picture stays";
-    Shot("refused");
 
     std::printf("walk took %.1f s\n", double(::GetTickCount() - started) / 1000.0);
 }

@@ -28,11 +28,11 @@ unsigned long pixelAt(Display* display, Window window, int x, int y)
 }
 
 // The picture reaches the server over EGL's own connection, which this one does not wait for:
-// the pixel read until it shows the expected colour, for at most two seconds.
+// the pixel read until it shows the expected colour, for at most thirty seconds (a loaded machine).
 unsigned long presentedPixelAt(Display* display, Window window, int x, int y, unsigned long expected)
 {
     unsigned long p = pixelAt(display, window, x, y);
-    for (int i = 0; i < 200 && p != expected; ++i) {
+    for (int i = 0; i < 3000 && p != expected; ++i) {
         usleep(10000);
         p = pixelAt(display, window, x, y);
     }
