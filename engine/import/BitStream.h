@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 // Number of significant bits of a value: 0 for 0, 1 for 1, 3 for 5.
@@ -30,4 +31,22 @@ inline void SetBitAt(uint8_t* data, uint64_t i, uint32_t bit)
         data[i >> 3] = static_cast<uint8_t>(data[i >> 3] | mask);
     else
         data[i >> 3] = static_cast<uint8_t>(data[i >> 3] & ~mask);
+}
+
+// The bits from bitPosition on as a value (bit 0 the first), at least 57 of them; bits beyond
+// the `length` bytes at data read as 0.
+inline uint64_t PeekBits(const uint8_t* data, size_t length, uint64_t bitPosition)
+{
+    const uint64_t byte = bitPosition >> 3;
+    uint64_t word = 0;
+    if (byte + 8 <= length) {
+        std::memcpy(&word, data + byte, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        word = __builtin_bswap64(word);
+#endif
+    } else {
+        for (uint64_t i = 0; byte + i < length && i < 8; ++i)
+            word |= uint64_t(data[byte + i]) << (8 * i);
+    }
+    return word >> (bitPosition & 7);
 }

@@ -46,11 +46,21 @@ struct EncoderCodeTable : CodeTable {
     uint32_t startBit;
     uint32_t itemBits;
     uint32_t escapeSymbol;
+    // Each leaf slot's code (its first step in bit 0) and length, read off the tree once.
+    std::vector<uint64_t> codes;
+    std::vector<uint8_t> codeLengths;
 };
 
 struct DecoderCodeNode {
     int32_t child[2];  // -1 for none; a node without child 0 is a leaf
     uint32_t symbol;
+};
+
+// Where the next lookupBits bits of a stream lead from the root: the leaf they end in and the
+// bits its code takes, or the inner node reached after all of them.
+struct DecoderLookupEntry {
+    int32_t node;
+    uint32_t bits;
 };
 
 struct DecoderCodeTable : CodeTable {
@@ -59,6 +69,8 @@ struct DecoderCodeTable : CodeTable {
     uint32_t piecesPerItem;
     uint32_t escapeSymbol;
     std::vector<DecoderCodeNode> nodes;  // node 0 is the root
+    uint32_t lookupBits;                 // 0 without a lookup table
+    std::vector<DecoderLookupEntry> lookup;  // indexed by the next lookupBits bits, first bit lowest
 };
 
 // Builds an encoder table for itemCount items. A codeWidth of 2..16 fixes the width (to at most

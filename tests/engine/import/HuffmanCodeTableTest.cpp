@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -68,6 +69,23 @@ std::vector<uint16_t> Skewed(uint32_t count, uint32_t bits, unsigned seed)
     return items;
 }
 
+// Values whose counts grow like Fibonacci numbers, shuffled: their codes grow one bit per value,
+// far beyond what a decoder looks up at once.
+std::vector<uint16_t> DeepCodes(uint32_t values, unsigned seed)
+{
+    std::vector<uint16_t> items;
+    uint32_t a = 2, b = 3;
+    for (uint32_t v = 0; v < values; ++v) {
+        items.insert(items.end(), a, static_cast<uint16_t>(v));
+        const uint32_t next = a + b;
+        a = b;
+        b = next;
+    }
+    items.push_back(static_cast<uint16_t>(values + 7));  // a once-only value behind the escape
+    std::shuffle(items.begin(), items.end(), std::mt19937(seed));
+    return items;
+}
+
 // Every stream: built, stored, read back, each item coded and decoded again, and the bits the
 // builder announced are the bits the stream takes.
 TEST(HuffmanCodeTable, ItemsRoundTripThroughStoredTables)
@@ -79,6 +97,8 @@ TEST(HuffmanCodeTable, ItemsRoundTripThroughStoredTables)
         {"uniform 7-bit codes", 7, 0, Skewed(64, 7, 4)},
         {"1-bit items", 1, 0, std::vector<uint16_t>(300, 1)},
         {"3-bit items, width 2", 3, 2, {0, 1, 2, 3, 4, 5, 6, 7, 7, 7, 3, 3}},
+        {"codes of up to 20 bits, width 5", 10, 5, DeepCodes(20, 5)},
+        {"codes of up to 20 bits, width searched", 16, 0, DeepCodes(20, 6)},
     };
     for (const RoundTripCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,6 +120,42 @@ TEST(HuffmanCodeTable, ItemsRoundTripThroughStoredTables)
         }
         EXPECT_EQ(bits, reader);
         FreeCodeTable(&decoder);
+    }
+}
+
+// The search keeps the width whose table and data take the fewest bits, the narrowest of equals:
+// the same choice as building the table of every width and comparing.
+TEST(HuffmanCodeTable, SearchChoosesTheWidthOfFewestBits)
+{
+    auto totalBits = [](const Built& built) {
+        if (Magic(built.blob) != "TLHF")
+            return uint64_t(0);
+        const uint64_t width = built.blob[5];
+        const uint64_t nodes = LoadU32(built.blob.data() + 8);
+        const uint64_t leaves = (nodes + 1) / 2;
+        return (nodes - leaves) + leaves * (1 + width) + built.codedBits;
+    };
+    const std::vector<std::pair<uint32_t, std::vector<uint16_t>>> cases = {
+        {12, Skewed(4000, 12, 11)}, {16, Skewed(6000, 16, 12)}, {9, DeepCodes(9, 13)}, {6, Skewed(400, 6, 14)},
+        {4, std::vector<uint16_t>(100, 5)},
+    };
+    for (const auto& [itemBits, items] : cases) {
+        SCOPED_TRACE(itemBits);
+        uint32_t bestWidth = 0;
+        uint64_t bestBits = 0;
+        for (uint32_t w = 2; w <= std::max(2u, itemBits); ++w) {
+            Built fixed;
+            Build(fixed, items.data(), 2, 0, itemBits, static_cast<uint32_t>(items.size()), w);
+            if (bestWidth == 0 || totalBits(fixed) < bestBits) {
+                bestWidth = w;
+                bestBits = totalBits(fixed);
+            }
+        }
+        Built searched;
+        Build(searched, items.data(), 2, 0, itemBits, static_cast<uint32_t>(items.size()), 0);
+        ASSERT_EQ("TLHF", Magic(searched.blob));
+        EXPECT_EQ(bestWidth, searched.blob[5]);
+        EXPECT_EQ(bestBits, totalBits(searched));
     }
 }
 
