@@ -5,6 +5,7 @@
 #include "engine/import/CodecFloatingPoint.h"
 #include "engine/import/HuffmanCodeTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -191,6 +192,9 @@ bool MeshRecordDecoder::ReadPreamble(uint32_t maxVersion)
         m_subsetHeaders.push_back(subset);
     }
     m_ring.assign(size_t(1) << (h.historyBits - 1), 0xFFFF);
+    // Every vertex takes at least a bit of the stream, so the list is set aside once for what the
+    // header states as far as the stream can hold it.
+    m_vertices.reserve(static_cast<size_t>(std::min<uint64_t>(h.vertexCount, uint64_t(m_streamLength) * 8)));
     return true;
 }
 

@@ -124,7 +124,6 @@ HRESULT TLXMesh_::CreateFromMesh(ID3DXMesh* mesh, ID3DXBuffer** adjacency, bool 
             if (cleanAdjacency)
                 cleanAdjacency->Release();
         }
-        D3DXValidMesh(mesh, static_cast<const DWORD*>((*adjacencySlot)->GetBufferPointer()));
 
         DWORD flags = D3DXMESHOPT_ATTRSORT;
         if (fullOptimize)
