@@ -105,6 +105,9 @@ std::vector<uint32_t> OrderFacesForVertexCache(const uint32_t* indices, const st
     for (size_t v = 0; v < vertices; ++v)
         score[v] = scoreOf(-1, remaining[v]);
     std::vector<uint8_t> emitted(count, 0);
+    // The step at which a face was last weighed: a face next to several cached vertices is weighed
+    // once a step, at its first place in the scan, which is the place that decides among equals.
+    std::vector<uint32_t> weighed(count, 0);
     uint32_t best = 0;
     float bestScore = -1.0f;
     for (uint32_t i = 0; i < count; ++i) {
@@ -153,11 +156,15 @@ std::vector<uint32_t> OrderFacesForVertexCache(const uint32_t* indices, const st
         std::copy(next, next + cacheSize, cache);
         // The next face is the best one touching the cache.
         bestScore = -1.0f;
+        const uint32_t step = static_cast<uint32_t>(emittedCount + 1);
         for (size_t c = 0; c < cacheSize; ++c) {
             const uint32_t v = cache[c];
             const uint32_t* faceList = &vertexFaces[start[v]];
             for (uint32_t j = 0; j < remaining[v]; ++j) {
                 const uint32_t f = faceList[j];
+                if (weighed[f] == step)
+                    continue;
+                weighed[f] = step;
                 const uint32_t* u = &corners[static_cast<size_t>(f) * 3];
                 const float faceScore = score[u[0]] + score[u[1]] + score[u[2]];
                 if (faceScore > bestScore) {

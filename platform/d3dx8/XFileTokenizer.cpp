@@ -2,9 +2,12 @@
 
 #include "win32/kernel/CNumberText.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace d3dx8 {
 
@@ -18,32 +21,50 @@ bool isDelimiter(uint8_t c)
            c == '[' || c == ']';
 }
 
+bool isPlainDecimal(std::string_view word)
+{
+    for (const char c : word)
+        if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '-' || c == '+'))
+            return false;
+    return true;
+}
+
 // Numbers as text writers print them, including the forms some runtimes print for
 // infinities and NaNs ("1.#INF00", "-1.#IND00", "1.#QNAN0").
-bool parseNumber(const std::string& word, double& value, bool& isFloat)
+bool parseNumber(std::string_view word, double& value, bool& isFloat)
 {
     const char first = word[0];
     if (!(first == '-' || first == '+' || first == '.' || (first >= '0' && first <= '9')))
         return false;
     const size_t hash = word.find('#');
-    if (hash != std::string::npos) {
-        const std::string tail = word.substr(hash + 1);
+    if (hash != std::string_view::npos) {
+        const std::string_view tail = word.substr(hash + 1);
         const bool negative = first == '-';
-        if (tail.rfind("INF", 0) == 0)
+        if (tail.substr(0, 3) == "INF")
             value = negative ? -INFINITY : INFINITY;
-        else if (tail.rfind("IND", 0) == 0 || tail.rfind("QNAN", 0) == 0 || tail.rfind("SNAN", 0) == 0)
+        else if (tail.substr(0, 3) == "IND" || tail.substr(0, 4) == "QNAN" || tail.substr(0, 4) == "SNAN")
             value = NAN;
         else
             return false;
         isFloat = true;
         return true;
     }
+    isFloat = word.find_first_of(".eE") != std::string_view::npos;
+    // Plain decimals (all but the rare hexadecimal and named forms) are read in place; both readers
+    // round correctly, so they agree wherever this one takes the whole word. Anything else, a
+    // leading '+', a value out of range or a word it does not take whole, goes to the C reader.
+    if (first != '+' && isPlainDecimal(word)) {
+        double parsed = 0.0;
+        const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), parsed);
+        if (error == std::errc() && end == word.data() + word.size()) {
+            value = parsed;
+            return true;
+        }
+    }
+    const std::string text(word);
     char* end = nullptr;
-    value = korvelin::StrtodC(word.c_str(), &end);
-    if (end != word.c_str() + word.size())
-        return false;
-    isFloat = word.find_first_of(".eE") != std::string::npos;
-    return true;
+    value = korvelin::StrtodC(text.c_str(), &end);
+    return end == text.c_str() + text.size();
 }
 
 }  // namespace
@@ -119,14 +140,14 @@ XToken XTextTokenizer::next()
     const size_t start = pos_;
     while (pos_ < size_ && !isDelimiter(data_[pos_]))
         ++pos_;
-    std::string word(reinterpret_cast<const char*>(data_ + start), pos_ - start);
+    const std::string_view word(reinterpret_cast<const char*>(data_ + start), pos_ - start);
     bool isFloat = false;
     if (parseNumber(word, token.number, isFloat)) {
         token.kind = isFloat ? XToken::Kind::Float : XToken::Kind::Integer;
         return token;
     }
     token.kind = word == "template" ? XToken::Kind::Template : XToken::Kind::Name;
-    token.text = std::move(word);
+    token.text.assign(word);
     return token;
 }
 

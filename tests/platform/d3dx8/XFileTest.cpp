@@ -3,11 +3,14 @@
 #include "support/GermanLocale.h"
 
 #include "d3dx8/XFileReader.h"
+#include "d3dx8/XFileTokenizer.h"
+#include "win32/kernel/CNumberText.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -253,6 +256,40 @@ Mesh { 3; 0.5;0;0;, 1.5;0;0;, 0;2.25;-1.0e-1;; 1; 3; 0,1,2;; }
     load(device, text(file), loaded);
     ASSERT_EQ(loaded.result, S_OK);
     EXPECT_EQ(loaded.positions(), (std::vector<float>{0.5f, 0, 0, 1.5f, 0, 0, 0, 2.25f, -0.1f}));
+}
+
+// Every word that reads whole as a C number is that number, to the last bit; the rest are names.
+TEST(XFileReader, TextNumbersAreTheCReadersNumbers)
+{
+    using d3dx8::XToken;
+    const char* const words[] = {
+        "0", "17", "-3", "+4", "4294967295", "0.5", "-0.25", ".5", "5.", "-.75", "1e3", "1E-2", "2.5e+10",
+        "0.1", "0.30000000000000004", "123456789.123456789", "4.9e-324", "2.2250738585072011e-308", "1e999",
+        "-1e-999", "0x1A", "0x1.8p1", "1.#INF00", "-1.#IND00", "1.#QNAN0", "-", "+-1", "1.2.3", "1e", "1.5f",
+        "-inf", "Mesh", ".", "e5",
+    };
+    for (const char* word : words) {
+        SCOPED_TRACE(word);
+        const std::string text = std::string(word) + ";";
+        d3dx8::XTextTokenizer tokens(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        const XToken token = tokens.next();
+        char* end = nullptr;
+        const double expected = korvelin::StrtodC(word, &end);
+        const bool special = std::strchr(word, '#') != nullptr;
+        if (!special && *end != 0) {
+            EXPECT_EQ(XToken::Kind::Name, token.kind);
+            EXPECT_EQ(word, token.text);
+            continue;
+        }
+        ASSERT_TRUE(token.kind == XToken::Kind::Integer || token.kind == XToken::Kind::Float);
+        EXPECT_EQ(token.kind == XToken::Kind::Float, std::strpbrk(word, ".eE#") != nullptr);
+        if (special)
+            continue;
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(token.number));
+        else
+            EXPECT_EQ(0, std::memcmp(&expected, &token.number, sizeof expected));
+    }
 }
 
 TEST(XFileReader, VerticesSplitByNormalsStayJoinedInTheAdjacency)
