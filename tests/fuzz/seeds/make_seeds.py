@@ -354,9 +354,24 @@ def do3d_seeds():
     write(t, "head_only.do3d", b"DO3D\0\0\0\0")
 
 
+def bzip2_seeds():
+    import bz2
+    t = "fuzz_engine_block_decompressor"
+    # A stream that expands many times (the output buffer grows), a small one, one cut short and
+    # one with a damaged block.
+    long_run = bz2.compress(b"Wand " * 20000, 1)
+    write(t, "expands.bz2", long_run)
+    write(t, "small.bz2", bz2.compress(b"DO3D TLGY TLMA", 9))
+    write(t, "cut.bz2", long_run[:len(long_run) // 2])
+    damaged = bytearray(bz2.compress(bytes(range(256)) * 8, 9))
+    damaged[len(damaged) // 2] ^= 0xFF
+    write(t, "damaged.bz2", bytes(damaged))
+
+
 if __name__ == "__main__":
     rtf_seeds()
     three_ds_seeds()
     xfile_seeds()
     animation_seeds()
     do3d_seeds()
+    bzip2_seeds()
