@@ -261,7 +261,117 @@ def xfile_seeds():
     write(t, "compressed_blocks.x", b"xof 0303tzip0032" + struct.pack("<I", len(text) + 16) + blocks)
 
 
+def animation_track(kind, keys, mode_before=1, mode_after=2):
+    """A stored track: keys of (values, time, tension/continuity/bias mask)."""
+    out = struct.pack("<BffIII", kind, 0, 2, mode_before, mode_after, len(keys))
+    for values, time, mask in keys:
+        out += floats(*values) + floats(time) + struct.pack("<B", mask)
+        out += b"".join(floats(0.25 * (bit + 1)) for bit in range(3) if mask & (1 << bit))
+    return out
+
+
+def animation_blob(nodes, sequences, part_map):
+    body = b"".join(nodes) + b"".join(sequences) + b"".join(struct.pack("<i", p) for p in part_map)
+    return b"TLAN" + struct.pack("<IIIIII", 2, 28 + len(body), len(nodes), len(sequences), len(part_map), 0) + body
+
+
+def animation_node(flags, parent, tracks):
+    identity = floats(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1)
+    return identity + identity + floats(0.5, 0, 0) + struct.pack("<II", flags, parent) + b"".join(tracks)
+
+
+def animation_sequence(name, first, count, words):
+    return (struct.pack("<IffIIBBIII", len(name), 0, 2, 1, 0, 1, 0, first, count, len(words)) + name
+            + b"".join(struct.pack("<I", w) for w in words))
+
+
+def animation_seeds():
+    t = "fuzz_engine_animation"
+    position = animation_track(0, [((0, 0, 0), 0, 0), ((1, 2, 3), 1, 7), ((4, 5, 6), 2, 1)])
+    scale = animation_track(0, [((1, 1, 1), 0, 2)], 0, 0)
+    rotation = animation_track(1, [((0, 0, 0, 1), 0, 4), ((0, 0.7071, 0, 0.7071), 2, 0)], 2, 1)
+    nodes = [animation_node(0x7, 0, [position, scale, rotation]), animation_node(0x8 | 0x1, 0, [position]),
+             animation_node(0, 0, [])]
+    sequences = [animation_sequence(b"Drehen", 0, 3, [1, 2, 3]), animation_sequence(b"", 1, 1, [])]
+    write(t, "nodes_tracks_sequences.blob", animation_blob(nodes, sequences, [0, 1, 2, -1]))
+    # Each of these is refused for one fault of its own.
+    faults = {
+        "parent_out_of_range": animation_blob([animation_node(0x8, 5, [])], [], []),
+        "parent_loop": animation_blob([animation_node(0x8, 1, []), animation_node(0x8, 0, [])], [], []),
+        "track_kind": animation_blob([animation_node(0x1, 0, [animation_track(2, [((0, 0, 0), 0, 0)])])], [], []),
+        "track_without_keys": animation_blob([animation_node(0x2, 0, [animation_track(0, [])])], [], []),
+        "track_keys_cut": animation_blob([animation_node(0x4, 0, [animation_track(1, [((0, 0, 0, 1), 0, 7)])[:-6]])], [], []),
+        "sequence_first_node": animation_blob([animation_node(0, 0, [])], [animation_sequence(b"x", 4, 1, [])], []),
+        "sequence_words_cut": animation_blob([], [animation_sequence(b"x", 0, 0, [1, 2])[:-4]], []),
+    }
+    for name, blob in faults.items():
+        write(t, name + ".blob", blob)
+    write(t, "version_one_no_nodes.blob", b"TLAN" + struct.pack("<IIIIII", 1, 28, 0, 0, 0, 0))
+
+
+def do3d(inner, limit=None):
+    packed = zlib.compressobj(9, zlib.DEFLATED, -15)
+    stream = packed.compress(inner) + packed.flush()
+    return b"DO3D" + struct.pack("<I", limit if limit is not None else len(inner)) + b"\0" * 10 + stream
+
+
+def do3d_inner(names, images, parts, vertices, triangles, skip=b"", counts=None):
+    vertex_count, triangle_count = counts or (len(vertices), sum(p[3] for p in parts))
+    head = b"DO3D" + struct.pack("<IIIIII", 0, len(skip), len(names), len(parts), vertex_count, triangle_count)
+    body = skip + b"".join(n + b"\0" for n in names) + b"".join(struct.pack("<I", len(i)) + i for i in images)
+    body += b"".join(struct.pack("<i4fII", texture, *colour, nv, nt) for texture, colour, nv, nt in parts)
+    body += b"".join(floats(*v) for v in vertices)
+    return head + body + b"".join(struct.pack("<3I", *t) for t in triangles)
+
+
+def do3d_seeds():
+    t = "fuzz_engine_do3d"
+    vertices = [(0, 0, 0, 0, 0), (1, 0, 0, 1, 0), (0, 1, 0, 0, 1), (1, 1, 0, 1, 1)]
+    red, blue = (1, 0, 0, 1), (0, 0, 1, 1)
+    # Parts of the same texture and colour one after another merge; each part's triangles count
+    # from its own first vertex.
+    parts = [(1, blue, 0, 1), (0, red, 2, 1), (0, red, 2, 1), (-1, blue, 0, 0)]
+    write(t, "parts.do3d", do3d(do3d_inner([b"holz.jpg", b"glas.png"], [read("images", "grey.jpg"), b""], parts,
+                                           vertices, [(0, 1, 2), (0, 1, 0), (0, 1, 0)], skip=b"\xAA" * 5)))
+    faults = {
+        "no_parts": do3d_inner([], [], [], vertices, []),
+        "skip_past_end": b"DO3D" + struct.pack("<IIIIII", 0, 1000, 0, 1, 0, 0),
+        "names_past_end": b"DO3D" + struct.pack("<IIIIII", 0, 0, 1000, 1, 0, 0) + b"a" + bytes(1),
+        "image_size_cut": do3d_inner([b"a"], [], [(0, red, 1, 0)], [], [])[:30],
+        "name_cut": do3d_inner([b"holz"], [], [(0, red, 1, 0)], [], [])[:32],
+        "image_cut": do3d_inner([b"a"], [b"12345678"], [(0, red, 1, 0)], [], [])[:40],
+        "part_vertices": do3d_inner([], [], [(0, red, 9, 0)], vertices, []),
+        "part_triangles": do3d_inner([], [], [(0, red, 4, 1)], vertices, [(0, 1, 2)], counts=(4, 2)),
+        "vertices_cut": do3d_inner([], [], [(0, red, 4, 0)], vertices[:2], [], counts=(4, 0)),
+        "triangles_cut": do3d_inner([], [], [(0, red, 4, 2)], vertices, [(0, 1, 2)]),
+        "index_out_of_range": do3d_inner([], [], [(0, red, 2, 1), (0, blue, 2, 1)], vertices, [(0, 1, 0), (0, 1, 2)]),
+        "not_inner": b"XO3D" + b"\0" * 40,
+    }
+    for name, inner in faults.items():
+        write(t, name + ".do3d", do3d(inner))
+    write(t, "inflates_short.do3d", do3d(b"DO3D" + b"\0" * 10))
+    write(t, "bad_stream.do3d", b"DO3D" + struct.pack("<I", 100) + b"\0" * 10 + b"\xff\xff\xff")
+    write(t, "head_only.do3d", b"DO3D\0\0\0\0")
+
+
+def bzip2_seeds():
+    import bz2
+    t = "fuzz_engine_block_decompressor"
+    # A stream that expands many times (the output buffer grows), a small one, one cut short and
+    # one with a damaged block.
+    long_run = bz2.compress(b"Wand " * 20000, 1)
+    write(t, "expands.bz2", long_run)
+    write(t, "small.bz2", bz2.compress(b"DO3D TLGY TLMA", 9))
+    write(t, "cut.bz2", long_run[:len(long_run) // 2])
+    damaged = bytearray(bz2.compress(bytes(range(256)) * 8, 9))
+    damaged[len(damaged) // 2] ^= 0xFF
+    write(t, "damaged.bz2", bytes(damaged))
+
+
 if __name__ == "__main__":
     rtf_seeds()
     three_ds_seeds()
     xfile_seeds()
+    animation_seeds()
+    do3d_seeds()
+    bzip2_seeds()
