@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <vector>
+#include <new>
 
 namespace {
 
@@ -83,8 +83,15 @@ HRESULT DecodeImageToTexture(IDirect3DDevice8* device, const void* data, uint32_
         image->UnlockBits(&locked);
         return E_FAIL;
     }
-    std::vector<uint8_t> bmp(static_cast<size_t>(fileSize), 0);
-    uint8_t* p = bmp.data();
+    // Every byte is written below: the headers, the image's pixels and zeros where the BMP is
+    // larger than the image.
+    std::unique_ptr<uint8_t[]> bmp(new (std::nothrow) uint8_t[static_cast<size_t>(fileSize)]);
+    if (!bmp) {
+        image->UnlockBits(&locked);
+        return E_OUTOFMEMORY;
+    }
+    uint8_t* p = bmp.get();
+    std::memset(p, 0, kFileHeader + kInfoHeaderV4);
     p[0] = 'B';
     p[1] = 'M';
     StoreU32(p + 2, static_cast<uint32_t>(fileSize));
@@ -114,10 +121,12 @@ HRESULT DecodeImageToTexture(IDirect3DDevice8* device, const void* data, uint32_
                 argb = (argb & 0x00FFFFFF) | kColorKeyAlpha;
             StoreU32(target + size_t(x) * 4, argb);
         }
+        std::memset(target + size_t(columns) * 4, 0, size_t(w - columns) * 4);
     }
+    std::memset(pixels + size_t(rows) * w * 4, 0, size_t(h - rows) * w * 4);
     image->UnlockBits(&locked);
 
-    return D3DXCreateTextureFromFileInMemoryEx(device, bmp.data(), static_cast<UINT>(bmp.size()), width, height,
+    return D3DXCreateTextureFromFileInMemoryEx(device, bmp.get(), static_cast<UINT>(fileSize), width, height,
                                                mipLevels, usage, format, pool, filter, mipFilter, 0, info, palette,
                                                texture);
 }

@@ -128,12 +128,21 @@ HRESULT decodeBmp(const BYTE* data, size_t size, DecodedImage& out)
         return D3DXERR_INVALIDDATA;
 
     const Channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
+    // 32-bit pixels in the ARGB byte order are taken as they are (opaque without an alpha mask).
+    const bool argbWords = bits == 32 && masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF &&
+                           (masks[3] == 0xFF000000u || masks[3] == 0);
+    const uint32_t opaque = masks[3] ? 0 : 0xFF000000u;
     out.image.width = static_cast<UINT>(width);
     out.image.height = static_cast<UINT>(height);
     out.image.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int64_t row = 0; row < height; ++row) {
         const BYTE* line = data + pixelOffset + stride * static_cast<uint64_t>(topDown ? row : height - 1 - row);
         uint32_t* target = &out.image.pixels[static_cast<size_t>(row) * static_cast<size_t>(width)];
+        if (argbWords) {
+            for (int64_t x = 0; x < width; ++x)
+                target[x] = u32(line + x * 4) | opaque;
+            continue;
+        }
         for (int64_t x = 0; x < width; ++x) {
             uint32_t pixel = 0;
             switch (bits) {

@@ -101,28 +101,41 @@ void HalveBox(const ArgbImage& source, ArgbImage& target)
 ArgbImage ResampleImage(const ArgbImage& source, UINT width, UINT height, DWORD filter)
 {
     ArgbImage target;
+    ResampleImageInto(source, width, height, filter, target);
+    return target;
+}
+
+void ResampleImageInto(const ArgbImage& source, UINT width, UINT height, DWORD filter, ArgbImage& target)
+{
     target.width = width;
     target.height = height;
-    target.pixels.assign(static_cast<size_t>(width) * height, 0);
-    if (width == 0 || height == 0 || source.width == 0 || source.height == 0)
-        return target;
+    target.pixels.resize(static_cast<size_t>(width) * height);
+    if (width == 0 || height == 0 || source.width == 0 || source.height == 0) {
+        std::fill(target.pixels.begin(), target.pixels.end(), 0u);
+        return;
+    }
     DWORD kind = filter == D3DX_DEFAULT ? D3DX_FILTER_TRIANGLE : (filter & 0xFF);
     if (kind == D3DX_FILTER_NONE || (width == source.width && height == source.height)) {
+        // What the source does not cover is transparent black.
         const UINT w = std::min(width, source.width), h = std::min(height, source.height);
-        for (UINT y = 0; y < h; ++y)
-            std::copy_n(&source.pixels[static_cast<size_t>(y) * source.width], w, &target.pixels[static_cast<size_t>(y) * width]);
-        return target;
+        for (UINT y = 0; y < h; ++y) {
+            uint32_t* row = &target.pixels[static_cast<size_t>(y) * width];
+            std::copy_n(&source.pixels[static_cast<size_t>(y) * source.width], w, row);
+            std::fill(row + w, row + width, 0u);
+        }
+        std::fill(target.pixels.begin() + static_cast<ptrdiff_t>(h) * width, target.pixels.end(), 0u);
+        return;
     }
     if (kind < D3DX_FILTER_POINT || kind > D3DX_FILTER_BOX)
         kind = D3DX_FILTER_TRIANGLE;
     if (kind == D3DX_FILTER_BOX && HalvesOrKeeps(source.width, width) && HalvesOrKeeps(source.height, height)) {
         HalveBox(source, target);
-        return target;
+        return;
     }
     const auto horizontal = taps(source.width, width, kind);
     const auto vertical = taps(source.height, height, kind);
     // Horizontal pass into floating-point channels, then the vertical pass.
-    std::vector<float> rows(static_cast<size_t>(width) * source.height * 4);
+    std::vector<float, UninitialisedAllocator<float>> rows(static_cast<size_t>(width) * source.height * 4);
     for (UINT y = 0; y < source.height; ++y)
         for (UINT x = 0; x < width; ++x) {
             float sum[4] = {0, 0, 0, 0}, total = 0;
@@ -152,7 +165,6 @@ ArgbImage ResampleImage(const ArgbImage& source, UINT width, UINT height, DWORD 
             }
             target.pixels[static_cast<size_t>(y) * width + x] = pixel;
         }
-    return target;
 }
 
 void ApplyColorKey(ArgbImage& image, uint32_t key)

@@ -1,17 +1,17 @@
 // Resampling of 32-bit ARGB images with the D3DX filters, and colour keying.
 #pragma once
 
+#include "d3dx8/PixelBuffer.h"
 #include "win32/kernel/Types.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace d3dx8 {
 
 struct ArgbImage {
     UINT width = 0;
     UINT height = 0;
-    std::vector<uint32_t> pixels;  // rows top to bottom, 0xAARRGGBB
+    PixelBuffer pixels;  // rows top to bottom, 0xAARRGGBB
 };
 
 // `filter` is a D3DX_FILTER_* value (the low byte counts; D3DX_DEFAULT means triangle).
@@ -19,6 +19,9 @@ struct ArgbImage {
 // takes the nearest pixel; LINEAR interpolates the four nearest; TRIANGLE weighs by a tent as wide
 // as the reduction; BOX averages the source area each target pixel covers.
 ArgbImage ResampleImage(const ArgbImage& source, UINT width, UINT height, DWORD filter);
+// The same into `target`, whose memory is reused when it is large enough; `target` must not be
+// `source`.
+void ResampleImageInto(const ArgbImage& source, UINT width, UINT height, DWORD filter, ArgbImage& target);
 
 // Pixels equal to a non-zero key (all four channels) become transparent black.
 void ApplyColorKey(ArgbImage& image, uint32_t key);

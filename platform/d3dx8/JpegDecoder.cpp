@@ -22,7 +22,7 @@ void jpegQuiet(j_common_ptr, int) {}
 
 // Kept free of objects with destructors between setjmp and any longjmp; `pixels` is the caller's.
 bool DecodeJpeg(const uint8_t* data, size_t size, uint64_t maxPixels, unsigned& width, unsigned& height,
-                std::vector<uint32_t>& pixels)
+                PixelBuffer& pixels)
 {
     jpeg_decompress_struct info;
     JpegError error;

@@ -2,14 +2,15 @@
 // same names).
 #pragma once
 
+#include "d3dx8/PixelBuffer.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace d3dx8 {
 
 // Pixels as 0xFFRRGGBB; false for damaged data or images above maxPixels.
 bool DecodeJpeg(const uint8_t* data, size_t size, uint64_t maxPixels, unsigned& width, unsigned& height,
-                std::vector<uint32_t>& pixels);
+                PixelBuffer& pixels);
 
 }  // namespace d3dx8

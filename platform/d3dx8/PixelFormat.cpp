@@ -131,6 +131,15 @@ bool PixelFormatHasAlpha(D3DFORMAT format)
 
 void DecodePixels(D3DFORMAT format, const BYTE* source, UINT count, const PALETTEENTRY* palette, uint32_t* argb)
 {
+    // The 32-bit formats are little-endian ARGB words already.
+    if (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8) {
+        for (UINT i = 0; i < count; ++i)
+            argb[i] = readLittle(source + i * 4, 4);
+        if (format == D3DFMT_X8R8G8B8)
+            for (UINT i = 0; i < count; ++i)
+                argb[i] |= 0xFF000000u;
+        return;
+    }
     Masks m;
     if (packedLayout(format, m)) {
         const UINT bytes = static_cast<UINT>(m.totalBits / 8);
@@ -167,6 +176,13 @@ void DecodePixels(D3DFORMAT format, const BYTE* source, UINT count, const PALETT
 
 void EncodePixels(D3DFORMAT format, const uint32_t* argb, UINT count, const PALETTEENTRY* palette, BYTE* target)
 {
+    if (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8) {
+        // X8 formats keep their unused byte opaque.
+        const uint32_t opaque = format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+        for (UINT i = 0; i < count; ++i)
+            writeLittle(target + i * 4, 4, argb[i] | opaque);
+        return;
+    }
     Masks m;
     if (packedLayout(format, m)) {
         const UINT bytes = static_cast<UINT>(m.totalBits / 8);

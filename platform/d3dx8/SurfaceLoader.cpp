@@ -82,13 +82,20 @@ HRESULT WriteSurface(IDirect3DSurface8* surface, const RECT* rect, const PALETTE
     if (!resolveRect(rect, desc.Width, desc.Height, area) || PixelFormatSize(desc.Format) == 0)
         return D3DERR_INVALIDCALL;
     const UINT width = static_cast<UINT>(area.right - area.left), height = static_cast<UINT>(area.bottom - area.top);
-    const ArgbImage scaled = ResampleImage(image, width, height, filter);
+    // An image of the area's size is written as it is; any other is resampled first.
+    ArgbImage scaled;
+    const bool asItIs = image.width == width && image.height == height;
+    if (!asItIs)
+        ResampleImageInto(image, width, height, filter, scaled);
+    const ArgbImage& source = asItIs ? image : scaled;
+    // Every pixel of the area is written: a lock of the whole surface need not keep what was there.
+    const bool whole = area.left == 0 && area.top == 0 && width == desc.Width && height == desc.Height;
     D3DLOCKED_RECT locked;
-    hr = surface->LockRect(&locked, &area, 0);
+    hr = surface->LockRect(&locked, &area, whole ? D3DLOCK_DISCARD : 0);
     if (FAILED(hr))
         return hr;
     for (UINT y = 0; y < height; ++y)
-        EncodePixels(desc.Format, &scaled.pixels[static_cast<size_t>(y) * width], width, palette,
+        EncodePixels(desc.Format, &source.pixels[static_cast<size_t>(y) * width], width, palette,
                      static_cast<BYTE*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch);
     return surface->UnlockRect();
 }

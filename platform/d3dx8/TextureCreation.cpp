@@ -145,7 +145,9 @@ HRESULT fillLevels(IDirect3DTexture8* texture, UINT first, const d3dx8::ArgbImag
                    DWORD filter, DWORD mipFilter)
 {
     // Each level is made from the one above; the first from the caller's image, without a copy.
-    d3dx8::ArgbImage current;
+    // Two buffers take the levels in turn: each level is smaller than the one before, so neither
+    // grows after its first use.
+    d3dx8::ArgbImage made[2];
     const d3dx8::ArgbImage* above = &image;
     const DWORD levels = texture->GetLevelCount();
     for (UINT level = first; level < levels; ++level) {
@@ -158,9 +160,12 @@ HRESULT fillLevels(IDirect3DTexture8* texture, UINT first, const d3dx8::ArgbImag
         D3DSURFACE_DESC desc;
         surface->GetDesc(&desc);
         const DWORD useFilter = level == first ? filter : (mipFilter == D3DX_DEFAULT ? D3DX_FILTER_BOX : mipFilter);
-        current = d3dx8::ResampleImage(*above, desc.Width, desc.Height, useFilter);
-        above = &current;
-        hr = d3dx8::WriteSurface(surface, nullptr, palette, current, D3DX_FILTER_NONE);
+        if (above->width != desc.Width || above->height != desc.Height) {
+            d3dx8::ArgbImage& current = made[level % 2];
+            d3dx8::ResampleImageInto(*above, desc.Width, desc.Height, useFilter, current);
+            above = &current;
+        }
+        hr = d3dx8::WriteSurface(surface, nullptr, palette, *above, D3DX_FILTER_NONE);
         surface->Release();
         if (FAILED(hr))
             return hr;

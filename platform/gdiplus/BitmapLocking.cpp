@@ -3,6 +3,7 @@
 
 #include "gdiplus/ImageContent.h"
 
+#include <cstring>
 #include <new>
 
 namespace Gdiplus {
@@ -46,9 +47,13 @@ Status Bitmap::LockBits(const Rect* rect, UINT flags, PixelFormat format, Bitmap
         lock->stride = px.stride();
     } else {
         lock->stride = korvelin::gdiplus::DefaultStride(r.Width, format);
-        lock->temp.reset(new (std::nothrow) BYTE[static_cast<size_t>(lock->stride) * r.Height]());
+        // A read lock fills every row below; a write-only one starts from zeros.
+        const size_t bytes = static_cast<size_t>(lock->stride) * r.Height;
+        lock->temp.reset(new (std::nothrow) BYTE[bytes]);
         if (!lock->temp)
             return SetStatus(OutOfMemory);
+        if (!(flags & ImageLockModeRead))
+            std::memset(lock->temp.get(), 0, bytes);
         lock->scan0 = lock->temp.get();
     }
     if (!lock->direct && (flags & ImageLockModeRead)) {

@@ -23,11 +23,10 @@ std::shared_ptr<PixelStore> PixelStore::create(int width, int height, PixelForma
         return nullptr;
     int stride = DefaultStride(width, format);
     size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
-    std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[bytes]);
+    // Zeros come from calloc, which takes them from fresh pages without writing them.
+    std::unique_ptr<BYTE, FreeBuffer> buffer(static_cast<BYTE*>(zero ? std::calloc(bytes, 1) : std::malloc(bytes)));
     if (!buffer)
         return nullptr;
-    if (zero)
-        std::memset(buffer.get(), 0, bytes);
     std::shared_ptr<PixelStore> store(new (std::nothrow) PixelStore);
     if (!store)
         return nullptr;

@@ -12,6 +12,7 @@
 
 #include <cairo.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace korvelin::gdiplus {
@@ -83,7 +84,10 @@ private:
     PixelFormat format_ = 0;
     int stride_ = 0;
     BYTE* scan0_ = nullptr;
-    std::unique_ptr<BYTE[]> owned_;
+    struct FreeBuffer {
+        void operator()(BYTE* buffer) const { std::free(buffer); }
+    };
+    std::unique_ptr<BYTE, FreeBuffer> owned_;
     cairo_surface_t* surface_ = nullptr;
     Side side_ = Side::BufferAhead;
 };
