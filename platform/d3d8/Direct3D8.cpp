@@ -10,13 +10,17 @@ namespace korvelin::d3d {
 
 namespace {
 
-EglDisplay* DisplayForWindowSystem()
+void* DisplayKey()
 {
     IWindowSystem* windowSystem = InstalledWindowSystem();
-    return EglDisplay::Get(windowSystem ? windowSystem->NativeDisplay() : nullptr);
+    return windowSystem ? windowSystem->NativeDisplay() : nullptr;
 }
 
+EglDisplay* DisplayForWindowSystem() { return EglDisplay::Get(DisplayKey()); }
+
 }  // namespace
+
+void PrepareOpenGl() { EglDisplay::Prepare(DisplayKey()); }
 
 bool OpenGlAvailable() { return DisplayForWindowSystem() != nullptr; }
 

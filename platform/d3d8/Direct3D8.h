@@ -52,5 +52,7 @@ private:
 // True when Direct3DCreate8 can succeed: an OpenGL context can be made for the installed window
 // system (or off screen without one).
 bool OpenGlAvailable();
+// Starts loading the OpenGL implementation for the installed window system on a thread of its own.
+void PrepareOpenGl();
 
 }  // namespace korvelin::d3d

@@ -4,10 +4,14 @@
 
 #include <EGL/eglext.h>
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace korvelin::d3d {
@@ -66,19 +70,114 @@ std::string GlString(GLenum name)
 
 }  // namespace
 
+namespace {
+
+// The displays of the process, each made once, on the thread that asked first or on a thread of
+// its own (EglDisplay::Prepare).
+class DisplayTable {
+public:
+    static DisplayTable& Instance()
+    {
+        static DisplayTable table;
+        return table;
+    }
+
+    // Returns the display for the key, made on this thread unless it is made elsewhere already.
+    template <class Make>
+    EglDisplay* Get(void* key, Make make)
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        Entry& entry = entries_[key];
+        if (!entry.started) {
+            entry.started = true;
+            guard.unlock();
+            std::unique_ptr<EglDisplay> display = make(key);
+            guard.lock();
+            Finish(entry, std::move(display));
+        }
+        changed_.wait(guard, [&] { return entry.finished; });
+        return entry.display.get();
+    }
+
+    template <class Make>
+    void Prepare(void* key, Make make)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        Entry& entry = entries_[key];
+        if (entry.started)
+            return;
+        entry.started = true;
+        ++preparing_;
+        std::call_once(forkHandlers_, [] { pthread_atfork(&WaitBeforeFork, nullptr, nullptr); });
+        entry.thread = std::thread([this, key, make, &entry] {
+            std::unique_ptr<EglDisplay> display = make(key);
+            std::lock_guard<std::mutex> done(lock_);
+            Finish(entry, std::move(display));
+            --preparing_;
+        });
+    }
+
+    // Until every display being prepared is made.
+    void WaitForPreparations()
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        changed_.wait(guard, [&] { return preparing_ == 0; });
+    }
+
+private:
+    struct Entry {
+        bool started = false;
+        bool finished = false;
+        std::unique_ptr<EglDisplay> display;
+        std::thread thread;
+    };
+
+    DisplayTable() = default;
+    // At exit the threads are joined: the OpenGL implementation must not be loading while the
+    // process tears down.
+    ~DisplayTable()
+    {
+        for (auto& [key, entry] : entries_)
+            if (entry.thread.joinable())
+                entry.thread.join();
+    }
+
+    void Finish(Entry& entry, std::unique_ptr<EglDisplay> display)
+    {
+        entry.display = std::move(display);
+        entry.finished = true;
+        changed_.notify_all();
+    }
+
+    // A child of a fork has no preparing thread, so the fork waits for them: the child then
+    // finds every display made (and the implementation's locks free).
+    static void WaitBeforeFork() { Instance().WaitForPreparations(); }
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::map<void*, Entry> entries_;
+    int preparing_ = 0;
+    std::once_flag forkHandlers_;
+};
+
+}  // namespace
+
+std::unique_ptr<EglDisplay> EglDisplay::Make(void* nativeX11Display)
+{
+    std::unique_ptr<EglDisplay> display(new EglDisplay);
+    if (!display->Initialise(nativeX11Display))
+        display.reset();
+    return display;
+}
+
 EglDisplay* EglDisplay::Get(void* nativeX11Display)
 {
-    static std::mutex lock;
-    static std::map<void*, std::unique_ptr<EglDisplay>> displays;
-    std::lock_guard<std::mutex> guard(lock);
-    auto it = displays.find(nativeX11Display);
-    if (it == displays.end()) {
-        std::unique_ptr<EglDisplay> display(new EglDisplay);
-        if (!display->Initialise(nativeX11Display))
-            display.reset();
-        it = displays.emplace(nativeX11Display, std::move(display)).first;
-    }
-    return it->second.get();
+    return DisplayTable::Instance().Get(nativeX11Display, &EglDisplay::Make);
+}
+
+void EglDisplay::Prepare(void* nativeX11Display)
+{
+    DisplayTable::Instance().Prepare(nativeX11Display, &EglDisplay::Make);
 }
 
 bool EglDisplay::Initialise(void* nativeX11Display)

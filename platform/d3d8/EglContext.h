@@ -32,8 +32,13 @@ struct GlImplementationInfo {
 class EglDisplay {
 public:
     // The display for `nativeX11Display` (a Display*, or null for the surfaceless platform), or
-    // null when no desktop OpenGL 3.3 context can be made on it. Answers are cached.
+    // null when no desktop OpenGL 3.3 context can be made on it. Answers are cached; an answer
+    // being prepared is waited for.
     static EglDisplay* Get(void* nativeX11Display);
+    // Starts making the display on a thread of its own, so that loading the OpenGL implementation
+    // and its first context overlaps the caller's work until Get. A fork waits for it to finish,
+    // and so does the program's exit.
+    static void Prepare(void* nativeX11Display);
 
     EGLDisplay Handle() const { return display_; }
     EGLConfig Config() const { return config_; }
@@ -48,6 +53,7 @@ public:
 
 private:
     EglDisplay() = default;
+    static std::unique_ptr<EglDisplay> Make(void* nativeX11Display);
     bool Initialise(void* nativeX11Display);
 
     EGLDisplay display_ = EGL_NO_DISPLAY;

@@ -1,5 +1,7 @@
 #include "d3d8/WindowSystem.h"
 
+#include "d3d8/Direct3D8.h"
+
 #include <atomic>
 
 namespace korvelin::d3d {
@@ -8,7 +10,13 @@ namespace {
 std::atomic<IWindowSystem*> installed{nullptr};
 }
 
-void InstallWindowSystem(IWindowSystem* windowSystem) { installed.store(windowSystem); }
+void InstallWindowSystem(IWindowSystem* windowSystem)
+{
+    installed.store(windowSystem);
+    // Programs install the window system at start; the OpenGL implementation loads meanwhile.
+    if (windowSystem)
+        PrepareOpenGl();
+}
 
 IWindowSystem* InstalledWindowSystem() { return installed.load(); }
 

@@ -48,7 +48,8 @@ protected:
 void ReleaseWindowResources(HWND window);
 
 // Installs the window system (null removes it). Adapters are enumerated when Direct3DCreate8
-// runs, so install it before.
+// runs, so install it before; installing starts loading the OpenGL implementation for the
+// system's display on a thread of its own.
 void InstallWindowSystem(IWindowSystem* windowSystem);
 IWindowSystem* InstalledWindowSystem();
 

@@ -5,6 +5,11 @@
 #include "win32/kernel/LastError.h"
 #include "win32/kernel/Modules.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
 using namespace d3dtest;
 
 TEST(Direct3DModule, LoadsThroughLoadLibraryAndChecksTheVersion)
@@ -130,4 +135,32 @@ TEST_F(AdapterTest, FormatChecksFollowWhatDevicesCanMake)
         EXPECT_EQ(D3DERR_NOTAVAILABLE, d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, display, TRUE,
                                                                          static_cast<D3DMULTISAMPLE_TYPE>(type)))
             << type;
+}
+
+// In a process of its own: the OpenGL implementation loads on a thread while the program goes on,
+// a fork meanwhile hands the child a finished display, and the program's exit waits for the thread.
+TEST(EglDisplayPreparation, ForksAndExitsWhileTheImplementationLoads)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            korvelin::d3d::EglDisplay::Prepare(nullptr);
+            const pid_t child = fork();
+            if (child == 0)
+                _exit(korvelin::d3d::EglDisplay::Get(nullptr) ? 0 : 3);
+            alarm(120);  // a child waiting for a thread it does not have would hang
+            int status = 0;
+            const bool childMadeIt = waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            korvelin::d3d::EglDisplay* display = korvelin::d3d::EglDisplay::Get(nullptr);
+            korvelin::d3d::EglDisplay::Prepare(nullptr);  // made already: nothing more happens
+            std::exit(childMadeIt && display && display == korvelin::d3d::EglDisplay::Get(nullptr) ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
+    // A program that ends before it asks still ends cleanly.
+    EXPECT_EXIT(
+        {
+            korvelin::d3d::EglDisplay::Prepare(nullptr);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
