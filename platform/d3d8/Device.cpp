@@ -158,10 +158,7 @@ Device::Device(Direct3D8* d3d, const Adapter& adapter, D3DDEVTYPE type, HWND foc
 void Device::ForgetWindow(HWND window)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (!presenter_.Holds(window))
-        return;
-    GlScope scope(*this);
-    presenter_.ForgetWindow(window, scope.Ok());
+    presenter_.ForgetWindow(window);
 }
 
 Device::~Device()

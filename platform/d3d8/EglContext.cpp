@@ -208,7 +208,7 @@ bool EglDisplay::Initialise(void* nativeX11Display)
         return false;
     BindOpenGlApi();
 
-    // Window surfaces need a config with a visual; off-screen work needs none.
+    // On the X platform a config of the windows' kind; off-screen work needs none.
     const EGLint surfaceType = x11_ ? EGL_WINDOW_BIT : EGL_PBUFFER_BIT;
     const EGLint configAttributes[] = {EGL_SURFACE_TYPE, surfaceType, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
                                        EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
@@ -310,12 +310,12 @@ bool EglContext::IsCurrent() const
     return eglGetCurrentContext() == context_;
 }
 
-bool EglContext::MakeCurrent(EGLSurface surface)
+bool EglContext::MakeCurrent()
 {
     BindOpenGlApi();
-    if (eglGetCurrentContext() == context_ && eglGetCurrentSurface(EGL_DRAW) == surface)
+    if (eglGetCurrentContext() == context_)
         return true;
-    return eglMakeCurrent(display_->Handle(), surface, surface, context_) == EGL_TRUE;
+    return eglMakeCurrent(display_->Handle(), EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
 }
 
 void EglContext::Release()
@@ -323,20 +323,5 @@ void EglContext::Release()
     if (IsCurrent())
         eglMakeCurrent(display_->Handle(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
-
-EGLSurface EglContext::CreateWindowSurface(unsigned long xid)
-{
-    if (!display_->IsX11())
-        return EGL_NO_SURFACE;
-    return eglCreateWindowSurface(display_->Handle(), display_->Config(), static_cast<EGLNativeWindowType>(xid), nullptr);
-}
-
-void EglContext::DestroySurface(EGLSurface surface)
-{
-    if (surface != EGL_NO_SURFACE)
-        eglDestroySurface(display_->Handle(), surface);
-}
-
-bool EglContext::SwapBuffers(EGLSurface surface) { return eglSwapBuffers(display_->Handle(), surface) == EGL_TRUE; }
 
 }  // namespace korvelin::d3d

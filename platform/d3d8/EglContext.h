@@ -3,7 +3,7 @@
 // One EglDisplay per native display, kept for the life of the process: the surfaceless platform
 // when there is no X display (off-screen work and tests), the X11 platform otherwise. Each
 // device owns one EglContext (desktop OpenGL 3.3 core) and renders into framebuffer objects;
-// window surfaces are made only to present.
+// pictures reach windows as read-back pixels, so no context ever has a window surface.
 #pragma once
 
 #include <EGL/egl.h>
@@ -77,15 +77,10 @@ public:
 
     // True when this context is current on the calling thread (with any surface).
     bool IsCurrent() const;
-    // Makes the context current on the calling thread with `surface` (or none).
-    bool MakeCurrent(EGLSurface surface = EGL_NO_SURFACE);
+    // Makes the context current on the calling thread.
+    bool MakeCurrent();
     // Releases the calling thread's current context when it is this one.
     void Release();
-
-    // A window surface on an X window; EGL_NO_SURFACE on failure.
-    EGLSurface CreateWindowSurface(unsigned long xid);
-    void DestroySurface(EGLSurface surface);
-    bool SwapBuffers(EGLSurface surface);
 
 private:
     EglContext(EglDisplay* display, EGLContext context) : display_(display), context_(context) {}

@@ -1,13 +1,14 @@
 // Presenting a device's back buffer to a window.
 //
-// X windows get an EGL window surface and a shadow picture of everything presented to them, so
-// presenting one part of a window keeps the others (a window's buffers are undefined after a
-// swap). Windows without an X window receive the scaled pixels through the window system.
+// The picture is read back once: into an image the X server takes (shared memory where it can) for
+// X windows, else into memory handed to the window system for windows without an X window. A
+// picture presented to a part of a window leaves the rest of the window as it was.
 #pragma once
 
 #include "d3d8/D3D8Types.h"
 #include "d3d8/EglContext.h"
 #include "d3d8/Gl.h"
+#include "d3d8/X11WindowImage.h"
 
 #include <cstdint>
 #include <map>
@@ -19,6 +20,7 @@ namespace korvelin::d3d {
 class Presenter {
 public:
     explicit Presenter(EglContext& context) : context_(context) {}
+    ~Presenter();
     Presenter(const Presenter&) = delete;
     Presenter& operator=(const Presenter&) = delete;
 
@@ -27,33 +29,23 @@ public:
     // bindings and colour mask are left changed.
     HRESULT Present(GLuint backBuffer, D3DFORMAT format, const RECT& source, HWND window, const RECT* destRect);
 
-    // Deletes the OpenGL objects (context current) and the window surfaces.
+    // Deletes the OpenGL objects (context current) and what the windows were given.
     void Release(bool contextCurrent);
 
     // True while the presenter keeps resources for the window.
     bool Holds(HWND window) const { return windows_.count(window) != 0; }
-    // Drops the window's surface and picture. Without the context current the OpenGL objects are
-    // deleted at the next presentation.
-    void ForgetWindow(HWND window, bool contextCurrent);
+    // Drops what the presenter keeps for the window.
+    void ForgetWindow(HWND window);
     // Windows the presenter keeps resources for.
     size_t WindowCount() const { return windows_.size(); }
 
 private:
-    struct WindowTarget {
-        EGLSurface surface = EGL_NO_SURFACE;
-        unsigned long xid = 0;  // the X window the surface was made on
-        GLuint shadowTexture = 0;
-        GLuint shadowFramebuffer = 0;
-        UINT width = 0;
-        UINT height = 0;
-    };
-
-    void DeleteForgottenObjects();
-    // Binds the read framebuffer with `backBuffer` as its colour; false when it cannot be read.
+    // Binds the read framebuffer to a width x height picture of `source`: the back buffer itself
+    // when the sizes agree, else a scaled copy; (x, y) is where the picture starts there.
+    bool BindForReading(GLuint backBuffer, const RECT& source, UINT width, UINT height, GLint* x, GLint* y);
     bool AttachForReading(GLuint backBuffer);
-    bool Blit(GLuint backBuffer, const RECT& source, GLuint drawFramebuffer, const RECT& dest);
-    HRESULT PresentToX11(GLuint backBuffer, const RECT& source, HWND window, unsigned long xid, const SIZE& client,
-                         const RECT& dest);
+    HRESULT PresentToX11(const RECT& source, HWND window, unsigned long xid, const RECT& dest, GLuint backBuffer,
+                         D3DFORMAT format, void* nativeDisplay);
 
     EglContext& context_;
     GLuint readFramebuffer_ = 0;
@@ -62,10 +54,8 @@ private:
     UINT scratchWidth_ = 0;
     UINT scratchHeight_ = 0;
     std::vector<uint32_t> readBack_;  // pixels read back for windows without an X window
-    std::map<HWND, std::unique_ptr<WindowTarget>> windows_;
-    // Objects of forgotten windows, deleted when the context is next current here.
-    std::vector<GLuint> forgottenTextures_;
-    std::vector<GLuint> forgottenFramebuffers_;
+    std::unique_ptr<X11WindowImage> x11_;
+    std::map<HWND, X11WindowImage::Window*> windows_;
 };
 
 }  // namespace korvelin::d3d

@@ -1,6 +1,8 @@
-// Presenting through an EGL window surface on an X window.
+// Presenting into X windows: the read-back picture put into the window, with and without shared
+// memory.
 #include "d3d8/D3D8.h"
 #include "d3d8/WindowSystem.h"
+#include "d3d8/X11WindowImage.h"
 #include "win32/kernel/Modules.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +50,18 @@ private:
     Window window_;
 };
 
+Window MappedWindow(Display* display, int width, int height)
+{
+    const int screen = DefaultScreen(display);
+    Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
+                                        static_cast<unsigned>(height), 0, 0, 0);
+    XSelectInput(display, window, StructureNotifyMask);
+    XMapWindow(display, window);
+    for (XEvent event{}; event.type != MapNotify;)
+        XNextEvent(display, &event);
+    return window;
+}
+
 unsigned long PixelAt(Display* display, Window window, int x, int y)
 {
     XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
@@ -67,12 +81,7 @@ TEST(X11Present, PresentReachesTheWindowAndKeepsWhatWasPresentedBefore)
     // The EGL display made on this connection stays for the life of the process, so does it.
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(nullptr, display);
-    const int screen = DefaultScreen(display);
-    Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 64, 48, 0, 0, 0);
-    XSelectInput(display, window, StructureNotifyMask);
-    XMapWindow(display, window);
-    for (XEvent event{}; event.type != MapNotify;)
-        XNextEvent(display, &event);
+    Window window = MappedWindow(display, 64, 48);
 
     X11WindowSystem windows(display, window);
     korvelin::d3d::InstallWindowSystem(&windows);
@@ -113,4 +122,42 @@ TEST(X11Present, PresentReachesTheWindowAndKeepsWhatWasPresentedBefore)
     korvelin::d3d::InstallWindowSystem(nullptr);
     XDestroyWindow(display, window);
     XSync(display, False);
+}
+
+TEST(X11Present, PicturesReachTheWindowThroughSharedMemoryAndWithout)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display";
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(nullptr, display);
+    Window window = MappedWindow(display, 32, 16);
+    for (const bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "shared memory" : "XPutImage");
+        korvelin::d3d::X11WindowImage images(display, shared);
+        korvelin::d3d::X11WindowImage::Window* target = images.Describe(window);
+        ASSERT_NE(nullptr, target);
+        // Two pictures in a row through the same memory: the second must not spoil the first
+        // while the server may still be reading it, and each lands where it is put.
+        for (const uint32_t colour : {0x00102030u, 0x00a0b0c0u}) {
+            uint8_t* pixels = images.Pixels(target, 10, 5);
+            ASSERT_NE(nullptr, pixels);
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 10; ++x)
+                    reinterpret_cast<uint32_t*>(pixels + y * images.Pitch())[x] = x == 0 && y == 0 ? 0x00ff0000u : colour;
+            const int at = colour == 0x00102030u ? 2 : 20;
+            ASSERT_TRUE(images.Put(target, at, 3, 10, 5, true));
+        }
+        if (!shared) {
+            EXPECT_FALSE(images.SharesMemory());
+        }
+        XSync(display, False);
+        EXPECT_EQ(0xff0000u, PixelAt(display, window, 2, 3));
+        EXPECT_EQ(0x102030u, PixelAt(display, window, 11, 7));
+        EXPECT_EQ(0xff0000u, PixelAt(display, window, 20, 3));
+        EXPECT_EQ(0xa0b0c0u, PixelAt(display, window, 29, 7));
+        EXPECT_EQ(0u, PixelAt(display, window, 1, 2)) << "outside what was put";
+        images.Forget(target);
+    }
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
 }
