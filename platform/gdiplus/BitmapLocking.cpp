@@ -58,9 +58,12 @@ Status Bitmap::LockBits(const Rect* rect, UINT flags, PixelFormat format, Bitmap
     }
     if (!lock->direct && (flags & ImageLockModeRead)) {
         const size_t offset = static_cast<size_t>(r.X) * BytesPerPixel(px.format());
-        for (int y = 0; y < r.Height; ++y)
-            ConvertRow(px.format(), px.row(r.Y + y) + offset, format,
-                       lock->scan0 + static_cast<ptrdiff_t>(y) * lock->stride, r.Width);
+        for (int y = 0; y < r.Height; ++y) {
+            BYTE* row = lock->scan0 + static_cast<ptrdiff_t>(y) * lock->stride;
+            ConvertRow(px.format(), px.row(r.Y + y) + offset, format, row, r.Width);
+            if (lock->temp)
+                std::memset(row + rowBytes, 0, static_cast<size_t>(lock->stride) - rowBytes);  // row padding
+        }
     }
     data->Width = static_cast<UINT>(r.Width);
     data->Height = static_cast<UINT>(r.Height);

@@ -439,8 +439,8 @@ TEST(ImageFilter, BoxHalvingTakesTheMeanRoundedHalfUpInEveryChannel)
         d3dx8::ArgbImage image;
         image.width = c.width;
         image.height = c.height;
-        image.pixels = c.pixels;
+        image.pixels.assign(c.pixels.begin(), c.pixels.end());
         const d3dx8::ArgbImage half = d3dx8::ResampleImage(image, c.targetWidth, c.targetHeight, D3DX_FILTER_BOX);
-        EXPECT_EQ(c.expected, half.pixels) << c.width << " x " << c.height;
+        EXPECT_EQ(c.expected, std::vector<uint32_t>(half.pixels.begin(), half.pixels.end())) << c.width << " x " << c.height;
     }
 }
