@@ -152,13 +152,14 @@ float FloatState(IDirect3DDevice8* device, D3DRENDERSTATETYPE state)
     return f;
 }
 
-// The lights, ambient and fog the device was left with by the viewer's last frame.
-void CopyLighting(IDirect3DDevice8* device, PlainLighting& lighting)
+// The lights, ambient and fog the device was left with by the viewer's last frame. The pass puts
+// its `lightCount` lights into the first slots (enabled around each object's draw when cells
+// choose the lights, so they are read whether enabled now or not).
+void CopyLighting(IDirect3DDevice8* device, DWORD lightCount, PlainLighting& lighting)
 {
-    for (DWORD i = 0; i < 64 && lighting.count < kMaxPlainLights; ++i) {
-        BOOL enabled = FALSE;
+    for (DWORD i = 0; i < lightCount && lighting.count < kMaxPlainLights; ++i) {
         D3DLIGHT8 light{};
-        if (FAILED(device->GetLightEnable(i, &enabled)) || !enabled || FAILED(device->GetLight(i, &light)))
+        if (FAILED(device->GetLight(i, &light)))
             continue;
         const int n = lighting.count++;
         const bool directional = light.Type == D3DLIGHT_DIRECTIONAL;
@@ -279,7 +280,8 @@ void CopyScene(const std::vector<Object_*>& objects, PlainScene& scene)
 
 // Per-vertex lighting as the fixed-function pipeline does it: lights in world space with their
 // attenuation, specular only for materials that have it, then texture, specular and linear fog
-// per pixel. The picture is drawn with rows top first, as Direct3D's (and the viewer's) are.
+// per pixel. The recorded matrices put the picture's top row first in OpenGL's memory, as the
+// viewer's back buffer holds it.
 const char* kVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -341,7 +343,6 @@ void main() {
     vTexCoord = aTexCoord;
     gl_Position = uViewProj * vec4(world, 1.0);
     vDepth = gl_Position.w;
-    gl_Position.y = -gl_Position.y;
     gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
 }
 )";
@@ -537,7 +538,9 @@ public:
         glViewport(0, 0, kWidth, kHeight);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
-        glCullFace(GL_BACK);
+        // The recorded matrices turn the picture upside down against OpenGL's window: its front
+        // faces wind the other way.
+        glCullFace(GL_FRONT);
         m_pixels.resize(size_t(kWidth) * kHeight * 4);
         return true;
     }
@@ -857,7 +860,10 @@ int main(int argc, char* argv[])
                 ReleaseView(&view);
             }
             CopyScene(scene->objects, plain);
-            CopyLighting(GetPrimaryDevice(), plain.lighting);
+            // The viewer's four standard lights, or the scene's own when it has some and asks for them.
+            const DWORD lightCount =
+                scene->standardLight || scene->lights.empty() ? 4 : DWORD(scene->lights.size());
+            CopyLighting(GetPrimaryDevice(), lightCount, plain.lighting);
             PlainRenderer* renderer = nullptr;
             bool created = false;
             worker.Run([&] {
