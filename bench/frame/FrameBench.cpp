@@ -282,6 +282,8 @@ void CopyScene(const std::vector<Object_*>& objects, PlainScene& scene)
 // attenuation, specular only for materials that have it, then texture, specular and linear fog
 // per pixel. The recorded matrices put the picture's top row first in OpenGL's memory, as the
 // viewer's back buffer holds it.
+// The lights' code is written out when the program is made (@LIGHTS@, one block per light with its
+// kind and attenuation known), as any renderer made for this scene's lights would.
 const char* kVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -291,7 +293,6 @@ uniform mat4 uViewProj;
 uniform vec3 uEye;
 uniform vec3 uViewDirection;
 uniform bool uLocalViewer;
-uniform int uLightCount;
 uniform vec4 uLightPosition[8];
 uniform vec4 uLightDiffuse[8];
 uniform vec4 uLightSpecular[8];
@@ -315,30 +316,7 @@ void main() {
     vec3 ambient = uGlobalAmbient.rgb;
     vec3 diffuse = vec3(0.0);
     vec3 specular = vec3(0.0);
-    for (int i = 0; i < uLightCount; ++i) {
-        vec3 L;
-        float scale = 1.0;
-        if (uLightPosition[i].w == 0.0) {
-            L = -uLightPosition[i].xyz;
-        } else {
-            vec3 toLight = uLightPosition[i].xyz - world;
-            float d = length(toLight);
-            L = toLight / d;
-            vec4 a = uLightAttenuation[i];
-            scale = d <= a.w ? 1.0 / (a.x + a.y * d + a.z * d * d) : 0.0;
-        }
-        ambient += uLightAmbient[i].rgb * scale;
-        float NdotL = dot(normal, L);
-        if (NdotL > 0.0) {
-            diffuse += uLightDiffuse[i].rgb * NdotL * scale;
-            if (uSpecularOn) {
-                float NdotH = dot(normal, normalize(toEye + L));
-                if (NdotH > 0.0)
-                    specular += uLightSpecular[i].rgb * pow(NdotH, uPower) * scale;
-            }
-        }
-    }
-    vColour = vec4(clamp(uEmissive.rgb + uAmbient.rgb * ambient + uDiffuse.rgb * diffuse, 0.0, 1.0), uDiffuse.a);
+@LIGHTS@    vColour = vec4(clamp(uEmissive.rgb + uAmbient.rgb * ambient + uDiffuse.rgb * diffuse, 0.0, 1.0), uDiffuse.a);
     vSpecular = clamp(uSpecular.rgb * specular, 0.0, 1.0);
     vTexCoord = aTexCoord;
     gl_Position = uViewProj * vec4(world, 1.0);
@@ -359,7 +337,9 @@ uniform vec4 uFogColour;
 uniform vec2 uFogStartEnd;
 out vec4 fragColour;
 void main() {
-    vec4 colour = uTextured ? vColour * texture(uTexture, vTexCoord) : vColour;
+    vec4 colour = vColour;
+    if (uTextured)
+        colour *= texture(uTexture, vTexCoord);
     colour.rgb = clamp(colour.rgb + vSpecular, 0.0, 1.0);
     if (uFog) {
         float f = clamp((uFogStartEnd.y - vDepth) / (uFogStartEnd.y - uFogStartEnd.x), 0.0, 1.0);
@@ -368,6 +348,37 @@ void main() {
     fragColour = colour;
 }
 )";
+
+std::string LightCode(const PlainLighting& lighting)
+{
+    std::string code;
+    for (int i = 0; i < lighting.count; ++i) {
+        const std::string n = std::to_string(i);
+        code += "    {\n";
+        if (lighting.position[i][3] == 0.0f) {
+            code += "        vec3 L = -uLightPosition[" + n + "].xyz;\n        float scale = 1.0;\n";
+        } else {
+            code += "        vec3 toLight = uLightPosition[" + n + "].xyz - world;\n";
+            code += "        float d = length(toLight);\n        vec3 L = toLight / d;\n";
+            code += "        vec4 a = uLightAttenuation[" + n + "];\n";
+            const float* a = lighting.attenuation[i];
+            if (a[0] == 1.0f && a[1] == 0.0f && a[2] == 0.0f)
+                code += "        float scale = d <= a.w ? 1.0 : 0.0;\n";
+            else
+                code += "        float scale = d <= a.w ? 1.0 / (a.x + a.y * d + a.z * d * d) : 0.0;\n";
+        }
+        code += "        ambient += uLightAmbient[" + n + "].rgb * scale;\n";
+        code += "        float NdotL = dot(normal, L);\n";
+        code += "        if (NdotL > 0.0) {\n";
+        code += "            diffuse += uLightDiffuse[" + n + "].rgb * NdotL * scale;\n";
+        code += "            if (uSpecularOn) {\n";
+        code += "                float NdotH = dot(normal, normalize(toEye + L));\n";
+        code += "                if (NdotH > 0.0)\n";
+        code += "                    specular += uLightSpecular[" + n + "].rgb * pow(NdotH, uPower) * scale;\n";
+        code += "            }\n        }\n    }\n";
+    }
+    return code;
+}
 
 // The picture handed to an X window of its own, as the viewer's is: read back once into the same
 // kind of shared-memory image and put to the window.
@@ -465,8 +476,10 @@ public:
         m_handOver = std::getenv("DISPLAY") != nullptr;
 
         m_program = glCreateProgram();
-        for (auto [type, source] :
-             {std::pair{GL_VERTEX_SHADER, kVertexShader}, std::pair{GL_FRAGMENT_SHADER, kFragmentShader}}) {
+        std::string vertexSource = kVertexShader;
+        vertexSource.replace(vertexSource.find("@LIGHTS@"), 8, LightCode(m_scene.lighting));
+        for (auto [type, source] : {std::pair{GL_VERTEX_SHADER, vertexSource.c_str()},
+                                    std::pair{GL_FRAGMENT_SHADER, kFragmentShader}}) {
             GLuint shader = glCreateShader(type);
             glShaderSource(shader, 1, &source, nullptr);
             glCompileShader(shader);
@@ -492,7 +505,6 @@ public:
         m_specularOn = at("uSpecularOn");
         m_textured = at("uTextured");
         const PlainLighting& l = m_scene.lighting;
-        glUniform1i(at("uLightCount"), l.count);
         glUniform4fv(at("uLightPosition"), kMaxPlainLights, &l.position[0][0]);
         glUniform4fv(at("uLightDiffuse"), kMaxPlainLights, &l.diffuse[0][0]);
         glUniform4fv(at("uLightSpecular"), kMaxPlainLights, &l.specular[0][0]);
