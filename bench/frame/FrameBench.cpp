@@ -17,8 +17,9 @@
 //
 // "generated" is a scene of 1,000 objects of 500 triangles each (ten models, a hundred copies).
 // --pictures writes nine frames of the viewer's orbit per scene (every 40th, the back buffer as
-// drawn) and the last frame of both sides as PPM files: bench/compare-pictures tells whether two
-// builds draw the same, and the two last frames show that both sides draw the same scene.
+// drawn, animations on a clock of 33 ms a frame) and the last frame of both sides as PPM files:
+// bench/compare-pictures tells whether two builds draw the same, and the two last frames show that
+// both sides draw the same scene.
 #include "bench/common/GeneratedModels.h"
 #include "bench/common/HeadlessViewer.h"
 #include "d3d8/Statistics.h"
@@ -34,6 +35,7 @@
 #include "engine/render/Texture_.h"
 #include "win32/gdi/Bitmap.h"
 #include "win32/gdi/Gdi.h"
+#include "player/viewer/ViewerClock.h"
 #include "player/viewer/ViewerScene.h"
 #include "win32/backend/select/BackendSelection.h"
 
@@ -760,6 +762,18 @@ std::string BaseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A clock that moves by one frame of the viewer's cycle each time it is told: the orbit frames then
+// show every animation at the same moment in every run.
+class FrameClock final : public IViewerClock {
+public:
+    DWORD GetTickCount() override { return m_ticks; }
+    void Sleep(DWORD milliseconds) override { m_ticks += milliseconds; }
+    void Advance() { m_ticks += 33; }
+
+private:
+    DWORD m_ticks = 1000;
+};
+
 // The viewer's picture as drawn into its back buffer (its window's part): 0x00RRGGBB, rows top first.
 std::vector<uint32_t> BackBufferPicture()
 {
@@ -929,14 +943,19 @@ int main(int argc, char* argv[])
                 if (!pictures.empty()) {
                     // Nine frames of the orbit as the viewer draws them, and the last of both sides.
                     const std::string base = pictures + "/" + BaseName(name);
+                    FrameClock clock;
+                    SetViewerClock(&clock);
+                    viewer->RestartAnimationClock();
                     scene->camera = start;
                     scene->viewUpdateNeeded = 1;
                     for (int f = 0; f < kFrames; ++f) {
+                        clock.Advance();
                         orbit(f);
                         if (f % 40 == 0)
                             WritePpm(base + ".ours." + std::to_string(f) + ".ppm", kWidth, kHeight, BackBufferPicture());
                     }
                     WritePpm(base + ".ours.ppm", kWidth, kHeight, BackBufferPicture());
+                    SetViewerClock(nullptr);
                     worker.Run([&] {
                         std::vector<uint32_t> plainPixels(size_t(kWidth) * kHeight);
                         const uint8_t* bgra = renderer->Pixels();
