@@ -3,19 +3,27 @@
 // Frame time of a rotate drag: the viewer's window of 1280 x 720 orbits the camera by one degree per
 // frame for 360 frames and renders each frame at once (camera, view, standard lights, the render
 // pass, the picture handed to the window). Beside it, in the same program, a plain OpenGL renderer
-// draws the same triangles with the same textures and view matrices into a framebuffer of the same
-// size and reads the picture back, as handing it to a window does. Runs alternate; one line per
-// scene with the median milliseconds per frame of both and their ratio last.
+// does the same visible work and hands its picture over the same way: the same triangles with the
+// same textures, view matrices, materials (diffuse, ambient, emissive, and specular where a material
+// has it), lights with their attenuation, back-face culling, global ambient, fog and background
+// colour, into a framebuffer of the same size, read back once and put to an X window of its own
+// (shared memory) as the viewer's picture is; without an X display both only read back. Runs
+// alternate; one line per scene with the median milliseconds per frame of both and their ratio
+// last.
 //
 // A scene with mirrors (the sample's pool) gets a second line without reflections: the viewer
 // draws them in a stencil pass and a reflected pass of their own, which the plain renderer does
 // not, so only that line compares the same picture on both sides.
 //
 // "generated" is a scene of 1,000 objects of 500 triangles each (ten models, a hundred copies).
-// --pictures writes the last frame of both sides as PPM files, to see that they draw the same.
+// --pictures writes nine frames of the viewer's orbit per scene (every 40th, the back buffer as
+// drawn, animations on a clock of 33 ms a frame) and the last frame of both sides as PPM files:
+// bench/compare-pictures tells whether two builds draw the same, and the two last frames show that
+// both sides draw the same scene.
 #include "bench/common/GeneratedModels.h"
 #include "bench/common/HeadlessViewer.h"
 #include "d3d8/Statistics.h"
+#include "d3d8/X11WindowImage.h"
 #include "engine/core/View_.h"
 #include "engine/import/ModelFileEntry.h"
 #include "engine/render/DeviceModelData.h"
@@ -28,7 +36,9 @@
 #include "engine/render/Texture_.h"
 #include "win32/gdi/Bitmap.h"
 #include "win32/gdi/Gdi.h"
+#include "player/viewer/ViewerClock.h"
 #include "player/viewer/ViewerScene.h"
+#include "win32/backend/select/BackendSelection.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <EGL/egl.h>
@@ -51,6 +61,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -77,6 +89,11 @@ struct PlainBatch {
     int mesh = 0;  // index into PlainScene::meshes
     uint32_t firstIndex = 0, indexCount = 0;
     float diffuse[4] = {1, 1, 1, 1};
+    float ambient[4] = {1, 1, 1, 1};
+    float specular[4] = {0, 0, 0, 0};
+    float emissive[4] = {0, 0, 0, 0};
+    float power = 0;
+    bool twoSided = false;
     int texture = -1;  // index into PlainScene::textures
 };
 
@@ -90,14 +107,86 @@ struct PlainObject {
     std::vector<PlainBatch> batches;
 };
 
+constexpr int kMaxPlainLights = 8;
+
+// What the viewer's frames are lit and fogged with, read from the device after a frame.
+struct PlainLighting {
+    int count = 0;
+    float position[kMaxPlainLights][4] = {};   // w 0: a directional light, xyz its direction
+    float diffuse[kMaxPlainLights][4] = {};
+    float specular[kMaxPlainLights][4] = {};
+    float ambient[kMaxPlainLights][4] = {};
+    float attenuation[kMaxPlainLights][4] = {};  // constant, linear, quadratic, range
+    float globalAmbient[4] = {};
+    bool localViewer = true;
+    bool fog = false;
+    float fogColour[4] = {};
+    float fogStartEnd[2] = {};
+    float background[4] = {58 / 255.0f, 110 / 255.0f, 165 / 255.0f, 1.0f};
+};
+
 struct PlainScene {
     std::vector<PlainMesh> meshes;
     std::vector<PlainTexture> textures;
     std::vector<PlainObject> objects;
-    float lightPosition[4][3];
-    float lightColour[4][3];
+    PlainLighting lighting;
     std::vector<std::array<float, 16>> viewProjections;  // one per frame, Direct3D conventions
+    std::vector<std::array<float, 3>> eyes;              // one per frame
+    std::vector<std::array<float, 3>> viewDirections;    // one per frame, unit length
 };
+
+void ColourOf(const D3DCOLORVALUE& c, float out[4])
+{
+    out[0] = c.r, out[1] = c.g, out[2] = c.b, out[3] = c.a;
+}
+
+void ColourOf(D3DCOLOR c, float out[4])
+{
+    out[0] = float((c >> 16) & 0xff) / 255.0f, out[1] = float((c >> 8) & 0xff) / 255.0f;
+    out[2] = float(c & 0xff) / 255.0f, out[3] = float(c >> 24) / 255.0f;
+}
+
+float FloatState(IDirect3DDevice8* device, D3DRENDERSTATETYPE state)
+{
+    DWORD value = 0;
+    device->GetRenderState(state, &value);
+    float f = 0;
+    std::memcpy(&f, &value, sizeof f);
+    return f;
+}
+
+// The lights, ambient and fog the device was left with by the viewer's last frame. The pass puts
+// its `lightCount` lights into the first slots (enabled around each object's draw when cells
+// choose the lights, so they are read whether enabled now or not).
+void CopyLighting(IDirect3DDevice8* device, DWORD lightCount, PlainLighting& lighting)
+{
+    for (DWORD i = 0; i < lightCount && lighting.count < kMaxPlainLights; ++i) {
+        D3DLIGHT8 light{};
+        if (FAILED(device->GetLight(i, &light)))
+            continue;
+        const int n = lighting.count++;
+        const bool directional = light.Type == D3DLIGHT_DIRECTIONAL;
+        const D3DVECTOR& v = directional ? light.Direction : light.Position;
+        lighting.position[n][0] = v.x, lighting.position[n][1] = v.y, lighting.position[n][2] = v.z;
+        lighting.position[n][3] = directional ? 0.0f : 1.0f;
+        ColourOf(light.Diffuse, lighting.diffuse[n]);
+        ColourOf(light.Specular, lighting.specular[n]);
+        ColourOf(light.Ambient, lighting.ambient[n]);
+        lighting.attenuation[n][0] = light.Attenuation0, lighting.attenuation[n][1] = light.Attenuation1;
+        lighting.attenuation[n][2] = light.Attenuation2, lighting.attenuation[n][3] = light.Range;
+    }
+    DWORD value = 0;
+    device->GetRenderState(D3DRS_AMBIENT, &value);
+    ColourOf(D3DCOLOR(value), lighting.globalAmbient);
+    device->GetRenderState(D3DRS_LOCALVIEWER, &value);
+    lighting.localViewer = value != 0;
+    device->GetRenderState(D3DRS_FOGENABLE, &value);
+    lighting.fog = value != 0;
+    device->GetRenderState(D3DRS_FOGCOLOR, &value);
+    ColourOf(D3DCOLOR(value), lighting.fogColour);
+    lighting.fogStartEnd[0] = FloatState(device, D3DRS_FOGSTART);
+    lighting.fogStartEnd[1] = FloatState(device, D3DRS_FOGEND);
+}
 
 int CopyTexture(Texture_* texture, std::map<Texture_*, int>& known, PlainScene& scene)
 {
@@ -175,8 +264,12 @@ void CopyScene(const std::vector<Object_*>& objects, PlainScene& scene)
             batch.firstIndex = uint32_t(part.firstFace) * 3;
             batch.indexCount = uint32_t(part.faceCount) * 3;
             if (Material_* material = part.material) {
-                const D3DCOLORVALUE& d = material->m_d3d.Diffuse;
-                batch.diffuse[0] = d.r, batch.diffuse[1] = d.g, batch.diffuse[2] = d.b, batch.diffuse[3] = d.a;
+                ColourOf(material->m_d3d.Diffuse, batch.diffuse);
+                ColourOf(material->m_d3d.Ambient, batch.ambient);
+                ColourOf(material->m_d3d.Specular, batch.specular);
+                ColourOf(material->m_d3d.Emissive, batch.emissive);
+                batch.power = material->m_d3d.Power;
+                batch.twoSided = (material->m_flags & MATERIAL_TWO_SIDED) != 0;
                 batch.texture = CopyTexture(material->GetTexture(), textures, scene);
             }
             plain.batches.push_back(batch);
@@ -188,38 +281,166 @@ void CopyScene(const std::vector<Object_*>& objects, PlainScene& scene)
 
 // ---- The plain OpenGL renderer, on a thread and context of its own ----
 
+// Per-vertex lighting as the fixed-function pipeline does it: lights in world space with their
+// attenuation, specular only for materials that have it, then texture, specular and linear fog
+// per pixel. The recorded matrices put the picture's top row first in OpenGL's memory, as the
+// viewer's back buffer holds it.
+// The lights' code is written out when the program is made (@LIGHTS@, one block per light with its
+// kind and attenuation known), as any renderer made for this scene's lights would.
 const char* kVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aTexCoord;
 uniform mat4 uWorld;
 uniform mat4 uViewProj;
-uniform vec3 uLightPosition[4];
-uniform vec3 uLightColour[4];
+uniform vec3 uEye;
+uniform vec3 uViewDirection;
+uniform bool uLocalViewer;
+uniform vec4 uLightPosition[8];
+uniform vec4 uLightDiffuse[8];
+uniform vec4 uLightSpecular[8];
+uniform vec4 uLightAmbient[8];
+uniform vec4 uLightAttenuation[8];
+uniform vec4 uGlobalAmbient;
 uniform vec4 uDiffuse;
+uniform vec4 uAmbient;
+uniform vec4 uSpecular;
+uniform vec4 uEmissive;
+uniform float uPower;
+uniform bool uSpecularOn;
 out vec4 vColour;
+out vec3 vSpecular;
 out vec2 vTexCoord;
+out float vDepth;
 void main() {
-    vec4 world = uWorld * vec4(aPosition, 1.0);
-    vec3 normal = normalize((uWorld * vec4(aNormal, 0.0)).xyz);
-    vec3 light = vec3(0.2);
-    for (int i = 0; i < 4; ++i)
-        light += uLightColour[i] * max(dot(normal, normalize(uLightPosition[i] - world.xyz)), 0.0);
-    vColour = vec4(min(light, vec3(1.0)) * uDiffuse.rgb, uDiffuse.a);
+    vec3 world = (uWorld * vec4(aPosition, 1.0)).xyz;
+    vec3 normal = normalize(mat3(uWorld) * aNormal);
+    vec3 toEye = uLocalViewer ? normalize(uEye - world) : -uViewDirection;
+    vec3 ambient = uGlobalAmbient.rgb;
+    vec3 diffuse = vec3(0.0);
+    vec3 specular = vec3(0.0);
+@LIGHTS@    vColour = vec4(clamp(uEmissive.rgb + uAmbient.rgb * ambient + uDiffuse.rgb * diffuse, 0.0, 1.0), uDiffuse.a);
+    vSpecular = clamp(uSpecular.rgb * specular, 0.0, 1.0);
     vTexCoord = aTexCoord;
-    gl_Position = uViewProj * world;
+    gl_Position = uViewProj * vec4(world, 1.0);
+    vDepth = gl_Position.w;
     gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
 }
 )";
 
 const char* kFragmentShader = R"(#version 330 core
 in vec4 vColour;
+in vec3 vSpecular;
 in vec2 vTexCoord;
+in float vDepth;
 uniform sampler2D uTexture;
 uniform bool uTextured;
+uniform bool uFog;
+uniform vec4 uFogColour;
+uniform vec2 uFogStartEnd;
 out vec4 fragColour;
-void main() { fragColour = uTextured ? vColour * texture(uTexture, vTexCoord) : vColour; }
+void main() {
+    vec4 colour = vColour;
+    if (uTextured)
+        colour *= texture(uTexture, vTexCoord);
+    colour.rgb = clamp(colour.rgb + vSpecular, 0.0, 1.0);
+    if (uFog) {
+        float f = clamp((uFogStartEnd.y - vDepth) / (uFogStartEnd.y - uFogStartEnd.x), 0.0, 1.0);
+        colour.rgb = mix(uFogColour.rgb, colour.rgb, f);
+    }
+    fragColour = colour;
+}
 )";
+
+std::string LightCode(const PlainLighting& lighting)
+{
+    std::string code;
+    for (int i = 0; i < lighting.count; ++i) {
+        const std::string n = std::to_string(i);
+        code += "    {\n";
+        if (lighting.position[i][3] == 0.0f) {
+            code += "        vec3 L = -uLightPosition[" + n + "].xyz;\n        float scale = 1.0;\n";
+        } else {
+            code += "        vec3 toLight = uLightPosition[" + n + "].xyz - world;\n";
+            code += "        float d = length(toLight);\n        vec3 L = toLight / d;\n";
+            code += "        vec4 a = uLightAttenuation[" + n + "];\n";
+            const float* a = lighting.attenuation[i];
+            if (a[0] == 1.0f && a[1] == 0.0f && a[2] == 0.0f)
+                code += "        float scale = d <= a.w ? 1.0 : 0.0;\n";
+            else
+                code += "        float scale = d <= a.w ? 1.0 / (a.x + a.y * d + a.z * d * d) : 0.0;\n";
+        }
+        code += "        ambient += uLightAmbient[" + n + "].rgb * scale;\n";
+        code += "        float NdotL = dot(normal, L);\n";
+        code += "        if (NdotL > 0.0) {\n";
+        code += "            diffuse += uLightDiffuse[" + n + "].rgb * NdotL * scale;\n";
+        code += "            if (uSpecularOn) {\n";
+        code += "                float NdotH = dot(normal, normalize(toEye + L));\n";
+        code += "                if (NdotH > 0.0)\n";
+        code += "                    specular += uLightSpecular[" + n + "].rgb * pow(NdotH, uPower) * scale;\n";
+        code += "            }\n        }\n    }\n";
+    }
+    return code;
+}
+
+// The picture handed to an X window of its own, as the viewer's is: read back once into the same
+// kind of shared-memory image and put to the window.
+class PlainWindow {
+public:
+    ~PlainWindow()
+    {
+        if (m_images && m_target)
+            m_images->Forget(m_target);
+        m_images.reset();
+        if (m_display) {
+            XDestroyWindow(m_display, m_window);
+            XCloseDisplay(m_display);
+        }
+    }
+
+    bool Open(int width, int height)
+    {
+        m_display = XOpenDisplay(nullptr);
+        if (!m_display)
+            return false;
+        const int screen = DefaultScreen(m_display);
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        m_window = XCreateWindow(m_display, RootWindow(m_display, screen), 0, 0, unsigned(width), unsigned(height), 0,
+                                 CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+        XSelectInput(m_display, m_window, StructureNotifyMask);
+        XMapWindow(m_display, m_window);
+        for (XEvent event{}; event.type != MapNotify;)
+            XNextEvent(m_display, &event);
+        m_images = std::make_unique<korvelin::d3d::X11WindowImage>(m_display);
+        m_target = m_images->Describe(m_window);
+        Lower();
+        return m_target != nullptr;
+    }
+
+    // Memory for the picture, and putting it to the window.
+    uint8_t* Pixels(int width, int height) { return m_images->Pixels(m_target, width, height); }
+    int Pitch() const { return m_images->Pitch(); }
+    void Put(int width, int height) { m_images->Put(m_target, 0, 0, width, height, true); }
+
+    // The window on top while its side is measured, at the bottom while the viewer's is.
+    void Raise()
+    {
+        XRaiseWindow(m_display, m_window);
+        XSync(m_display, False);
+    }
+    void Lower()
+    {
+        XLowerWindow(m_display, m_window);
+        XSync(m_display, False);
+    }
+
+private:
+    Display* m_display = nullptr;
+    Window m_window = 0;
+    std::unique_ptr<korvelin::d3d::X11WindowImage> m_images;
+    korvelin::d3d::X11WindowImage::Window* m_target = nullptr;
+};
 
 class PlainRenderer {
 public:
@@ -253,9 +474,15 @@ public:
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
 
+        if (std::getenv("DISPLAY") && !m_window.Open(kWidth, kHeight))
+            return false;
+        m_handOver = std::getenv("DISPLAY") != nullptr;
+
         m_program = glCreateProgram();
-        for (auto [type, source] :
-             {std::pair{GL_VERTEX_SHADER, kVertexShader}, std::pair{GL_FRAGMENT_SHADER, kFragmentShader}}) {
+        std::string vertexSource = kVertexShader;
+        vertexSource.replace(vertexSource.find("@LIGHTS@"), 8, LightCode(m_scene.lighting));
+        for (auto [type, source] : {std::pair{GL_VERTEX_SHADER, vertexSource.c_str()},
+                                    std::pair{GL_FRAGMENT_SHADER, kFragmentShader}}) {
             GLuint shader = glCreateShader(type);
             glShaderSource(shader, 1, &source, nullptr);
             glCompileShader(shader);
@@ -268,13 +495,30 @@ public:
         if (!linked)
             return false;
         glUseProgram(m_program);
-        m_world = glGetUniformLocation(m_program, "uWorld");
-        m_viewProj = glGetUniformLocation(m_program, "uViewProj");
-        m_diffuse = glGetUniformLocation(m_program, "uDiffuse");
-        m_textured = glGetUniformLocation(m_program, "uTextured");
-        glUniform3fv(glGetUniformLocation(m_program, "uLightPosition"), 4, &m_scene.lightPosition[0][0]);
-        glUniform3fv(glGetUniformLocation(m_program, "uLightColour"), 4, &m_scene.lightColour[0][0]);
-        glUniform1i(glGetUniformLocation(m_program, "uTexture"), 0);
+        const auto at = [this](const char* name) { return glGetUniformLocation(m_program, name); };
+        m_world = at("uWorld");
+        m_viewProj = at("uViewProj");
+        m_eye = at("uEye");
+        m_viewDirection = at("uViewDirection");
+        m_diffuse = at("uDiffuse");
+        m_ambient = at("uAmbient");
+        m_specular = at("uSpecular");
+        m_emissive = at("uEmissive");
+        m_power = at("uPower");
+        m_specularOn = at("uSpecularOn");
+        m_textured = at("uTextured");
+        const PlainLighting& l = m_scene.lighting;
+        glUniform4fv(at("uLightPosition"), kMaxPlainLights, &l.position[0][0]);
+        glUniform4fv(at("uLightDiffuse"), kMaxPlainLights, &l.diffuse[0][0]);
+        glUniform4fv(at("uLightSpecular"), kMaxPlainLights, &l.specular[0][0]);
+        glUniform4fv(at("uLightAmbient"), kMaxPlainLights, &l.ambient[0][0]);
+        glUniform4fv(at("uLightAttenuation"), kMaxPlainLights, &l.attenuation[0][0]);
+        glUniform4fv(at("uGlobalAmbient"), 1, l.globalAmbient);
+        glUniform1i(at("uLocalViewer"), l.localViewer);
+        glUniform1i(at("uFog"), l.fog);
+        glUniform4fv(at("uFogColour"), 1, l.fogColour);
+        glUniform2fv(at("uFogStartEnd"), 1, l.fogStartEnd);
+        glUniform1i(at("uTexture"), 0);
 
         for (const PlainMesh& mesh : m_scene.meshes) {
             GLuint vertexArray = 0, buffers[2] = {};
@@ -309,32 +553,73 @@ public:
         glViewport(0, 0, kWidth, kHeight);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
+        // The recorded matrices turn the picture upside down against OpenGL's window: its front
+        // faces wind the other way.
+        glCullFace(GL_FRONT);
         m_pixels.resize(size_t(kWidth) * kHeight * 4);
         return true;
     }
 
     void Frame(int index)
     {
-        glClearColor(0.3f, 0.3f, 0.3f, 1.0f);
+        const float* background = m_scene.lighting.background;
+        glClearColor(background[0], background[1], background[2], background[3]);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glUniformMatrix4fv(m_viewProj, 1, GL_FALSE, m_scene.viewProjections[size_t(index)].data());
+        const std::array<float, 3>& eye = m_scene.eyes[size_t(index)];
+        glUniform3fv(m_eye, 1, eye.data());
+        glUniform3fv(m_viewDirection, 1, m_scene.viewDirections[size_t(index)].data());
+        bool culling = false;
         for (const PlainObject& object : m_scene.objects) {
             glUniformMatrix4fv(m_world, 1, GL_FALSE, object.world);
             for (const PlainBatch& batch : object.batches) {
                 glBindVertexArray(m_vertexArrays[size_t(batch.mesh)]);
                 glUniform4fv(m_diffuse, 1, batch.diffuse);
+                glUniform4fv(m_ambient, 1, batch.ambient);
+                glUniform4fv(m_specular, 1, batch.specular);
+                glUniform4fv(m_emissive, 1, batch.emissive);
+                glUniform1f(m_power, batch.power);
+                glUniform1i(m_specularOn, batch.specular[0] != 0 || batch.specular[1] != 0 || batch.specular[2] != 0);
                 glUniform1i(m_textured, batch.texture >= 0);
+                if (batch.twoSided == culling) {
+                    culling = !batch.twoSided;
+                    if (culling)
+                        glEnable(GL_CULL_FACE);
+                    else
+                        glDisable(GL_CULL_FACE);
+                }
                 if (batch.texture >= 0)
                     glBindTexture(GL_TEXTURE_2D, m_textures[size_t(batch.texture)]);
                 glDrawElements(GL_TRIANGLES, GLsizei(batch.indexCount), GL_UNSIGNED_SHORT,
                                reinterpret_cast<void*>(uintptr_t(batch.firstIndex) * 2));
             }
         }
-        glReadPixels(0, 0, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_BYTE, m_pixels.data());
+        // Rows top first in OpenGL's memory, as the picture is drawn: one read, straight into the
+        // window's image.
+        uint8_t* pixels = m_handOver ? m_window.Pixels(kWidth, kHeight) : m_pixels.data();
+        if (m_handOver)
+            glPixelStorei(GL_PACK_ROW_LENGTH, m_window.Pitch() / 4);
+        glReadPixels(0, 0, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        if (m_handOver)
+            m_window.Put(kWidth, kHeight);
+        m_last = pixels;
     }
 
-    // The last frame, rows bottom first, 4 bytes per pixel (blue, green, red, alpha).
-    const std::vector<uint8_t>& Pixels() const { return m_pixels; }
+    // The last frame: rows top first, 4 bytes per pixel (blue, green, red, alpha).
+    const uint8_t* Pixels() const { return m_last; }
+    int Pitch() const { return m_handOver ? m_window.Pitch() : kWidth * 4; }
+
+    void Raise()
+    {
+        if (m_handOver)
+            m_window.Raise();
+    }
+    void Lower()
+    {
+        if (m_handOver)
+            m_window.Lower();
+    }
 
     ~PlainRenderer()
     {
@@ -349,10 +634,15 @@ private:
     EGLDisplay m_display = EGL_NO_DISPLAY;
     EGLContext m_context = EGL_NO_CONTEXT;
     GLuint m_program = 0;
-    GLint m_world = -1, m_viewProj = -1, m_diffuse = -1, m_textured = -1;
+    GLint m_world = -1, m_viewProj = -1, m_eye = -1, m_viewDirection = -1;
+    GLint m_diffuse = -1, m_ambient = -1, m_specular = -1, m_emissive = -1, m_power = -1, m_specularOn = -1;
+    GLint m_textured = -1;
     std::vector<GLuint> m_vertexArrays;
     std::vector<GLuint> m_textures;
     std::vector<uint8_t> m_pixels;
+    PlainWindow m_window;
+    bool m_handOver = false;
+    const uint8_t* m_last = nullptr;
 };
 
 // Runs jobs on one thread of its own, so that its OpenGL context never meets the engine's.
@@ -473,6 +763,58 @@ std::string BaseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A clock that moves by one frame of the viewer's cycle each time it is told: the orbit frames then
+// show every animation at the same moment in every run.
+class FrameClock final : public IViewerClock {
+public:
+    DWORD GetTickCount() override { return m_ticks; }
+    void Sleep(DWORD milliseconds) override { m_ticks += milliseconds; }
+    void Advance() { m_ticks += 33; }
+
+private:
+    DWORD m_ticks = 1000;
+};
+
+// The viewer's picture as drawn into its back buffer (its window's part): 0x00RRGGBB, rows top first.
+std::vector<uint32_t> BackBufferPicture()
+{
+    std::vector<uint32_t> pixels;
+    IDirect3DDevice8* device = GetPrimaryDevice();
+    IDirect3DSurface8* surface = nullptr;
+    if (!device || FAILED(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface)))
+        return pixels;
+    const RECT whole = {0, 0, kWidth, kHeight};
+    D3DLOCKED_RECT locked{};
+    if (SUCCEEDED(surface->LockRect(&locked, &whole, D3DLOCK_READONLY))) {
+        pixels.resize(size_t(kWidth) * kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                uint32_t p;
+                std::memcpy(&p, static_cast<const uint8_t*>(locked.pBits) + size_t(y) * locked.Pitch + size_t(x) * 4, 4);
+                pixels[size_t(y) * kWidth + x] = p & 0xffffff;
+            }
+        surface->UnlockRect();
+    }
+    surface->Release();
+    return pixels;
+}
+
+// The window layer: the X server's when there is one, as the player uses it, else the headless
+// one with the bench's screen size.
+std::shared_ptr<korvelin::headless::HeadlessBackend> InstallWindowLayer()
+{
+    if (std::getenv("DISPLAY")) {
+        std::string error;
+        if (korvelin::backend::InstallBackend(&error)) {
+            korvelin::backend::InstallD3DWindowSystem();
+            return nullptr;
+        }
+        std::fprintf(stderr, "korvelin-framebench: %s; drawing headless\n", error.c_str());
+        ::unsetenv("DISPLAY");
+    }
+    return benchviewer::InstallHeadless(1600, 1000);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -499,7 +841,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: korvelin-framebench [-n runs] <model | project | generated>...\n");
         return 2;
     }
-    auto backend = benchviewer::InstallHeadless(1600, 1000);
+    auto backend = InstallWindowLayer();
     Worker worker;
     int status = 0;
     for (int a = first; a < argc; ++a) {
@@ -535,21 +877,20 @@ int main(int argc, char* argv[])
                 std::array<float, 16> m;
                 std::memcpy(m.data(), &viewProjection, sizeof viewProjection);
                 plain.viewProjections.push_back(m);
+                ViewParamsStruct_TYP camera{};
+                view->GetParams(&camera);
+                plain.eyes.push_back({camera.eye.x, camera.eye.y, camera.eye.z});
+                D3DXVECTOR3 direction(camera.lookAt.x - camera.eye.x, camera.lookAt.y - camera.eye.y,
+                                      camera.lookAt.z - camera.eye.z);
+                D3DXVec3Normalize(&direction, &direction);
+                plain.viewDirections.push_back({direction.x, direction.y, direction.z});
                 ReleaseView(&view);
             }
             CopyScene(scene->objects, plain);
-            const BoundingBox box = viewer->VisibleBox(false);
-            const float diagonal = BoundingBox::GetDiagonal(box);
-            const float offsets[4][3] = {{0.93217f, -0.79626f, 1.79904f},
-                                         {-0.55692f, -0.27151f, 0.79904f},
-                                         {-0.96593f, 0.8625f, -1.09808f},
-                                         {0.07961f, 0.79676f, -0.69808f}};
-            const float colours[4] = {1.0f, 0.6f, 0.2f, 0.2f};
-            for (int i = 0; i < 4; ++i)
-                for (int c = 0; c < 3; ++c) {
-                    plain.lightPosition[i][c] = offsets[i][c] * diagonal;
-                    plain.lightColour[i][c] = colours[i];
-                }
+            // The viewer's four standard lights, or the scene's own when it has some and asks for them.
+            const DWORD lightCount =
+                scene->standardLight || scene->lights.empty() ? 4 : DWORD(scene->lights.size());
+            CopyLighting(GetPrimaryDevice(), lightCount, plain.lighting);
             PlainRenderer* renderer = nullptr;
             bool created = false;
             worker.Run([&] {
@@ -572,11 +913,13 @@ int main(int argc, char* argv[])
                             orbit(f);
                         ours.push_back(std::chrono::duration<double, std::milli>(Clock::now() - s).count() / kFrames);
                         worker.Run([&] {
+                            renderer->Raise();
                             const Clock::time_point t = Clock::now();
                             for (int f = 0; f < kFrames; ++f)
                                 renderer->Frame(f);
                             theirs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count() /
                                              kFrames);
+                            renderer->Lower();
                         });
                     }
                     const double o = Median(ours), t = Median(theirs);
@@ -599,21 +942,30 @@ int main(int argc, char* argv[])
                     viewer->RenderNow();
                 }
                 if (!pictures.empty()) {
-                    HBITMAP shot = korvelin::headless::Screenshot(viewer->GetSafeHwnd());
-                    int width = 0, height = 0;
-                    std::vector<uint32_t> pixels;
-                    if (korvelin::gdi::ReadBitmapPixels(shot, width, height, pixels))
-                        WritePpm(pictures + "/" + BaseName(name) + ".ours.ppm", width, height, pixels);
-                    ::DeleteObject(shot);
+                    // Nine frames of the orbit as the viewer draws them, and the last of both sides.
+                    const std::string base = pictures + "/" + BaseName(name);
+                    FrameClock clock;
+                    SetViewerClock(&clock);
+                    viewer->RestartAnimationClock();
+                    scene->camera = start;
+                    scene->viewUpdateNeeded = 1;
+                    for (int f = 0; f < kFrames; ++f) {
+                        clock.Advance();
+                        orbit(f);
+                        if (f % 40 == 0)
+                            WritePpm(base + ".ours." + std::to_string(f) + ".ppm", kWidth, kHeight, BackBufferPicture());
+                    }
+                    WritePpm(base + ".ours.ppm", kWidth, kHeight, BackBufferPicture());
+                    SetViewerClock(nullptr);
                     worker.Run([&] {
                         std::vector<uint32_t> plainPixels(size_t(kWidth) * kHeight);
-                        const std::vector<uint8_t>& bgra = renderer->Pixels();
+                        const uint8_t* bgra = renderer->Pixels();
                         for (int y = 0; y < kHeight; ++y)
                             for (int x = 0; x < kWidth; ++x) {
-                                const uint8_t* p = &bgra[(size_t(kHeight - 1 - y) * kWidth + x) * 4];
+                                const uint8_t* p = bgra + size_t(y) * size_t(renderer->Pitch()) + size_t(x) * 4;
                                 plainPixels[size_t(y) * kWidth + x] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
                             }
-                        WritePpm(pictures + "/" + BaseName(name) + ".plain.ppm", kWidth, kHeight, plainPixels);
+                        WritePpm(base + ".plain.ppm", kWidth, kHeight, plainPixels);
                     });
                 }
             }

@@ -127,6 +127,12 @@ BackG_::~BackG_()
         m_ground->Release();
 }
 
+bool BackG_::FillsTarget(const RenderParamsStruct_TYP* params) const
+{
+    const bool depthOnly = params && params->depthOnlyObjects && params->depthOnlyObjects->Size() > 0;
+    return depthOnly || m_desc.type == BACKGROUND_COLOR || m_desc.type == BACKGROUND_PICTURE;
+}
+
 void BackG_::Draw(View_* view, BackBufferPart_* part, const RenderParamsStruct_TYP* params, PassState* pass)
 {
     IDirect3DDevice8* device = part && part->m_device ? part->m_device->m_device : nullptr;
@@ -138,11 +144,17 @@ void BackG_::Draw(View_* view, BackBufferPart_* part, const RenderParamsStruct_T
     const bool depthOnly = params && params->depthOnlyObjects && params->depthOnlyObjects->Size() > 0;
 
     // 1. Fill or clear.
-    if (depthOnly || m_desc.type == BACKGROUND_COLOR || m_desc.type == BACKGROUND_PICTURE) {
-        if (!inside && !finalPass)
+    if (FillsTarget(params)) {
+        if (!inside && !finalPass) {
             device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, m_color, 1.0f, 0);
-        else
-            FillStencilArea(device, m_color, finalPass);
+        } else {
+            // The first reflected pass follows the stencil pass, which cleared the target with this
+            // colour and drew no colour since: the pixels outside the mirrors are as the fill
+            // would leave them.
+            const bool unchanged = !finalPass && mirrorPlane && pass->stencilReference == kFirstMirrorGroup &&
+                                   m_desc.type == BACKGROUND_COLOR && !depthOnly;
+            FillStencilArea(device, m_color, finalPass, unchanged);
+        }
         if (pass)
             pass->mirrorPlane = nullptr;
     } else {

@@ -58,6 +58,9 @@ public:
     // Fills or clears the target, then draws the background model centred on the eye without depth
     // test. The pass state's mirror plane is put back before returning.
     virtual void Draw(View_* view, BackBufferPart_* part, const RenderParamsStruct_TYP* params, PassState* pass);
+    // Draw fills the target with the background colour (clearing depth and stencil outside
+    // mirror passes) rather than clearing only the depth buffer.
+    bool FillsTarget(const RenderParamsStruct_TYP* params) const;
     // The ground plane, without depth test, drawn in the pass mode.
     void DrawGround(View_* view, BackBufferPart_* part, int32_t mode, const RenderParamsStruct_TYP* params,
                     void* culler, PassState* pass);

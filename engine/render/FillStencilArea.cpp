@@ -1,7 +1,5 @@
 #include "engine/render/FillStencilArea.h"
 
-#include <cstring>
-
 namespace {
 
 constexpr DWORD kFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
@@ -14,11 +12,13 @@ static_assert(sizeof(ScreenVertex) == 20, "20-byte vertex");
 
 }  // namespace
 
-HRESULT FillStencilArea(IDirect3DDevice8* device, D3DCOLOR color, bool finalPass)
+HRESULT FillStencilArea(IDirect3DDevice8* device, D3DCOLOR color, bool finalPass, bool unchanged)
 {
     if (!device)
         return E_FAIL;
     device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    if (unchanged)
+        return S_OK;
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DISABLE);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
@@ -34,23 +34,11 @@ HRESULT FillStencilArea(IDirect3DDevice8* device, D3DCOLOR color, bool finalPass
     const float w = float(viewport.Width), h = float(viewport.Height);
     const ScreenVertex corners[4] = {
         {0, 0, 0, 1, color}, {w, 0, 0, 1, color}, {w, h, 0, 1, color}, {0, h, 0, 1, color}};
-    IDirect3DVertexBuffer8* buffer = nullptr;
-    HRESULT hr = device->CreateVertexBuffer(sizeof corners, 0, kFvf, D3DPOOL_MANAGED, &buffer);
-    if (SUCCEEDED(hr)) {
-        BYTE* bytes = nullptr;
-        if (SUCCEEDED(buffer->Lock(0, sizeof corners, &bytes, 0))) {
-            std::memcpy(bytes, corners, sizeof corners);
-            buffer->Unlock();
-            device->SetVertexShader(kFvf);
-            device->SetStreamSource(0, buffer, sizeof(ScreenVertex));
-            device->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2);
-        }
-        buffer->Release();
-        device->SetStreamSource(0, nullptr, 0);
-    } else {
-        hr = E_FAIL;
-    }
+    // The four corners go with the draw: no vertex buffer is made for them (stream 0 is left
+    // unset afterwards).
+    device->SetVertexShader(kFvf);
+    const HRESULT hr = device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, corners, sizeof(ScreenVertex));
     device->SetRenderState(D3DRS_ZENABLE, TRUE);
     device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
-    return hr;
+    return SUCCEEDED(hr) ? S_OK : E_FAIL;
 }

@@ -4,5 +4,7 @@
 
 #include "d3d8/D3D8.h"
 
-// Clears the depth buffer to 1.0 first. E_FAIL when the vertex buffer cannot be made.
-HRESULT FillStencilArea(IDirect3DDevice8* device, D3DCOLOR color, bool finalPass);
+// Clears the depth buffer to 1.0 first. `unchanged` tells that every pixel below the reference
+// already has the colour and stencil 0 (the first reflected pass after the stencil pass cleared
+// the target with this colour): only the depth is cleared then. E_FAIL when the quad cannot be drawn.
+HRESULT FillStencilArea(IDirect3DDevice8* device, D3DCOLOR color, bool finalPass, bool unchanged = false);

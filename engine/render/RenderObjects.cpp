@@ -19,9 +19,6 @@ namespace {
 // Mirror parts whose planes agree this closely share a group (and a reflected pass).
 constexpr float kGroupNormalDot = 0.999f;
 constexpr float kGroupDistance = 0.01f;
-// Group numbers, and so the mirrors' stencil values, start here.
-constexpr int32_t kFirstGroup = 2;
-
 D3DXPLANE PartPlane(const ModelPart& part)
 {
     float d;
@@ -69,7 +66,7 @@ std::vector<D3DXPLANE> GroupMirrors(std::vector<MirrorEntry>& entries)
         if (first.grouped)
             continue;
         first.grouped = 1;
-        first.group = kFirstGroup + int32_t(planes.size());
+        first.group = kFirstMirrorGroup + int32_t(planes.size());
         planes.emplace_back(first.plane[0], first.plane[1], first.plane[2], first.plane[3]);
         for (size_t k = i + 1; k < entries.size(); ++k) {
             MirrorEntry& other = entries[k];
@@ -145,7 +142,7 @@ HRESULT RenderObjects(RenderParamsStruct_TYP* params, uint32_t objectCount, Obje
     params->depthOnlyObjects = nullptr;
     for (size_t g = 0; g < groups.size(); ++g) {
         const float plane[4] = {groups[g].a, groups[g].b, groups[g].c, groups[g].d};
-        RenderObjectsPass(params, objectCount, objects, lightCount, lights, plane, kFirstGroup + int32_t(g));
+        RenderObjectsPass(params, objectCount, objects, lightCount, lights, plane, kFirstMirrorGroup + int32_t(g));
     }
     view->m_params.autoNearFar = autoNearFar;
     params->depthOnlyObjects = depthOnly;

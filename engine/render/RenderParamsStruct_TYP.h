@@ -61,6 +61,10 @@ struct RenderParamsStruct_TYP {
     void* visibilityQuery;
 };
 
+// Mirror groups are numbered from here, in the order their reflected passes run; a group's number
+// is its mirrors' stencil value.
+constexpr int32_t kFirstMirrorGroup = 2;
+
 // The state of one pass of a render call, on the pass's stack.
 struct PassState {
     const float* mirrorPlane;  // null outside reflected passes

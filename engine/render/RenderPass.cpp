@@ -158,7 +158,14 @@ void DrawBackground(RenderParamsStruct_TYP* params, IDirect3DDevice8* device, Ba
     if (passMode == 0x102 || passMode == 0x103)
         device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
     if (passMode == PASS_MODE_STENCIL) {
-        device->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 0.0f, 0);
+        // The fill or clear below sets the depth to 1.0 in every case, and the stencil to 0 with
+        // the target when it fills (a filling fog, a plain colour or picture, depth-only objects,
+        // the default colour): what is left of the stencil pass's own clear is the stencil of a
+        // background that only clears the depth.
+        auto* background = static_cast<BackG_*>(params->background);
+        const bool fills = (fog && fog->m_fill && fog->m_enabled) || !background || background->FillsTarget(params);
+        if (!fills)
+            device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 0.0f, 0);
         device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
     } else {
         device->SetRenderState(D3DRS_COLORWRITEENABLE, kAllColors);
