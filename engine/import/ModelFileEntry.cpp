@@ -10,6 +10,7 @@
 #include "engine/render/AnimationFunctions.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Texture_.h"
+#include "engine/import/ModelLoadError.h"
 #include "libs/scenegraph/ParserResult.h"
 #include "win32/kernel/Files.h"
 
@@ -22,13 +23,6 @@ namespace {
 
 // useCache, allow3DS, allowVRML and allowExtraFormat of LoadModel.
 const BYTE kDefaultLoadOptions[4] = {1, 1, 1, 1};
-
-// Why the last load on this thread gave no model, where its reader could tell.
-struct LoadError {
-    std::string text;
-    int line = 0;
-};
-thread_local LoadError t_lastLoadError;
 
 struct LoadOptions {
     BYTE useCache;
@@ -77,10 +71,7 @@ HRESULT ImportVrmlModel(const void* data, uint32_t size, LoadRecord* record, Mod
     CyberX3D::ParserResult failure;
     if (!CreateVrmlImporter(data, size, &importer, &failure)) {
         // A file that does not parse is a failed load, and the parser's word is kept for the caller.
-        t_lastLoadError.text = failure.errorReason.empty() ? "the file does not parse" : failure.errorReason;
-        if (!failure.errorToken.empty())
-            t_lastLoadError.text += " ('" + failure.errorToken + "')";
-        t_lastLoadError.line = failure.lineNumber;
+        SetModelLoadError(failure);
         return E_FAIL;
     }
     const HRESULT result = VrmlImporterBuildModel(importer, record, model);
@@ -227,7 +218,7 @@ HRESULT LoadModelEx(const char* name, BYTE useCache, BYTE allow3DS, BYTE allowVR
     if (!model || !name)
         return E_INVALIDARG;
     *model = nullptr;
-    t_lastLoadError = LoadError();
+    ClearModelLoadError();
     if (!*name)
         return E_FAIL;
     const LoadOptions options = {useCache, allow3DS, allowVRML, allowExtraFormat, noSplit};
@@ -265,16 +256,9 @@ HRESULT LoadModelEx(const char* name, BYTE useCache, BYTE allow3DS, BYTE allowVR
     if (!skipAlternatives && !(fromCache && !result->m_variants.empty()))
         LoadAlternatives(*engine, resolved, options, result);
     // What a level of detail or an alternative could not read does not concern this model.
-    t_lastLoadError = LoadError();
+    ClearModelLoadError();
     *model = result;
     return hr;
-}
-
-const char* GetLastModelLoadError(int* line)
-{
-    if (line)
-        *line = t_lastLoadError.line;
-    return t_lastLoadError.text.c_str();
 }
 
 HRESULT CreateModelFromBlob(const void* data, uint32_t size, BYTE noSplit, Animation_* animation, Model_** model)

@@ -1,0 +1,11 @@
+#pragma once
+
+// Why the last model load on this thread gave no model, where its reader could tell. Kept in a
+// unit of its own: it carries string code that test programs' libraries may pull in by itself.
+
+namespace CyberX3D {
+struct ParserResult;
+}
+
+void ClearModelLoadError();
+void SetModelLoadError(const CyberX3D::ParserResult& failure);
