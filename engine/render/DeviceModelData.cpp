@@ -187,7 +187,10 @@ void DeviceSpecificModelData_::Draw(const RenderParamsStruct_TYP* params, const 
                 } else {
                     translucent = alphaTranslucent || HasTransparentTexels(material);
                 }
-                if (translucent == (outer == 0))
+                // The stencil pass marks every mirror surface's area, a translucent one's too:
+                // its reflection is drawn there and the surface over it in the final pass.
+                const bool marksMirror = mode == 6 && part.stencilReference != 0;
+                if (!marksMirror && translucent == (outer == 0))
                     continue;
                 if (inner == 1 && !(flags & MATERIAL_TWO_SIDED) && !forceTranslucent)
                     continue;

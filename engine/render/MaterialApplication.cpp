@@ -522,7 +522,10 @@ int Material_::Apply(IDirect3DDevice8* device, MaterialValidationCache* cache, I
 
     device->SetRenderState(D3DRS_SHADEMODE, mode == 4 || mode == 5 || mode == 8 ? D3DSHADE_FLAT : D3DSHADE_GOURAUD);
 
-    if (finalPass && (m_flags & MATERIAL_CATEGORY))
+    // Drawn over its reflections, an opaque mirror surface lets 1 minus its category value of its
+    // own colour show; a translucent one keeps its own alpha, so that its reflection shows where it
+    // lets light through and its picture stays.
+    if (finalPass && (m_flags & MATERIAL_CATEGORY) && work.Diffuse.a >= 1.0f)
         work.Diffuse.a = 1.0f - m_categoryValue;
 
     auto adjustForObject = [&](D3DMATERIAL8& m) {

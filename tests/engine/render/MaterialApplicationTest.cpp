@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <tuple>
 
 namespace rendertest {
 namespace {
@@ -380,11 +381,15 @@ TEST_F(MaterialApplicationTest, ObjectHighlightAlphaFactorAndMirrorSurfaces)
     EXPECT_FLOAT_EQ(0.4f, device->m_material.Diffuse.a);
     object.m_transparentOverride = 0;
 
-    // In the final pass a mirror surface shows its reflection through.
+    // In the final pass a mirror surface shows its reflection through: an opaque one by its
+    // category value, a translucent one where it lets light through.
     m->m_flags |= MATERIAL_CATEGORY;
-    m->m_categoryValue = 0.25f;
-    Apply(m, 0, 0, nullptr, 0, 0, 1);
-    EXPECT_FLOAT_EQ(0.75f, device->m_material.Diffuse.a);
+    for (const auto& [alpha, category, drawn] : {std::tuple{1.0f, 0.25f, 0.75f}, {0.55f, 1.0f, 0.55f}}) {
+        m->m_d3d.Diffuse.a = alpha;
+        m->m_categoryValue = category;
+        Apply(m, 0, 0, nullptr, 0, 0, 1);
+        EXPECT_FLOAT_EQ(drawn, device->m_material.Diffuse.a) << alpha;
+    }
     RenderParamsStruct_TYP params = {};
     const float factor = 0.5f;
     params.lightFactor = &factor;
