@@ -64,7 +64,6 @@ constexpr size_t kObjectNameLimit = 10;
 constexpr size_t kMaterialNameLimit = 16;
 constexpr size_t kMapNameLimit = 12;
 constexpr uint32_t kTrackKeyLimit = 0xFFFF;
-constexpr size_t kTrackHeadSize = 14;
 
 class Reader3DS {
 public:

@@ -24,6 +24,7 @@ public:
     // The grip window in the dialog's corner and the floating dialog with the bar loaded from
     // the dialog's "AFTOOLBAR" resource; false when the resource does not load.
     bool Create();
+    using CAFImageButton::Create;
 
     CAFDialogImpl* GetDialog() const { return m_dialog; }
     CAFExternalFocusBarDlg* GetFloatingDialog() const { return m_floating; }

@@ -67,6 +67,7 @@ public:
     virtual void PrepareShow(CHierarchyNode* node, bool select, CHierarchyNode* selectNode);
     virtual bool FinishShow(CHierarchyNode* node, bool select, CHierarchyNode* selectNode);
     virtual void OnItemSelected(bool record, CHierarchyNode* node);
+    using CItemListView::OnItemSelected;
     virtual void OnItemSelectedNoConnection(bool record, CHierarchyNode* node);
     virtual void EnsureSelectionVisible();
     virtual void SetAcceptSymbols(bool accept, bool is3D);

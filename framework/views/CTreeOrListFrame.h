@@ -17,6 +17,7 @@ public:
 
     // A child of the parent as wide as its client area (at least 150), 100 high.
     virtual bool Create(IHierarchyViewer* viewer, CWnd* parent, bool visible);
+    using CFrameWnd::Create;
     virtual void SetBandId(UINT id);
     // The view object; its window is made as the frame's pane.
     virtual CView* CreateView() = 0;

@@ -9,7 +9,7 @@ class CFont;
 class CListFrameWithTBs;
 class CTreeFrame;
 class CWnd;
-struct IAFDialogContainer;
+class IAFDialogContainer;
 
 struct IHierarchyViewer {
     virtual bool Attach(IAFDialogContainer* container, UINT groupBandId, UINT treeBandFlags, UINT listBandFlags) = 0;

@@ -12,6 +12,7 @@ public:
     ~CDockBar() override;
 
     BOOL Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID);
+    using CControlBar::Create;
     // Docks the bar at lpRect (screen coordinates: into the row under its middle) or in a new
     // row at the end; it becomes a child of this dock bar.
     void DockControlBar(CControlBar* pBar, LPCRECT lpRect = nullptr);

@@ -11,6 +11,7 @@ public:
 
     // A tool window owned by pParent (the docking frame) holding the dock bar.
     virtual BOOL Create(CWnd* pParent, DWORD dwBarStyle);
+    using CFrameWnd::Create;
     void RecalcLayout(BOOL bNotify = TRUE) override;
 
     // Closing hides the bars (they stay where they are for the next show); a frame without bars

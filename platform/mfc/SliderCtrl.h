@@ -9,6 +9,7 @@ public:
     CSliderCtrl() = default;
 
     virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+    using CWnd::Create;
 
     int GetPos() const { return static_cast<int>(SendMessage(TBM_GETPOS)); }
     void SetPos(int nPos) { SendMessage(TBM_SETPOS, TRUE, nPos); }

@@ -9,6 +9,7 @@ public:
     CSpinButtonCtrl() = default;
 
     virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+    using CWnd::Create;
 
     CWnd* SetBuddy(CWnd* pWndBuddy)
     {

@@ -12,6 +12,7 @@ public:
     CTabCtrl() = default;
 
     virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+    using CWnd::Create;
 
     int GetItemCount() const { return static_cast<int>(SendMessage(TCM_GETITEMCOUNT)); }
     BOOL GetItem(int nItem, TCITEM* pTabCtrlItem) const

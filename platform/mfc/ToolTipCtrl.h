@@ -11,6 +11,7 @@ public:
 
     // A popup owned by pParentWnd.
     virtual BOOL Create(CWnd* pParentWnd, DWORD dwStyle = 0);
+    using CWnd::Create;
 
     void Activate(BOOL bActivate) { SendMessage(TTM_ACTIVATE, static_cast<WPARAM>(bActivate)); }
     // Adds a tool for the window's rectangle (null: the whole client area) with the text, or with

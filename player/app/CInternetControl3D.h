@@ -85,6 +85,15 @@ public:
     bool OnRButtonUp(POINT cursor, PickResult* pick, int* dragged) override;
     bool OnMButtonDown(POINT cursor, PickResult* pick) override;
     bool OnMButtonUp(POINT cursor, PickResult* pick) override;
+    // Beside them, the viewer's own handlers of the window's mouse messages.
+    using tolm3DViewerImpl::OnMouseMove;
+    using tolm3DViewerImpl::OnMouseHover;
+    using tolm3DViewerImpl::OnLButtonDown;
+    using tolm3DViewerImpl::OnLButtonUp;
+    using tolm3DViewerImpl::OnRButtonDown;
+    using tolm3DViewerImpl::OnRButtonUp;
+    using tolm3DViewerImpl::OnMButtonDown;
+    using tolm3DViewerImpl::OnMButtonUp;
 
     // The shadow job's progress: the progress dialog with its cancel button over the main window.
     bool OnProgress(float fraction) override;

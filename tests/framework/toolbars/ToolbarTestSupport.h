@@ -49,6 +49,7 @@ CTestApp& App();
 class CTestHost : public CWnd {
 public:
     BOOL Create(int width = 900, int height = 200);
+    using CWnd::Create;
 
     struct Command {
         UINT id;

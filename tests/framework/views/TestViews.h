@@ -21,6 +21,7 @@ namespace viewtest {
 class CTestHost : public CWnd {
 public:
     BOOL Create(int x = 0, int y = 0, int width = 600, int height = 400);
+    using CWnd::Create;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     std::vector<std::string> prompts;
@@ -45,6 +46,7 @@ class CTestListView : public CItemListView {
 public:
     CTestListView();
     BOOL Create(CWnd* parent, const RECT& rect, DWORD style = 0);
+    using CItemListView::Create;
 
     bool IsMultilingual() override { return lang.multilingual; }
     bool CanAddLanguage() override { return lang.canAdd; }
@@ -72,6 +74,7 @@ class CTestTreeView : public CItemTreeView {
 public:
     CTestTreeView(bool hiddenNodes = false);
     BOOL Create(CWnd* parent, const RECT& rect);
+    using CItemTreeView::Create;
     bool ShowsHiddenNodes() override { return hiddenNodes; }
     void OnItemExpanding(TVITEM* item, UINT action) override;
 

@@ -17,6 +17,7 @@ public:
         m_dwStyle = dwBarStyle;
         return CWnd::Create(nullptr, "Leiste", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), pFrame, nID);
     }
+    using CControlBar::Create;
     CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override
     {
         if (bHorz) return CSize(bStretch ? 32767 : 120, 26);
