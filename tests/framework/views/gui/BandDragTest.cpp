@@ -55,7 +55,7 @@ TEST_F(BandDrag, AViewerBandInASecondContainerSurvivesAnyOrderOfClosing)
                 break;
             case Goes::Viewer: viewer.reset(); break;
             }
-            Run(50);
+            EXPECT_TRUE(Settle());
             // The tree lives as long as the container it went to, whether the viewer does or not.
             EXPECT_EQ(::IsWindow(treeWindow) != FALSE, !secondGone) << "after the " << nameOf(step);
             if (second) {
@@ -105,7 +105,7 @@ TEST_F(BandDrag, ATabDraggedOutOfItsGroupLeavesAPlainBandBehind)
     // A click on the caption collapses and expands the band, as on any caption (the group's
     // caption with its stale tab would select the dragged tab and collapse the band).
     for (bool open : {false, true}) {
-        Run(::GetDoubleClickTime() + 50);
+        PastDoubleClick();
         ClickAt(OnCaption(kBarBand, 60, c / 2));
         EXPECT_EQ(Open(kBarBand), open);
         EXPECT_EQ(bar->IsWindowVisible() != FALSE, open);

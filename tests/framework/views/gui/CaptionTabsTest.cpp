@@ -47,7 +47,7 @@ TEST_F(CaptionTabs, EveryTabOfAnOverflowingStripCanBeReachedWithTheArrows)
             ASSERT_TRUE(container->AddTab(static_cast<int>(ids[0]), static_cast<int>(id), page, 0, nullptr, 0));
     }
     container->EnableLayout(true);
-    Run(150);
+    EXPECT_TRUE(Settle());
 
     CAFDlgExpandButton* caption = Caption(kTreeBand);
     ASSERT_NE(caption, nullptr);

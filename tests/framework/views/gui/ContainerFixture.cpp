@@ -152,7 +152,7 @@ void ContainerGuiTest::TearDown()
         delete b.window;
     }
     dropHandler.out.clear();
-    if (backend) Run(50);
+    if (backend) Settle(5000);
     korvelin::user::SetBackend(nullptr);
     backend.reset();
     if (x) XCloseDisplay(x);
@@ -160,10 +160,6 @@ void ContainerGuiTest::TearDown()
     for (const std::string& shot : shots) std::printf("screenshot: %s\n", shot.c_str());
 }
 
-void ContainerGuiTest::Run(DWORD milliseconds)
-{
-    RunUntil([] { return false; }, milliseconds);
-}
 
 bool ContainerGuiTest::RunUntil(const std::function<bool()>& condition, DWORD deadline)
 {
@@ -184,18 +180,38 @@ bool ContainerGuiTest::RunUntil(const std::function<bool()>& condition, DWORD de
     }
 }
 
+bool ContainerGuiTest::Settle(DWORD deadline)
+{
+    return RunUntil([] { return LOWORD(::GetQueueStatus(QS_ALLINPUT)) == 0; }, deadline);
+}
+
 void ContainerGuiTest::MoveTo(POINT p)
 {
     XTestFakeMotionEvent(x, DefaultScreen(x), p.x, p.y, CurrentTime);
     XSync(x, False);
-    Run(30);
+    const bool there = RunUntil([p] {
+        POINT at{};
+        ::GetCursorPos(&at);
+        return at.x == p.x && at.y == p.y;
+    });
+    EXPECT_TRUE(there) << "the pointer reaches (" << p.x << ", " << p.y << ")";
+    EXPECT_TRUE(Settle());
 }
 
 void ContainerGuiTest::Button(bool down)
 {
     XTestFakeButtonEvent(x, 1, down ? True : False, CurrentTime);
     XSync(x, False);
-    Run(30);
+    EXPECT_TRUE(RunUntil([down] { return ((::GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0) == down; }))
+        << "the button goes " << (down ? "down" : "up");
+    if (!down) lastButtonUp = ::GetTickCount();
+    EXPECT_TRUE(Settle());
+}
+
+void ContainerGuiTest::PastDoubleClick()
+{
+    const DWORD since = lastButtonUp;
+    RunUntil([since] { return ::GetTickCount() - since > ::GetDoubleClickTime(); });
 }
 
 void ContainerGuiTest::ClickAt(POINT p)
@@ -203,7 +219,6 @@ void ContainerGuiTest::ClickAt(POINT p)
     MoveTo(p);
     Button(true);
     Button(false);
-    Run(100);
 }
 
 void ContainerGuiTest::Drag(POINT from, POINT to)
@@ -213,12 +228,11 @@ void ContainerGuiTest::Drag(POINT from, POINT to)
     MoveTo(POINT{(from.x + to.x) / 2, (from.y + to.y) / 2});
     MoveTo(to);
     Button(false);
-    Run(100);
 }
 
 void ContainerGuiTest::Shot(const std::string& name)
 {
-    Run(150);
+    EXPECT_TRUE(Settle()) << "painted before the screenshot " << name;
     const int screen = DefaultScreen(x);
     const int w = DisplayWidth(x, screen), h = DisplayHeight(x, screen);
     XImage* image = XGetImage(x, RootWindow(x, screen), 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
@@ -291,7 +305,7 @@ void ContainerGuiTest::Build(bool tabbed, bool barAsTab)
     else
         ASSERT_TRUE(container->AddBand(kBarBand, bar, AFDC_BAND_KEEPWIDTH, nullptr, 0));
     container->EnableLayout(true);
-    Run(200);
+    EXPECT_TRUE(Settle());
 }
 
 void ContainerGuiTest::BuildSecond()
@@ -299,7 +313,7 @@ void ContainerGuiTest::BuildSecond()
     second = MakeHost(secondHost, 600, 40, 400, 400, false);
     ASSERT_NE(second, nullptr);
     dropHandler.into = second;
-    Run(100);
+    EXPECT_TRUE(Settle());
 }
 
 void ContainerGuiTest::DestroyFirst() { destroyContainer(container, host); }

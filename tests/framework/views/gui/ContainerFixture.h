@@ -31,6 +31,10 @@ namespace containergui {
 
 constexpr UINT kTreeBand = 3501, kListBand = 3502, kControlsBand = 3503, kBarBand = 3504, kProjectBand = 3510;
 
+// How long a wait for something the test asked for may take: generous, for a loaded machine.
+// Waits end as soon as what they wait for has happened.
+constexpr DWORD kPatience = 30000;
+
 struct Database : INodeDatabase {
     void ListItemSelected(CHierarchyNode*) override {}
     void TreeItemSelected(CHierarchyNode*) override {}
@@ -60,13 +64,16 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Dispatches the window layer's messages for a while.
-    void Run(DWORD milliseconds);
     // Dispatches until the condition holds (true) or the deadline passed (false).
-    bool RunUntil(const std::function<bool()>& condition, DWORD deadline = 5000);
+    bool RunUntil(const std::function<bool()>& condition, DWORD deadline = kPatience);
+    // Dispatches until nothing is left to do: the X server has carried out what the test and the
+    // window layer asked for, and no message, input or paint waits (timers not yet due aside).
+    bool Settle(DWORD deadline = kPatience);
     void MoveTo(POINT p);
     void Button(bool down);
     void ClickAt(POINT p);
+    // Until a click would no longer make a double click with the last one.
+    void PastDoubleClick();
     void Drag(POINT from, POINT to);
     // The screen as container-<name>.png in the build folder.
     void Shot(const std::string& name);
@@ -106,6 +113,7 @@ protected:
     CAFFocusbar* bar = nullptr;
     DropHandler dropHandler;
     std::vector<std::string> shots;
+    DWORD lastButtonUp = 0;
 };
 
 }  // namespace containergui

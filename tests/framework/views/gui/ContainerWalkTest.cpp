@@ -125,7 +125,7 @@ TEST_F(ContainerWalk, BandsOfViewsControlsAndAFocusBar)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.act();
-        Run(150);
+        EXPECT_TRUE(Settle());
         step.check();
         if (step.shot) Shot(step.name);
     }
@@ -139,12 +139,11 @@ TEST_F(ContainerWalk, BandsOfViewsControlsAndAFocusBar)
     viewer.reset();
     host->DestroyWindow();
     host.reset();
-    Run(100);
+    EXPECT_TRUE(Settle());
 
     // Tabbed: each group of bands shares a tab control; then down with the viewer first.
     Build(true);
     ASSERT_FALSE(HasFatalFailure());
-    Run(200);
     EXPECT_NE(viewer->GetTreeFrame()->GetParent(), container);  // inside the tab control
     Shot("tabbed");
     viewer.reset();

@@ -100,7 +100,7 @@ TEST_F(FloatingFocusBar, GoesWithItsDialogsWindow)
             viewer.reset();
             DestroyFirst();
         }
-        Run(50);
+        EXPECT_TRUE(Settle());
         EXPECT_FALSE(::IsWindow(floating));
         viewer.reset();
         DestroyFirst();
