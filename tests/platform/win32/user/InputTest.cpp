@@ -171,6 +171,10 @@ TEST_F(InputTest, CaretInvertsItsPixelsAndStepsAsidePaints)
     Pump();
     const COLORREF white = GetSysColor(COLOR_WINDOW);
     ASSERT_EQ(screenPixel(111, 111), white);
+    // The caret blinks only when the test lets it, however slowly the test runs: a blink due
+    // while a paint is dispatched would turn it off before it is looked at.
+    const UINT blinkTime = GetCaretBlinkTime();
+    SetCaretBlinkTime(24 * 60 * 60 * 1000);
     ASSERT_TRUE(CreateCaret(w, nullptr, 2, 16));
     SetCaretPos(10, 10);
     EXPECT_EQ(screenPixel(111, 111), white);  // created hidden
@@ -202,7 +206,7 @@ TEST_F(InputTest, CaretInvertsItsPixelsAndStepsAsidePaints)
         DispatchMessageA(&m);
         EXPECT_EQ(screenPixel(131, 111), i == 0 ? white : RGB(0, 0, 0));
     }
-    SetCaretBlinkTime(530);
+    SetCaretBlinkTime(blinkTime);
     // Another window's paint or the window's end takes nothing else along.
     DestroyWindow(w);
     EXPECT_FALSE(GetCaretPos(&p));
