@@ -11,6 +11,7 @@
 #include "win32/kernel/PathResolve.h"
 #include "win32/kernel/Registry.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -109,6 +110,34 @@ TEST_F(Application, StartsWithTheFileAndRegistersOnlyWhenAsked)
     EXPECT_FALSE(Start("-REGSERVER"));
     EXPECT_EQ(CCommandLineInfo::AppRegister, App().GetCommandLineInfo().m_nShellCommand);
     EXPECT_EQ("QRB Internet Objekt", TypeDescription());
+}
+
+TEST_F(Application, MessageBoxesCarryTheApplicationsTitle)
+{
+    // Started as the program's entry starts it, the application takes its name from the title in
+    // its resources, not from the executable's file name.
+    std::free(const_cast<char*>(App().m_pszAppName));
+    App().m_pszAppName = nullptr;
+    ASSERT_TRUE(AfxWinInit(::GetModuleHandleA(nullptr), nullptr, line, SW_SHOWNORMAL));
+    EXPECT_STREQ("Korvelin 3D Player", App().m_pszAppName);
+    EXPECT_EQ("Korvelin 3D Player", std::string(App().GetAppTitle()));
+
+    // A message box of the application shows it in its title bar: read from the box's window,
+    // which then closes with OK.
+    static std::string caption;
+    caption.clear();
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR, DWORD) {
+        const HWND box = ::FindWindowA("#32770", nullptr);
+        if (!box || !::IsWindowVisible(box) || !caption.empty())
+            return;
+        char text[100] = {};
+        ::GetWindowTextA(box, text, sizeof text);
+        caption = text;
+        ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(IDOK, App().CWinApp::DoMessageBox("Die Datei ist leer.", MB_OK, 0));
+    ::KillTimer(nullptr, timer);
+    EXPECT_EQ("Korvelin 3D Player", caption);
 }
 
 TEST(ProgramArguments, HostPathsStayFileNamesAndSwitchesStaySwitches)
