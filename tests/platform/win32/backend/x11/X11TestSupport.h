@@ -10,6 +10,7 @@
 
 #include <X11/Xlib.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ protected:
     // Everything the server sent is handled and every message and paint dispatched; then the
     // server has carried out everything the backend asked for.
     void Settle();
+    // Settles until the condition holds (true) or a generous deadline for a loaded machine has
+    // passed (false): for what another client (a window manager) does in its own time.
+    bool SettleUntil(const std::function<bool()>& condition, int milliseconds = 30000);
     Window XOf(HWND hwnd) { return backend->XWindowOf(hwnd); }
     // The position of an X window on the screen.
     POINT ScreenOf(Window window);

@@ -37,6 +37,23 @@ std::string property(Display* x, Window w, const char* name, Atom* typeOut = nul
     return value;
 }
 
+// Whether a window manager runs: the root names its check window, and that window exists.
+bool managerRuns(Display* x)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window check = 0;
+    if (XGetWindowProperty(x, DefaultRootWindow(x), XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data && type == XA_WINDOW && count == 1)
+        check = *reinterpret_cast<Window*>(data);
+    if (data) XFree(data);
+    XWindowAttributes a;
+    return check && XGetWindowAttributes(x, check, &a);
+}
+
 }  // namespace
 
 class X11WindowTest : public X11Test {};
@@ -52,7 +69,19 @@ TEST_F(X11WindowTest, TopLevelWindowAndChildrenAreXWindows)
     Window xt = XOf(top), xl = XOf(left), xr = XOf(right), xi = XOf(inner);
     ASSERT_NE(0u, xt);
     ASSERT_NE(0u, xl);
-    EXPECT_EQ(DefaultRootWindow(x), parentOf(x, xt));
+    const Window root = DefaultRootWindow(x);
+    if (!managerRuns(x)) {
+        EXPECT_EQ(root, parentOf(x, xt));
+    } else {
+        // A window manager takes the window on in its own time: it puts it in a frame of its own
+        // under the root and marks it as managed.
+        EXPECT_TRUE(SettleUntil([&] { return parentOf(x, xt) != root && !property(x, xt, "WM_STATE").empty(); }));
+        const Window frame = parentOf(x, xt);
+        EXPECT_NE(root, frame);
+        Window top = frame;
+        while (top && parentOf(x, top) != root) top = parentOf(x, top);
+        EXPECT_EQ(root, parentOf(x, top));
+    }
     EXPECT_EQ(xt, parentOf(x, xl));
     EXPECT_EQ(xt, parentOf(x, xr));
     EXPECT_EQ(xl, parentOf(x, xi));
@@ -60,10 +89,15 @@ TEST_F(X11WindowTest, TopLevelWindowAndChildrenAreXWindows)
     // The top-level X window is the window without the caption and frame the window manager
     // draws; children lie where the window layer has them on the screen.
     RECT wr, cr;
-    GetWindowRect(top, &wr);
     GetClientRect(top, &cr);
     RECT insets = korvelin::user::FrameInsets(WS_OVERLAPPEDWINDOW, 0, false);
-    POINT xs = ScreenOf(xt);
+    POINT xs{};
+    // (A window manager may place the window anew; the window layer follows.)
+    SettleUntil([&] {
+        GetWindowRect(top, &wr);
+        xs = ScreenOf(xt);
+        return wr.left + insets.left == xs.x && wr.top + insets.top == xs.y;
+    });
     EXPECT_EQ(wr.left + insets.left, xs.x);
     EXPECT_EQ(wr.top + insets.top, xs.y);
     for (HWND child : {left, right, inner}) {
