@@ -60,7 +60,7 @@ protected:
             window.reset();
         }
         if (backend)
-            Run(100);
+            RunUntil([] { return LOWORD(::GetQueueStatus(QS_ALLINPUT)) == 0; }, 5000);
         korvelin::user::SetBackend(nullptr);
         backend.reset();
         if (x)
@@ -152,23 +152,30 @@ TEST_F(PlayerWindow, ShowsTheModelAndTakesToolbarAndKeys)
     window->ShowWindow(SW_SHOW);
     CInternetControl3D& control = window->GetControl();
     RunUntil([&] { return control.GetCurrentScene() && !control.GetCurrentScene()->objects.empty(); });
-    Run(300);
     ASSERT_NE(nullptr, control.GetCurrentScene());
     ASSERT_EQ(1u, control.GetCurrentScene()->objects.size()) << "the model file was loaded when shown";
 
-    // The view shows the model: many pixels differ from the background at the corner.
+    // The view shows the model once it has drawn it: many pixels differ from the background at
+    // the corner.
     CRect view;
     control.GetClientRect(&view);
-    XImage* image = XGetImage(x, backend->XWindowOf(control.m_hWnd), 0, 0, view.Width(), view.Height(), AllPlanes,
-                              ZPixmap);
-    ASSERT_NE(nullptr, image);
-    const unsigned long background = XGetPixel(image, 2, 2) & 0xFFFFFF;
-    long differing = 0;
-    for (int py = 0; py < view.Height(); py += 2)
-        for (int px = 0; px < view.Width(); px += 2)
-            differing += (XGetPixel(image, px, py) & 0xFFFFFF) != background;
-    XDestroyImage(image);
     const long samples = long(view.Width() / 2) * long(view.Height() / 2);
+    auto differingPixels = [&] {
+        XImage* image = XGetImage(x, backend->XWindowOf(control.m_hWnd), 0, 0, view.Width(), view.Height(), AllPlanes,
+                                  ZPixmap);
+        if (!image)
+            return -1L;
+        const unsigned long background = XGetPixel(image, 2, 2) & 0xFFFFFF;
+        long differing = 0;
+        for (int py = 0; py < view.Height(); py += 2)
+            for (int px = 0; px < view.Width(); px += 2)
+                differing += (XGetPixel(image, px, py) & 0xFFFFFF) != background;
+        XDestroyImage(image);
+        return differing;
+    };
+    RunUntil([&] { return differingPixels() > samples / 50; });
+    const long differing = differingPixels();
+    ASSERT_GE(differing, 0) << "a picture of the view";
     EXPECT_GT(differing, samples / 50) << "the model covers part of the view";
     EXPECT_LT(differing, samples) << "and the background the rest";
 
@@ -181,8 +188,14 @@ TEST_F(PlayerWindow, ShowsTheModelAndTakesToolbarAndKeys)
     EXPECT_EQ(MOTION_PAN, MotionMode());
 
     // A key in the view: 3 walks, 1 turns the model again.
-    XSetInputFocus(x, backend->XWindowOf(window->m_hWnd), RevertToParent, CurrentTime);
-    Run(100);
+    const Window mainX = backend->XWindowOf(window->m_hWnd);
+    XSetInputFocus(x, mainX, RevertToParent, CurrentTime);
+    EXPECT_TRUE(RunUntil([&] {
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(x, &focus, &revert);
+        return focus == mainX;
+    })) << "the keyboard goes to the main window";
     control.SetFocus();
     PressKey(XK_3);
     RunUntil([&] { return MotionMode() == MOTION_WALK; });

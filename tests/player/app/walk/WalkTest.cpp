@@ -158,7 +158,7 @@ protected:
             m_window.reset();
         }
         if (m_backend)
-            Run(100);
+            RunUntil(Idle, 5000);
         SetViewerClock(nullptr);
         korvelin::user::SetBackend(nullptr);
         m_backend.reset();
@@ -167,7 +167,7 @@ protected:
         m_wm.reset();
     }
 
-    // Dispatches messages for a while.
+    // Dispatches messages for a while; counts the viewer's frame ticks.
     void Run(DWORD milliseconds)
     {
         const DWORD end = ::GetTickCount() + milliseconds;
@@ -176,6 +176,9 @@ protected:
             m_backend->Sync();
             MSG message;
             while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+                if (message.message == WM_TIMER && message.wParam == VIEWER_FRAME_TIMER && m_window &&
+                    message.hwnd == Control().m_hWnd)
+                    ++m_frameTicks;
                 if (AfxPreTranslateMessage(&message))
                     continue;
                 ::TranslateMessage(&message);
@@ -200,6 +203,17 @@ protected:
         return true;
     }
 
+    // Nothing waits: no message, input or paint (timers not yet due aside).
+    static bool Idle() { return LOWORD(::GetQueueStatus(QS_ALLINPUT)) == 0; }
+    // Until the windows show the state that what came before left: the viewer has had a frame
+    // tick after it (which draws a changed frame) and every message and paint has been handled.
+    void Settle()
+    {
+        const unsigned ticks = m_frameTicks;
+        EXPECT_TRUE(RunUntil([&] { return (!m_window || m_frameTicks > ticks) && Idle(); }, kPatience))
+            << "the windows settled";
+    }
+
     CInternetControl3D& Control() { return m_window->GetControl(); }
     ViewerScene& Scene() { return *Control().GetCurrentScene(); }
 
@@ -216,6 +230,8 @@ protected:
         return ScreenOf(bar->m_hWnd, item.CenterPoint().x, item.CenterPoint().y);
     }
 
+    // Input is only sent here: a click may open a menu or a dialog, whose modal loop the caller
+    // answers from a timer it arms after the click (WhenReady), so nothing is dispatched yet.
     void MoveTo(POINT p)
     {
         XTestFakeMotionEvent(m_x, DefaultScreen(m_x), p.x, p.y, CurrentTime);
@@ -225,6 +241,18 @@ protected:
     {
         XTestFakeButtonEvent(m_x, button, down, CurrentTime);
         XSync(m_x, False);
+    }
+    // Until the window layer has seen the pointer at the point and the left button in the state.
+    void Delivered(POINT p, bool down)
+    {
+        EXPECT_TRUE(RunUntil(
+            [p, down] {
+                POINT at{};
+                ::GetCursorPos(&at);
+                return at.x == p.x && at.y == p.y && ((::GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0) == down;
+            },
+            kPatience))
+            << "the pointer reached (" << p.x << ", " << p.y << ") with the button " << (down ? "down" : "up");
     }
     void Click(POINT p, unsigned button = 1)
     {
@@ -251,17 +279,20 @@ protected:
         Control().GetClientRect(&view);
         const POINT from = ScreenOf(Control().m_hWnd, view.Width() / 2, view.Height() / 2);
         MoveTo(from);
-        Run(50);
+        Delivered(from, false);
         Button(1, true);
-        Run(50);
+        Delivered(from, true);
         constexpr int kSteps = 8;
+        POINT to = from;
         for (int i = 1; i <= kSteps; ++i) {
             m_clock.tick += milliseconds / kSteps;
-            MoveTo({from.x + dx * i / kSteps, from.y + dy * i / kSteps});
-            Run(30);
+            to = {from.x + dx * i / kSteps, from.y + dy * i / kSteps};
+            MoveTo(to);
+            Delivered(to, true);
         }
         Button(1, false);
-        Run(100);
+        Delivered(to, false);
+        Settle();
     }
 
     // The view as the X server shows it.
@@ -287,7 +318,7 @@ protected:
     };
     Picture Grab(HWND hwnd)
     {
-        Run(150);
+        Settle();
         XSync(m_x, False);
         CRect rect;
         ::GetClientRect(hwnd, &rect);
@@ -315,7 +346,7 @@ protected:
     // NN-name.png.
     void Shot(const char* name)
     {
-        Run(150);
+        Settle();
         CRect frame;
         m_window->GetWindowRect(&frame);
         Picture picture;
@@ -398,6 +429,7 @@ protected:
     std::unique_ptr<CMainWnd> m_window;
     std::filesystem::path m_shots;
     int m_shotCount = 0;
+    unsigned m_frameTicks = 0;
 };
 
 // Points of the sample house (metres): its walls, its roof, the lawn in its shadow and in the sun.
@@ -421,12 +453,21 @@ TEST_P(PlayerWalk, MainRoadOnTheSample)
     ASSERT_TRUE(m_window->Create(IDD_MAINWND, nullptr));
     m_window->SetWindowPos(nullptr, 40, 40, 900, 680, SWP_NOZORDER);
     m_window->ShowWindow(SW_SHOW);
-    ASSERT_TRUE(RunUntil([this] { return Control().GetCurrentScene() && !Scene().objects.empty(); }, 8000))
+    ASSERT_TRUE(RunUntil([this] { return Control().GetCurrentScene() && !Scene().objects.empty(); }, kPatience))
         << "the sample was loaded when the window showed";
-    Run(500);
-    XSetInputFocus(m_x, m_backend->XWindowOf(m_window->m_hWnd), RevertToParent, CurrentTime);
+    Settle();
+    const Window mainX = m_backend->XWindowOf(m_window->m_hWnd);
+    XSetInputFocus(m_x, mainX, RevertToParent, CurrentTime);
     Control().SetFocus();
-    Run(100);
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            Window focus = None;
+            int revert = 0;
+            XGetInputFocus(m_x, &focus, &revert);
+            return focus == mainX;
+        },
+        kPatience))
+        << "the keyboard goes to the view";
     ASSERT_EQ(7u, Scene().objects.size());
     ASSERT_TRUE(Scene().viewpoints && Scene().viewpoints->size() == 4u);
 
@@ -499,7 +540,7 @@ TEST_P(PlayerWalk, MainRoadOnTheSample)
     COMBOBOXINFO info{sizeof(COMBOBOXINFO)};
     ASSERT_TRUE(::GetComboBoxInfo(box->m_hWnd, &info));
     EXPECT_TRUE(RunUntil([&] { return ::IsWindowVisible(info.hwndList) != FALSE; }, kPatience)) << "the list opened";
-    Run(150);
+    Settle();
     CRect list;
     ::GetWindowRect(info.hwndList, &list);
     const int row = int(box->SendMessage(CB_GETITEMHEIGHT, 0, 0));
@@ -524,7 +565,7 @@ TEST_P(PlayerWalk, MainRoadOnTheSample)
     RunUntil([this] { return Scene().currentFloor == 0; }, kPatience);
     EXPECT_EQ(0, Scene().currentFloor) << "\"<\" steps down";
     Control().ExecuteCommand(ID_FLOOR_ALL);
-    Run(200);
+    RunUntil([this] { return Scene().floorMode == 0; }, kPatience);
     EXPECT_EQ(0, Scene().floorMode);
 
     // 6. The roof switch hides the roof and brings it back.
@@ -551,7 +592,7 @@ TEST_P(PlayerWalk, MainRoadOnTheSample)
                                          Control().GetShadowJob().IsDone(); },
                          240000))
         << "the shadows were computed";
-    Run(300);
+    Settle();
     const Picture shaded = View();
     Shot("shadows");
     const float shadeBefore = PixelOf(unshaded, kShadedLawn[0], kShadedLawn[1], kShadedLawn[2]).Luma();
@@ -684,7 +725,8 @@ TEST_P(PlayerWalk, MainRoadOnTheSample)
         Key(XK_Return);
     });
     Control().LoadProject(korvelin::WindowsPathOf(text.string()).c_str());
-    Run(300);
+    RunUntil([main] { return !OwnedBoxShown(main); }, kPatience);
+    Settle();
     EXPECT_TRUE(boxSeen) << "the message box showed";
     EXPECT_NE(std::string::npos, theApp.shownPrompt.find(text.filename().string())) << theApp.shownPrompt;
     EXPECT_FALSE(OwnedBoxShown(main)) << "Enter closed the message box";
