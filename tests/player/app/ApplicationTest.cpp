@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 using namespace playertest;
 
@@ -118,7 +119,14 @@ TEST_F(Application, MessageBoxesCarryTheApplicationsTitle)
     // its resources, not from the executable's file name.
     std::free(const_cast<char*>(App().m_pszAppName));
     App().m_pszAppName = nullptr;
+    // (The names of the settings and help files it would find beside the test stay unset.)
+    const bool noProfile = !App().m_pszProfileName, noHelp = !App().m_pszHelpFilePath;
     ASSERT_TRUE(AfxWinInit(::GetModuleHandleA(nullptr), nullptr, line, SW_SHOWNORMAL));
+    for (auto [unset, field] : {std::pair{noProfile, &App().m_pszProfileName}, std::pair{noHelp, &App().m_pszHelpFilePath}})
+        if (unset) {
+            std::free(const_cast<char*>(*field));
+            *field = nullptr;
+        }
     EXPECT_STREQ("Korvelin 3D Player", App().m_pszAppName);
     EXPECT_EQ("Korvelin 3D Player", std::string(App().GetAppTitle()));
 
