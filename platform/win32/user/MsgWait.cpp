@@ -3,20 +3,21 @@
 // Kernel waits sleep on condition variables, the queue wakes through its descriptor. The queue
 // takes part in a kernel wait through its QueueSignal, which every wake of the queue signals
 // while someone waits on it. The display connection cannot signal anything by itself: while a
-// wait runs, a watcher thread polls it and signals the queue when events arrive, and the waiting
-// thread then lets the backend turn them into input.
+// wait runs, the process's display watcher polls it and signals the queue when events arrive,
+// and the waiting thread then lets the backend turn them into input.
 #include "win32/kernel/LastError.h"
 #include "win32/user/MessageQueue.h"
 #include "win32/user/Timers.h"
 #include "win32/user/UserState.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <thread>
 #include <vector>
 
 using namespace korvelin;
@@ -24,41 +25,132 @@ using namespace korvelin::user;
 
 namespace {
 
-// Polls the backend's event descriptor for the length of one wait.
+// Watches the backend's event descriptor for the waits that need it. One watcher thread serves
+// every wait of the process: it starts with the first such wait and then sleeps in poll() for as
+// long as the process lives, so that waits neither start nor end threads (a program's exit, and
+// the leak check after it, could otherwise meet a thread half-way through starting or ending).
+// A wait registers its descriptor and its queue's signal; the watcher signals the queue once
+// events arrive and drops the registration, and the wait takes it back when it ends.
+class DisplayWatch {
+public:
+    static DisplayWatch& Get()
+    {
+        static DisplayWatch* watch = [] {
+            // A child of a fork has no watcher thread: it makes a watcher of its own.
+            pthread_atfork(nullptr, nullptr, [] { s_forked = true; });
+            return new DisplayWatch;
+        }();
+        if (s_forked.exchange(false)) watch = new DisplayWatch;  // the parent's stays as it was
+        return *watch;
+    }
+
+    bool Watch(int displayFd, QueueSignal* signal)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!started_ && !Start()) return false;
+        waits_.push_back({displayFd, signal});
+        Wake();
+        return true;
+    }
+
+    // Once this returns, the watcher no longer touches the signal.
+    void Unwatch(QueueSignal* signal)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::erase_if(waits_, [signal](const Registration& r) { return r.signal == signal; });
+        Wake();
+    }
+
+private:
+    struct Registration {
+        int fd;
+        QueueSignal* signal;
+    };
+
+    DisplayWatch() = default;
+
+    bool Start()
+    {
+        wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (wakeFd_ < 0) return false;
+        pthread_t thread;
+        if (pthread_create(&thread, nullptr, &DisplayWatch::Main, this) != 0) {
+            ::close(wakeFd_);
+            wakeFd_ = -1;
+            return false;
+        }
+        pthread_detach(thread);
+        started_ = true;
+        return true;
+    }
+
+    void Wake()
+    {
+        uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
+    }
+
+    static void* Main(void* self)
+    {
+        static_cast<DisplayWatch*>(self)->Loop();
+        return nullptr;
+    }
+
+    void Loop()
+    {
+        std::vector<pollfd> fds;
+        for (;;) {
+            fds.assign(1, pollfd{wakeFd_, POLLIN, 0});
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                for (const Registration& r : waits_) fds.push_back(pollfd{r.fd, POLLIN, 0});
+            }
+            if (::poll(fds.data(), fds.size(), -1) < 0) continue;
+            if (fds[0].revents) {
+                uint64_t count;
+                [[maybe_unused]] ssize_t n = ::read(wakeFd_, &count, sizeof count);
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (size_t i = 1; i < fds.size(); ++i) {
+                if (!fds[i].revents) continue;
+                // Every wait on this descriptor is told, once: its thread lets the backend read
+                // the events, and its next wait registers again.
+                std::erase_if(waits_, [&](const Registration& r) {
+                    if (r.fd != fds[i].fd) return false;
+                    DispatcherLock dispatcher;
+                    r.signal->pending = true;
+                    r.signal->WakeWaiters();
+                    return true;
+                });
+            }
+        }
+    }
+
+    static std::atomic<bool> s_forked;
+    std::mutex mutex_;
+    std::vector<Registration> waits_;
+    int wakeFd_ = -1;
+    bool started_ = false;
+};
+
+std::atomic<bool> DisplayWatch::s_forked{false};
+
+// A wait's registration with the watcher, for the length of one wait.
 class DisplayWatcher {
 public:
-    DisplayWatcher(int displayFd, ThreadQueue& queue) : queue_(queue)
+    DisplayWatcher(int displayFd, ThreadQueue& queue)
     {
-        if (displayFd < 0) return;
-        stopFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (stopFd_ < 0) return;
-        thread_ = std::thread([this, displayFd] {
-            pollfd fds[2] = {{displayFd, POLLIN, 0}, {stopFd_, POLLIN, 0}};
-            while (::poll(fds, 2, -1) < 0) {
-            }
-            if (fds[0].revents && !fds[1].revents) {
-                DispatcherLock lock;
-                queue_.signal->pending = true;
-                queue_.signal->WakeWaiters();
-            }
-        });
+        if (displayFd >= 0 && DisplayWatch::Get().Watch(displayFd, queue.signal.get())) signal_ = queue.signal.get();
     }
     ~DisplayWatcher()
     {
-        if (thread_.joinable()) {
-            uint64_t one = 1;
-            [[maybe_unused]] ssize_t n = ::write(stopFd_, &one, sizeof one);
-            thread_.join();
-        }
-        if (stopFd_ >= 0) ::close(stopFd_);
+        if (signal_) DisplayWatch::Get().Unwatch(signal_);
     }
     DisplayWatcher(const DisplayWatcher&) = delete;
     DisplayWatcher& operator=(const DisplayWatcher&) = delete;
 
 private:
-    ThreadQueue& queue_;
-    int stopFd_ = -1;
-    std::thread thread_;
+    QueueSignal* signal_ = nullptr;
 };
 
 // Counts the caller as a waiter of its queue for the length of the call.

@@ -1,8 +1,13 @@
 // The message loop on the X backend sleeps while nothing happens.
 #include "X11TestSupport.h"
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
 
 using namespace x11test;
 
@@ -13,6 +18,14 @@ double processCpuSeconds()
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The process's threads by their ids.
+std::set<std::string> taskIds()
+{
+    std::set<std::string> ids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ids.insert(entry.path().filename());
+    return ids;
 }
 
 }  // namespace
@@ -37,4 +50,35 @@ TEST_F(X11MessageLoopTest, IdleLoopUsesNoProcessorTime)
     KillTimer(top, 1);
     EXPECT_GE(waited, std::chrono::milliseconds(900));
     EXPECT_LT(cpu, 0.05) << "seconds of processor time while waiting";
+}
+
+// A wait for messages and the display neither starts nor ends a thread of its own: one watcher
+// serves every wait. A program that exits right after a wait must not meet a thread half-way
+// through ending (the leak check at exit stops every thread and cannot stop such a one).
+TEST_F(X11MessageLoopTest, WaitsShareOneDisplayWatcher)
+{
+    HWND top = MakeProbe(WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, 100, 100, 300, 200, RGB(200, 200, 200), "Wait");
+    Settle();
+    (void)top;
+    // A look at the threads in the middle of each wait, from a thread of the test's own.
+    std::atomic<int> waiting{0}, looked{0};
+    std::set<std::string> seen;
+    std::thread observer([&] {
+        for (int round = 1; round <= 4; ++round) {
+            while (waiting.load() < round) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            for (const std::string& id : taskIds()) seen.insert(id);
+            looked = round;
+        }
+    });
+    const std::set<std::string> before = taskIds();
+    for (int round = 1; round <= 4; ++round) {
+        waiting = round;
+        // The wait ends once the observer has looked (its wake), or at its deadline.
+        while (looked.load() < round) MsgWaitForMultipleObjects(0, nullptr, FALSE, 400, QS_ALLINPUT);
+    }
+    observer.join();
+    size_t added = 0;
+    for (const std::string& id : seen) added += before.count(id) == 0;
+    EXPECT_LE(added, 1u) << "threads that came and went with the waits";
 }
