@@ -121,7 +121,7 @@ TEST_F(Application, MessageBoxesCarryTheApplicationsTitle)
     App().m_pszAppName = nullptr;
     // (The names of the settings and help files it would find beside the test stay unset.)
     const bool noProfile = !App().m_pszProfileName, noHelp = !App().m_pszHelpFilePath;
-    ASSERT_TRUE(AfxWinInit(::GetModuleHandleA(nullptr), nullptr, line, SW_SHOWNORMAL));
+    ASSERT_TRUE(AfxWinInit(nullptr, nullptr, line, SW_SHOWNORMAL));
     for (auto [unset, field] : {std::pair{noProfile, &App().m_pszProfileName}, std::pair{noHelp, &App().m_pszHelpFilePath}})
         if (unset) {
             std::free(const_cast<char*>(*field));
