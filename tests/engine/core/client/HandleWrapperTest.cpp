@@ -51,7 +51,8 @@ TEST_F(HandleWrapperTest, ReferencesAreCountedThroughCopiesAssignmentsAndDestruc
         tvhObjectWrapper assigned;
         assigned = copy;
         EXPECT_EQ(4, object->m_refCount);
-        assigned = assigned;  // self-assignment changes nothing
+        tvhObjectWrapper& same = assigned;
+        assigned = same;  // self-assignment changes nothing
         EXPECT_EQ(4, object->m_refCount);
         EXPECT_EQ(object, held.Get());  // Get never counts
         EXPECT_EQ(4, object->m_refCount);
