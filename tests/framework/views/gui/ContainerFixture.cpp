@@ -182,7 +182,11 @@ bool ContainerGuiTest::RunUntil(const std::function<bool()>& condition, DWORD de
 
 bool ContainerGuiTest::Settle(DWORD deadline)
 {
-    return RunUntil([] { return LOWORD(::GetQueueStatus(QS_ALLINPUT)) == 0; }, deadline);
+    const bool idle = RunUntil([] { return LOWORD(::GetQueueStatus(QS_ALLINPUT)) == 0; }, deadline);
+    // What the last paints drew is on the server.
+    backend->Sync();
+    XSync(x, False);
+    return idle;
 }
 
 void ContainerGuiTest::MoveTo(POINT p)

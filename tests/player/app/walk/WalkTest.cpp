@@ -212,6 +212,9 @@ protected:
         const unsigned ticks = m_frameTicks;
         EXPECT_TRUE(RunUntil([&] { return (!m_window || m_frameTicks > ticks) && Idle(); }, kPatience))
             << "the windows settled";
+        // What the last paints drew is on the server.
+        m_backend->Sync();
+        XSync(m_x, False);
     }
 
     CInternetControl3D& Control() { return m_window->GetControl(); }
