@@ -165,7 +165,7 @@ bool ContainerGuiTest::RunUntil(const std::function<bool()>& condition, DWORD de
 {
     const DWORD end = ::GetTickCount() + deadline;
     for (;;) {
-        XSync(x, False);
+        if (x) XSync(x, False);
         backend->Sync();
         MSG message;
         while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -185,7 +185,7 @@ bool ContainerGuiTest::Settle(DWORD deadline)
     const bool idle = RunUntil([] { return LOWORD(::GetQueueStatus(QS_ALLINPUT)) == 0; }, deadline);
     // What the last paints drew is on the server.
     backend->Sync();
-    XSync(x, False);
+    if (x) XSync(x, False);
     return idle;
 }
 
