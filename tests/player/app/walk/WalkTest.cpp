@@ -167,7 +167,7 @@ protected:
         m_wm.reset();
     }
 
-    // Dispatches messages for a while; counts the viewer's frame ticks.
+    // Dispatches messages for a while.
     void Run(DWORD milliseconds)
     {
         const DWORD end = ::GetTickCount() + milliseconds;
@@ -176,9 +176,6 @@ protected:
             m_backend->Sync();
             MSG message;
             while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-                if (message.message == WM_TIMER && message.wParam == VIEWER_FRAME_TIMER && m_window &&
-                    message.hwnd == Control().m_hWnd)
-                    ++m_frameTicks;
                 if (AfxPreTranslateMessage(&message))
                     continue;
                 ::TranslateMessage(&message);
@@ -205,12 +202,14 @@ protected:
 
     // Nothing waits: no message, input or paint (timers not yet due aside).
     static bool Idle() { return LOWORD(::GetQueueStatus(QS_ALLINPUT)) == 0; }
-    // Until the windows show the state that what came before left: the viewer has had a frame
-    // tick after it (which draws a changed frame) and every message and paint has been handled.
+    // Until the windows show the state that what came before left: every message and paint has
+    // been handled, and so has the viewer's frame timer if it was running (it falls due within
+    // one frame interval and then counts as waiting until it is handled; its tick draws a changed
+    // frame).
     void Settle()
     {
-        const unsigned ticks = m_frameTicks;
-        EXPECT_TRUE(RunUntil([&] { return (!m_window || m_frameTicks > ticks) && Idle(); }, kPatience))
+        const DWORD start = ::GetTickCount();
+        EXPECT_TRUE(RunUntil([&] { return ::GetTickCount() - start > 2 * VIEWER_FRAME_INTERVAL && Idle(); }, kPatience))
             << "the windows settled";
         // What the last paints drew is on the server.
         m_backend->Sync();
@@ -432,7 +431,6 @@ protected:
     std::unique_ptr<CMainWnd> m_window;
     std::filesystem::path m_shots;
     int m_shotCount = 0;
-    unsigned m_frameTicks = 0;
 };
 
 // Points of the sample house (metres): its walls, its roof, the lawn in its shadow and in the sun.
