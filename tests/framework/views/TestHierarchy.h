@@ -20,7 +20,7 @@ namespace viewtest {
 
 class TestSource;
 
-class TestData : public INodeData {
+class TestData final : public INodeData {
 public:
     TestData(TestSource* source, TestData* parent, std::string name, bool element, uint32_t number);
 
