@@ -520,7 +520,9 @@ TEST_F(ContainerTest, AMarkOnACaptionGoesWithItsBand)
         CWnd* removed = c.removeMarked ? b : a;
         EXPECT_TRUE(container->RemoveBand(removed));
         container->SendMessage(wmUnmark);
-        if (!c.removeMarked) EXPECT_TRUE(container->Bands()[0].caption->Tabs().empty()) << "the mark was taken back";
+        if (!c.removeMarked) {
+            EXPECT_TRUE(container->Bands()[0].caption->Tabs().empty()) << "the mark was taken back";
+        }
         removed->DestroyWindow();
         delete removed;
         CWnd* other = c.removeMarked ? a : b;
