@@ -166,6 +166,25 @@ def three_ds_seeds():
     # The other main chunk id, and editor and keyframer chunks without a main chunk around them.
     write(t, "alternative_main.3ds", chunk(0xC23D, editor))
     write(t, "bare_sections.3ds", editor + keyframer)
+    # Meshes below a camera, its target, a light and a spotlight: the camera rolls and moves, the
+    # spotlight looks straight down at its target, a camera has no target and two nodes name each
+    # other as parents.
+    def other_node(kind, name, node_id, parent, *tracks):
+        return chunk(kind, chunk(0xB030, struct.pack("<h", node_id)), chunk(0xB010, name + b"\0", struct.pack("<HHh", 0, 0, parent)),
+                     *tracks)
+
+    moves = chunk(0xB020, track(0, [(0, 0, (), (0, -50, 10)), (20, 0, (), (0, -40, 10))], 3))
+    rolls = chunk(0xB024, track(0, [(0, 0, (), (0,)), (30, 1, (0.5,), (45,))], 1))
+    still = chunk(0xB020, track(0, [(0, 0, (), (0, 0, 0))], 3))
+    keyframer_nodes = chunk(0xB000, other_node(0xB003, b"Kamera", 10, -1, moves, rolls),
+                            other_node(0xB004, b"Kamera", 11, -1, still), other_node(0xB005, b"Licht", 12, -1, moves),
+                            other_node(0xB007, b"Spot", 13, -1, chunk(0xB020, track(0, [(0, 0, (), (0, 0, 9))], 3))),
+                            other_node(0xB006, b"Spot", 14, -1, still), other_node(0xB003, b"Allein", 15, 16),
+                            other_node(0xB005, b"Kreis", 16, 15), other_node(0xB003, b"Leer", 17, -1),
+                            other_node(0xB004, b"Leer", 18, -1, chunk(0xB020, track(0, [(0, 0, (), (0, 0, 0))], 3))),
+                            node_3ds(b"Wand", 10, 0, 0), node_3ds(b"Dach", 13, 1, 0), node_3ds(b"Dach", 11, 2, 0),
+                            node_3ds(b"Wand", 15, 3, 0), node_3ds(b"Wand", 17, 4, 0), node_3ds(b"Dach", 12, 5, 0))
+    write(t, "keyframer_nodes.3ds", chunk(0x4D4D, editor, keyframer_nodes))
     # A light whose sub-chunks are cut short.
     write(t, "short_light.3ds", chunk(0x4D4D, chunk(0x3D3D, mesh_3ds(b"Wand"), chunk(0x4000, b"L\0",
           chunk(0x4600, floats(1, 2, 3), chunk(0x4610, floats(0)))))))
