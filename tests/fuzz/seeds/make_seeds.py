@@ -5,6 +5,7 @@ outside do not: pictures in rich text, damaged pictures, chunks and keys no expo
 Run it again after changing it; `scripts/fuzz seed` then takes the seeds into the corpora."""
 import os
 import struct
+import subprocess
 import zlib
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -387,6 +388,19 @@ def bzip2_seeds():
     write(t, "damaged.bz2", bytes(damaged))
 
 
+def geometry_seeds():
+    """The geometry container's records come from the engine's own mesh encoder: the test build's
+    write_geometry_seeds program (KORVELIN_GEOMETRY_SEED_WRITER, else build-test's) writes them."""
+    writer = os.environ.get("KORVELIN_GEOMETRY_SEED_WRITER",
+                            os.path.join(here, "..", "..", "..", "build-test", "tests", "fuzz", "write_geometry_seeds"))
+    if not os.access(writer, os.X_OK):
+        print("geometry container seeds left as they are: build write_geometry_seeds first")
+        return
+    folder = os.path.join(here, "fuzz_engine_geometry_container")
+    os.makedirs(folder, exist_ok=True)
+    subprocess.run([writer, folder], check=True)
+
+
 if __name__ == "__main__":
     rtf_seeds()
     three_ds_seeds()
@@ -394,3 +408,4 @@ if __name__ == "__main__":
     animation_seeds()
     do3d_seeds()
     bzip2_seeds()
+    geometry_seeds()
