@@ -30,7 +30,9 @@ struct MeshShape {
     bool shuffled = false;     // faces in a scrambled order: strips reach far back
     bool split = false;        // every corner its own vertex: the encoder links equal ones
     bool degenerate = false;   // some faces with a repeated corner
+    bool blocks = false;       // attributes in runs of faces rather than in turn
     float noise = 0.0f;        // height jitter
+    float scatter = 0.0f;      // jitter along the grid too: predictions leave the subset's range
 };
 
 uint32_t g_random = 12345;
@@ -68,17 +70,19 @@ ID3DXMesh* MakeMesh(IDirect3DDevice8* device, const MeshShape& shape)
     if (FAILED(D3DXCreateMeshFVF(static_cast<DWORD>(faces.size()), vertexCount, D3DXMESH_MANAGED, shape.fvf, device,
                                  &mesh)))
         return nullptr;
-    std::vector<float> heights(n * n);
+    std::vector<float> heights(n * n), shifts(2 * n * n);
     for (float& h : heights)
         h = shape.noise * RandomUnit();
+    for (float& d : shifts)
+        d = shape.scatter * (RandomUnit() - 0.5f);
     BYTE* vertices = nullptr;
     mesh->LockVertexBuffer(0, &vertices);
     auto writeVertex = [&](uint32_t index, Corner c) {
         BYTE* v = vertices + size_t(index) * layout.size;
         std::memset(v, 0, layout.size);
         auto* f = reinterpret_cast<float*>(v);
-        f[0] = static_cast<float>(c.x);
-        f[1] = static_cast<float>(c.y);
+        f[0] = static_cast<float>(c.x) + shifts[2 * (c.y * n + c.x)];
+        f[1] = static_cast<float>(c.y) + shifts[2 * (c.y * n + c.x) + 1];
         f[2] = heights[c.y * n + c.x];
         // Past x, y, z: a reciprocal w, or blend weights.
         for (uint32_t k = 3; k < layout.positionSize / 4; ++k)
@@ -114,7 +118,7 @@ ID3DXMesh* MakeMesh(IDirect3DDevice8* device, const MeshShape& shape)
                 writeVertex(index, faces[f][k]);
             indices[3 * f + k] = static_cast<uint16_t>(index);
         }
-        attributes[f] = static_cast<DWORD>(f % shape.subsets);
+        attributes[f] = static_cast<DWORD>(shape.blocks ? f * shape.subsets / faces.size() : f % shape.subsets);
     }
     mesh->UnlockAttributeBuffer();
     mesh->UnlockIndexBuffer();
@@ -241,9 +245,12 @@ int main(int argc, char** argv)
         ok &= Write(folder, std::string(name) + ".tlgy", Container("TLGY", {Encode(device, shape, all, untextured)}, 0, 0));
     }
 
-    // Bit counts at their limits, parts that keep or drop their texture coordinates.
+    // Bit counts at their limits, parts that keep or drop their texture coordinates (each part's
+    // vertices its own, so that dropped ones are stored).
     MeshShape parts{engineFormat, 9, 4};
     parts.noise = 0.5f;
+    parts.blocks = true;
+    parts.split = true;
     Settings fine{16, 16, 16, false, true};
     Settings coarse{1, 1, 1, true, true};
     ok &= Write(folder, "bits_fine_dropped_coords.tlgy",
@@ -257,6 +264,11 @@ int main(int argc, char** argv)
     far.shuffled = true;
     far.noise = 3.0f;
     ok &= Write(folder, "far_references.tlgy", Container("TLGY", {Encode(device, far, Settings{}, untextured)}, 0, 0));
+    MeshShape scattered{D3DFVF_XYZ | D3DFVF_TEX1, 12, 2};
+    scattered.scatter = 3.0f;
+    scattered.noise = 4.0f;
+    ok &= Write(folder, "scattered_escapes.tlgy",
+                Container("TLGY", {Encode(device, scattered, Settings{}, untextured)}, 0, 0));
     MeshShape split{D3DFVF_XYZ | D3DFVF_TEX1, 8, 2};
     split.split = true;
     split.shuffled = true;
@@ -276,6 +288,16 @@ int main(int argc, char** argv)
         for (char& c : name)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         ok &= Write(folder, name, Container(kind, {first, second}, 2, firstStrip));
+    }
+    // A count of three in front of two records.
+    std::vector<uint8_t> more = Container("TLGY", {first, second}, 0, firstStrip);
+    StoreU32(more.data() + 4, 3);
+    ok &= Write(folder, "count_beyond_records.tlgy", more);
+    // Bits turned over in the records' code tables and streams.
+    for (size_t at : {size_t(100), size_t(180), size_t(260), size_t(400)}) {
+        std::vector<uint8_t> damaged = Container("TLGY", {first, second}, 0, firstStrip);
+        damaged[at % damaged.size()] ^= 0x5A;
+        ok &= Write(folder, "damaged_at_" + std::to_string(at) + ".tlgy", damaged);
     }
     std::vector<uint8_t> cut = Container("TLGY", {first, second}, 0, firstStrip);
     cut.resize(cut.size() - second.size() / 2);
