@@ -7,8 +7,6 @@
 
 namespace {
 
-// The keyframer counts frames; the engine's times are seconds at 15 frames each.
-constexpr float kFramesPerSecond = 15.0f;
 const char kSequenceName[] = "3DS-Animation";
 
 // Bits 0 and 1 of a track's flags: what happens outside its keys.
@@ -24,21 +22,23 @@ uint32_t RangeMode(uint16_t flags)
     }
 }
 
-std::unique_ptr<AnimationTrack> ConvertTrack(const Track3DS& source, bool rotation)
+}  // namespace
+
+std::unique_ptr<AnimationTrack> Convert3DSTrack(const Track3DS& source, bool rotation)
 {
     if (source.keys.empty())
         return nullptr;
     auto track = std::make_unique<AnimationTrack>();
     track->kind = rotation ? AnimationTrack::kQuaternion : AnimationTrack::kVector;
-    track->storedStart = source.keys.front().frame / kFramesPerSecond;
-    track->storedEnd = source.keys.back().frame / kFramesPerSecond;
+    track->storedStart = source.keys.front().frame / k3DSFramesPerSecond;
+    track->storedEnd = source.keys.back().frame / k3DSFramesPerSecond;
     track->storedBefore = track->storedAfter = RangeMode(source.flags);
     D3DXQUATERNION accumulated;
     D3DXQuaternionIdentity(&accumulated);
     track->keys.reserve(source.keys.size());
     for (const Key3DS& from : source.keys) {
         AnimationKey key;
-        key.time = from.frame / kFramesPerSecond;
+        key.time = from.frame / k3DSFramesPerSecond;
         // Ease values are not used.
         key.tension = from.tension;
         key.continuity = from.continuity;
@@ -63,8 +63,6 @@ std::unique_ptr<AnimationTrack> ConvertTrack(const Track3DS& source, bool rotati
     return track;
 }
 
-}  // namespace
-
 HRESULT CreateAnimationFrom3DSKeyframes(const Node3DS* nodes, uint32_t nodeCount, const int32_t* partMap,
                                         uint32_t mapCount, Animation_** result)
 {
@@ -75,7 +73,7 @@ HRESULT CreateAnimationFrom3DSKeyframes(const Node3DS* nodes, uint32_t nodeCount
         return E_INVALIDARG;
 
     std::unique_ptr<Animation_> animation(new Animation_(nodeCount));
-    animation->frameRate = kFramesPerSecond;
+    animation->frameRate = k3DSFramesPerSecond;
     bool anyKey = false;
     uint32_t firstFrame = 0, lastFrame = 0;
     for (uint32_t i = 0; i < nodeCount; ++i) {
@@ -101,9 +99,9 @@ HRESULT CreateAnimationFrom3DSKeyframes(const Node3DS* nodes, uint32_t nodeCount
             node.postMatrix = source.postMatrix;
             std::copy(source.pivot, source.pivot + 3, node.pivot);
         }
-        node.position = ConvertTrack(source.position, false);
-        node.rotation = ConvertTrack(source.rotation, true);
-        node.scale = ConvertTrack(source.scale, false);
+        node.position = Convert3DSTrack(source.position, false);
+        node.rotation = Convert3DSTrack(source.rotation, true);
+        node.scale = Convert3DSTrack(source.scale, false);
         node.lastTime = Animation_::kFreshTime;
     }
     // A file may name its nodes' parents in a circle; no chain may run forever.
@@ -112,8 +110,8 @@ HRESULT CreateAnimationFrom3DSKeyframes(const Node3DS* nodes, uint32_t nodeCount
     auto sequence = std::make_unique<AnimationSequence>();
     sequence->name = kSequenceName;
     // In seconds, like the keys' times.
-    sequence->start = firstFrame / kFramesPerSecond;
-    sequence->end = lastFrame / kFramesPerSecond;
+    sequence->start = firstFrame / k3DSFramesPerSecond;
+    sequence->end = lastFrame / k3DSFramesPerSecond;
     sequence->flag = 1;
     sequence->firstNode = &animation->nodes[0];
     sequence->nodeCount = nodeCount;

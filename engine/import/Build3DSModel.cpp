@@ -21,7 +21,7 @@ constexpr uint64_t kMaxElements = 0x1000000;
 struct Instance {
     Mesh3DS* mesh;
     D3DXMATRIX matrix;  // mesh vertices to model space
-    int32_t node;       // index in the object-node list, or -1
+    int32_t node;       // index in the node list, or -1
 };
 
 D3DXMATRIX Identity()
@@ -110,7 +110,7 @@ std::vector<Instance> MakeInstances(Scene3DS& scene, bool meshOnly, const D3DXMA
         UnmirrorMesh(mesh);
     for (size_t i = 0; i < scene.nodes.size(); ++i) {
         Node3DS& node = scene.nodes[i];
-        if (node.name.find(kDummyName) != std::string::npos)
+        if (node.kind != NodeKind3DS::Object || node.name.find(kDummyName) != std::string::npos)
             continue;
         Mesh3DS* mesh = nullptr;
         for (Mesh3DS& candidate : scene.meshes) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/BlobReader.h"
 #include "engine/import/Chunk3DS.h"
+#include "engine/import/KeyframerNodes3DS.h"
 
 #include <algorithm>
 
@@ -51,13 +52,33 @@ enum : uint16_t {
     kMapVOffset = 0xA35A,
     kMapRotation = 0xA35C,
     kObjectNode = 0xB002,
+    kCameraNode = 0xB003,
+    kCameraTargetNode = 0xB004,
+    kLightNode = 0xB005,
+    kSpotTargetNode = 0xB006,
+    kSpotlightNode = 0xB007,
     kNodeHeader = 0xB010,
     kInstanceName = 0xB011,
     kPivot = 0xB013,
     kPositionTrack = 0xB020,
     kRotationTrack = 0xB021,
     kScaleTrack = 0xB022,
+    kRollTrack = 0xB024,
     kNodeId = 0xB030,
+};
+
+// The keyframer's node chunks.
+struct NodeChunk {
+    uint16_t id;
+    NodeKind3DS kind;
+};
+constexpr NodeChunk kNodeChunks[] = {
+    {kObjectNode, NodeKind3DS::Object},
+    {kCameraNode, NodeKind3DS::Camera},
+    {kCameraTargetNode, NodeKind3DS::CameraTarget},
+    {kLightNode, NodeKind3DS::Light},
+    {kSpotlightNode, NodeKind3DS::Spotlight},
+    {kSpotTargetNode, NodeKind3DS::SpotTarget},
 };
 
 constexpr size_t kObjectNameLimit = 10;
@@ -84,7 +105,10 @@ public:
                 ReadSection(chunk);
             }
         }
-        return !m_damaged;
+        if (m_damaged)
+            return false;
+        Settle3DSNodes(m_scene.nodes);
+        return true;
     }
 
 private:
@@ -409,15 +433,22 @@ private:
         ChunkWalker3DS walker(m_data, keyframer.begin, keyframer.end);
         Chunk3DS chunk;
         while (!m_damaged && walker.Next(chunk)) {
-            if (chunk.id == kObjectNode)
-                ReadNode(chunk);
+            for (const NodeChunk& known : kNodeChunks) {
+                if (chunk.id == known.id) {
+                    ReadNode(chunk, known.kind);
+                    break;
+                }
+            }
         }
     }
 
-    void ReadNode(const Chunk3DS& nodeChunk)
+    void ReadNode(const Chunk3DS& nodeChunk, NodeKind3DS kind)
     {
         Node3DS node;
-        node.nodeId = static_cast<int16_t>(m_scene.nodes.size());
+        node.kind = kind;
+        // Without an id of its own, an object node is known by its place among the object
+        // nodes; another node then cannot be named as a parent.
+        node.nodeId = kind == NodeKind3DS::Object ? static_cast<int16_t>(m_objectNodes) : int16_t(-1);
         ChunkWalker3DS walker(m_data, nodeChunk.begin, nodeChunk.end);
         Chunk3DS chunk;
         while (!m_damaged && walker.Next(chunk)) {
@@ -452,6 +483,9 @@ private:
             case kScaleTrack:
                 ReadTrack(r, node.scale, 3, node.restScale);
                 break;
+            case kRollTrack:
+                ReadTrack(r, node.roll, 1, &node.restRoll);
+                break;
             case kNodeId:
                 node.nodeId = r.I16();
                 break;
@@ -460,8 +494,11 @@ private:
             }
             Check(r);
         }
-        if (!m_damaged)
-            m_scene.nodes.push_back(std::move(node));
+        if (m_damaged)
+            return;
+        if (kind == NodeKind3DS::Object)
+            ++m_objectNodes;
+        m_scene.nodes.push_back(std::move(node));
     }
 
     // A track and, from its key with the smallest frame number, the node's rest value.
@@ -503,6 +540,7 @@ private:
     size_t m_size;
     Scene3DS& m_scene;
     bool m_damaged = false;
+    size_t m_objectNodes = 0;
 };
 
 }  // namespace

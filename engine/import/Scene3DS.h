@@ -1,5 +1,5 @@
 // What the 3D Studio reader takes from a file's chunk tree: meshes, materials, lights and
-// keyframer object nodes in file order, and the master scale. The model build reads it.
+// keyframer nodes in file order, and the master scale. The model build reads it.
 #pragma once
 
 #include "d3dx8/D3DX8Math.h"
@@ -84,16 +84,24 @@ struct Track3DS {
     std::vector<Key3DS> keys;
 };
 
+// What a keyframer node stands for. Only object nodes place meshes; cameras, lights and their
+// targets are kept when an object node hangs below them, whose place their transforms give.
+enum class NodeKind3DS : uint8_t { Object, Camera, CameraTarget, Light, Spotlight, SpotTarget };
+
 struct Node3DS {
+    NodeKind3DS kind = NodeKind3DS::Object;
     std::string name;
     int16_t parentId = -1;
     float pivot[3] = {};
     std::string instanceName;
     Track3DS position, rotation, scale;
+    // Cameras and spotlights: the turn about their line of sight, in degrees.
+    Track3DS roll;
     // Values of the keys with the smallest frame numbers.
     float restPosition[3] = {0, 0, 0};
     float restRotation[4] = {0, 0, 0, 1};  // angle, axis
     float restScale[3] = {1, 1, 1};
+    float restRoll = 0.0f;
     int16_t nodeId = 0;
 
     // Set by the model build for a node that places a mesh: the matrices that take the placed
@@ -109,5 +117,6 @@ struct Scene3DS {
     std::vector<Mesh3DS> meshes;
     std::vector<Material3DS> materials;
     std::vector<Light3DS> lights;
+    // Object nodes, and the other nodes that an object node hangs below, in file order.
     std::vector<Node3DS> nodes;
 };

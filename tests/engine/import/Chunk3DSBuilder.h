@@ -111,14 +111,22 @@ inline Chunk Track(uint16_t id, std::initializer_list<std::initializer_list<floa
     return track;
 }
 
-inline Chunk ObjectNode(int16_t id, const std::string& name, int16_t parent, std::initializer_list<Chunk> tracks = {})
+// A keyframer node of any kind: 0xB002 object, 0xB003 camera, 0xB004 its target, 0xB005 light,
+// 0xB006 spotlight target, 0xB007 spotlight.
+inline Chunk KeyframerNode(uint16_t kind, int16_t id, const std::string& name, int16_t parent,
+                           std::initializer_list<Chunk> tracks = {})
 {
-    Chunk node(0xB002);
+    Chunk node(kind);
     node.Add(Chunk(0xB030).U16(uint16_t(id)));
     node.Add(Chunk(0xB010).Text(name).U16(0).U16(0).U16(uint16_t(parent)));
     for (const Chunk& track : tracks)
         node.Add(track);
     return node;
+}
+
+inline Chunk ObjectNode(int16_t id, const std::string& name, int16_t parent, std::initializer_list<Chunk> tracks = {})
+{
+    return KeyframerNode(0xB002, id, name, parent, tracks);
 }
 
 // The main chunk around an editor chunk and, when given, a keyframer chunk.

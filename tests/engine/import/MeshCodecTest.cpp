@@ -118,8 +118,19 @@ TEST_F(MeshCodec, MeshesComeBackWithinTheQuantisation)
         uint32_t partCount;
         uint32_t positionBits;
     };
+    // A grid whose vertices are thrown about: predictions leave the part's range, and those
+    // vertices are stored whole after an escape.
+    TestMesh scattered = Grid(12);
+    uint32_t seed = 7;
+    for (EngineVertex& v : scattered.vertices) {
+        for (float& p : v.position) {
+            seed = seed * 1103515245u + 12345u;
+            p += static_cast<float>((seed >> 8) % 1000) / 250.0f - 2.0f;
+        }
+    }
     const std::vector<Case> cases = {
         {"cube", Cube(), 3, 0},
+        {"scattered grid", scattered, 1, 0},
         {"grid", Grid(30), 1, 0},
         {"three parts", parts3, 5, 0},
         {"grid, 16-bit positions", Grid(30), 1, 16},

@@ -173,6 +173,8 @@ TEST_F(Model3DSTest, SharedFilesLandAtTheirWorldCoordinatesInMetres)
          false, true},
         {"CameraRollAnim.3ds", 1, 26, 12, {"<none>"}, false, true},
         {"TargetCameraAnim.3ds", 1, 26, 12, {"<none>"}, false, true},
+        // The second box hangs below the camera, which places it by its place and line of sight.
+        {"CameraRollAnimWithChildObject.3ds", 2, 52, 24, {"<none>", "<none>"}, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -207,26 +209,25 @@ TEST_F(Model3DSTest, SharedFilesLandAtTheirWorldCoordinatesInMetres)
     }
 }
 
-TEST_F(Model3DSTest, EmptyFileAndCameraOnlyNodes)
+TEST_F(Model3DSTest, EmptyFileAndABoxBelowACamera)
 {
     KORVELIN_REQUIRE_SHARED(testdata::shared("3ds/empty.3ds"));
     const std::vector<uint8_t> empty = ReadBytes("empty.3ds");
     EXPECT_FALSE(Import3DS(empty.data(), static_cast<uint32_t>(empty.size()), &scene));
 
-    // Camera and target nodes are not object nodes: of this file's keyframer only the two boxes
-    // count, and the second box's parent (the camera) is none of them.
+    // The second box's parent is the camera: the camera node stays for it, its target does not.
     ModelPtr model = Build(ReadBytes("CameraRollAnimWithChildObject.3ds"));
     ASSERT_TRUE(model);
-    ASSERT_EQ(2u, scene.nodes.size());
+    ASSERT_EQ(3u, scene.nodes.size());
+    EXPECT_EQ(NodeKind3DS::Camera, scene.nodes[1].kind);
     ASSERT_EQ(2u, model->m_partCount);
     ASSERT_TRUE(model->m_animation);
     AnimationNode* box = model->m_parts[1].animationTrack;
     ASSERT_TRUE(box);
-    EXPECT_EQ(nullptr, box->parent);
+    EXPECT_EQ(&model->m_animation->nodes[1], box->parent);
     EXPECT_EQ(1, model->m_parts[0].animationTrack->isStatic);
-    // Only the position moves: at frame 1 every vertex is shifted by that key's step from frame 0.
-    const Key3DS& k0 = scene.nodes[1].position.keys.at(0);
-    const Key3DS& k1 = scene.nodes[1].position.keys.at(1);
+    // At its first frame the box stays where the editor has it; later it moves and turns with
+    // the camera's roll.
     D3DXMATRIX* m = nullptr;
     AnimationGetNodeMatrix(box, nullptr, 0.0f, &m);
     ASSERT_TRUE(m);
@@ -234,10 +235,8 @@ TEST_F(Model3DSTest, EmptyFileAndCameraOnlyNodes)
         for (int col = 0; col < 4; ++col)
             EXPECT_NEAR(r == col ? 1.0f : 0.0f, m->m[r][col], 1e-4f);
     }
-    AnimationGetNodeMatrix(box, nullptr, 1.0f / 15.0f, &m);
-    for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR((k1.value[k] - k0.value[k]) * kInchesToMetres, m->m[3][k], 1e-5f);
-    EXPECT_NEAR(1.0f, m->_11, 1e-4f);
+    AnimationGetNodeMatrix(box, nullptr, 3.0f, &m);
+    EXPECT_LT(m->_11, 0.999f);
 }
 
 TEST_F(Model3DSTest, RotationKeysTurnAboutTheNodesPlace)
@@ -490,4 +489,65 @@ TEST_F(Model3DSTest, ScenesWithoutInstancesFail)
 }
 
 }  // namespace
+// Meshes hang below a camera, its target and a light: each of them places its child by its own
+// transform. The camera at (10, 0, 0) looks along +y at its target, so its x axis points along
+// +x, its y axis up (+z) and its z axis back (-y). A spotlight nothing hangs below is left out.
+TEST_F(Model3DSTest, CamerasTargetsAndLightsPlaceWhatHangsBelowThem)
+{
+    // A triangle about the origin of the given axes (rows x, y, z, origin), in world coordinates.
+    auto mesh = [](const std::string& name, const std::array<D3DXVECTOR3, 4>& axes) {
+        std::vector<float> vertices;
+        for (const D3DXVECTOR3& local : {D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 0, 0), D3DXVECTOR3(0, 1, 0)}) {
+            const D3DXVECTOR3 world = axes[3] + local.x * axes[0] + local.y * axes[1] + local.z * axes[2];
+            vertices.insert(vertices.end(), {world.x, world.y, world.z});
+        }
+        Chunk matrix(0x4160);
+        for (const D3DXVECTOR3& row : axes)
+            matrix.F32s({row.x, row.y, row.z});
+        return MeshObject(name, vertices, {0, 1, 2}, {matrix});
+    };
+    const D3DXVECTOR3 x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+    const std::array<D3DXVECTOR3, 3> camera = {x, z, -y};
+    const std::vector<uint8_t> bytes = File(
+        {mesh("Offset", {camera[0], camera[1], camera[2], D3DXVECTOR3(13, 20, 4)}),
+         mesh("Ahead", {camera[0], camera[1], camera[2], D3DXVECTOR3(10, 20, 0)}),
+         mesh("AtTarget", {x, y, z, D3DXVECTOR3(10, 50, 1)}), mesh("ByLight", {x, y, z, D3DXVECTOR3(5, 0, 100)})},
+        {KeyframerNode(0xB003, 0, "Cam", -1, {Track(0xB020, {{0, 10, 0, 0}, {30, 10, 0, 10}})}),
+         KeyframerNode(0xB004, 1, "Cam", -1, {Track(0xB020, {{0, 10, 50, 0}})}),
+         KeyframerNode(0xB005, 2, "Omni", -1, {Track(0xB020, {{0, 0, 0, 100}})}),
+         KeyframerNode(0xB007, 5, "Spot", -1, {Track(0xB020, {{0, 0, 0, 50}})}),
+         KeyframerNode(0xB006, 8, "Spot", -1, {Track(0xB020, {{0, 0, 0, 0}})}),
+         ObjectNode(3, "Offset", 0, {Track(0xB020, {{0, 3, 4, -20}})}),
+         ObjectNode(4, "Ahead", 0, {Track(0xB020, {{0, 0, 0, -20}})}),
+         ObjectNode(6, "AtTarget", 1, {Track(0xB020, {{0, 0, 0, 1}})}),
+         ObjectNode(7, "ByLight", 2, {Track(0xB020, {{0, 5, 0, 0}})})});
+    ModelPtr model = Build(bytes);
+    ASSERT_TRUE(model);
+    ASSERT_EQ(4u, model->m_partCount);
+    // The camera, its target and the light stay for their children; the spotlight and its
+    // target go.
+    ASSERT_EQ(7u, scene.nodes.size());
+    for (const Node3DS& node : scene.nodes)
+        EXPECT_NE("Spot", node.name);
+    for (uint32_t part = 0; part < 4; ++part) {
+        SCOPED_TRACE(part);
+        ExpectSameTriangles(Expected(scene.meshes[part], nullptr, Scaling(kInchesToMetres)),
+                            PartTriangles(model.get(), part), 1e-4f);
+    }
+    // The camera rises 10 inches in 2 s and keeps looking at its target: the mesh ahead of it on
+    // its line of sight goes with it, 20 inches from it along the new line of sight.
+    D3DXVECTOR3 sight(0, 50, -10);
+    D3DXVec3Normalize(&sight, &sight);
+    const D3DXVECTOR3 origin = D3DXVECTOR3(10, 20, 0) * kInchesToMetres;
+    const D3DXVECTOR3 expected = (D3DXVECTOR3(10, 0, 10) + 20 * sight) * kInchesToMetres;
+    D3DXMATRIX* m = nullptr;
+    AnimationGetNodeMatrix(model->m_parts[1].animationTrack, nullptr, 2.0f, &m);
+    ASSERT_TRUE(m);
+    D3DXVECTOR3 moved;
+    D3DXVec3TransformCoord(&moved, &origin, m);
+    EXPECT_NEAR(expected.x, moved.x, 1e-4f);
+    EXPECT_NEAR(expected.y, moved.y, 1e-4f);
+    EXPECT_NEAR(expected.z, moved.z, 1e-4f);
+}
+
 }  // namespace importtest

@@ -5,6 +5,7 @@ outside do not: pictures in rich text, damaged pictures, chunks and keys no expo
 Run it again after changing it; `scripts/fuzz seed` then takes the seeds into the corpora."""
 import os
 import struct
+import subprocess
 import zlib
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -166,6 +167,25 @@ def three_ds_seeds():
     # The other main chunk id, and editor and keyframer chunks without a main chunk around them.
     write(t, "alternative_main.3ds", chunk(0xC23D, editor))
     write(t, "bare_sections.3ds", editor + keyframer)
+    # Meshes below a camera, its target, a light and a spotlight: the camera rolls and moves, the
+    # spotlight looks straight down at its target, a camera has no target and two nodes name each
+    # other as parents.
+    def other_node(kind, name, node_id, parent, *tracks):
+        return chunk(kind, chunk(0xB030, struct.pack("<h", node_id)), chunk(0xB010, name + b"\0", struct.pack("<HHh", 0, 0, parent)),
+                     *tracks)
+
+    moves = chunk(0xB020, track(0, [(0, 0, (), (0, -50, 10)), (20, 0, (), (0, -40, 10))], 3))
+    rolls = chunk(0xB024, track(0, [(0, 0, (), (0,)), (30, 1, (0.5,), (45,))], 1))
+    still = chunk(0xB020, track(0, [(0, 0, (), (0, 0, 0))], 3))
+    keyframer_nodes = chunk(0xB000, other_node(0xB003, b"Kamera", 10, -1, moves, rolls),
+                            other_node(0xB004, b"Kamera", 11, -1, still), other_node(0xB005, b"Licht", 12, -1, moves),
+                            other_node(0xB007, b"Spot", 13, -1, chunk(0xB020, track(0, [(0, 0, (), (0, 0, 9))], 3))),
+                            other_node(0xB006, b"Spot", 14, -1, still), other_node(0xB003, b"Allein", 15, 16),
+                            other_node(0xB005, b"Kreis", 16, 15), other_node(0xB003, b"Leer", 17, -1),
+                            other_node(0xB004, b"Leer", 18, -1, chunk(0xB020, track(0, [(0, 0, (), (0, 0, 0))], 3))),
+                            node_3ds(b"Wand", 10, 0, 0), node_3ds(b"Dach", 13, 1, 0), node_3ds(b"Dach", 11, 2, 0),
+                            node_3ds(b"Wand", 15, 3, 0), node_3ds(b"Wand", 17, 4, 0), node_3ds(b"Dach", 12, 5, 0))
+    write(t, "keyframer_nodes.3ds", chunk(0x4D4D, editor, keyframer_nodes))
     # A light whose sub-chunks are cut short.
     write(t, "short_light.3ds", chunk(0x4D4D, chunk(0x3D3D, mesh_3ds(b"Wand"), chunk(0x4000, b"L\0",
           chunk(0x4600, floats(1, 2, 3), chunk(0x4610, floats(0)))))))
@@ -368,6 +388,125 @@ def bzip2_seeds():
     write(t, "damaged.bz2", bytes(damaged))
 
 
+def formula_seeds():
+    """Formulas after their control byte (bit 0: the German separators, bits 1-3: the decimals a
+    field shows, the rest: caret and step): the application's functions, and numbers with
+    thousands separators, exponents, feet and fractions of inches to show."""
+    t = "fuzz_framework_formula"
+    write(t, "functions.txt", b"\x0e" + b"SQRT(16)+SIN(30)*COS(60)-TAN(45)+ATAN(1)+ACOS(0.5)+ASIN(1)+RAD(1)+DEG(180)")
+    write(t, "german.txt", b"\x0b" + b"1.234,5 + 2,25 * NICHT(0) - 0,3048")
+    write(t, "feet.txt", b"\x0c" + b"12*0.0254+3.25*0.3048+0.0008")
+    write(t, "exponent.txt", b"\x04" + b"-1.5e3/7 + .5E-2")
+
+
+def feature_overlay_seeds():
+    """Feature overlays over the program's table (values 0..7): runs and single values, embedded
+    menu and toolbar files, and each way a record or the stream can be wrong."""
+    t = "fuzz_framework_feature_table"
+    run = 0x80000000
+
+    def overlay(records, version=1, checksum=None, buffer_size=None, cut=0):
+        head = struct.pack("<II", version, len(records) + 4 if buffer_size is None else buffer_size)
+        crc = zlib.crc32(head + records) & 0xFFFFFFFF if checksum is None else checksum
+        packed = zlib.compress(head + records + struct.pack("<I", crc))
+        return b"\xff\xd8" + packed[:len(packed) - cut]
+
+    def record(tag, body):
+        return struct.pack("<II", tag, len(body)) + body
+
+    def values(highest, *items):
+        return record(0x5A, struct.pack("<I", highest) + b"".join(struct.pack("<I", i) for i in items))
+
+    good = values(7, run | 3, 2, 0xFFFFFFFE, 0, 1, 5, 0) + record(0x5B, b"menu") + record(0x5C, b"toolbar")
+    write(t, "runs_and_files.ovl", overlay(good))
+    write(t, "wrong_checksum.ovl", overlay(good, checksum=1))
+    write(t, "other_version.ovl", overlay(good, version=2))
+    write(t, "short_buffer.ovl", overlay(good, buffer_size=2))
+    write(t, "stream_cut.ovl", overlay(good, cut=6))
+    faults = {
+        "run_past_highest": values(7, run | 4, 6, 1, 1, 1, 1),
+        "run_count_beyond": values(7, run | 40, 0, 1),
+        "run_index_wraps": values(7, run | 2, 0xFFFFFFFF, 1, 1),
+        "index_above_highest": values(7, 9, 0),
+        "highest_beyond_table": values(100, 1, 0),
+        "values_too_short": record(0x5A, b"\1"),
+        "record_past_end": struct.pack("<II", 0x5B, 1000) + b"menu",
+    }
+    for name, records in faults.items():
+        write(t, name + ".ovl", overlay(records))
+    # More than a table can be: the inflating stops at its limit.
+    write(t, "too_large.ovl", b"\xff\xd8" + zlib.compress(struct.pack("<II", 1, 17 << 20) + bytes(17 << 20), 9))
+
+
+def project_container_seeds():
+    """A project file of bzip2 chunks at every block size one after another, so that the
+    decompressor's work arrays of earlier sizes are kept and given back; built like the project
+    fixtures, from the file layout."""
+    import bz2
+    import hashlib
+    producer = struct.pack("<IHH8B", 0x12345678, 0x9ABC, 0xDEF0, 1, 2, 3, 4, 5, 6, 7, 8)
+    head = hashlib.md5(b"\0\0\0\0").digest() + struct.pack("<4I", 3, 1, 0, 0) + bytes(8) + producer + bytes(20)
+    body = head
+    for level in range(1, 10):
+        records = struct.pack("<II", 16, 4) + struct.pack("<I", level)
+        stored = bz2.compress(records, level)
+        body += struct.pack("<5I", 1, 0x10000000, len(records), len(stored), zlib.crc32(stored) & 0xFFFFFFFF) + stored
+    body += struct.pack("<5I", 1, 0x80008000, 64, 0, 0)
+    content = body + hashlib.sha512(body).digest()
+    for t in ("fuzz_projectfile_container", "fuzz_project_reader"):
+        write(t, "every_block_size.qrb", content)
+
+
+def project_record_seeds():
+    """The records target reads the records of one chunk: the chunks of the project fixtures and
+    of the sample projects (build-test's, when built), unpacked, each a seed."""
+    import bz2
+    import glob
+    t = "fuzz_projectfile_records"
+    root = os.path.join(here, "..", "..", "..")
+    files = sorted(glob.glob(os.path.join(data, "projectfile", "*.qrb")) +
+                   glob.glob(os.path.join(root, "build-test", "samples", "*.qrb")) +
+                   glob.glob(os.path.join(here, "fuzz_project_reader", "objects_*.qrb")))
+    for path in files:
+        with open(path, "rb") as f:
+            content = f.read()
+        at, number, whole = 76, 0, b""
+        while at + 20 <= len(content):
+            kind, raw, stored = struct.unpack_from("<III", content, at + 4)
+            body = content[at + 20:at + 20 + stored]
+            at += 20 + stored
+            if kind == 0x10000000:
+                if raw > 1 << 20:
+                    continue
+                records = bz2.decompress(body)
+            elif kind == 0x20000000:
+                records = body
+            else:
+                break
+            name = os.path.splitext(os.path.basename(path))[0]
+            if 0 < len(records) <= 1 << 20:
+                write(t, "%s_chunk%d.records" % (name, number), records)
+            whole += records
+            number += 1
+        # Every chunk's records together: later records name objects of earlier chunks.
+        if number > 1 and len(whole) <= 1 << 20:
+            write(t, "%s_all.records" % name, whole)
+
+
+def written_seeds(program, target):
+    """Seeds that a program of the test build writes with the engine's own writers: the geometry
+    container's records from the mesh encoder, project files from the project writer. The
+    program's folder is KORVELIN_SEED_WRITERS, else build-test's tests/fuzz."""
+    folder = os.environ.get("KORVELIN_SEED_WRITERS", os.path.join(here, "..", "..", "..", "build-test", "tests", "fuzz"))
+    writer = os.path.join(folder, program)
+    if not os.access(writer, os.X_OK):
+        print("%s seeds left as they are: build %s first" % (target, program))
+        return
+    out = os.path.join(here, target)
+    os.makedirs(out, exist_ok=True)
+    subprocess.run([writer, out], check=True)
+
+
 if __name__ == "__main__":
     rtf_seeds()
     three_ds_seeds()
@@ -375,3 +514,9 @@ if __name__ == "__main__":
     animation_seeds()
     do3d_seeds()
     bzip2_seeds()
+    written_seeds("write_geometry_seeds", "fuzz_engine_geometry_container")
+    written_seeds("write_project_seeds", "fuzz_project_reader")
+    project_record_seeds()
+    formula_seeds()
+    feature_overlay_seeds()
+    project_container_seeds()
