@@ -76,8 +76,8 @@ int TexturesHeld()
     return count;
 }
 
-// Our side: the model-file entry without the model cache, as a file opened for the first time.
-// With pictures, the released textures are dropped from the engine's cache as well, so that the
+// Our side: the model-file entry without the model cache, as a file opened for the first time
+// (its pictures stay in the engine's texture cache, as they do in the player). With pictures, the released textures are dropped from the engine's cache as well, so that the
 // next load decodes them again; `pictures` counts the textures the load made.
 bool LoadOurs(const std::string& path, bool withPictures = false, int* pictures = nullptr)
 {
@@ -150,9 +150,11 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: korvelin-importbench generate <folder> | [--first-load] [-n runs] <file>...\n");
         return 2;
     }
+    // The picture layer runs as in the player. Without it every picture would fail to decode, and
+    // each import would read and fingerprint the picture files again to learn that they still do.
     ULONG_PTR gdiplus = 0;
     Gdiplus::GdiplusStartupInput gdiplusInput;
-    if (withPictures && Gdiplus::GdiplusStartup(&gdiplus, &gdiplusInput, nullptr) != Gdiplus::Ok) {
+    if (Gdiplus::GdiplusStartup(&gdiplus, &gdiplusInput, nullptr) != Gdiplus::Ok) {
         std::fprintf(stderr, "korvelin-importbench: the picture layer did not start\n");
         return 1;
     }
@@ -205,7 +207,6 @@ int main(int argc, char* argv[])
     }
     while (g_pAllGlobals)
         TVStop();
-    if (withPictures)
-        Gdiplus::GdiplusShutdown(gdiplus);
+    Gdiplus::GdiplusShutdown(gdiplus);
     return status;
 }
