@@ -207,6 +207,11 @@ def main():
             files = [f for f in files if os.path.getsize(f) > 0 and "malformed" not in f]
             files += sorted(glob.glob(os.path.join(generated, "*")))
             run_program([importbench, "-n", str(runs)] + files)
+            # A first load with the pictures the file names, decoded into textures.
+            textured = [f for f in (testdata("3ds/test1.3ds"), testdata("3ds/cube_with_diffuse_texture.3DS"),
+                                    testdata("x/test.x")) if f]
+            if textured:
+                run_program([importbench, "--first-load", "-n", str(runs)] + textured)
         if "frame" in only:
             framebench = os.path.join(args.build, "bench/frame/korvelin-framebench")
             scenes = [f for f in (castle, sample) if f] + ["generated"]

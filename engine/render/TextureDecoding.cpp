@@ -1,11 +1,10 @@
 // Image bytes to textures: decoding through GDI+, scaling to the adapters' largest texture size,
-// colour-key marking, and the 32-bit BMP handed to the D3DX texture loader.
-#include "engine/core/ByteOrder.h"
+// colour-key marking, and the 32-bit pixels handed to the D3DX texture loader.
 #include "engine/core/AllGlobals_.h"
 #include "engine/render/CSimpleBlobStream.h"
 #include "engine/render/Texture_.h"
 
-#include "d3dx8/TextureCreation.h"
+#include "d3dx8/TextureFromImage.h"
 #include "gdiplus/Bitmap.h"
 #include "gdiplus/Graphics.h"
 
@@ -16,8 +15,6 @@
 
 namespace {
 
-constexpr uint32_t kFileHeader = 14;
-constexpr uint32_t kInfoHeaderV4 = 108;
 constexpr D3DCOLOR kColorKeyAlpha = 0xFE000000;  // the marker the alpha test drops
 
 // The image scaled down to at most maxWidth x maxHeight (each side on its own), over opaque grey.
@@ -70,63 +67,46 @@ HRESULT DecodeImageToTexture(IDirect3DDevice8* device, const void* data, uint32_
         return E_FAIL;
 
     const UINT imageWidth = image->GetWidth(), imageHeight = image->GetHeight();
-    Gdiplus::Rect all(0, 0, static_cast<INT>(imageWidth), static_cast<INT>(imageHeight));
-    Gdiplus::BitmapData locked;
-    if (image->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &locked) != Gdiplus::Ok)
-        return E_FAIL;
-
     const UINT w = width ? width : imageWidth;
     const UINT h = height ? height : imageHeight;
-    const uint64_t pixelBytes = uint64_t(w) * h * 4;
-    const uint64_t fileSize = kFileHeader + kInfoHeaderV4 + pixelBytes;
-    if (fileSize > 0x7FFFFFFF || w > 0x7FFFFFFF || h > 0x7FFFFFFF) {
-        image->UnlockBits(&locked);
-        return E_FAIL;
-    }
-    // Every byte is written below: the headers, the image's pixels and zeros where the BMP is
-    // larger than the image.
-    std::unique_ptr<uint8_t[]> bmp(new (std::nothrow) uint8_t[static_cast<size_t>(fileSize)]);
-    if (!bmp) {
-        image->UnlockBits(&locked);
-        return E_OUTOFMEMORY;
-    }
-    uint8_t* p = bmp.get();
-    std::memset(p, 0, kFileHeader + kInfoHeaderV4);
-    p[0] = 'B';
-    p[1] = 'M';
-    StoreU32(p + 2, static_cast<uint32_t>(fileSize));
-    StoreU32(p + 10, kFileHeader + kInfoHeaderV4);
-    uint8_t* info4 = p + kFileHeader;
-    StoreU32(info4, kInfoHeaderV4);
-    StoreU32(info4 + 4, w);
-    StoreU32(info4 + 8, bottomUp ? h : static_cast<uint32_t>(-static_cast<int32_t>(h)));
-    StoreU16(info4 + 12, 1);
-    StoreU16(info4 + 14, 32);
-    StoreU32(info4 + 16, 3);  // bit fields
-    StoreU32(info4 + 40, 0x00FF0000);
-    StoreU32(info4 + 44, 0x0000FF00);
-    StoreU32(info4 + 48, 0x000000FF);
-    StoreU32(info4 + 52, 0xFF000000);
-
-    // The BMP is filled from the decoded image at most at the image's own size.
-    uint8_t* pixels = p + kFileHeader + kInfoHeaderV4;
+    if (uint64_t(w) * h > d3dx8::MaxImagePixels())
+        return D3DXERR_INVALIDDATA;
+    // The picture as the texture loader takes it: w x h ARGB words, the image's pixels from the
+    // top left (upside down for bottom-up pictures), keyed, and transparent black where the asked
+    // size is larger than the image. GDI+ converts the image's rows straight into place.
+    d3dx8::DecodedImage decoded;
+    decoded.sourceFormat = D3DFMT_A8R8G8B8;
+    decoded.fileFormat = D3DXIFF_BMP;
+    decoded.image.width = w;
+    decoded.image.height = h;
+    decoded.image.pixels.resize(size_t(w) * h);
+    uint32_t* pixels = decoded.image.pixels.data();
     const UINT rows = std::min(h, imageHeight), columns = std::min(w, imageWidth);
-    for (UINT y = 0; y < rows; ++y) {
-        const auto* source = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.Scan0) +
-                                                                static_cast<ptrdiff_t>(y) * locked.Stride);
-        uint8_t* target = pixels + size_t(y) * w * 4;
-        for (UINT x = 0; x < columns; ++x) {
-            uint32_t argb = source[x];
-            if (argb == colorKey)
-                argb = (argb & 0x00FFFFFF) | kColorKeyAlpha;
-            StoreU32(target + size_t(x) * 4, argb);
-        }
-        std::memset(target + size_t(columns) * 4, 0, size_t(w - columns) * 4);
-    }
-    std::memset(pixels + size_t(rows) * w * 4, 0, size_t(h - rows) * w * 4);
+    const ptrdiff_t stride = bottomUp ? -ptrdiff_t(w) : ptrdiff_t(w);
+    uint32_t* first = bottomUp ? pixels + size_t(h - 1) * w : pixels;
+    Gdiplus::Rect area(0, 0, static_cast<INT>(columns), static_cast<INT>(rows));
+    Gdiplus::BitmapData locked;
+    locked.Width = columns;
+    locked.Height = rows;
+    locked.Stride = static_cast<INT>(stride * 4);
+    locked.PixelFormat = PixelFormat32bppARGB;
+    locked.Scan0 = first;
+    locked.Reserved = 0;
+    if (image->LockBits(&area, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
+                        PixelFormat32bppARGB, &locked) != Gdiplus::Ok)
+        return E_FAIL;
     image->UnlockBits(&locked);
+    for (UINT y = 0; y < rows; ++y) {
+        uint32_t* row = first + stride * ptrdiff_t(y);
+        for (UINT x = 0; x < columns; ++x)
+            if (row[x] == colorKey)
+                row[x] = (row[x] & 0x00FFFFFF) | kColorKeyAlpha;
+        std::fill(row + columns, row + w, 0u);
+    }
+    // The rows below the image (above it, bottom up) are transparent black too.
+    uint32_t* outside = bottomUp ? pixels : pixels + size_t(rows) * w;
+    std::fill(outside, outside + size_t(h - rows) * w, 0u);
 
-    return D3DXCreateTextureFromFileInMemoryEx(device, bmp.get(), static_cast<UINT>(fileSize), width, height,
-                                               mipLevels, usage, format, pool, filter, mipFilter, 0, info, palette,
-                                               texture);
+    return d3dx8::CreateTextureFromDecodedImage(device, decoded, width, height, mipLevels, usage, format, pool, filter,
+                                                mipFilter, 0, info, palette, texture);
 }

@@ -224,6 +224,8 @@ HRESULT decodeJpeg(const BYTE* data, size_t size, DecodedImage& out)
 
 }  // namespace
 
+uint64_t MaxImagePixels() { return kMaxPixels; }
+
 HRESULT DecodeImage(const BYTE* data, size_t size, DecodedImage& out)
 {
     out = DecodedImage{};

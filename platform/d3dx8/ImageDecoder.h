@@ -5,6 +5,7 @@
 #include "d3dx8/ImageFilter.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace d3dx8 {
@@ -20,5 +21,8 @@ struct DecodedImage {
 // 32-bit pixels without one are opaque), rows bottom-up or top-down. Returns D3DXERR_INVALIDDATA
 // for unknown or damaged data; never reads past `size` bytes.
 HRESULT DecodeImage(const BYTE* data, size_t size, DecodedImage& out);
+
+// The most pixels an image may have; larger ones are refused rather than allocated.
+uint64_t MaxImagePixels();
 
 }  // namespace d3dx8

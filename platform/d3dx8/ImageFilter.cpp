@@ -66,6 +66,12 @@ std::vector<std::vector<Tap>> taps(UINT sourceSize, UINT targetSize, DWORD filte
     return result;
 }
 
+bool OneSourcePixelEach(const std::vector<std::vector<Tap>>& axis)
+{
+    return std::all_of(axis.begin(), axis.end(),
+                       [](const std::vector<Tap>& list) { return list.size() == 1 && list[0].weight == 1.0f; });
+}
+
 bool HalvesOrKeeps(UINT sourceSize, UINT targetSize) { return sourceSize == targetSize || sourceSize == 2 * targetSize; }
 
 // The box filter where every axis is halved or kept, as every mip level is made: each target pixel
@@ -134,6 +140,17 @@ void ResampleImageInto(const ArgbImage& source, UINT width, UINT height, DWORD f
     }
     const auto horizontal = taps(source.width, width, kind);
     const auto vertical = taps(source.height, height, kind);
+    if (OneSourcePixelEach(horizontal) && OneSourcePixelEach(vertical)) {
+        // Every target pixel is one source pixel at full weight (enlarging with the box or point
+        // filter): the passes below would give its bytes back unchanged.
+        for (UINT y = 0; y < height; ++y) {
+            const uint32_t* in = &source.pixels[static_cast<size_t>(vertical[y][0].index) * source.width];
+            uint32_t* out = &target.pixels[static_cast<size_t>(y) * width];
+            for (UINT x = 0; x < width; ++x)
+                out[x] = in[horizontal[x][0].index];
+        }
+        return;
+    }
     // Horizontal pass into floating-point channels, then the vertical pass.
     std::vector<float, UninitialisedAllocator<float>> rows(static_cast<size_t>(width) * source.height * 4);
     for (UINT y = 0; y < source.height; ++y)

@@ -1,5 +1,6 @@
 #include "d3dx8/PixelFormat.h"
 
+#include <bit>
 #include <cstring>
 
 namespace d3dx8 {
@@ -133,8 +134,11 @@ void DecodePixels(D3DFORMAT format, const BYTE* source, UINT count, const PALETT
 {
     // The 32-bit formats are little-endian ARGB words already.
     if (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8) {
-        for (UINT i = 0; i < count; ++i)
-            argb[i] = readLittle(source + i * 4, 4);
+        if constexpr (std::endian::native == std::endian::little)
+            std::memcpy(argb, source, size_t(count) * 4);
+        else
+            for (UINT i = 0; i < count; ++i)
+                argb[i] = readLittle(source + i * 4, 4);
         if (format == D3DFMT_X8R8G8B8)
             for (UINT i = 0; i < count; ++i)
                 argb[i] |= 0xFF000000u;
@@ -179,6 +183,17 @@ void EncodePixels(D3DFORMAT format, const uint32_t* argb, UINT count, const PALE
     if (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8) {
         // X8 formats keep their unused byte opaque.
         const uint32_t opaque = format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            if (!opaque) {
+                std::memcpy(target, argb, size_t(count) * 4);
+                return;
+            }
+            for (UINT i = 0; i < count; ++i) {
+                const uint32_t word = argb[i] | opaque;
+                std::memcpy(target + size_t(i) * 4, &word, 4);
+            }
+            return;
+        }
         for (UINT i = 0; i < count; ++i)
             writeLittle(target + i * 4, 4, argb[i] | opaque);
         return;

@@ -3,6 +3,7 @@
 #include "d3dx8/ImageDecoder.h"
 #include "d3dx8/PixelFormat.h"
 #include "d3dx8/SurfaceLoader.h"
+#include "d3dx8/TextureFromImage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -187,9 +188,25 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(LPDIRECT3DDEVICE8 device, LPCVOID sr
     if (!device || !srcData || srcDataSize == 0 || !d3dx8::IsValidFilter(filter) || !d3dx8::IsValidFilter(mipFilter))
         return D3DERR_INVALIDCALL;
     d3dx8::DecodedImage decoded;
-    HRESULT hr = d3dx8::DecodeImage(static_cast<const BYTE*>(srcData), srcDataSize, decoded);
+    const HRESULT hr = d3dx8::DecodeImage(static_cast<const BYTE*>(srcData), srcDataSize, decoded);
     if (FAILED(hr))
         return hr;
+    return d3dx8::CreateTextureFromDecodedImage(device, decoded, width, height, mipLevels, usage, format, pool, filter,
+                                                mipFilter, colorKey, srcInfo, palette, texture);
+}
+
+HRESULT d3dx8::CreateTextureFromDecodedImage(LPDIRECT3DDEVICE8 device, DecodedImage& decoded, UINT width,
+                                             UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,
+                                             D3DPOOL pool, DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
+                                             D3DXIMAGE_INFO* srcInfo, PALETTEENTRY* palette,
+                                             LPDIRECT3DTEXTURE8* texture)
+{
+    if (!texture)
+        return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    if (!device || decoded.image.width == 0 || decoded.image.height == 0 || !IsValidFilter(filter) ||
+        !IsValidFilter(mipFilter))
+        return D3DERR_INVALIDCALL;
     if (width == 0 || width == D3DX_DEFAULT)
         width = decoded.image.width;
     if (height == 0 || height == D3DX_DEFAULT)
@@ -202,14 +219,14 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(LPDIRECT3DDEVICE8 device, LPCVOID sr
         if (colorKey != 0)
             format = formatWithAlpha(format);
     }
-    hr = D3DXCheckTextureRequirements(device, &width, &height, &mipLevels, usage, &format, pool);
+    HRESULT hr = D3DXCheckTextureRequirements(device, &width, &height, &mipLevels, usage, &format, pool);
     if (FAILED(hr))
         return hr;
     IDirect3DTexture8* created = nullptr;
     hr = device->CreateTexture(width, height, mipLevels, usage, format, pool, &created);
     if (FAILED(hr))
         return hr;
-    d3dx8::ApplyColorKey(decoded.image, colorKey);
+    ApplyColorKey(decoded.image, colorKey);
     const PALETTEENTRY* levelPalette = decoded.palette.empty() ? nullptr : decoded.palette.data();
     hr = fillLevels(created, 0, decoded.image, levelPalette, filter, mipFilter);
     if (FAILED(hr)) {

@@ -5,10 +5,12 @@
 #include "engine/render/CSimpleBlobStream.h"
 #include "engine/render/PolygonSets.h"
 #include "engine/render/Texture_.h"
+#include "d3dx8/TextureCreation.h"
 #include "gdiplus/Gdiplus.h"
 #include "win32/gdi/Bitmap.h"
 #include "win32/gdi/GdiObjects.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -320,6 +322,98 @@ TEST_F(TextureTest, EightBitBmpFromImageMemoryIsReadBottomUp)
     EXPECT_EQ((std::vector<uint32_t>{0xFF0000FF, 0xFFFF0000}), Pixels(flipped->GetSourceTexture()));
     ReleaseTexture(&normal);
     ReleaseTexture(&flipped);
+}
+
+// Every level of a 32-bit texture, top row first.
+std::vector<std::vector<uint32_t>> Levels(IDirect3DTexture8* texture)
+{
+    std::vector<std::vector<uint32_t>> levels;
+    for (DWORD level = 0; level < texture->GetLevelCount(); ++level) {
+        D3DSURFACE_DESC desc;
+        D3DLOCKED_RECT locked;
+        EXPECT_EQ(D3D_OK, texture->GetLevelDesc(level, &desc));
+        EXPECT_EQ(D3D_OK, texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY));
+        std::vector<uint32_t>& pixels = levels.emplace_back(size_t(desc.Width) * desc.Height);
+        for (UINT y = 0; y < desc.Height; ++y)
+            std::memcpy(&pixels[size_t(y) * desc.Width],
+                        static_cast<const uint8_t*>(locked.pBits) + size_t(y) * locked.Pitch, desc.Width * 4);
+        texture->UnlockRect(level);
+    }
+    return levels;
+}
+
+// A 32-bit BMP with an alpha mask of width x height ARGB pixels, rows top first (bottom first
+// when the height is positive in the file, as bottomUp asks).
+std::vector<uint8_t> ArgbBmp(UINT width, UINT height, const std::vector<uint32_t>& argb, bool bottomUp)
+{
+    std::vector<uint8_t> bmp(14 + 108 + argb.size() * 4, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bmp[at + i] = uint8_t(v >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, uint32_t(bmp.size()));
+    put32(10, 14 + 108);
+    put32(14, 108);
+    put32(18, width);
+    put32(22, bottomUp ? height : uint32_t(-int32_t(height)));
+    bmp[26] = 1;
+    bmp[28] = 32;
+    put32(30, 3);
+    put32(54, 0x00FF0000);
+    put32(58, 0x0000FF00);
+    put32(62, 0x000000FF);
+    put32(66, 0xFF000000);
+    std::memcpy(bmp.data() + 14 + 108, argb.data(), argb.size() * 4);
+    return bmp;
+}
+
+TEST_F(TextureTest, DecodedPicturesMakeTheTextureTheirPixelsMakeAsA32BitBmp)
+{
+    // A 5 x 3 picture with translucent, keyed and opaque pixels: each size, orientation and key
+    // gives every level the bytes the D3DX loader makes of the keyed pixels, padded with
+    // transparent black to the asked size, as a 32-bit BMP.
+    std::vector<uint32_t> argb(15);
+    for (size_t i = 0; i < argb.size(); ++i)
+        argb[i] = 0xFF000000u | uint32_t(i * 0x111111);
+    argb[4] = 0x80FF0000;
+    argb[7] = 0xFF00FF00;
+    const std::vector<uint8_t> png = EncodeImage(5, 3, argb, Gdiplus::CLSID_PngCodec);
+    struct Case {
+        UINT width, height;
+        bool bottomUp;
+        D3DCOLOR key;
+    } cases[] = {
+        {0, 0, false, 0xFF000000}, {0, 0, true, 0xFF00FF00}, {8, 4, false, 0xFF00FF00},
+        {8, 4, true, 0xFF000000},  {2, 2, false, 0},          {2, 5, true, 0x80FF0000},
+    };
+    IDirect3DDevice8* device = Primary();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << (c.bottomUp ? " bottom up" : ""));
+        const UINT w = c.width ? c.width : 5, h = c.height ? c.height : 3;
+        std::vector<uint32_t> rows(size_t(w) * h, 0);
+        for (UINT y = 0; y < std::min(h, 3u); ++y)
+            for (UINT x = 0; x < std::min(w, 5u); ++x) {
+                const uint32_t p = argb[y * 5 + x];
+                rows[size_t(y) * w + x] = p == c.key ? (p & 0x00FFFFFF) | 0xFE000000 : p;
+            }
+        const std::vector<uint8_t> bmp = ArgbBmp(w, h, rows, c.bottomUp);
+        IDirect3DTexture8* expected = nullptr;
+        D3DXIMAGE_INFO expectedInfo;
+        ASSERT_EQ(D3D_OK, D3DXCreateTextureFromFileInMemoryEx(device, bmp.data(), UINT(bmp.size()), c.width, c.height,
+                                                              0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_BOX,
+                                                              D3DX_FILTER_BOX, 0, &expectedInfo, nullptr, &expected));
+        IDirect3DTexture8* made = nullptr;
+        D3DXIMAGE_INFO info;
+        ASSERT_EQ(S_OK, DecodeImageToTexture(device, png.data(), uint32_t(png.size()), c.width, c.height, 0, 0,
+                                             D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_BOX, D3DX_FILTER_BOX, c.key,
+                                             &info, nullptr, &made, c.bottomUp));
+        EXPECT_EQ(Levels(expected), Levels(made));
+        EXPECT_EQ(0, std::memcmp(&expectedInfo, &info, sizeof info));
+        expected->Release();
+        made->Release();
+    }
 }
 
 TEST_F(TextureTest, AlternativesAreLoadedWithTheirKeys)

@@ -423,6 +423,27 @@ TEST(SurfaceLoader, FilterTextureRebuildsTheLowerLevels)
 
 }  // namespace
 
+TEST(ImageFilter, EnlargingWithTheBoxOrPointFilterRepeatsSourcePixels)
+{
+    // 3 x 2 to 4 x 3: columns a b b c, rows 0 1 1 (the source pixel under each target centre).
+    d3dx8::ArgbImage image;
+    image.width = 3;
+    image.height = 2;
+    image.pixels = {0x80000001, 0xFF000002, 0x00000003, 0x11000004, 0xFF000005, 0xFE000006};
+    const std::vector<uint32_t> expected = {0x80000001, 0xFF000002, 0xFF000002, 0x00000003,
+                                            0x11000004, 0xFF000005, 0xFF000005, 0xFE000006,
+                                            0x11000004, 0xFF000005, 0xFF000005, 0xFE000006};
+    for (DWORD filter : {DWORD(D3DX_FILTER_BOX), DWORD(D3DX_FILTER_POINT)}) {
+        const d3dx8::ArgbImage large = d3dx8::ResampleImage(image, 4, 3, filter);
+        EXPECT_EQ(expected, std::vector<uint32_t>(large.pixels.begin(), large.pixels.end())) << "filter " << filter;
+    }
+    // One axis kept, the other enlarged: 3 x 2 to 3 x 4 repeats each row twice.
+    const d3dx8::ArgbImage tall = d3dx8::ResampleImage(image, 3, 4, D3DX_FILTER_BOX);
+    EXPECT_EQ((std::vector<uint32_t>{0x80000001, 0xFF000002, 0x00000003, 0x80000001, 0xFF000002, 0x00000003,
+                                     0x11000004, 0xFF000005, 0xFE000006, 0x11000004, 0xFF000005, 0xFE000006}),
+              std::vector<uint32_t>(tall.pixels.begin(), tall.pixels.end()));
+}
+
 TEST(ImageFilter, BoxHalvingTakesTheMeanRoundedHalfUpInEveryChannel)
 {
     struct Case {
