@@ -4,6 +4,7 @@
 #include "engine/render/RenderObjects.h"
 
 #include "engine/core/AllGlobals_.h"
+#include "engine/core/BackBuffer_.h"
 #include "engine/core/View_.h"
 #include "engine/render/DeviceModelData.h"
 #include "engine/render/Material_.h"
@@ -108,10 +109,16 @@ HRESULT RenderObjects(RenderParamsStruct_TYP* params, uint32_t objectCount, Obje
         return E_INVALIDARG;
     if (params->mirrorGroupCountOut)
         *params->mirrorGroupCountOut = 0;
+    // A limit asked for this frame holds for a plain pass only: reflections redraw the whole picture.
+    BackBuffer_* backBuffer = params->backBuffer;
+    const RECT limit = backBuffer->m_nextFrameLimit;
+    const bool limited = backBuffer->m_nextFrameLimited;
+    backBuffer->m_nextFrameLimited = false;
     const uint32_t mode = params->mode;
     auto plainPass = [&] {
         params->mode = mode & ~RENDER_REFLECTIONS;
-        const HRESULT hr = RenderObjectsPass(params, objectCount, objects, lightCount, lights, nullptr, 0);
+        const HRESULT hr = RenderObjectsPass(params, objectCount, objects, lightCount, lights, nullptr, 0,
+                                             limited ? &limit : nullptr);
         params->mode = mode;
         return hr;
     };
