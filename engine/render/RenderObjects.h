@@ -72,8 +72,8 @@ HRESULT RenderObject(BackBuffer_* backBuffer, View_* view, uint32_t mode, D3DCOL
 }
 
 // One pass; a mirror plane makes it a reflected pass drawn where the stencil holds the reference. A
-// limit (client coordinates) lets a presenting pass redraw only it and what animated (see
-// BackBufferLimitNextFrame).
+// limit (client coordinates) bounds what the stencil pass and a reflected pass draw (their mirrors'
+// area), and lets a presenting pass redraw only it and what animated (see BackBufferLimitNextFrame).
 HRESULT RenderObjectsPass(RenderParamsStruct_TYP* params, uint32_t objectCount, Object_** objects,
                           uint32_t lightCount, Light_** lights, const float* mirrorPlane, int32_t stencilReference,
                           const RECT* limit = nullptr);

@@ -394,7 +394,12 @@ HRESULT RenderObjectsPass(RenderParamsStruct_TYP* params, uint32_t objectCount, 
         d3d->SetViewport(&part->m_viewport);
         RECT redraw = {};
         bool scissored = false;
-        if (limited && partAnimatedKnown) {
+        if (limit && mirrorPlane) {
+            // A reflected pass draws only within its mirrors' area.
+            const POINT offset = PartToClient(part);
+            redraw = CutArea(MoveArea(*limit, -offset.x, -offset.y), ViewportRect(part->m_viewport));
+            scissored = SUCCEEDED(d3d->SetScissorRect(&redraw));
+        } else if (limited && partAnimatedKnown) {
             redraw = PartRedrawArea(part, *limit, backBuffer->m_animatedArea, partAnimated);
             const RECT whole = ViewportRect(part->m_viewport);
             const bool everything = redraw.left <= whole.left && redraw.top <= whole.top &&
@@ -428,6 +433,14 @@ HRESULT RenderObjectsPass(RenderParamsStruct_TYP* params, uint32_t objectCount, 
         SetPassLights(setup, lightCount, lights, objectCount, objects);
         SetRenderStateDefaults(d3d, low);
         DrawBackground(params, d3d, part, low, lightCount, pass);
+        if (limit && low == PASS_MODE_STENCIL) {
+            // The stencil pass clears everything (no mark of an earlier frame may stay) and then
+            // draws only within the mirrors' area: elsewhere it would leave depth that the passes
+            // after it clear again.
+            const POINT offset = PartToClient(part);
+            redraw = CutArea(MoveArea(*limit, -offset.x, -offset.y), ViewportRect(part->m_viewport));
+            scissored = SUCCEEDED(d3d->SetScissorRect(&redraw));
+        }
 
         d3d->SetRenderState(D3DRS_LIGHTING, TRUE);
         auto* background = static_cast<BackG_*>(params->background);
