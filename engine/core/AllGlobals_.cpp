@@ -17,6 +17,7 @@ AllGlobals_::AllGlobals_(const EngineStartStruct_TYP& descriptor)
       m_loaders(m_releaseCache),
       m_startCount(0),
       m_texEffectCount(0),
+      m_drawSerial(0),
       m_texEffects(nullptr),
       m_defaultMaterial(nullptr),
       m_engineStarted(m_devices.m_devicesReady),

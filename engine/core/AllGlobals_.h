@@ -51,6 +51,9 @@ public:
     BuiltinLoaderSlot m_textureLoader;
     BuiltinLoaderSlot m_effectLoader;
     uint32_t m_texEffectCount;
+    // Counts passes of the render pass (and device resets): a back buffer's picture is intact while
+    // nothing was drawn on the device since it was presented.
+    uint64_t m_drawSerial;
     CTexEffect** m_texEffects;
     std::vector<Texture_*> m_ringFlares;
     std::vector<Texture_*> m_spotFlares;

@@ -32,6 +32,7 @@ void BackBuffer_::AddPart(Device_* device, const RECT& rect, LONG offsetX, LONG 
 void BackBuffer_::SplitIntoParts()
 {
     DeleteParts();
+    m_pictureSerial = 0;
     AllGlobals_* engine = g_pAllGlobals;
     if (!engine)
         return;
@@ -120,6 +121,29 @@ HRESULT BackBufferGetSize(BackBuffer_* backBuffer, UINT* width, UINT* height)
     *width = static_cast<UINT>(backBuffer->m_clientRect.right - backBuffer->m_clientRect.left);
     *height = static_cast<UINT>(backBuffer->m_clientRect.bottom - backBuffer->m_clientRect.top);
     return S_OK;
+}
+
+HRESULT BackBufferLimitNextFrame(BackBuffer_* backBuffer, const RECT* dirty)
+{
+    if (!GetStartedEngine())
+        return E_FAIL;
+    if (!backBuffer)
+        return E_INVALIDARG;
+    backBuffer->m_nextFrameLimited = dirty != nullptr;
+    backBuffer->m_nextFrameLimit = dirty ? *dirty : RECT{};
+    return S_OK;
+}
+
+HRESULT BackBufferGetAnimatedArea(BackBuffer_* backBuffer, RECT* area)
+{
+    if (!GetStartedEngine())
+        return E_FAIL;
+    if (!backBuffer || !area)
+        return E_INVALIDARG;
+    *area = backBuffer->m_animatedArea;
+    if (!backBuffer->m_animatedAreaKnown || backBuffer->m_pictureSerial == 0)
+        return E_FAIL;
+    return area->left < area->right && area->top < area->bottom ? S_OK : S_FALSE;
 }
 
 HRESULT GetPrimaryBackBufferSize(UINT* width, UINT* height)

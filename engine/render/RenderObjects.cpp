@@ -4,11 +4,13 @@
 #include "engine/render/RenderObjects.h"
 
 #include "engine/core/AllGlobals_.h"
+#include "engine/core/BackBuffer_.h"
 #include "engine/core/View_.h"
 #include "engine/render/DeviceModelData.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Model_.h"
 #include "engine/render/Object_.h"
+#include "engine/render/ScreenArea.h"
 
 #include <cmath>
 #include <cstring>
@@ -54,6 +56,31 @@ std::vector<MirrorEntry> FindMirrors(const RenderParamsStruct_TYP* params, uint3
         object->RestorePartOverrides(PARTOVERRIDES_DRAW);
     }
     return entries;
+}
+
+// The window's pixels (client coordinates) that a group's mirror parts cover: the stencil pass marks
+// no others for the group, so its reflected pass draws and clears no others either. False when a
+// part reaches behind the eye or model variants may draw other shapes.
+bool MirrorGroupArea(const RenderParamsStruct_TYP* params, const std::vector<MirrorEntry>& entries, int32_t group,
+                     Object_** objects, RECT* area)
+{
+    if (params->variantKey != 0 || params->variantKeyList)
+        return false;
+    const RECT& client = params->backBuffer->m_clientRect;
+    const D3DVIEWPORT8 window = {0, 0, DWORD(client.right - client.left), DWORD(client.bottom - client.top), 0.0f, 1.0f};
+    D3DXMATRIX viewProjection;
+    if (FAILED(params->view->GetViewProjection(&viewProjection)))
+        return false;
+    *area = RECT{};
+    for (const MirrorEntry& entry : entries) {
+        if (entry.group != group)
+            continue;
+        const Object_* object = objects[entry.object];
+        const D3DXMATRIX toClip = *object->m_world * viewProjection;
+        if (!AddBoxArea(object->m_model->m_parts[entry.part].currentBox, toClip, window, area))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -108,10 +135,16 @@ HRESULT RenderObjects(RenderParamsStruct_TYP* params, uint32_t objectCount, Obje
         return E_INVALIDARG;
     if (params->mirrorGroupCountOut)
         *params->mirrorGroupCountOut = 0;
+    // A limit asked for this frame holds for a plain pass only: reflections redraw the whole picture.
+    BackBuffer_* backBuffer = params->backBuffer;
+    const RECT limit = backBuffer->m_nextFrameLimit;
+    const bool limited = backBuffer->m_nextFrameLimited;
+    backBuffer->m_nextFrameLimited = false;
     const uint32_t mode = params->mode;
     auto plainPass = [&] {
         params->mode = mode & ~RENDER_REFLECTIONS;
-        const HRESULT hr = RenderObjectsPass(params, objectCount, objects, lightCount, lights, nullptr, 0);
+        const HRESULT hr = RenderObjectsPass(params, objectCount, objects, lightCount, lights, nullptr, 0,
+                                             limited ? &limit : nullptr);
         params->mode = mode;
         return hr;
     };
@@ -132,8 +165,18 @@ HRESULT RenderObjects(RenderParamsStruct_TYP* params, uint32_t objectCount, Obje
 
     for (const MirrorEntry& entry : entries)
         objects[entry.object]->m_model->m_parts[entry.part].stencilReference = entry.group;
+    // Each group's passes draw only where its mirrors are, when that can be told.
+    std::vector<RECT> areas(groups.size());
+    std::vector<bool> bounded(groups.size());
+    RECT mirrors = {};
+    bool allBounded = true;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        bounded[g] = MirrorGroupArea(params, entries, kFirstMirrorGroup + int32_t(g), objects, &areas[g]);
+        allBounded = allBounded && bounded[g];
+        UniteArea(&mirrors, areas[g]);
+    }
     params->mode = PASS_MODE_STENCIL;
-    RenderObjectsPass(params, objectCount, objects, lightCount, lights, nullptr, 0);
+    RenderObjectsPass(params, objectCount, objects, lightCount, lights, nullptr, 0, allBounded ? &mirrors : nullptr);
 
     params->mode = mode & ~RENDER_REFLECTIONS;
     View_* view = params->view;
@@ -142,7 +185,8 @@ HRESULT RenderObjects(RenderParamsStruct_TYP* params, uint32_t objectCount, Obje
     params->depthOnlyObjects = nullptr;
     for (size_t g = 0; g < groups.size(); ++g) {
         const float plane[4] = {groups[g].a, groups[g].b, groups[g].c, groups[g].d};
-        RenderObjectsPass(params, objectCount, objects, lightCount, lights, plane, kFirstMirrorGroup + int32_t(g));
+        RenderObjectsPass(params, objectCount, objects, lightCount, lights, plane, kFirstMirrorGroup + int32_t(g),
+                          bounded[g] ? &areas[g] : nullptr);
     }
     view->m_params.autoNearFar = autoNearFar;
     params->depthOnlyObjects = depthOnly;

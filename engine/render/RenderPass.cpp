@@ -5,6 +5,7 @@
 #include "engine/core/Device_.h"
 #include "engine/core/Light_.h"
 #include "engine/core/View_.h"
+#include "engine/render/ScreenArea.h"
 #include "engine/render/BackG_.h"
 #include "engine/render/CellCuller.h"
 #include "engine/render/DrawObjectList.h"
@@ -14,6 +15,7 @@
 #include "engine/render/PassLights.h"
 #include "engine/render/RenderObjects.h"
 #include "engine/render/RenderStageWings.h"
+#include "engine/render/TexEffect.h"
 
 #include <algorithm>
 #include <vector>
@@ -120,6 +122,39 @@ PartState SettleDevice(AllGlobals_* engine, Device_* device, bool wantsNoMultisa
 void Present(BackBufferPart_* part)
 {
     part->m_device->m_device->Present(&part->m_presentSource, &part->m_clientRect, part->m_owner->m_window, nullptr);
+}
+
+// The offset from a part's pixels in the device's back buffer to its window's client coordinates.
+POINT PartToClient(const BackBufferPart_* part)
+{
+    return POINT{part->m_clientRect.left - part->m_presentSource.left, part->m_clientRect.top - part->m_presentSource.top};
+}
+
+RECT ViewportRect(const D3DVIEWPORT8& viewport)
+{
+    return RECT{LONG(viewport.X), LONG(viewport.Y), LONG(viewport.X + viewport.Width), LONG(viewport.Y + viewport.Height)};
+}
+
+// What a part of a frame limited to `limit` (client coordinates) redraws, in the part's pixels: the
+// limit, where the animated parts were in the frame before and where they are now.
+RECT PartRedrawArea(const BackBufferPart_* part, const RECT& limit, const RECT& animatedBefore, const RECT& animatedNow)
+{
+    const POINT offset = PartToClient(part);
+    const RECT bounds = ViewportRect(part->m_viewport);
+    RECT redraw = CutArea(MoveArea(limit, -offset.x, -offset.y), bounds);
+    UniteArea(&redraw, CutArea(MoveArea(animatedBefore, -offset.x, -offset.y), bounds));
+    UniteArea(&redraw, animatedNow);
+    return redraw;
+}
+
+// Presents the part's pixels in `area` only.
+void PresentArea(BackBufferPart_* part, const RECT& area)
+{
+    if (IsEmptyArea(area))
+        return;
+    const POINT offset = PartToClient(part);
+    const RECT client = MoveArea(area, offset.x, offset.y);
+    part->m_device->m_device->Present(&area, &client, part->m_owner->m_window, nullptr);
 }
 
 // Shows the part's picture to the read-back hook, and presents it when the hook agrees. Nothing
@@ -234,7 +269,8 @@ D3DXVECTOR3 PassEye(const View_* view)
 }  // namespace
 
 HRESULT RenderObjectsPass(RenderParamsStruct_TYP* params, uint32_t objectCount, Object_** objects,
-                          uint32_t lightCount, Light_** lights, const float* mirrorPlane, int32_t stencilReference)
+                          uint32_t lightCount, Light_** lights, const float* mirrorPlane, int32_t stencilReference,
+                          const RECT* limit)
 {
     AllGlobals_* engine = GetStartedEngine();
     if (!engine)
@@ -272,6 +308,18 @@ HRESULT RenderObjectsPass(RenderParamsStruct_TYP* params, uint32_t objectCount, 
         lightCount = 0;
     }
 
+    // A pass that presents remembers what the window then shows. A limited one redraws and presents
+    // only the limit and what animated, and only over the whole picture the frame before left there.
+    const bool presents = (mode & RENDER_PASS_MODE_MASK) != PASS_MODE_STENCIL && !mirrorPlane;
+    const bool pictureIntact = backBuffer->m_pictureSerial != 0 && backBuffer->m_pictureSerial == engine->m_drawSerial;
+    ++engine->m_drawSerial;
+    const bool limited = limit && presents && pictureIntact && backBuffer->m_animatedAreaKnown &&
+                         !params->readBackHook && !params->drawPlanarShadows;
+    const uint64_t runningStages = CTexEffect::RunningStagesApplied();
+    RECT animatedArea = {};
+    bool animatedAreaKnown = true;
+    bool presentedWhole = true;
+
     if (ResetDevicesToWindow(engine, backBuffer))
         return E_FAIL;
 
@@ -292,6 +340,7 @@ HRESULT RenderObjectsPass(RenderParamsStruct_TYP* params, uint32_t objectCount, 
             if (state == PartState::ResetFailed)
                 result = E_FAIL;
             part->m_busy = 0;
+            presentedWhole = false;
             continue;
         }
         IDirect3DDevice8* d3d = device->m_device;
@@ -327,7 +376,36 @@ HRESULT RenderObjectsPass(RenderParamsStruct_TYP* params, uint32_t objectCount, 
             view->SetNearFar(nearest, farthest);
         }
 
+        RECT partAnimated = {};
+        bool partAnimatedKnown = false;
+        if (presents) {
+            D3DXMATRIX viewProjection;
+            partAnimatedKnown = SUCCEEDED(view->SetupPartProjection(part)) &&
+                                SUCCEEDED(view->GetPartViewProjection(&viewProjection)) &&
+                                AddAnimatedArea(lists, viewProjection, part->m_viewport, &partAnimated);
+            if (partAnimatedKnown) {
+                const POINT offset = PartToClient(part);
+                UniteArea(&animatedArea, MoveArea(partAnimated, offset.x, offset.y));
+            } else {
+                animatedAreaKnown = false;
+            }
+        }
+
         d3d->SetViewport(&part->m_viewport);
+        RECT redraw = {};
+        bool scissored = false;
+        if (limit && mirrorPlane) {
+            // A reflected pass draws only within its mirrors' area.
+            const POINT offset = PartToClient(part);
+            redraw = CutArea(MoveArea(*limit, -offset.x, -offset.y), ViewportRect(part->m_viewport));
+            scissored = SUCCEEDED(d3d->SetScissorRect(&redraw));
+        } else if (limited && partAnimatedKnown) {
+            redraw = PartRedrawArea(part, *limit, backBuffer->m_animatedArea, partAnimated);
+            const RECT whole = ViewportRect(part->m_viewport);
+            const bool everything = redraw.left <= whole.left && redraw.top <= whole.top &&
+                                    redraw.right >= whole.right && redraw.bottom >= whole.bottom;
+            scissored = !everything && SUCCEEDED(d3d->SetScissorRect(&redraw));
+        }
         if (params->lightsCompleteOut)
             *params->lightsCompleteOut = 1;
         d3d->BeginScene();
@@ -355,6 +433,14 @@ HRESULT RenderObjectsPass(RenderParamsStruct_TYP* params, uint32_t objectCount, 
         SetPassLights(setup, lightCount, lights, objectCount, objects);
         SetRenderStateDefaults(d3d, low);
         DrawBackground(params, d3d, part, low, lightCount, pass);
+        if (limit && low == PASS_MODE_STENCIL) {
+            // The stencil pass clears everything (no mark of an earlier frame may stay) and then
+            // draws only within the mirrors' area: elsewhere it would leave depth that the passes
+            // after it clear again.
+            const POINT offset = PartToClient(part);
+            redraw = CutArea(MoveArea(*limit, -offset.x, -offset.y), ViewportRect(part->m_viewport));
+            scissored = SUCCEEDED(d3d->SetScissorRect(&redraw));
+        }
 
         d3d->SetRenderState(D3DRS_LIGHTING, TRUE);
         auto* background = static_cast<BackG_*>(params->background);
@@ -370,10 +456,14 @@ HRESULT RenderObjectsPass(RenderParamsStruct_TYP* params, uint32_t objectCount, 
         if (params->stageWingHook)
             RenderStageWings(static_cast<StageWingList*>(params->stageWingHook), 0, view, lightCount, part, params, &pass);
         d3d->EndScene();
+        if (scissored)
+            d3d->SetScissorRect(nullptr);
 
-        if (low != PASS_MODE_STENCIL && !mirrorPlane) {
+        if (presents) {
             if (hook)
                 ReadBackAndPresent(*params, part, uint32_t(index));
+            else if (scissored)
+                PresentArea(part, redraw);
             else
                 Present(part);
         }
@@ -382,6 +472,12 @@ HRESULT RenderObjectsPass(RenderParamsStruct_TYP* params, uint32_t objectCount, 
     }
     if (nearFarChanged)
         view->SetNearFar(keptNear, keptFar);
+    if (presents) {
+        // Texture effects that run with the clock change the picture wherever their materials show.
+        backBuffer->m_animatedArea = animatedArea;
+        backBuffer->m_animatedAreaKnown = animatedAreaKnown && CTexEffect::RunningStagesApplied() == runningStages;
+        backBuffer->m_pictureSerial = presentedWhole && !params->readBackHook ? engine->m_drawSerial : 0;
+    }
     return result;
 }
 
@@ -396,6 +492,7 @@ HRESULT RenderObject(BackBuffer_* backBuffer, View_* view, uint32_t mode, D3DCOL
         return E_FAIL;
     EngineLock lock(engine);
     const D3DXVECTOR3 eye = PassEye(view);
+    ++engine->m_drawSerial;
     if (ResetDevicesToWindow(engine, backBuffer))
         return E_FAIL;
     const uint32_t passMode = mode & RENDER_PASS_MODE_MASK;

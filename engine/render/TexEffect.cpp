@@ -3,12 +3,14 @@
 #include "engine/core/AllGlobals_.h"
 #include "win32/kernel/Time.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 namespace {
 
 constexpr float kPi = 3.1415927f;
+std::atomic<uint64_t> g_runningStagesApplied{0};
 
 void DescribeTables(UINT count, const float* defaultsTable, const float* minimumsTable, const float* maximumsTable,
                     UINT* outCount, const float** defaults, const float** minimums, const float** maximums,
@@ -63,6 +65,8 @@ float CTexEffect::Phase(const TextureStageStruct_TYP& stage, uint32_t creationTi
     return static_cast<float>(phase);
 }
 
+uint64_t CTexEffect::RunningStagesApplied() { return g_runningStagesApplied.load(std::memory_order_relaxed); }
+
 void CTexEffect::ApplyToStage(const D3DXMATRIX* inversePlacement, IDirect3DDevice8* device, uint32_t creationTime,
                               const TextureStageStruct_TYP* stage, uint8_t* animating, DWORD a, DWORD b)
 {
@@ -93,8 +97,11 @@ void CTexEffect::ApplyToStageAt(const D3DXMATRIX* inversePlacement, IDirect3DDev
     std::memcpy(record.m, stage->matrix, sizeof record.m);
     D3DXMATRIX matrix = record;
     if (stage->animated) {
-        if (animating && stage->speed != 0.0f)
-            *animating = 1;
+        if (stage->speed != 0.0f) {
+            g_runningStagesApplied.fetch_add(1, std::memory_order_relaxed);
+            if (animating)
+                *animating = 1;
+        }
         D3DXMATRIX effect;
         Compute(Phase(*stage, creationTime, now), stage->effectParams, &stage->effectExtra, &effect);
         D3DXMatrixMultiply(&matrix, &record, &effect);

@@ -34,6 +34,10 @@ public:
     void ApplyToStageAt(const D3DXMATRIX* inversePlacement, IDirect3DDevice8* device, uint32_t creationTime,
                         const TextureStageStruct_TYP* stage, uint8_t* animating, DWORD a, DWORD b, uint32_t now);
 
+    // How many times a stage was set up that moves with the clock (animated, with a speed): a
+    // picture that drew one changes with time wherever the material shows.
+    static uint64_t RunningStagesApplied();
+
     // The animation phase of a stage at `now`: cycles since creation at the stage's speed, every
     // second cycle backwards with ping-pong.
     static float Phase(const TextureStageStruct_TYP& stage, uint32_t creationTime, uint32_t now);

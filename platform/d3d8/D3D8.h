@@ -99,6 +99,9 @@ struct IDirect3DDevice8 : IUnknown {
     virtual HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) = 0;
     virtual HRESULT SetViewport(const D3DVIEWPORT8* viewport) = 0;
     virtual HRESULT GetViewport(D3DVIEWPORT8* viewport) = 0;
+    // Limits drawing and clears to a rectangle of the render target's pixels; null lifts the limit.
+    // A new render target starts without one. Lets a picture be redrawn in part.
+    virtual HRESULT SetScissorRect(const RECT* rect) = 0;
     virtual HRESULT SetMaterial(const D3DMATERIAL8* material) = 0;
     virtual HRESULT GetMaterial(D3DMATERIAL8* material) = 0;
     virtual HRESULT SetLight(DWORD index, const D3DLIGHT8* light) = 0;

@@ -632,6 +632,7 @@ HRESULT Device::SetRenderTarget(IDirect3DSurface8* renderTarget, IDirect3DSurfac
     framebufferDirty_ = true;
     const D3DVIEWPORT8 viewport = {0, 0, target->Width(), target->Height(), 0.0f, 1.0f};
     state_.SetViewport(viewport);
+    state_.SetScissor(nullptr);
     return D3D_OK;
 }
 
@@ -755,11 +756,17 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         glStencilMask(0xff);
         glClearStencil(static_cast<GLint>(stencil & 0xff));
     }
-    // Clears cover the viewport, or the given rectangles inside it. One that covers the whole
+    // Clears cover the viewport, or the given rectangles inside it, within the scissor. One that covers the whole
     // framebuffer needs no scissor, which lets the implementation clear at its fastest.
     const D3DVIEWPORT8& vp = state_.Viewport();
-    const LONG vx0 = static_cast<LONG>(vp.X), vy0 = static_cast<LONG>(vp.Y);
-    const LONG vx1 = vx0 + static_cast<LONG>(vp.Width), vy1 = vy0 + static_cast<LONG>(vp.Height);
+    LONG vx0 = static_cast<LONG>(vp.X), vy0 = static_cast<LONG>(vp.Y);
+    LONG vx1 = vx0 + static_cast<LONG>(vp.Width), vy1 = vy0 + static_cast<LONG>(vp.Height);
+    if (const RECT* scissor = state_.Scissor()) {
+        vx0 = std::max(vx0, scissor->left);
+        vy0 = std::max(vy0, scissor->top);
+        vx1 = std::min(vx1, scissor->right);
+        vy1 = std::min(vy1, scissor->bottom);
+    }
     LONG frameWidth = static_cast<LONG>(renderTarget_->StorageWidth());
     LONG frameHeight = static_cast<LONG>(renderTarget_->StorageHeight());
     if (depthStencil_) {
@@ -833,6 +840,15 @@ HRESULT Device::SetViewport(const D3DVIEWPORT8* viewport)
         !(viewport->MaxZ <= 1.0f) || viewport->MinZ > viewport->MaxZ)
         return D3DERR_INVALIDCALL;
     state_.SetViewport(*viewport);
+    return D3D_OK;
+}
+
+HRESULT Device::SetScissorRect(const RECT* rect)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (rect && (rect->left < 0 || rect->top < 0 || rect->right < rect->left || rect->bottom < rect->top))
+        return D3DERR_INVALIDCALL;
+    state_.SetScissor(rect);
     return D3D_OK;
 }
 

@@ -78,6 +78,7 @@ public:
     HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
     HRESULT SetViewport(const D3DVIEWPORT8* viewport) override;
     HRESULT GetViewport(D3DVIEWPORT8* viewport) override;
+    HRESULT SetScissorRect(const RECT* rect) override;
     HRESULT SetMaterial(const D3DMATERIAL8* material) override;
     HRESULT GetMaterial(D3DMATERIAL8* material) override;
     HRESULT SetLight(DWORD index, const D3DLIGHT8* light) override;

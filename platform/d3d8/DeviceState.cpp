@@ -126,6 +126,7 @@ void DeviceState::SetDefaults(bool zEnable, const D3DVIEWPORT8& viewport)
     for (D3DMATRIX& m : texture_)
         m = IdentityMatrix();
     viewport_ = viewport;
+    scissorOn_ = false;
     material_ = D3DMATERIAL8{};
     lights_.clear();
     lightSet_.clear();
@@ -243,6 +244,15 @@ void DeviceState::SetViewport(const D3DVIEWPORT8& viewport)
         return;
     viewport_ = viewport;
     Touch(UniformGroup::Viewport);
+    glStateDirty = true;
+}
+
+void DeviceState::SetScissor(const RECT* rect)
+{
+    if (!rect ? !scissorOn_ : scissorOn_ && std::memcmp(&scissor_, rect, sizeof *rect) == 0)
+        return;
+    scissorOn_ = rect != nullptr;
+    scissor_ = rect ? *rect : RECT{};
     glStateDirty = true;
 }
 

@@ -57,6 +57,9 @@ public:
 
     const D3DVIEWPORT8& Viewport() const { return viewport_; }
     void SetViewport(const D3DVIEWPORT8& viewport);
+    // The rectangle drawing and clears are limited to, or null.
+    const RECT* Scissor() const { return scissorOn_ ? &scissor_ : nullptr; }
+    void SetScissor(const RECT* rect);
 
     const D3DMATERIAL8& Material() const { return material_; }
     // A material whose specular colour turns black or stops being black changes the program.
@@ -95,6 +98,8 @@ private:
     D3DMATRIX projection_{};
     D3DMATRIX texture_[kMaxStages]{};
     D3DVIEWPORT8 viewport_{};
+    RECT scissor_{};
+    bool scissorOn_ = false;
     D3DMATERIAL8 material_{};
     std::vector<LightSlot> lights_;
     std::vector<bool> lightSet_;

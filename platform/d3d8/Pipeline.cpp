@@ -329,6 +329,13 @@ GlRenderState Pipeline::TranslateRenderState(const DeviceState& state, bool pret
     // Pre-transformed vertices carry their depth-buffer value.
     gl.depthRange[0] = pretransformed ? 0.0f : vp.MinZ;
     gl.depthRange[1] = pretransformed ? 1.0f : vp.MaxZ;
+    if (const RECT* scissor = state.Scissor()) {
+        gl.scissor = true;
+        gl.scissorBox[0] = static_cast<GLint>(scissor->left);
+        gl.scissorBox[1] = static_cast<GLint>(scissor->top);
+        gl.scissorBox[2] = static_cast<GLint>(scissor->right - scissor->left);
+        gl.scissorBox[3] = static_cast<GLint>(scissor->bottom - scissor->top);
+    }
 
     const DWORD cull = state.RenderState(D3DRS_CULLMODE);
     gl.cull = cull == D3DCULL_CW || cull == D3DCULL_CCW;
@@ -382,6 +389,10 @@ void Pipeline::ApplyRenderState(const DeviceState& state, bool pretransformed)
         glViewport(gl.viewport[0], gl.viewport[1], gl.viewport[2], gl.viewport[3]);
     if (all || gl.depthRange[0] != was.depthRange[0] || gl.depthRange[1] != was.depthRange[1])
         glDepthRange(gl.depthRange[0], gl.depthRange[1]);
+    if (all || gl.scissor != was.scissor)
+        SetEnabled(GL_SCISSOR_TEST, gl.scissor);
+    if (gl.scissor && (all || std::memcmp(gl.scissorBox, was.scissorBox, sizeof gl.scissorBox) != 0))
+        glScissor(gl.scissorBox[0], gl.scissorBox[1], gl.scissorBox[2], gl.scissorBox[3]);
     if (all || gl.cull != was.cull)
         SetEnabled(GL_CULL_FACE, gl.cull);
     if (all || gl.cullFace != was.cullFace)

@@ -39,6 +39,8 @@ struct GlRenderState {
     GLenum blendEquation = GL_FUNC_ADD;
     DWORD colorMask = 0;
     DWORD clipDistances = 0;  // one bit per enabled clip distance
+    bool scissor = false;
+    GLint scissorBox[4] = {};  // x, y, width, height
 };
 
 class Pipeline {

@@ -85,6 +85,7 @@ bool Presenter::BindForReading(GLuint backBuffer, const RECT& source, UINT width
     }
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scratchFramebuffer_);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_SCISSOR_TEST);
     // Point sampling: a stretched picture never bleeds in pixels from outside the source.
     glBlitFramebuffer(source.left, source.top, source.right, source.bottom, 0, 0, static_cast<GLint>(width),
                       static_cast<GLint>(height), GL_COLOR_BUFFER_BIT, GL_NEAREST);

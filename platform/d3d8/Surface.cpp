@@ -31,8 +31,8 @@ void AttachDepth(GLenum target, const GlAttachment& a)
 
 // Copies the width x height pixels at the origin of one image into another of the same kind
 // (colour, resolving or spreading samples, or depth and stencil). Blits are not subject to the
-// write masks in every implementation, so they are opened and put back; the framebuffer bindings
-// are left at 0.
+// write masks in every implementation, so they are opened and put back, and so is the scissor test
+// of a picture drawn in part; the framebuffer bindings are left at 0.
 void CopyPixels(const GlAttachment& from, const GlAttachment& to, UINT width, UINT height, bool depth)
 {
     GLboolean colourMask[4];
@@ -41,6 +41,8 @@ void CopyPixels(const GlAttachment& from, const GlAttachment& to, UINT width, UI
     glGetBooleanv(GL_COLOR_WRITEMASK, colourMask);
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
     glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilMask);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
     GLuint framebuffers[2];
     glGenFramebuffers(2, framebuffers);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers[0]);
@@ -62,6 +64,8 @@ void CopyPixels(const GlAttachment& from, const GlAttachment& to, UINT width, UI
     glColorMask(colourMask[0], colourMask[1], colourMask[2], colourMask[3]);
     glDepthMask(depthMask);
     glStencilMask(static_cast<GLuint>(stencilMask));
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(2, framebuffers);
 }

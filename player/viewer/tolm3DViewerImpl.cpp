@@ -715,6 +715,14 @@ void tolm3DViewerImpl::Draw(CDC*)
         if (m_standardLights.empty() || (!scene->standardLight && !scene->lights.empty()))
             lights = &scene->lights;
         const std::vector<Object_*>& visible = GetVisibleObjects();
+        // A paint of part of the window in a frame where only the animation moved redraws that part
+        // and what the animated parts cover; the engine draws everything when it cannot.
+        RECT client = {};
+        ::GetClientRect(m_hWnd, &client);
+        RECT covered = {};
+        const bool partial = !::IsRectEmpty(&m_paintArea) && ::IntersectRect(&covered, &m_paintArea, &client) &&
+                             !::EqualRect(&covered, &client) && OnlyAnimationChanged();
+        BackBufferLimitNextFrame(m_backBuffer, partial ? &covered : nullptr);
         if (visible.empty()) {
             OrientHeadlight();
             RenderObjects(&m_renderParams, 0, nullptr, 0, nullptr);
@@ -830,6 +838,16 @@ bool tolm3DViewerImpl::FrameNeedsDrawing()
     return m_frameInputsScratch != m_drawnFrameInputs;
 }
 
+bool tolm3DViewerImpl::OnlyAnimationChanged()
+{
+    ViewerScene* scene = m_currentScene;
+    if (m_drawnFrameInputs.empty() || !scene || scene->redrawFeedback || scene->slideshow || scene->spin[0] != 0.0f ||
+        scene->spin[1] != 0.0f)
+        return false;
+    CollectFrameInputs(m_frameInputsScratch);
+    return m_frameInputsScratch == m_drawnFrameInputs;
+}
+
 bool tolm3DViewerImpl::EndFrame(bool markDirty)
 {
     ReleaseStandardLights();
@@ -856,7 +874,9 @@ bool tolm3DViewerImpl::EndFrame(bool markDirty)
 void tolm3DViewerImpl::OnPaint()
 {
     CPaintDC dc(this);
+    m_paintArea = dc.m_ps.rcPaint;
     PaintToDC(&dc);
+    ::SetRectEmpty(&m_paintArea);
 }
 
 LRESULT tolm3DViewerImpl::OnPrintClient(WPARAM wParam, LPARAM)
@@ -916,11 +936,21 @@ void tolm3DViewerImpl::OnTimer(UINT_PTR id)
     if (id == VIEWER_FRAME_TIMER) {
         if (m_repaintOnTimer) {
             KillTimer(VIEWER_FRAME_TIMER);
-            // An unchanged frame is not drawn again; the cycle goes on for the next change.
-            if (FrameNeedsDrawing())
-                Invalidate(FALSE);
-            else
+            // An unchanged frame is not drawn again; the cycle goes on for the next change. When only
+            // the animation moves, the area its parts covered is what needs painting (at least a
+            // pixel, so that the frame comes when they covered none), and the frame adds where they
+            // go.
+            RECT moved = {};
+            if (!FrameNeedsDrawing()) {
                 SetTimer(VIEWER_FRAME_TIMER, VIEWER_FRAME_INTERVAL, nullptr);
+            } else if (m_backBufferExists && OnlyAnimationChanged() &&
+                       SUCCEEDED(BackBufferGetAnimatedArea(m_backBuffer, &moved))) {
+                if (::IsRectEmpty(&moved))
+                    ::SetRect(&moved, 0, 0, 1, 1);
+                InvalidateRect(&moved, FALSE);
+            } else {
+                Invalidate(FALSE);
+            }
         }
     } else if (id == VIEWER_WALK_TIMER) {
         WalkStep();

@@ -217,6 +217,9 @@ protected:
     // picture. Exposure and explicit requests (WM_PAINT, RenderNow) always draw.
     void CollectFrameInputs(std::string& inputs);
     bool FrameNeedsDrawing();
+    // A frame that differs from the one drawn before only in the animation time: it redraws just what
+    // the animated parts covered and cover now.
+    bool OnlyAnimationChanged();
     // One step of walking with the mouse (the walk timer).
     void WalkStep();
     // A rotate or middle drag released quickly leaves the model spinning.
@@ -267,6 +270,8 @@ protected:
     uint8_t m_buttonsHeld = 0;
     RenderParamsStruct_TYP m_renderParams = {};
     std::vector<Object_*> m_excludedObjects;
+    // What WM_PAINT asks to be painted (client coordinates) while it paints; empty otherwise.
+    RECT m_paintArea = {};
     // The inputs of the last drawn frame; empty when none was drawn.
     std::string m_drawnFrameInputs;
     std::string m_frameInputsScratch;

@@ -160,6 +160,7 @@ public:
     HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE, const D3DMATRIX*) override { return D3DERR_INVALIDCALL; }
     HRESULT SetViewport(const D3DVIEWPORT8*) override { return D3D_OK; }
     HRESULT GetViewport(D3DVIEWPORT8*) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetScissorRect(const RECT*) override { return D3DERR_INVALIDCALL; }
     HRESULT SetMaterial(const D3DMATERIAL8* material) override;
     HRESULT GetMaterial(D3DMATERIAL8* material) override;
     HRESULT SetLight(DWORD index, const D3DLIGHT8* light) override

@@ -52,6 +52,50 @@ TEST_F(RasterTest, ClearFillsTheViewportAndRectanglesFromTheTopLeft)
     EXPECT_EQ(D3DERR_INVALIDCALL, device_->SetViewport(&outside));
 }
 
+TEST_F(RasterTest, AScissorRectangleLimitsDrawsAndClearsUntilLiftedOrANewTargetIsSet)
+{
+    PlainState();
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+    const RECT scissor = {4, 6, 12, 9};
+    ASSERT_EQ(D3D_OK, device_->SetScissorRect(&scissor));
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff0000ff, 1.0f, 0);
+    device_->BeginScene();
+    DrawScreenQuad(0.0f, 0.0f, 8.0f, 20.0f, 0xffffffff);
+    device_->EndScene();
+    Picture p = Back();
+    EXPECT_EQ(0xff000000u, p.At(3, 6));
+    EXPECT_EQ(0xff000000u, p.At(4, 5));
+    EXPECT_EQ(0xffffffffu, p.At(4, 6));
+    EXPECT_EQ(0xffffffffu, p.At(7, 8));
+    EXPECT_EQ(0xff0000ffu, p.At(8, 6));
+    EXPECT_EQ(0xff0000ffu, p.At(11, 8));
+    EXPECT_EQ(0xff000000u, p.At(12, 8));
+    EXPECT_EQ(0xff000000u, p.At(4, 9));
+    EXPECT_EQ(0xff000000u, p.At(2, 12));
+
+    ASSERT_EQ(D3D_OK, device_->SetScissorRect(nullptr));
+    device_->BeginScene();
+    DrawScreenQuad(0.0f, 0.0f, 2.0f, 2.0f, 0xffffffff);
+    device_->EndScene();
+    EXPECT_EQ(0xffffffffu, Back().At(1, 1));
+
+    // Setting the render target lifts the limit.
+    ASSERT_EQ(D3D_OK, device_->SetScissorRect(&scissor));
+    IDirect3DSurface8* target = nullptr;
+    ASSERT_EQ(D3D_OK, device_->GetRenderTarget(&target));
+    IDirect3DSurface8* depth = nullptr;
+    device_->GetDepthStencilSurface(&depth);
+    ASSERT_EQ(D3D_OK, device_->SetRenderTarget(target, depth));
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff00ff00, 1.0f, 0);
+    EXPECT_EQ(0xff00ff00u, Back().At(0, 0));
+    target->Release();
+    if (depth)
+        depth->Release();
+
+    const RECT inverted = {5, 5, 4, 6};
+    EXPECT_EQ(D3DERR_INVALIDCALL, device_->SetScissorRect(&inverted));
+}
+
 TEST_F(RasterTest, TransformedGeometryFillsTheViewportWithYUp)
 {
     PlainState();

@@ -1,10 +1,13 @@
 // The viewer on the real device: a model file loaded into the scene is drawn into the viewer's
-// window on WM_PAINT, and turning the camera turns the picture.
+// window on WM_PAINT, and turning the camera turns the picture; a frame in which only the animation
+// moved paints just its area, with the pixels a whole frame would have there.
 #include "TestData.h"
 #include "engine/core/AllGlobals_.h"
 #include "engine/render/ObjectInterface.h"
 #include "framework/core/RegisteredMessages.h"
 #include "gdiplus/Gdiplus.h"
+#include "player/app/ProducerIds.h"
+#include "player/viewer/ViewerClock.h"
 #include "player/viewer/ViewerScene.h"
 #include "player/viewer/tolm3DViewerImpl.h"
 #include "win32/backend/d3d/D3DWindowSystem.h"
@@ -81,11 +84,17 @@ protected:
             TVStop();
     }
 
-    // The viewer's pixels as 0x00RRGGBB, row by row.
+    // The viewer's pixels as 0x00RRGGBB, row by row, after a whole frame.
     std::vector<uint32_t> Picture()
     {
         viewer->Invalidate(FALSE);
         viewer->UpdateWindow();
+        return Shown();
+    }
+
+    // What the window shows now.
+    std::vector<uint32_t> Shown()
+    {
         HBITMAP shot = korvelin::headless::Screenshot(viewer->GetSafeHwnd());
         int width = 0;
         int height = 0;
@@ -165,6 +174,83 @@ TEST_F(ViewerDrawingTest, ASnapshotIsRenderedLargerAndSavedAtTheAskedSize)
     EXPECT_FALSE(viewer->RenderToImageFile(nullptr, file.c_str(), kWidth, kHeight, "image/png", 1,
                                            [](float) { return false; }));
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// The viewer's clock while the test runs.
+class SteppedClock : public IViewerClock {
+public:
+    SteppedClock() { SetViewerClock(this); }
+    ~SteppedClock() { SetViewerClock(nullptr); }
+    DWORD GetTickCount() override { return now; }
+    void Sleep(DWORD milliseconds) override { now += milliseconds; }
+    DWORD now = 5000;
+};
+
+// A pixel the frame did not paint keeps what was put there before it.
+constexpr uint32_t kMark = 0x00FF00FF;
+
+void PutMark(HWND window, int x, int y)
+{
+    HDC dc = ::GetDC(window);
+    ::SetPixel(dc, x, y, RGB(0xFF, 0x00, 0xFF));
+    ::ReleaseDC(window, dc);
+}
+
+TEST_F(ViewerDrawingTest, AFrameInWhichOnlyTheWheelTurnedPaintsItsAreaAsAWholeFrameWould)
+{
+    SteppedClock clock;
+    const std::string sample = std::string(KORVELIN_SAMPLES_DIR) + "/Musterhaus.qrb";
+    const GUID* const producers[] = {&kDesignProducer, nullptr};
+    viewer->AddAcceptedIds(producers);
+    ASSERT_TRUE(viewer->LoadFile(sample.c_str(), nullptr));
+    HWND window = viewer->GetSafeHwnd();
+    const RECT whole = {0, 0, kWidth, kHeight};
+    Picture();
+    // The wheel large in the upper right, the pool in the lower left.
+    const D3DXVECTOR3 eye(4.0f, -22.0f, 6.0f), target(4.0f, -2.0f, 4.0f);
+    viewer->SetCamera(&eye, &target, nullptr, false);
+    viewer->SetViewSize(18.0f);
+
+    // Without reflections (as the player draws) and with: the pool mirrors the scene, so every
+    // frame of the second round is whole.
+    for (const bool reflections : {false, true}) {
+        SCOPED_TRACE(reflections ? "reflections" : "no reflections");
+        viewer->SetRenderFlags(reflections ? 0x20000 : 0);
+        std::vector<uint32_t> before = Picture();
+        for (int step = 0; step < 3; ++step) {
+            clock.now += 130;
+            // The frame timer's tick asks for the wheel's area only.
+            ::SendMessageA(window, WM_TIMER, VIEWER_FRAME_TIMER, 0);
+            RECT asked = {};
+            ASSERT_TRUE(::GetUpdateRect(window, &asked, FALSE));
+            EXPECT_GT(asked.right - asked.left, 4);
+            EXPECT_LT((asked.right - asked.left) * (asked.bottom - asked.top), kWidth * kHeight / 4);
+            PutMark(window, 0, 0);
+            viewer->UpdateWindow();
+            const std::vector<uint32_t> painted = Shown();
+            // The same clock, a whole frame: every pixel the same but the mark outside the wheel's
+            // area, which only a whole frame paints over (and, with mirrors, every frame).
+            const std::vector<uint32_t> full = Picture();
+            EXPECT_EQ(reflections ? At(full, 0, 0) : kMark, At(painted, 0, 0));
+            size_t differing = 0;
+            for (size_t i = 1; i < full.size(); ++i)
+                differing += full[i] != painted[i];
+            EXPECT_EQ(0u, differing);
+            EXPECT_NE(before, full) << "the wheel turned";
+            before = full;
+        }
+    }
+
+    // Anything else that changes (here the camera) paints the whole window.
+    viewer->SetRenderFlags(0);
+    Picture();
+    clock.now += 130;
+    viewer->GetCurrentScene()->camera.Orbit(viewer->GetCurrentScene()->centre, 0.0f, 10.0f);
+    ::SendMessageA(window, WM_TIMER, VIEWER_FRAME_TIMER, 0);
+    RECT asked = {};
+    ASSERT_TRUE(::GetUpdateRect(window, &asked, FALSE));
+    EXPECT_TRUE(::EqualRect(&asked, &whole));
+    viewer->UpdateWindow();
 }
 
 TEST_F(ViewerDrawingTest, TheParentsPaintedBackgroundBecomesTheScenesBackground)
