@@ -7,6 +7,9 @@
 #include "d3dx8/VertexFormat.h"
 #include "engine/core/ByteOrder.h"
 #include "engine/core/EngineArrays.h"
+#include "engine/import/BitStream.h"
+#include "engine/import/CompressedMeshRecord.h"
+#include "engine/import/HuffmanCodeTable.h"
 #include "engine/import/MeshEncoder.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Model_.h"
@@ -196,6 +199,79 @@ std::vector<uint8_t> Container(const char* kind, const std::vector<std::vector<u
     return out;
 }
 
+// A record the encoder does not write: its second strip is an instance of the first (turned a
+// quarter about z, moved and, when scaled, halved), read from the strip `source` names. There is
+// no position section, so every vertex is stored whole.
+std::vector<uint8_t> InstanceRecord(uint32_t source, bool scaled)
+{
+    const uint32_t lengths[2] = {1, 0};  // a strip of three corners, then the instance
+    CodeTable* table = nullptr;
+    uint64_t codedBits = 0;
+    uint8_t* blob = nullptr;
+    uint32_t blobSize = 0;
+    if (FAILED(BuildCodeTable(lengths, 4, 0, 1, 2, 0, &table, &codedBits)) ||
+        FAILED(WriteCodeTable(table, &blob, &blobSize))) {
+        FreeCodeTable(&table);
+        return {};
+    }
+    std::vector<uint8_t> stream;
+    uint64_t bit = 0;
+    auto raw = [&](uint32_t value, uint32_t n) { WriteBits(stream, bit, value, n); };
+    auto length = [&](uint32_t value) { EncodeItem(table, &value, &stream, &bit, nullptr); };
+    raw(2, 2);  // the subset's strips
+    raw(6, 3);  // and corners
+    for (int k = 0; k < 3; ++k) {
+        raw(FloatBits(0.0f), 32);
+        raw(FloatBits(10.0f), 32);
+    }
+    raw(0, 16);  // the part's ids
+    raw(0xFFFF, 16);
+    raw(0xFFFF, 16);
+    length(1);
+    const uint32_t corners[3][3] = {{0, 0, 0}, {4095, 0, 0}, {0, 4095, 0}};
+    for (const auto& corner : corners) {
+        raw(0, 1);  // a new vertex
+        for (uint32_t q : corner)
+            raw(q, 12);
+    }
+    length(0);
+    raw(source, 2);
+    const int32_t turn[4] = {0, 8191, -8191, 0};
+    for (int32_t u : turn)
+        raw(static_cast<uint32_t>(u) & 0x3FFF, 14);
+    const int32_t move[3] = {100, -50, 7};
+    for (int32_t t : move)
+        raw(static_cast<uint32_t>(t) & 0xFFF, 12);
+    raw(0, 1);
+    raw(1, 1);
+    raw(scaled ? 1 : 0, 1);
+    if (scaled)
+        raw(FloatBits(0.5f), 32);
+    for (int k = 0; k < 3; ++k)
+        raw(0, 1);
+
+    CompressedMeshHeader header{};
+    header.version = kCompressedMeshVersion;
+    header.sectionFlags = MeshSectionFlag(1);
+    header.vertexFormat = D3DFVF_XYZ;
+    header.longestStrip = 1;
+    header.payloadBits = static_cast<uint32_t>(bit);
+    header.subsetCount = 1;
+    header.vertexCount = 6;
+    header.stripCountBits = 2;
+    header.indexCountBits = 3;
+    header.positionBits = 12;
+    header.historyBits = kWriterHistoryBits;
+    std::vector<uint8_t> record(kCompressedMeshHeaderSize);
+    WriteCompressedMeshHeader(header, record.data());
+    Put32(record, blobSize);
+    record.insert(record.end(), blob, blob + blobSize);
+    record.insert(record.end(), stream.begin(), stream.end());
+    FreeCodeTableBlob(&blob);
+    FreeCodeTable(&table);
+    return record;
+}
+
 bool Write(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes)
 {
     if (bytes.empty()) {
@@ -305,6 +381,18 @@ int main(int argc, char** argv)
     cut = Container("TLGY", {first}, 0, firstStrip);
     cut.resize(64 + 4 + firstStrip);
     ok &= Write(folder, "cut_in_first_strip.tlgy", cut);
+
+    // Instance strips, which only other writers make: whole, scaled, naming a strip that does not
+    // come before them, and cut inside the instance's turn and move.
+    const std::vector<uint8_t> instance = InstanceRecord(0, false);
+    ok &= Write(folder, "instance_strip.tlgy", Container("TLGY", {instance}, 0, 0));
+    ok &= Write(folder, "instance_strip_scaled.tlgy", Container("TLGY", {InstanceRecord(0, true)}, 0, 0));
+    ok &= Write(folder, "instance_strip_later_source.tlgy", Container("TLGY", {InstanceRecord(1, false)}, 0, 0));
+    for (size_t cut : {size_t(3), size_t(6), size_t(9)}) {
+        std::vector<uint8_t> shortened = Container("TLGY", {instance}, 0, 0);
+        shortened.resize(shortened.size() - cut);
+        ok &= Write(folder, "instance_strip_cut_" + std::to_string(cut) + ".tlgy", shortened);
+    }
 
     untextured->Release();
     device->Release();

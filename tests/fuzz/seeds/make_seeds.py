@@ -388,6 +388,52 @@ def bzip2_seeds():
     write(t, "damaged.bz2", bytes(damaged))
 
 
+def formula_seeds():
+    """Formulas after their control byte (bit 0: the German separators, bits 1-3: the decimals a
+    field shows, the rest: caret and step): the application's functions, and numbers with
+    thousands separators, exponents, feet and fractions of inches to show."""
+    t = "fuzz_framework_formula"
+    write(t, "functions.txt", b"\x0e" + b"SQRT(16)+SIN(30)*COS(60)-TAN(45)+ATAN(1)+ACOS(0.5)+ASIN(1)+RAD(1)+DEG(180)")
+    write(t, "german.txt", b"\x0b" + b"1.234,5 + 2,25 * NICHT(0) - 0,3048")
+    write(t, "feet.txt", b"\x0c" + b"12*0.0254+3.25*0.3048+0.0008")
+    write(t, "exponent.txt", b"\x04" + b"-1.5e3/7 + .5E-2")
+
+
+def project_record_seeds():
+    """The records target reads the records of one chunk: the chunks of the project fixtures and
+    of the sample projects (build-test's, when built), unpacked, each a seed."""
+    import bz2
+    import glob
+    t = "fuzz_projectfile_records"
+    root = os.path.join(here, "..", "..", "..")
+    files = sorted(glob.glob(os.path.join(data, "projectfile", "*.qrb")) +
+                   glob.glob(os.path.join(root, "build-test", "samples", "*.qrb")))
+    for path in files:
+        with open(path, "rb") as f:
+            content = f.read()
+        at, number, whole = 76, 0, b""
+        while at + 20 <= len(content):
+            kind, raw, stored = struct.unpack_from("<III", content, at + 4)
+            body = content[at + 20:at + 20 + stored]
+            at += 20 + stored
+            if kind == 0x10000000:
+                if raw > 1 << 20:
+                    continue
+                records = bz2.decompress(body)
+            elif kind == 0x20000000:
+                records = body
+            else:
+                break
+            name = os.path.splitext(os.path.basename(path))[0]
+            if 0 < len(records) <= 1 << 20:
+                write(t, "%s_chunk%d.records" % (name, number), records)
+            whole += records
+            number += 1
+        # Every chunk's records together: later records name objects of earlier chunks.
+        if number > 1 and len(whole) <= 1 << 20:
+            write(t, "%s_all.records" % name, whole)
+
+
 def geometry_seeds():
     """The geometry container's records come from the engine's own mesh encoder: the test build's
     write_geometry_seeds program (KORVELIN_GEOMETRY_SEED_WRITER, else build-test's) writes them."""
@@ -409,3 +455,5 @@ if __name__ == "__main__":
     do3d_seeds()
     bzip2_seeds()
     geometry_seeds()
+    project_record_seeds()
+    formula_seeds()
