@@ -89,14 +89,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     double number = 0;
     if (FormulaValueToDouble(value, number) && std::isfinite(number) && std::fabs(number) < 1e6) {
-        // What a field shows of the number reads back as it, to the decimals shown.
+        // What a field shows of the number reads back as it, to the decimals shown (a half of the
+        // last decimal, and the rounding of the text's digits in binary).
         const int decimals = (data[0] >> 1) % 7;
         CString shown;
         FormatLocaleDecimal(number, decimals, shown);
         ABTypedValue back;
         double again = 0;
         if (!EvaluateFormula(shown, global, &position, &code, &plain, &back) || !FormulaValueToDouble(back, again) ||
-            std::fabs(again - number) > 0.5 * std::pow(10.0, -decimals) * (1 + 1e-9))
+            std::fabs(again - number) > 0.5 * std::pow(10.0, -decimals) + 1e-9 * std::fmax(1.0, std::fabs(number)))
             __builtin_trap();
         CString feet;
         FormatFeetInches(number, feet);

@@ -399,6 +399,45 @@ def formula_seeds():
     write(t, "exponent.txt", b"\x04" + b"-1.5e3/7 + .5E-2")
 
 
+def feature_overlay_seeds():
+    """Feature overlays over the program's table (values 0..7): runs and single values, embedded
+    menu and toolbar files, and each way a record or the stream can be wrong."""
+    t = "fuzz_framework_feature_table"
+    run = 0x80000000
+
+    def overlay(records, version=1, checksum=None, buffer_size=None, cut=0):
+        head = struct.pack("<II", version, len(records) + 4 if buffer_size is None else buffer_size)
+        crc = zlib.crc32(head + records) & 0xFFFFFFFF if checksum is None else checksum
+        packed = zlib.compress(head + records + struct.pack("<I", crc))
+        return b"\xff\xd8" + packed[:len(packed) - cut]
+
+    def record(tag, body):
+        return struct.pack("<II", tag, len(body)) + body
+
+    def values(highest, *items):
+        return record(0x5A, struct.pack("<I", highest) + b"".join(struct.pack("<I", i) for i in items))
+
+    good = values(7, run | 3, 2, 0xFFFFFFFE, 0, 1, 5, 0) + record(0x5B, b"menu") + record(0x5C, b"toolbar")
+    write(t, "runs_and_files.ovl", overlay(good))
+    write(t, "wrong_checksum.ovl", overlay(good, checksum=1))
+    write(t, "other_version.ovl", overlay(good, version=2))
+    write(t, "short_buffer.ovl", overlay(good, buffer_size=2))
+    write(t, "stream_cut.ovl", overlay(good, cut=6))
+    faults = {
+        "run_past_highest": values(7, run | 4, 6, 1, 1, 1, 1),
+        "run_count_beyond": values(7, run | 40, 0, 1),
+        "run_index_wraps": values(7, run | 2, 0xFFFFFFFF, 1, 1),
+        "index_above_highest": values(7, 9, 0),
+        "highest_beyond_table": values(100, 1, 0),
+        "values_too_short": record(0x5A, b"\1"),
+        "record_past_end": struct.pack("<II", 0x5B, 1000) + b"menu",
+    }
+    for name, records in faults.items():
+        write(t, name + ".ovl", overlay(records))
+    # More than a table can be: the inflating stops at its limit.
+    write(t, "too_large.ovl", b"\xff\xd8" + zlib.compress(struct.pack("<II", 1, 17 << 20) + bytes(17 << 20), 9))
+
+
 def project_record_seeds():
     """The records target reads the records of one chunk: the chunks of the project fixtures and
     of the sample projects (build-test's, when built), unpacked, each a seed."""
@@ -457,3 +496,4 @@ if __name__ == "__main__":
     geometry_seeds()
     project_record_seeds()
     formula_seeds()
+    feature_overlay_seeds()
