@@ -438,6 +438,25 @@ def feature_overlay_seeds():
     write(t, "too_large.ovl", b"\xff\xd8" + zlib.compress(struct.pack("<II", 1, 17 << 20) + bytes(17 << 20), 9))
 
 
+def project_container_seeds():
+    """A project file of bzip2 chunks at every block size one after another, so that the
+    decompressor's work arrays of earlier sizes are kept and given back; built like the project
+    fixtures, from the file layout."""
+    import bz2
+    import hashlib
+    producer = struct.pack("<IHH8B", 0x12345678, 0x9ABC, 0xDEF0, 1, 2, 3, 4, 5, 6, 7, 8)
+    head = hashlib.md5(b"\0\0\0\0").digest() + struct.pack("<4I", 3, 1, 0, 0) + bytes(8) + producer + bytes(20)
+    body = head
+    for level in range(1, 10):
+        records = struct.pack("<II", 16, 4) + struct.pack("<I", level)
+        stored = bz2.compress(records, level)
+        body += struct.pack("<5I", 1, 0x10000000, len(records), len(stored), zlib.crc32(stored) & 0xFFFFFFFF) + stored
+    body += struct.pack("<5I", 1, 0x80008000, 64, 0, 0)
+    content = body + hashlib.sha512(body).digest()
+    for t in ("fuzz_projectfile_container", "fuzz_project_reader"):
+        write(t, "every_block_size.qrb", content)
+
+
 def project_record_seeds():
     """The records target reads the records of one chunk: the chunks of the project fixtures and
     of the sample projects (build-test's, when built), unpacked, each a seed."""
@@ -497,3 +516,4 @@ if __name__ == "__main__":
     project_record_seeds()
     formula_seeds()
     feature_overlay_seeds()
+    project_container_seeds()
