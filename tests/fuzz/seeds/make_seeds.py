@@ -465,7 +465,8 @@ def project_record_seeds():
     t = "fuzz_projectfile_records"
     root = os.path.join(here, "..", "..", "..")
     files = sorted(glob.glob(os.path.join(data, "projectfile", "*.qrb")) +
-                   glob.glob(os.path.join(root, "build-test", "samples", "*.qrb")))
+                   glob.glob(os.path.join(root, "build-test", "samples", "*.qrb")) +
+                   glob.glob(os.path.join(here, "fuzz_project_reader", "objects_*.qrb")))
     for path in files:
         with open(path, "rb") as f:
             content = f.read()
@@ -492,17 +493,18 @@ def project_record_seeds():
             write(t, "%s_all.records" % name, whole)
 
 
-def geometry_seeds():
-    """The geometry container's records come from the engine's own mesh encoder: the test build's
-    write_geometry_seeds program (KORVELIN_GEOMETRY_SEED_WRITER, else build-test's) writes them."""
-    writer = os.environ.get("KORVELIN_GEOMETRY_SEED_WRITER",
-                            os.path.join(here, "..", "..", "..", "build-test", "tests", "fuzz", "write_geometry_seeds"))
+def written_seeds(program, target):
+    """Seeds that a program of the test build writes with the engine's own writers: the geometry
+    container's records from the mesh encoder, project files from the project writer. The
+    program's folder is KORVELIN_SEED_WRITERS, else build-test's tests/fuzz."""
+    folder = os.environ.get("KORVELIN_SEED_WRITERS", os.path.join(here, "..", "..", "..", "build-test", "tests", "fuzz"))
+    writer = os.path.join(folder, program)
     if not os.access(writer, os.X_OK):
-        print("geometry container seeds left as they are: build write_geometry_seeds first")
+        print("%s seeds left as they are: build %s first" % (target, program))
         return
-    folder = os.path.join(here, "fuzz_engine_geometry_container")
-    os.makedirs(folder, exist_ok=True)
-    subprocess.run([writer, folder], check=True)
+    out = os.path.join(here, target)
+    os.makedirs(out, exist_ok=True)
+    subprocess.run([writer, out], check=True)
 
 
 if __name__ == "__main__":
@@ -512,7 +514,8 @@ if __name__ == "__main__":
     animation_seeds()
     do3d_seeds()
     bzip2_seeds()
-    geometry_seeds()
+    written_seeds("write_geometry_seeds", "fuzz_engine_geometry_container")
+    written_seeds("write_project_seeds", "fuzz_project_reader")
     project_record_seeds()
     formula_seeds()
     feature_overlay_seeds()
