@@ -400,6 +400,9 @@ void CFeatureManagerStub::SetEasyMode(bool easyMode) { impl().SetEasyMode(easyMo
 
 CABFeatureManagerInterface* GetFeatureManager()
 {
+    // The state is made before the stub, so that it outlives the stub, whose destruction at the
+    // program's exit clears it.
+    state();
     static CFeatureManagerStub stub;
     return &stub;
 }

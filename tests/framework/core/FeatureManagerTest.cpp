@@ -4,6 +4,7 @@
 #include "mfc/ModuleState.h"
 #include "win32/kernel/Modules.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <list>
@@ -107,6 +108,23 @@ TEST(FeatureManager, ValuesRunsAndParents)
     load(MakeFeatureTable({{kValues, ValuesRecord(10, {{5, 3}, {7, 1}})}}, false));
     EXPECT_FALSE(features->IsFeatureOn(5)) << "a wrong checksum switches everything off";
     EXPECT_FALSE(features->IsFeatureOn(7));
+}
+
+// The manager's state outlives the manager, whose destruction at the program's exit clears it: a
+// program that applied an overlay (which keeps the table's values aside) exits cleanly.
+TEST(FeatureManager, AProgramExitsCleanlyAfterAnOverlay)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CABFeatureManagerInterface* features = GetFeatureManager();
+            const std::vector<uint8_t> overlay = MakeFeatureTable({{kValues, ValuesRecord(10, {{5, 1}})}});
+            CString toolbar;
+            CString menu;
+            features->ApplyOverlay(overlay.data(), static_cast<uint32_t>(overlay.size()), toolbar, menu);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(FeatureManager, OverlaysOnlyClearBitsOfTheTablesValues)
