@@ -178,14 +178,30 @@ def measure_idle_and_memory(build, files, runs, settle, window, work):
               f"{ratio(median(memory['ours']), median(memory.get('view3dscene', [])))}", flush=True)
 
 
+def measure_animated(build, sample, runs, settle, window, work):
+    """CPU share of the player showing the sample while its wind wheel turns (a frame every frame
+    cycle), over a fixed wall time. No other viewer reads the project: the target is the yardstick."""
+    player = os.path.join(build, "player/korvelin-player")
+    shares = []
+    for _ in range(runs):
+        share, _ = idle_and_memory_run([player, sample], settle, window, work)
+        if share is not None:
+            shares.append(share)
+    ours = median(shares)
+    text = "  -  " if ours is None else f"{ours:5.1f}"
+    print(f"animated       {os.path.basename(sample):28s} ours {text} % of a core over {window:.0f} s"
+          f"  ratio to the 25 % target {'-' if ours is None else f'{ours / 25.0:.2f}'}", flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--sample", default="")
-    parser.add_argument("--only", default="first,import,frame,idle")
+    parser.add_argument("--only", default="first,import,frame,idle,animated")
     parser.add_argument("--settle", type=float, default=5.0)
     parser.add_argument("--window", type=float, default=5.0)
+    parser.add_argument("--animated-window", type=float, default=10.0)
     args = parser.parse_args()
     only = set(args.only.split(","))
     runs = max(args.runs, 1)
@@ -221,6 +237,8 @@ def main():
             still = os.path.join(os.path.dirname(sample), "Pavillon.qrb") if sample else None
             files = [f for f in (castle, sample, still) if f and os.path.exists(f)]
             measure_idle_and_memory(args.build, files, runs, args.settle, args.window, work)
+        if "animated" in only and sample:
+            measure_animated(args.build, sample, runs, args.settle, args.animated_window, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
