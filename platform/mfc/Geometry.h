@@ -31,6 +31,8 @@ public:
     }
 
     bool operator==(POINT point) const { return x == point.x && y == point.y; }
+    // Two points compare without a conversion, so the comparison is the same read either way round.
+    bool operator==(const CPoint& point) const { return x == point.x && y == point.y; }
     bool operator!=(POINT point) const { return !(*this == point); }
     void operator+=(SIZE size) { Offset(size); }
     void operator-=(SIZE size) { Offset(-size.cx, -size.cy); }
@@ -54,6 +56,7 @@ public:
     explicit CSize(DWORD dwSize) : SIZE{static_cast<short>(LOWORD(dwSize)), static_cast<short>(HIWORD(dwSize))} {}
 
     bool operator==(SIZE size) const { return cx == size.cx && cy == size.cy; }
+    bool operator==(const CSize& size) const { return cx == size.cx && cy == size.cy; }
     bool operator!=(SIZE size) const { return !(*this == size); }
     void operator+=(SIZE size)
     {
@@ -167,6 +170,7 @@ public:
         return *this;
     }
     bool operator==(const RECT& rect) const { return ::EqualRect(this, &rect) != 0; }
+    bool operator==(const CRect& rect) const { return ::EqualRect(this, &rect) != 0; }
     bool operator!=(const RECT& rect) const { return !(*this == rect); }
     void operator+=(POINT point) { OffsetRect(point); }
     void operator+=(SIZE size) { OffsetRect(size); }
