@@ -44,7 +44,8 @@ std::unique_ptr<Gdiplus::Bitmap> ScaleToLimit(std::unique_ptr<Gdiplus::Bitmap> i
 
 HRESULT DecodeImageToTexture(IDirect3DDevice8* device, const void* data, uint32_t size, UINT width, UINT height,
                              UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
-                             DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* info, PALETTEENTRY* palette,
+                             DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* info,
+                             PALETTEENTRY* /*palette: the 32-bit pictures made here have none*/,
                              IDirect3DTexture8** texture, bool bottomUp)
 {
     if (!texture)
@@ -67,46 +68,46 @@ HRESULT DecodeImageToTexture(IDirect3DDevice8* device, const void* data, uint32_
         return E_FAIL;
 
     const UINT imageWidth = image->GetWidth(), imageHeight = image->GetHeight();
-    const UINT w = width ? width : imageWidth;
-    const UINT h = height ? height : imageHeight;
-    if (uint64_t(w) * h > d3dx8::MaxImagePixels())
-        return D3DXERR_INVALIDDATA;
     // The picture as the texture loader takes it: w x h ARGB words, the image's pixels from the
     // top left (upside down for bottom-up pictures), keyed, and transparent black where the asked
-    // size is larger than the image. GDI+ converts the image's rows straight into place.
-    d3dx8::DecodedImage decoded;
-    decoded.sourceFormat = D3DFMT_A8R8G8B8;
-    decoded.fileFormat = D3DXIFF_BMP;
-    decoded.image.width = w;
-    decoded.image.height = h;
-    decoded.image.pixels.resize(size_t(w) * h);
-    uint32_t* pixels = decoded.image.pixels.data();
-    const UINT rows = std::min(h, imageHeight), columns = std::min(w, imageWidth);
-    const ptrdiff_t stride = bottomUp ? -ptrdiff_t(w) : ptrdiff_t(w);
-    uint32_t* first = bottomUp ? pixels + size_t(h - 1) * w : pixels;
-    Gdiplus::Rect area(0, 0, static_cast<INT>(columns), static_cast<INT>(rows));
-    Gdiplus::BitmapData locked;
-    locked.Width = columns;
-    locked.Height = rows;
-    locked.Stride = static_cast<INT>(stride * 4);
-    locked.PixelFormat = PixelFormat32bppARGB;
-    locked.Scan0 = first;
-    locked.Reserved = 0;
-    if (image->LockBits(&area, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
-                        PixelFormat32bppARGB, &locked) != Gdiplus::Ok)
-        return E_FAIL;
-    image->UnlockBits(&locked);
-    for (UINT y = 0; y < rows; ++y) {
-        uint32_t* row = first + stride * ptrdiff_t(y);
-        for (UINT x = 0; x < columns; ++x)
-            if (row[x] == colorKey)
-                row[x] = (row[x] & 0x00FFFFFF) | kColorKeyAlpha;
-        std::fill(row + columns, row + w, 0u);
-    }
-    // The rows below the image (above it, bottom up) are transparent black too.
-    uint32_t* outside = bottomUp ? pixels : pixels + size_t(rows) * w;
-    std::fill(outside, outside + size_t(h - rows) * w, 0u);
-
-    return d3dx8::CreateTextureFromDecodedImage(device, decoded, width, height, mipLevels, usage, format, pool, filter,
-                                                mipFilter, 0, info, palette, texture);
+    // size is larger than the image. GDI+ converts the image's rows straight into place: the
+    // texture's top level where it has the picture's size.
+    d3dx8::PictureWriter picture;
+    picture.width = width ? width : imageWidth;
+    picture.height = height ? height : imageHeight;
+    picture.sourceFormat = D3DFMT_A8R8G8B8;
+    picture.fileFormat = D3DXIFF_BMP;
+    picture.write = [&](const d3dx8::MutableArgbRows& target) {
+        const UINT w = target.width, h = target.height;
+        const UINT rows = std::min(h, imageHeight), columns = std::min(w, imageWidth);
+        const ptrdiff_t stride = bottomUp ? -ptrdiff_t(target.pitch) : ptrdiff_t(target.pitch);
+        uint32_t* first = bottomUp ? target.Row(h - 1) : target.Row(0);
+        Gdiplus::Rect area(0, 0, static_cast<INT>(columns), static_cast<INT>(rows));
+        Gdiplus::BitmapData locked;
+        locked.Width = columns;
+        locked.Height = rows;
+        locked.Stride = static_cast<INT>(stride * 4);
+        locked.PixelFormat = PixelFormat32bppARGB;
+        locked.Scan0 = first;
+        locked.Reserved = 0;
+        if (image->LockBits(&area, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
+                            PixelFormat32bppARGB, &locked) != Gdiplus::Ok)
+            return false;
+        image->UnlockBits(&locked);
+        for (UINT y = 0; y < rows; ++y) {
+            uint32_t* row = first + stride * ptrdiff_t(y);
+            for (UINT x = 0; x < columns; ++x)
+                if (row[x] == colorKey)
+                    row[x] = (row[x] & 0x00FFFFFF) | kColorKeyAlpha;
+            std::fill(row + columns, row + w, 0u);
+        }
+        // The rows below the image (above it, bottom up) are transparent black too.
+        for (UINT y = rows; y < h; ++y)
+            std::fill_n(bottomUp ? target.Row(h - 1 - y) : target.Row(y), w, 0u);
+        // The decoded image has served: its memory goes before the levels below are made.
+        image.reset();
+        return true;
+    };
+    return d3dx8::CreateTextureFromPicture(device, picture, width, height, mipLevels, usage, format, pool, filter,
+                                           mipFilter, 0, info, texture);
 }

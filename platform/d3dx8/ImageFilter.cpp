@@ -77,15 +77,15 @@ bool HalvesOrKeeps(UINT sourceSize, UINT targetSize) { return sourceSize == targ
 // The box filter where every axis is halved or kept, as every mip level is made: each target pixel
 // is the mean of its 1, 2 or 4 source pixels, rounded half up. The general filter's sums are exact
 // in floating point there, so this gives the same bytes in integers.
-void HalveBox(const ArgbImage& source, ArgbImage& target)
+void HalveBox(const ArgbRows& source, const MutableArgbRows& target)
 {
     const UINT sx = source.width / target.width, sy = source.height / target.height;
     const uint32_t count = sx * sy;
     const uint32_t half = count / 2;
     for (UINT y = 0; y < target.height; ++y) {
-        const uint32_t* row0 = &source.pixels[static_cast<size_t>(y) * sy * source.width];
-        const uint32_t* row1 = row0 + (sy - 1) * static_cast<size_t>(source.width);
-        uint32_t* out = &target.pixels[static_cast<size_t>(y) * target.width];
+        const uint32_t* row0 = source.Row(y * sy);
+        const uint32_t* row1 = source.Row(y * sy + sy - 1);
+        uint32_t* out = target.Row(y);
         for (UINT x = 0; x < target.width; ++x) {
             const UINT x0 = x * sx, x1 = x0 + sx - 1;
             uint32_t pixel = 0;
@@ -111,25 +111,34 @@ ArgbImage ResampleImage(const ArgbImage& source, UINT width, UINT height, DWORD 
     return target;
 }
 
-void ResampleImageInto(const ArgbImage& source, UINT width, UINT height, DWORD filter, ArgbImage& target)
+void ResampleImageInto(const ArgbRows& source, UINT width, UINT height, DWORD filter, ArgbImage& target)
 {
     target.width = width;
     target.height = height;
     target.pixels.resize(static_cast<size_t>(width) * height);
-    if (width == 0 || height == 0 || source.width == 0 || source.height == 0) {
-        std::fill(target.pixels.begin(), target.pixels.end(), 0u);
+    ResampleRows(source, RowsOf(target), filter);
+}
+
+void ResampleRows(const ArgbRows& source, const MutableArgbRows& target, DWORD filter)
+{
+    const UINT width = target.width, height = target.height;
+    if (width == 0 || height == 0)
+        return;
+    if (source.width == 0 || source.height == 0) {
+        for (UINT y = 0; y < height; ++y)
+            std::fill_n(target.Row(y), width, 0u);
         return;
     }
     DWORD kind = filter == D3DX_DEFAULT ? D3DX_FILTER_TRIANGLE : (filter & 0xFF);
     if (kind == D3DX_FILTER_NONE || (width == source.width && height == source.height)) {
         // What the source does not cover is transparent black.
         const UINT w = std::min(width, source.width), h = std::min(height, source.height);
-        for (UINT y = 0; y < h; ++y) {
-            uint32_t* row = &target.pixels[static_cast<size_t>(y) * width];
-            std::copy_n(&source.pixels[static_cast<size_t>(y) * source.width], w, row);
-            std::fill(row + w, row + width, 0u);
+        for (UINT y = 0; y < height; ++y) {
+            uint32_t* row = target.Row(y);
+            if (y < h)
+                std::copy_n(source.Row(y), w, row);
+            std::fill(row + (y < h ? w : 0), row + width, 0u);
         }
-        std::fill(target.pixels.begin() + static_cast<ptrdiff_t>(h) * width, target.pixels.end(), 0u);
         return;
     }
     if (kind < D3DX_FILTER_POINT || kind > D3DX_FILTER_BOX)
@@ -144,8 +153,8 @@ void ResampleImageInto(const ArgbImage& source, UINT width, UINT height, DWORD f
         // Every target pixel is one source pixel at full weight (enlarging with the box or point
         // filter): the passes below would give its bytes back unchanged.
         for (UINT y = 0; y < height; ++y) {
-            const uint32_t* in = &source.pixels[static_cast<size_t>(vertical[y][0].index) * source.width];
-            uint32_t* out = &target.pixels[static_cast<size_t>(y) * width];
+            const uint32_t* in = source.Row(vertical[y][0].index);
+            uint32_t* out = target.Row(y);
             for (UINT x = 0; x < width; ++x)
                 out[x] = in[horizontal[x][0].index];
         }
@@ -153,11 +162,12 @@ void ResampleImageInto(const ArgbImage& source, UINT width, UINT height, DWORD f
     }
     // Horizontal pass into floating-point channels, then the vertical pass.
     std::vector<float, UninitialisedAllocator<float>> rows(static_cast<size_t>(width) * source.height * 4);
-    for (UINT y = 0; y < source.height; ++y)
+    for (UINT y = 0; y < source.height; ++y) {
+        const uint32_t* in = source.Row(y);
         for (UINT x = 0; x < width; ++x) {
             float sum[4] = {0, 0, 0, 0}, total = 0;
             for (const Tap& tap : horizontal[x]) {
-                const uint32_t p = source.pixels[static_cast<size_t>(y) * source.width + tap.index];
+                const uint32_t p = in[tap.index];
                 for (int c = 0; c < 4; ++c)
                     sum[c] += tap.weight * static_cast<float>((p >> (8 * c)) & 0xFF);
                 total += tap.weight;
@@ -166,7 +176,9 @@ void ResampleImageInto(const ArgbImage& source, UINT width, UINT height, DWORD f
             for (int c = 0; c < 4; ++c)
                 out[c] = total > 0 ? sum[c] / total : 0.0f;
         }
-    for (UINT y = 0; y < height; ++y)
+    }
+    for (UINT y = 0; y < height; ++y) {
+        uint32_t* out = target.Row(y);
         for (UINT x = 0; x < width; ++x) {
             float sum[4] = {0, 0, 0, 0}, total = 0;
             for (const Tap& tap : vertical[y]) {
@@ -180,17 +192,21 @@ void ResampleImageInto(const ArgbImage& source, UINT width, UINT height, DWORD f
                 const float value = total > 0 ? sum[c] / total : 0.0f;
                 pixel |= static_cast<uint32_t>(std::clamp(value + 0.5f, 0.0f, 255.0f)) << (8 * c);
             }
-            target.pixels[static_cast<size_t>(y) * width + x] = pixel;
+            out[x] = pixel;
         }
+    }
 }
 
-void ApplyColorKey(ArgbImage& image, uint32_t key)
+void ApplyColorKey(const MutableArgbRows& rows, uint32_t key)
 {
     if (key == 0)
         return;
-    for (uint32_t& pixel : image.pixels)
-        if (pixel == key)
-            pixel = 0;
+    for (UINT y = 0; y < rows.height; ++y) {
+        uint32_t* row = rows.Row(y);
+        for (UINT x = 0; x < rows.width; ++x)
+            if (row[x] == key)
+                row[x] = 0;
+    }
 }
 
 }  // namespace d3dx8

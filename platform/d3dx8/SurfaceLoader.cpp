@@ -2,6 +2,8 @@
 
 #include "d3dx8/PixelFormat.h"
 
+#include <bit>
+
 namespace d3dx8 {
 
 namespace {
@@ -71,7 +73,57 @@ HRESULT ReadSurface(IDirect3DSurface8* surface, const RECT* rect, const PALETTEE
     return SUCCEEDED(copied) ? copied : hr;
 }
 
-HRESULT WriteSurface(IDirect3DSurface8* surface, const RECT* rect, const PALETTEENTRY* palette, const ArgbImage& image,
+bool TexelsAreArgbWords(D3DFORMAT format)
+{
+    return std::endian::native == std::endian::little && (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8);
+}
+
+bool ArgbSurfaceLock::Lock(IDirect3DSurface8* surface)
+{
+    Unlock();
+    D3DSURFACE_DESC desc;
+    if (FAILED(surface->GetDesc(&desc)) || !TexelsAreArgbWords(desc.Format))
+        return false;
+    D3DLOCKED_RECT locked;
+    if (FAILED(surface->LockRect(&locked, nullptr, D3DLOCK_DISCARD)))
+        return false;
+    const size_t pitch = static_cast<size_t>(locked.Pitch);
+    if (locked.Pitch <= 0 || pitch % 4 != 0 || pitch / 4 < desc.Width ||
+        reinterpret_cast<uintptr_t>(locked.pBits) % alignof(uint32_t) != 0) {
+        surface->UnlockRect();
+        return false;
+    }
+    surface_ = surface;
+    surface_->AddRef();
+    format_ = desc.Format;
+    rows_ = {desc.Width, desc.Height, pitch / 4, static_cast<uint32_t*>(locked.pBits)};
+    return true;
+}
+
+void ArgbSurfaceLock::Written()
+{
+    if (format_ != D3DFMT_X8R8G8B8)
+        return;
+    for (UINT y = 0; y < rows_.height; ++y) {
+        uint32_t* row = rows_.Row(y);
+        for (UINT x = 0; x < rows_.width; ++x)
+            row[x] |= 0xFF000000u;
+    }
+}
+
+HRESULT ArgbSurfaceLock::Unlock()
+{
+    if (!surface_)
+        return D3D_OK;
+    IDirect3DSurface8* surface = surface_;
+    surface_ = nullptr;
+    rows_ = {};
+    const HRESULT hr = surface->UnlockRect();
+    surface->Release();
+    return hr;
+}
+
+HRESULT WriteSurface(IDirect3DSurface8* surface, const RECT* rect, const PALETTEENTRY* palette, const ArgbRows& image,
                      DWORD filter)
 {
     D3DSURFACE_DESC desc;
@@ -82,20 +134,29 @@ HRESULT WriteSurface(IDirect3DSurface8* surface, const RECT* rect, const PALETTE
     if (!resolveRect(rect, desc.Width, desc.Height, area) || PixelFormatSize(desc.Format) == 0)
         return D3DERR_INVALIDCALL;
     const UINT width = static_cast<UINT>(area.right - area.left), height = static_cast<UINT>(area.bottom - area.top);
-    // An image of the area's size is written as it is; any other is resampled first.
-    ArgbImage scaled;
     const bool asItIs = image.width == width && image.height == height;
-    if (!asItIs)
-        ResampleImageInto(image, width, height, filter, scaled);
-    const ArgbImage& source = asItIs ? image : scaled;
     // Every pixel of the area is written: a lock of the whole surface need not keep what was there.
     const bool whole = area.left == 0 && area.top == 0 && width == desc.Width && height == desc.Height;
+    if (!asItIs && whole) {
+        // Scaled straight into the surface where its texels are the image's words.
+        ArgbSurfaceLock lock;
+        if (lock.Lock(surface)) {
+            ResampleRows(image, lock.Rows(), filter);
+            lock.Written();
+            return lock.Unlock();
+        }
+    }
+    // An image of the area's size is written as it is; any other is resampled first.
+    ArgbImage scaled;
+    if (!asItIs)
+        ResampleImageInto(image, width, height, filter, scaled);
+    const ArgbRows source = asItIs ? image : RowsOf(scaled);
     D3DLOCKED_RECT locked;
     hr = surface->LockRect(&locked, &area, whole ? D3DLOCK_DISCARD : 0);
     if (FAILED(hr))
         return hr;
     for (UINT y = 0; y < height; ++y)
-        EncodePixels(desc.Format, &source.pixels[static_cast<size_t>(y) * width], width, palette,
+        EncodePixels(desc.Format, source.Row(y), width, palette,
                      static_cast<BYTE*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch);
     return surface->UnlockRect();
 }

@@ -142,14 +142,16 @@ HRESULT D3DXCreateTexture(LPDIRECT3DDEVICE8 device, UINT width, UINT height, UIN
 namespace {
 
 // Writes `image` into level `first` with `filter`, then each further level from the one above.
-HRESULT fillLevels(IDirect3DTexture8* texture, UINT first, const d3dx8::ArgbImage& image, const PALETTEENTRY* palette,
+// Where the texels are ARGB words each level is made straight in its locked memory, from the
+// level above, which stays locked until then; other formats go through an image of the level.
+HRESULT fillLevels(IDirect3DTexture8* texture, UINT first, const d3dx8::ArgbRows& image, const PALETTEENTRY* palette,
                    DWORD filter, DWORD mipFilter)
 {
-    // Each level is made from the one above; the first from the caller's image, without a copy.
-    // Two buffers take the levels in turn: each level is smaller than the one before, so neither
-    // grows after its first use.
+    // Two images and two locks take the levels in turn: each level is smaller than the one before,
+    // so no image grows after its first use.
     d3dx8::ArgbImage made[2];
-    const d3dx8::ArgbImage* above = &image;
+    d3dx8::ArgbSurfaceLock held[2];
+    d3dx8::ArgbRows above = image;
     const DWORD levels = texture->GetLevelCount();
     for (UINT level = first; level < levels; ++level) {
         if (level > first && (mipFilter & 0xFF) == D3DX_FILTER_NONE && mipFilter != D3DX_DEFAULT)
@@ -161,17 +163,31 @@ HRESULT fillLevels(IDirect3DTexture8* texture, UINT first, const d3dx8::ArgbImag
         D3DSURFACE_DESC desc;
         surface->GetDesc(&desc);
         const DWORD useFilter = level == first ? filter : (mipFilter == D3DX_DEFAULT ? D3DX_FILTER_BOX : mipFilter);
-        if (above->width != desc.Width || above->height != desc.Height) {
-            d3dx8::ArgbImage& current = made[level % 2];
-            d3dx8::ResampleImageInto(*above, desc.Width, desc.Height, useFilter, current);
-            above = &current;
+        d3dx8::ArgbSurfaceLock& lock = held[level % 2];
+        if (above.width != desc.Width || above.height != desc.Height) {
+            if (lock.Lock(surface)) {
+                d3dx8::ResampleRows(above, lock.Rows(), useFilter);
+                lock.Written();
+                above = lock.Rows();
+            } else {
+                d3dx8::ArgbImage& current = made[level % 2];
+                d3dx8::ResampleImageInto(above, desc.Width, desc.Height, useFilter, current);
+                above = d3dx8::RowsOf(current);
+                hr = d3dx8::WriteSurface(surface, nullptr, palette, above, D3DX_FILTER_NONE);
+            }
+        } else {
+            hr = d3dx8::WriteSurface(surface, nullptr, palette, above, D3DX_FILTER_NONE);
         }
-        hr = d3dx8::WriteSurface(surface, nullptr, palette, *above, D3DX_FILTER_NONE);
         surface->Release();
+        // The level above has served.
+        const HRESULT unlocked = held[(level + 1) % 2].Unlock();
         if (FAILED(hr))
             return hr;
+        if (FAILED(unlocked))
+            return unlocked;
     }
-    return D3D_OK;
+    const HRESULT unlockedFirst = held[0].Unlock(), unlockedSecond = held[1].Unlock();
+    return FAILED(unlockedFirst) ? unlockedFirst : unlockedSecond;
 }
 
 }  // namespace
@@ -195,6 +211,42 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(LPDIRECT3DDEVICE8 device, LPCVOID sr
                                                 mipFilter, colorKey, srcInfo, palette, texture);
 }
 
+namespace {
+
+// The texture D3DX makes for a picture of the size and source format: the asked size (0 or
+// D3DX_DEFAULT: the picture's) and format (unknown or D3DX_DEFAULT: following the picture) as the
+// device takes them.
+HRESULT createForPicture(IDirect3DDevice8* device, UINT pictureWidth, UINT pictureHeight, D3DFORMAT sourceFormat,
+                         UINT width, UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                         D3DCOLOR colorKey, IDirect3DTexture8** created)
+{
+    if (width == 0 || width == D3DX_DEFAULT)
+        width = pictureWidth;
+    if (height == 0 || height == D3DX_DEFAULT)
+        height = pictureHeight;
+    if (format == D3DFMT_UNKNOWN || static_cast<DWORD>(format) == D3DX_DEFAULT) {
+        // Follow the image, in the 32-bit form for 24-bit and indexed pixels.
+        format = sourceFormat;
+        if (format == D3DFMT_R8G8B8 || format == D3DFMT_P8)
+            format = D3DFMT_X8R8G8B8;
+        if (colorKey != 0)
+            format = formatWithAlpha(format);
+    }
+    const HRESULT hr = D3DXCheckTextureRequirements(device, &width, &height, &mipLevels, usage, &format, pool);
+    if (FAILED(hr))
+        return hr;
+    return device->CreateTexture(width, height, mipLevels, usage, format, pool, created);
+}
+
+void reportPicture(UINT width, UINT height, D3DFORMAT sourceFormat, D3DXIMAGE_FILEFORMAT fileFormat,
+                   D3DXIMAGE_INFO* srcInfo)
+{
+    if (srcInfo)
+        *srcInfo = D3DXIMAGE_INFO{width, height, 1, 1, sourceFormat, D3DRTYPE_TEXTURE, fileFormat};
+}
+
+}  // namespace
+
 HRESULT d3dx8::CreateTextureFromDecodedImage(LPDIRECT3DDEVICE8 device, DecodedImage& decoded, UINT width,
                                              UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,
                                              D3DPOOL pool, DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
@@ -207,37 +259,88 @@ HRESULT d3dx8::CreateTextureFromDecodedImage(LPDIRECT3DDEVICE8 device, DecodedIm
     if (!device || decoded.image.width == 0 || decoded.image.height == 0 || !IsValidFilter(filter) ||
         !IsValidFilter(mipFilter))
         return D3DERR_INVALIDCALL;
-    if (width == 0 || width == D3DX_DEFAULT)
-        width = decoded.image.width;
-    if (height == 0 || height == D3DX_DEFAULT)
-        height = decoded.image.height;
-    if (format == D3DFMT_UNKNOWN || static_cast<DWORD>(format) == D3DX_DEFAULT) {
-        // Follow the image, in the 32-bit form for 24-bit and indexed pixels.
-        format = decoded.sourceFormat;
-        if (format == D3DFMT_R8G8B8 || format == D3DFMT_P8)
-            format = D3DFMT_X8R8G8B8;
-        if (colorKey != 0)
-            format = formatWithAlpha(format);
-    }
-    HRESULT hr = D3DXCheckTextureRequirements(device, &width, &height, &mipLevels, usage, &format, pool);
-    if (FAILED(hr))
-        return hr;
     IDirect3DTexture8* created = nullptr;
-    hr = device->CreateTexture(width, height, mipLevels, usage, format, pool, &created);
+    HRESULT hr = createForPicture(device, decoded.image.width, decoded.image.height, decoded.sourceFormat, width,
+                                  height, mipLevels, usage, format, pool, colorKey, &created);
     if (FAILED(hr))
         return hr;
     ApplyColorKey(decoded.image, colorKey);
     const PALETTEENTRY* levelPalette = decoded.palette.empty() ? nullptr : decoded.palette.data();
-    hr = fillLevels(created, 0, decoded.image, levelPalette, filter, mipFilter);
+    hr = fillLevels(created, 0, RowsOf(decoded.image), levelPalette, filter, mipFilter);
     if (FAILED(hr)) {
         created->Release();
         return hr;
     }
-    if (srcInfo)
-        *srcInfo = D3DXIMAGE_INFO{decoded.image.width, decoded.image.height, 1, 1, decoded.sourceFormat,
-                                  D3DRTYPE_TEXTURE, decoded.fileFormat};
+    reportPicture(decoded.image.width, decoded.image.height, decoded.sourceFormat, decoded.fileFormat, srcInfo);
     if (palette && !decoded.palette.empty())
         std::copy(decoded.palette.begin(), decoded.palette.end(), palette);
+    *texture = created;
+    return D3D_OK;
+}
+
+HRESULT d3dx8::CreateTextureFromPicture(LPDIRECT3DDEVICE8 device, const PictureWriter& picture, UINT width,
+                                        UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                        DWORD filter, DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo,
+                                        LPDIRECT3DTEXTURE8* texture)
+{
+    if (!texture)
+        return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    if (!device || picture.width == 0 || picture.height == 0 || !picture.write || !IsValidFilter(filter) ||
+        !IsValidFilter(mipFilter))
+        return D3DERR_INVALIDCALL;
+    if (uint64_t(picture.width) * picture.height > MaxImagePixels())
+        return D3DXERR_INVALIDDATA;
+    IDirect3DTexture8* created = nullptr;
+    HRESULT hr = createForPicture(device, picture.width, picture.height, picture.sourceFormat, width, height,
+                                  mipLevels, usage, format, pool, colorKey, &created);
+    if (FAILED(hr))
+        return hr;
+    IDirect3DSurface8* top = nullptr;
+    hr = created->GetSurfaceLevel(0, &top);
+    if (FAILED(hr)) {
+        created->Release();
+        return hr;
+    }
+    D3DSURFACE_DESC desc;
+    top->GetDesc(&desc);
+    ArgbSurfaceLock lock;
+    if (desc.Width == picture.width && desc.Height == picture.height && lock.Lock(top)) {
+        // Level 0 is the picture itself: written in place, the levels below made from it.
+        top->Release();
+        if (!picture.write(lock.Rows())) {
+            lock.Unlock();
+            created->Release();
+            return E_FAIL;
+        }
+        ApplyColorKey(lock.Rows(), colorKey);
+        lock.Written();
+        const bool chain = (mipFilter & 0xFF) != D3DX_FILTER_NONE || mipFilter == D3DX_DEFAULT;
+        hr = chain && created->GetLevelCount() > 1
+                 ? fillLevels(created, 1, lock.Rows(), nullptr, mipFilter == D3DX_DEFAULT ? D3DX_FILTER_BOX : mipFilter,
+                              mipFilter)
+                 : D3D_OK;
+        const HRESULT unlocked = lock.Unlock();
+        if (SUCCEEDED(hr))
+            hr = unlocked;
+    } else {
+        top->Release();
+        ArgbImage image;
+        image.width = picture.width;
+        image.height = picture.height;
+        image.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
+        if (!picture.write(RowsOf(image))) {
+            created->Release();
+            return E_FAIL;
+        }
+        ApplyColorKey(image, colorKey);
+        hr = fillLevels(created, 0, RowsOf(image), nullptr, filter, mipFilter);
+    }
+    if (FAILED(hr)) {
+        created->Release();
+        return hr;
+    }
+    reportPicture(picture.width, picture.height, picture.sourceFormat, picture.fileFormat, srcInfo);
     *texture = created;
     return D3D_OK;
 }

@@ -5,6 +5,9 @@
 #include "d3d8/D3D8.h"
 #include "d3dx8/D3DX8Types.h"
 #include "d3dx8/ImageDecoder.h"
+#include "d3dx8/ImageFilter.h"
+
+#include <functional>
 
 namespace d3dx8 {
 
@@ -14,5 +17,23 @@ HRESULT CreateTextureFromDecodedImage(LPDIRECT3DDEVICE8 device, DecodedImage& de
                                       UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
                                       DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo,
                                       PALETTEENTRY* palette, LPDIRECT3DTEXTURE8* texture);
+
+// A picture that writes its own pixels: width x height 0xAARRGGBB words, rows top first, into the
+// rows it is given (every pixel); false when it cannot.
+struct PictureWriter {
+    UINT width = 0;
+    UINT height = 0;
+    D3DFORMAT sourceFormat = D3DFMT_A8R8G8B8;
+    D3DXIMAGE_FILEFORMAT fileFormat = D3DXIFF_BMP;
+    std::function<bool(const MutableArgbRows&)> write;
+};
+
+// The same texture as CreateTextureFromDecodedImage makes of the picture's pixels. When level 0
+// has the picture's size and holds ARGB words, the picture writes straight into it; otherwise into
+// an image that is then scaled. A picture that fails to write fails the call with E_FAIL.
+HRESULT CreateTextureFromPicture(LPDIRECT3DDEVICE8 device, const PictureWriter& picture, UINT width, UINT height,
+                                 UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
+                                 DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo,
+                                 LPDIRECT3DTEXTURE8* texture);
 
 }  // namespace d3dx8

@@ -3,8 +3,10 @@
 #include "TestData.h"
 
 #include "d3dx8/ImageFilter.h"
+#include "d3dx8/PixelFormat.h"
 #include "d3dx8/SurfaceLoader.h"
 #include "d3dx8/TextureCreation.h"
+#include "d3dx8/TextureFromImage.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +182,100 @@ TEST(TextureCreation, ScalesAndBuildsTheMipChain)
     EXPECT_EQ(readLevel(texture, 0), std::vector<uint32_t>(block, block + 4));
     // D3DXFilterTexture rebuilds the levels below the one given.
     texture->Release();
+}
+
+// Every level's bytes as the format's writer stores the chain of images that each level is made
+// from: level 0 the picture scaled with the filter, each further level the one above scaled with
+// the mip filter, until a mip filter of NONE stops the chain (the rest stay as created).
+std::vector<std::vector<BYTE>> expectedLevels(const d3dx8::ArgbImage& image, IDirect3DTexture8* texture, DWORD filter,
+                                              DWORD mipFilter)
+{
+    std::vector<std::vector<BYTE>> levels;
+    d3dx8::ArgbImage above = image;
+    for (UINT level = 0; level < texture->GetLevelCount(); ++level) {
+        D3DSURFACE_DESC desc;
+        texture->GetLevelDesc(level, &desc);
+        const UINT size = d3dx8::PixelFormatSize(desc.Format);
+        std::vector<BYTE>& bytes = levels.emplace_back();
+        if (level > 0 && (mipFilter & 0xFF) == D3DX_FILTER_NONE)
+            continue;
+        const DWORD use = level == 0 ? filter : (mipFilter == D3DX_DEFAULT ? D3DX_FILTER_BOX : mipFilter);
+        if (above.width != desc.Width || above.height != desc.Height)
+            above = d3dx8::ResampleImage(above, desc.Width, desc.Height, use);
+        bytes.resize(size_t(desc.Width) * desc.Height * size);
+        for (UINT y = 0; y < desc.Height; ++y)
+            d3dx8::EncodePixels(desc.Format, &above.pixels[size_t(y) * desc.Width], desc.Width, nullptr,
+                                &bytes[size_t(y) * desc.Width * size]);
+    }
+    return levels;
+}
+
+std::vector<std::vector<BYTE>> storedLevels(IDirect3DTexture8* texture, DWORD mipFilter)
+{
+    std::vector<std::vector<BYTE>> levels;
+    for (UINT level = 0; level < texture->GetLevelCount(); ++level) {
+        D3DSURFACE_DESC desc;
+        texture->GetLevelDesc(level, &desc);
+        std::vector<BYTE>& bytes = levels.emplace_back();
+        if (level > 0 && (mipFilter & 0xFF) == D3DX_FILTER_NONE)
+            continue;
+        const UINT row = desc.Width * d3dx8::PixelFormatSize(desc.Format);
+        D3DLOCKED_RECT locked;
+        EXPECT_EQ(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        for (UINT y = 0; y < desc.Height; ++y) {
+            const BYTE* from = static_cast<const BYTE*>(locked.pBits) + size_t(y) * locked.Pitch;
+            bytes.insert(bytes.end(), from, from + row);
+        }
+        texture->UnlockRect(level);
+    }
+    return levels;
+}
+
+TEST(TextureCreation, EveryLevelIsTheFiltersChainStoredInTheFormat)
+{
+    // Levels made in the texture's own memory (32-bit formats) or through an image of each level
+    // (others) hold what the filter chain gives, whatever the sizes, filters and the devices' pitch
+    // (the fake device pads its rows).
+    FakeDevice device;
+    struct Case {
+        UINT width, height, textureWidth, textureHeight;
+        D3DFORMAT format;
+        DWORD filter, mipFilter;
+    } cases[] = {
+        {5, 3, 8, 4, D3DFMT_A8R8G8B8, D3DX_FILTER_BOX, D3DX_FILTER_BOX},
+        {5, 3, 8, 4, D3DFMT_X8R8G8B8, D3DX_FILTER_TRIANGLE, D3DX_DEFAULT},
+        {8, 8, 8, 8, D3DFMT_X8R8G8B8, D3DX_FILTER_BOX, D3DX_FILTER_BOX},
+        {13, 7, 16, 8, D3DFMT_A8R8G8B8, D3DX_DEFAULT, D3DX_FILTER_TRIANGLE},
+        {13, 7, 4, 16, D3DFMT_A8R8G8B8, D3DX_FILTER_LINEAR, D3DX_FILTER_POINT},
+        {1, 9, 1, 16, D3DFMT_A8R8G8B8, D3DX_FILTER_POINT, D3DX_FILTER_LINEAR},
+        {9, 5, 16, 8, D3DFMT_A8R8G8B8, D3DX_FILTER_BOX, D3DX_FILTER_NONE},
+        {9, 5, 16, 8, D3DFMT_R5G6B5, D3DX_FILTER_BOX, D3DX_FILTER_BOX},
+        {9, 5, 16, 8, D3DFMT_A4R4G4B4, D3DX_FILTER_TRIANGLE, D3DX_FILTER_BOX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " to " << c.textureWidth << " x "
+                                        << c.textureHeight << ", format " << c.format << ", filters " << c.filter
+                                        << " / " << c.mipFilter);
+        d3dx8::DecodedImage decoded;
+        decoded.sourceFormat = D3DFMT_A8R8G8B8;
+        decoded.image.width = c.width;
+        decoded.image.height = c.height;
+        decoded.image.pixels.resize(size_t(c.width) * c.height);
+        uint32_t seed = 12345;
+        for (uint32_t& p : decoded.image.pixels) {
+            seed = seed * 1103515245u + 12345u;
+            p = seed ^ (seed >> 13);
+        }
+        const d3dx8::ArgbImage picture = decoded.image;
+        IDirect3DTexture8* texture = nullptr;
+        ASSERT_EQ(d3dx8::CreateTextureFromDecodedImage(&device, decoded, c.textureWidth, c.textureHeight, 0, 0,
+                                                       c.format, D3DPOOL_MANAGED, c.filter, c.mipFilter, 0, nullptr,
+                                                       nullptr, &texture),
+                  D3D_OK);
+        EXPECT_GT(texture->GetLevelCount(), 1u);
+        EXPECT_EQ(storedLevels(texture, c.mipFilter), expectedLevels(picture, texture, c.filter, c.mipFilter));
+        texture->Release();
+    }
 }
 
 TEST(TextureCreation, DecodesPngAndJpeg)
