@@ -39,10 +39,13 @@ PangoContext* context()
     return ctx;
 }
 
+// The face and its metrics are made at the first use of the font: every device context selects the
+// stock font, and most never draw text.
 struct FontObject : HFONT__, GdiObject {
     LOGFONTA lf{};
     PangoFontDescription* desc = nullptr;
     FontMetrics metrics;
+    bool built = false;
     FontObject() : GdiObject(OBJ_FONT) {}
     ~FontObject() override
     {
@@ -59,10 +62,17 @@ struct FontObject : HFONT__, GdiObject {
     }
 };
 
+void buildFont(FontObject* f);
+
+// The font (the stock font for an unknown handle) with its face made.
 FontObject* lookup(HFONT font)
 {
     auto* f = LookupObject<FontObject>(font, OBJ_FONT);
     if (!f) f = LookupObject<FontObject>(GetStockObject(SYSTEM_FONT), OBJ_FONT);
+    if (f) {
+        std::lock_guard<std::mutex> g(pangoLock());
+        if (!f->built) buildFont(f);
+    }
     return f;
 }
 
@@ -101,6 +111,7 @@ int layoutWidth(FontObject* f, const std::string& utf8)
 
 void buildFont(FontObject* f)
 {
+    f->built = true;
     const LOGFONTA& lf = f->lf;
     f->desc = pango_font_description_new();
     std::string family = MapFaceName(lf.lfFaceName);
@@ -196,10 +207,6 @@ HFONT CreateFontIndirectA(const LOGFONTA* font)
     auto obj = std::make_unique<FontObject>();
     obj->lf = *font;
     obj->lf.lfFaceName[LF_FACESIZE - 1] = 0;
-    {
-        std::lock_guard<std::mutex> g(pangoLock());
-        buildFont(obj.get());
-    }
     FontObject* raw = obj.get();
     RegisterObject(std::move(obj));
     return raw;
