@@ -83,6 +83,9 @@ bool tolm3DViewerImpl::RenderToImageFile(ViewerScene* scene, const char* path, i
         scene = m_currentScene;
     if (!scene || !path || !mimeType || width <= 0 || height <= 0 || factor < 1)
         return false;
+    // Shadows as a drawn frame has them, also when no frame was drawn yet (a hidden window).
+    if (scene == m_currentScene && scene->shadows && m_shadowJob->IsOutdated(this))
+        m_shadowJob->Run(this);
     // The frame is prepared for the scene being rendered.
     ViewerScene* current = m_currentScene;
     m_currentScene = scene;

@@ -926,6 +926,9 @@ void tolm3DViewerImpl::RenderNow()
 {
     if (!m_hWnd || !m_currentScene || !m_currentScene->renderNowAllowed)
         return;
+    // A window that is not shown keeps no picture: it is drawn when it shows (its paint).
+    if (!::IsWindowVisible(m_hWnd))
+        return;
     CDC* dc = GetDC();
     Draw(dc);
     ReleaseDC(dc);

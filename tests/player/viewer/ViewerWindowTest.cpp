@@ -234,6 +234,30 @@ TEST_F(ViewerTest, FitAllWaitsForTheFirstFrameWhenNoneCanBeDrawnYet)
     EXPECT_NEAR(-2.0f * std::sqrt(3.0f) * 1.02f, Eye().y, 1e-3f);
 }
 
+TEST_F(ViewerTest, AHiddenViewerDrawsNothingUntilItShows)
+{
+    // Loading into a viewer whose window is not shown yet fits the view without drawing a frame
+    // nobody sees; showing the window paints it.
+    tolm3DViewerImpl* hidden = CreateViewerWindow(CRect(0, 0, 80, 60), &parent, 4, WS_CHILD);
+    ASSERT_NE(nullptr, hidden);
+    Object_* object = Box(D3DXVECTOR3(-1, -1, -1), D3DXVECTOR3(1, 1, 1));
+    hidden->GetFrameStats(nullptr, nullptr);
+    hidden->AddObjects(&object, 1, nullptr);
+    hidden->RenderNow();
+    Pump();
+    uint32_t frames = 0;
+    hidden->GetFrameStats(&frames, nullptr);
+    EXPECT_EQ(0u, frames);
+    EXPECT_EQ(0, hidden->GetCurrentScene()->fitPending);
+
+    hidden->ShowWindow(SW_SHOW);
+    hidden->UpdateWindow();
+    Pump();
+    hidden->GetFrameStats(&frames, nullptr);
+    EXPECT_GE(frames, 1u);
+    hidden->DestroyViewer();
+}
+
 TEST_F(ViewerTest, PaintingDrawsTheSceneAndArmsTheFrameTimer)
 {
     AddCube();
