@@ -62,6 +62,11 @@ HRESULT DecodeTexture(AllGlobals_* engine, const void* data, uint32_t size, cons
         created->Release();
         return E_OUTOFMEMORY;
     }
+    // The pixels go to the device now, while they are at hand: the picture is then held once, by
+    // the device (the Direct3D layer lets a managed level's memory go once OpenGL has it). Whether
+    // it has transparent pixels is read from them before.
+    (*texture)->HasTransparentPixels();
+    created->PreLoad();
     return S_OK;
 }
 

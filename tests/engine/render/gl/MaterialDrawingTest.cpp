@@ -6,6 +6,7 @@
 #include "engine/render/Object_.h"
 #include "engine/render/RenderParamsStruct_TYP.h"
 #include "engine/render/Texture_.h"
+#include "d3d8/Texture.h"
 #include "gdiplus/GdiplusStartup.h"
 
 #include <gtest/gtest.h>
@@ -269,6 +270,31 @@ TEST_F(MaterialDrawingTest, AlphaTestDropsColourKeyPixels)
         EXPECT_TRUE(Near(alphaTest ? 0x00FF00 : 0x000000, Pixel(3, 8), 3)) << std::hex << Pixel(3, 8);
         m->Release();
     }
+    ReleaseTexture(&keyed);
+}
+
+TEST_F(MaterialDrawingTest, ADecodedTextureIsHeldByTheDeviceAlone)
+{
+    // A 4 x 4 picture with its left half the colour key: once made, every level is OpenGL's alone
+    // (no memory copy in the Direct3D layer) and reads back as made.
+    std::vector<uint8_t> bmp = SolidBmp(0xFFFFFFFF, 4);
+    for (UINT y = 0; y < 4; ++y)
+        for (UINT x = 0; x < 2; ++x)
+            std::memset(&bmp[54 + (y * 4 + x) * 4], 0, 3);
+    Texture_* keyed = nullptr;
+    ASSERT_EQ(S_OK, CreateTextureFromMemory(bmp.data(), uint32_t(bmp.size()), nullptr, &keyed, nullptr));
+    auto* texture = dynamic_cast<korvelin::d3d::Texture*>(keyed->GetSourceTexture());
+    ASSERT_NE(nullptr, texture);
+    ASSERT_EQ(3u, texture->GetLevelCount());
+    for (UINT level = 0; level < texture->GetLevelCount(); ++level)
+        EXPECT_FALSE(texture->HoldsMemoryCopy(level)) << "level " << level;
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(D3D_OK, texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY));
+    const auto* row = static_cast<const uint32_t*>(locked.pBits);
+    EXPECT_EQ(0xFFFFFFFFu, row[3]);
+    EXPECT_EQ(0xFE000000u, row[0]);  // keyed: black, marked for the alpha test
+    texture->UnlockRect(0);
+    EXPECT_FALSE(texture->HoldsMemoryCopy(0));
     ReleaseTexture(&keyed);
 }
 
