@@ -4,7 +4,7 @@
 #include "projectfile/Bzip2Blocks.h"
 #include "projectfile/R3ECodecSettings.h"
 
-#include <crypto++/crc.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -184,11 +184,7 @@ void BlobStorageData::Clear()
 
 uint32_t BlobStorageData::Crc32() const
 {
-    CryptoPP::CRC32 crc;
-    crc.Update(Data(), Size());
-    uint8_t digest[4];
-    crc.Final(digest);
-    return digest[0] | digest[1] << 8 | digest[2] << 16 | uint32_t(digest[3]) << 24;
+    return static_cast<uint32_t>(crc32_z(crc32_z(0, Z_NULL, 0), Data(), Size()));
 }
 
 bool BlobStorageData::Compress(bool fastBlock)

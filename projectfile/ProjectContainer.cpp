@@ -5,10 +5,9 @@
 #include "win32/kernel/Guid.h"
 #include "win32/kernel/Time.h"
 
-#define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
-#include <crypto++/md5.h>
-#include <crypto++/sha.h>
+#include <glib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -84,10 +83,29 @@ bool ReadRecords(BlobStorageData& chunk, IR3ERecordSink& sink)
 
 }  // namespace
 
+namespace {
+
+// The digest of `size` bytes with the checksum of the kind, `length` bytes of it into `digest`.
+void Digest(GChecksumType kind, const uint8_t* data, size_t size, uint8_t* digest, gsize length)
+{
+    GChecksum* checksum = g_checksum_new(kind);
+    while (size > 0) {
+        const size_t part = std::min<size_t>(size, size_t(1) << 30);
+        g_checksum_update(checksum, data, static_cast<gssize>(part));
+        data += part;
+        size -= part;
+    }
+    g_checksum_get_digest(checksum, digest, &length);
+    g_checksum_free(checksum);
+}
+
+}  // namespace
+
 void R3ESignature(uint8_t signature[16])
 {
+    // The MD5 digest of four zero bytes.
     const uint8_t zeros[4] = {};
-    CryptoPP::Weak::MD5().CalculateDigest(signature, zeros, sizeof zeros);
+    Digest(G_CHECKSUM_MD5, zeros, sizeof zeros, signature, 16);
 }
 
 void BlobStorageData::WriteFileHeader(const GUID& producer, FILETIME* time)
@@ -161,7 +179,7 @@ bool BlobStorageData::FinishFile(uint8_t** block, uint32_t* size) const
     end.AppendU32(0);
     std::memcpy(bytes + Size(), end.Data(), R3E_CHUNK_HEADER_SIZE);
     const size_t digested = size_t(total) - R3E_DIGEST_SIZE;
-    CryptoPP::SHA512().CalculateDigest(bytes + digested, bytes, digested);
+    Digest(G_CHECKSUM_SHA512, bytes, digested, bytes + digested, R3E_DIGEST_SIZE);
     *block = bytes;
     *size = static_cast<uint32_t>(total);
     return true;

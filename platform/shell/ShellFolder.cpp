@@ -6,8 +6,7 @@
 #include "win32/kernel/CodePage.h"
 #include "win32/kernel/PathResolve.h"
 
-#define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
-#include <cryptopp/md5.h>
+#include <glib.h>
 
 #include <sys/stat.h>
 
@@ -231,16 +230,11 @@ namespace korvelin::shell {
 std::string ThumbnailName(const std::string& hostPath)
 {
     const std::string uri = fileUri(hostPath);
-    CryptoPP::Weak::MD5 md5;
-    unsigned char digest[CryptoPP::Weak::MD5::DIGESTSIZE];
-    md5.CalculateDigest(digest, reinterpret_cast<const unsigned char*>(uri.data()), uri.size());
-    static const char hex[] = "0123456789abcdef";
-    std::string name;
-    for (unsigned char b : digest) {
-        name += hex[b >> 4];
-        name += hex[b & 15];
-    }
-    return name + ".png";
+    // The lower-case hexadecimal MD5 digest of the URI.
+    gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_MD5, reinterpret_cast<const guchar*>(uri.data()), uri.size());
+    const std::string name = std::string(digest) + ".png";
+    g_free(digest);
+    return name;
 }
 
 }  // namespace korvelin::shell

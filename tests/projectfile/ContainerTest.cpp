@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <crypto++/sha.h>
+#include <glib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -224,7 +224,11 @@ TEST(ProjectContainer, WrittenLayout)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(endHeader[i], U32At(b, end + 4 * i));
     uint8_t digest[64];
-    CryptoPP::SHA512().CalculateDigest(digest, b.data(), b.size() - 64);
+    gsize length = sizeof digest;
+    GChecksum* sha512 = g_checksum_new(G_CHECKSUM_SHA512);
+    g_checksum_update(sha512, b.data(), static_cast<gssize>(b.size() - 64));
+    g_checksum_get_digest(sha512, digest, &length);
+    g_checksum_free(sha512);
     EXPECT_EQ(0, std::memcmp(digest, b.data() + b.size() - 64, 64));
 }
 
