@@ -54,7 +54,13 @@ TEST_F(ContainerWalk, BandsOfViewsControlsAndAFocusBar)
          true},
         {"tree-collapsed", [&] { ClickAt(OnCaption(kTreeBand, 40, container->GetCaptionHeight() / 2)); },
          [&] { EXPECT_FALSE(Open(kTreeBand)); }, true},
-        {"tree-expanded", [&] { ClickAt(OnCaption(kTreeBand, 40, container->GetCaptionHeight() / 2)); },
+        // A second click on the same spot, not a double click: a quick run would otherwise
+        // deliver it inside the double-click time.
+        {"tree-expanded",
+         [&] {
+             PastDoubleClick();
+             ClickAt(OnCaption(kTreeBand, 40, container->GetCaptionHeight() / 2));
+         },
          [&] { EXPECT_TRUE(Open(kTreeBand)); }, false},
         {"focusbar-open",
          [&] {
