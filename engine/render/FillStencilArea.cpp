@@ -12,11 +12,24 @@ static_assert(sizeof(ScreenVertex) == 20, "20-byte vertex");
 
 }  // namespace
 
-HRESULT FillStencilArea(IDirect3DDevice8* device, D3DCOLOR color, bool finalPass, bool unchanged)
+void ClearDepth(IDirect3DDevice8* device, const RECT* area)
+{
+    if (!area) {
+        device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        return;
+    }
+    if (area->right <= area->left || area->bottom <= area->top)
+        return;
+    const D3DRECT rect = {area->left, area->top, area->right, area->bottom};
+    device->Clear(1, &rect, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+}
+
+HRESULT FillStencilArea(IDirect3DDevice8* device, D3DCOLOR color, bool finalPass, bool unchanged,
+                        const RECT* depthArea)
 {
     if (!device)
         return E_FAIL;
-    device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    ClearDepth(device, depthArea);
     if (unchanged)
         return S_OK;
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);

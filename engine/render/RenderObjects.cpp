@@ -191,8 +191,10 @@ HRESULT RenderObjects(RenderParamsStruct_TYP* params, uint32_t objectCount, Obje
     view->m_params.autoNearFar = autoNearFar;
     params->depthOnlyObjects = depthOnly;
 
+    // The stencil pass and the reflected passes drew depth only within the mirrors' area.
     params->mode = (mode & ~RENDER_REFLECTIONS) | RENDER_FINAL_PASS;
-    const HRESULT result = RenderObjectsPass(params, objectCount, objects, lightCount, lights, nullptr, 0);
+    const HRESULT result = RenderObjectsPass(params, objectCount, objects, lightCount, lights, nullptr, 0, nullptr,
+                                             allBounded ? &mirrors : nullptr);
     params->mode = mode;
     return result;
 }

@@ -65,6 +65,8 @@ struct MemoryClear {
     D3DCOLOR color;
     float z;
     DWORD stencil;
+    DWORD rectCount;  // 0: the whole viewport
+    D3DRECT rect;     // the first one
 };
 
 class MemoryDevice final : public IDirect3DDevice8 {
@@ -95,6 +97,7 @@ public:
     IDirect3DIndexBuffer8* m_indices = nullptr;
     DWORD m_fvf = 0;
     std::vector<MemoryClear> m_clears;
+    bool m_scissors = false;
     int m_presents = 0;
     std::map<DWORD, D3DLIGHT8> m_lights;
     std::map<DWORD, BOOL> m_lightEnabled;
@@ -150,9 +153,9 @@ public:
     HRESULT GetDepthStencilSurface(IDirect3DSurface8**) override { return D3DERR_INVALIDCALL; }
     HRESULT BeginScene() override { return D3D_OK; }
     HRESULT EndScene() override { return D3D_OK; }
-    HRESULT Clear(DWORD, const D3DRECT*, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override
     {
-        m_clears.push_back({flags, color, z, stencil});
+        m_clears.push_back({flags, color, z, stencil, count, count && rects ? rects[0] : D3DRECT{}});
         return D3D_OK;
     }
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
@@ -160,7 +163,8 @@ public:
     HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE, const D3DMATRIX*) override { return D3DERR_INVALIDCALL; }
     HRESULT SetViewport(const D3DVIEWPORT8*) override { return D3D_OK; }
     HRESULT GetViewport(D3DVIEWPORT8*) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetScissorRect(const RECT*) override { return D3DERR_INVALIDCALL; }
+    // Refused unless m_scissors is set, as by a device without the extension.
+    HRESULT SetScissorRect(const RECT*) override { return m_scissors ? D3D_OK : D3DERR_INVALIDCALL; }
     HRESULT SetMaterial(const D3DMATERIAL8* material) override;
     HRESULT GetMaterial(D3DMATERIAL8* material) override;
     HRESULT SetLight(DWORD index, const D3DLIGHT8* light) override
