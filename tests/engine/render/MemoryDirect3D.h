@@ -5,7 +5,10 @@
 
 #include "d3d8/D3D8.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <utility>
@@ -97,6 +100,7 @@ public:
     IDirect3DIndexBuffer8* m_indices = nullptr;
     DWORD m_fvf = 0;
     std::vector<MemoryClear> m_clears;
+    std::vector<std::array<float, 4>> m_screenFans;
     bool m_scissors = false;
     int m_presents = 0;
     std::map<DWORD, D3DLIGHT8> m_lights;
@@ -199,7 +203,21 @@ public:
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) override;
     HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertices, UINT start,
                                  UINT count) override;
-    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE, UINT, const void*, UINT) override { return D3D_OK; }
+    // Records the screen rectangle (x0, y0, x1, y1) that a fan of pre-transformed vertices spans.
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT stride) override
+    {
+        if (type == D3DPT_TRIANGLEFAN && vertices && stride >= 8) {
+            std::array<float, 4> bounds = {1e30f, 1e30f, -1e30f, -1e30f};
+            for (UINT i = 0; i < count + 2; ++i) {
+                float xy[2];
+                std::memcpy(xy, static_cast<const BYTE*>(vertices) + size_t(i) * stride, sizeof xy);
+                bounds = {std::min(bounds[0], xy[0]), std::min(bounds[1], xy[1]), std::max(bounds[2], xy[0]),
+                          std::max(bounds[3], xy[1])};
+            }
+            m_screenFans.push_back(bounds);
+        }
+        return D3D_OK;
+    }
     HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE, UINT, UINT, UINT, const void*, D3DFORMAT, const void*,
                                    UINT) override
     {

@@ -421,6 +421,29 @@ TEST_F(RenderPassTest, ReflectionsClearWhatThePassesBeforeLeft)
     }
     m_params.background = nullptr;
     ReleaseBackground(&background);
+
+    // Under a plain colour the final pass fills around the mirrors within that area only: outside
+    // it the stencil pass's clear left the colour and a stencil of 0.
+    for (const bool scissors : {false, true}) {
+        Primary()->m_scissors = scissors;
+        Primary()->ClearRecords();
+        ASSERT_EQ(S_OK, Render({mirror, box}));
+        ASSERT_EQ(1u, Primary()->m_screenFans.size());
+        const std::array<float, 4>& fill = Primary()->m_screenFans[0];
+        const MemoryClear& depth = Primary()->m_clears.back();
+        EXPECT_EQ(DWORD(D3DCLEAR_ZBUFFER), depth.flags);
+        if (!scissors) {
+            EXPECT_EQ(0u, depth.rectCount);
+            EXPECT_EQ(0.0f, fill[0]);
+            EXPECT_EQ(0.0f, fill[1]);
+            continue;
+        }
+        ASSERT_EQ(1u, depth.rectCount);
+        EXPECT_EQ(float(depth.rect.x1), fill[0]);
+        EXPECT_EQ(float(depth.rect.y1), fill[1]);
+        EXPECT_EQ(float(depth.rect.x2), fill[2]);
+        EXPECT_EQ(float(depth.rect.y2), fill[3]);
+    }
 }
 
 TEST_F(RenderPassTest, LostDevicesSkipTheFrameAndResetDevicesDrawAgain)
