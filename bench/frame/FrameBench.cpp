@@ -7,9 +7,12 @@
 // same textures, view matrices, materials (diffuse, ambient, emissive, and specular where a material
 // has it), lights with their attenuation, back-face culling, global ambient, fog and background
 // colour, into a framebuffer of the same size, read back once and put to an X window of its own
-// (shared memory) as the viewer's picture is; without an X display both only read back. Runs
-// alternate; one line per scene with the median milliseconds per frame of both and their ratio
-// last.
+// (shared memory) as the viewer's picture is; without an X display both only read back. Within
+// each run the sides take turns every 20 frames of the orbit, so that both meet the same load of a
+// shared machine; one line per scene with the median milliseconds per frame of both, the lowest
+// and highest ratio of the runs, the ratio of the program's CPU time (all threads, the waiting
+// side's idle then: what other programs on the machine disturb least) and the median ratio of the
+// runs last.
 //
 // A scene with mirrors (the sample's pool) gets a second line without reflections: the viewer
 // draws them in a stencil pass and a reflected pass of their own, which the plain renderer does
