@@ -1,7 +1,6 @@
 #include "SceneFixture.h"
 
 #include "engine/core/Light_.h"
-#include "engine/import/Animation_.h"
 #include "engine/render/DeviceModelData.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Object_.h"
@@ -12,7 +11,6 @@
 #include "engine/render/VisibilityQuery.h"
 
 #include <cstring>
-#include <memory>
 
 namespace rendertest {
 namespace {
@@ -228,19 +226,7 @@ TEST_F(ModelDrawTest, AnimatedPartsOfInstancesMoveWithEachInstancesClock)
 {
     Squares({Color(1, 0, 0), Color(0, 1, 0)});
     // Part 1 (source 1) hangs on a node that rises by 2 over the first second; part 0 has none.
-    auto* animation = new Animation_(1);
-    AnimationNode& node = animation->nodes[0];
-    node.lastTime = Animation_::kFreshTime;
-    node.position = std::make_unique<AnimationTrack>();
-    node.position->keys.resize(2);
-    node.position->keys[1].time = 1.0f;
-    node.position->keys[1].value[2] = 2.0f;
-    node.position->storedEnd = 1.0f;
-    node.position->Prepare();
-    animation->partToNode = {-1, 0};
-    animation->FlagStaticNodes();
-    m_model->SetAnimation(animation);
-    ReleaseAnimation(&animation);
+    GiveRisingAnimation(*m_model, {-1, 0});
     ASSERT_NE(nullptr, m_model->m_parts[1].animationTrack);
 
     std::vector<Object_*> instances(2, nullptr);
