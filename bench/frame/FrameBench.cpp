@@ -7,9 +7,12 @@
 // same textures, view matrices, materials (diffuse, ambient, emissive, and specular where a material
 // has it), lights with their attenuation, back-face culling, global ambient, fog and background
 // colour, into a framebuffer of the same size, read back once and put to an X window of its own
-// (shared memory) as the viewer's picture is; without an X display both only read back. Runs
-// alternate; one line per scene with the median milliseconds per frame of both and their ratio
-// last.
+// (shared memory) as the viewer's picture is; without an X display both only read back. Within
+// each run the sides take turns every 20 frames of the orbit, so that both meet the same load of a
+// shared machine; one line per scene with the median milliseconds per frame of both, the lowest
+// and highest ratio of the runs, the ratio of the program's CPU time (all threads, the waiting
+// side's idle then: what other programs on the machine disturb least) and the median ratio of the
+// runs last.
 //
 // A scene with mirrors (the sample's pool) gets a second line without reflections: the viewer
 // draws them in a stencil pass and a reflected pass of their own, which the plain renderer does
@@ -59,6 +62,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -70,6 +74,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr int kFrames = 360;
+// Frames of one side before the other side takes over.
+constexpr int kBlock = 20;
 
 double Median(std::vector<double> values)
 {
@@ -77,6 +83,37 @@ double Median(std::vector<double> values)
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
+
+// Wall time and the CPU time of the whole program, in milliseconds.
+struct Times {
+    double wallMs = 0;
+    double cpuMs = 0;
+    Times& operator+=(const Times& other)
+    {
+        wallMs += other.wallMs;
+        cpuMs += other.cpuMs;
+        return *this;
+    }
+};
+
+double ProcessCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+}
+
+class Stopwatch {
+public:
+    Times Elapsed() const
+    {
+        return {std::chrono::duration<double, std::milli>(Clock::now() - m_wall).count(), ProcessCpuMs() - m_cpu};
+    }
+
+private:
+    Clock::time_point m_wall = Clock::now();
+    double m_cpu = ProcessCpuMs();
+};
 
 // ---- What the plain renderer draws: copied out of the engine's meshes and textures ----
 
@@ -903,28 +940,52 @@ int main(int argc, char* argv[])
                 std::printf("frame  %-32s no plain OpenGL context\n", BaseName(name).c_str());
                 status = 1;
             } else {
+                // Each repetition alternates the sides every kBlock frames of the orbit (the side
+                // that starts alternates too), so that both see the same load of the machine. Both
+                // wall time and the CPU time of the program (every thread: the other side's sleep
+                // then) are taken; the ratios are the medians of the repetitions' ratios.
                 const auto measure = [&](const std::string& label) {
-                    std::vector<double> ours, theirs;
+                    std::vector<double> ours, theirs, ratios, cpuRatios;
                     for (int r = 0; r < runs; ++r) {
                         scene->camera = start;
                         scene->viewUpdateNeeded = 1;
-                        Clock::time_point s = Clock::now();
-                        for (int f = 0; f < kFrames; ++f)
-                            orbit(f);
-                        ours.push_back(std::chrono::duration<double, std::milli>(Clock::now() - s).count() / kFrames);
-                        worker.Run([&] {
-                            renderer->Raise();
-                            const Clock::time_point t = Clock::now();
-                            for (int f = 0; f < kFrames; ++f)
-                                renderer->Frame(f);
-                            theirs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count() /
-                                             kFrames);
-                            renderer->Lower();
-                        });
+                        Times oursTime, theirsTime;
+                        for (int block = 0; block < kFrames; block += kBlock) {
+                            const int end = std::min(kFrames, block + kBlock);
+                            const auto drawOurs = [&] {
+                                const Stopwatch watch;
+                                for (int f = block; f < end; ++f)
+                                    orbit(f);
+                                oursTime += watch.Elapsed();
+                            };
+                            const auto drawTheirs = [&] {
+                                worker.Run([&] {
+                                    renderer->Raise();
+                                    const Stopwatch watch;
+                                    for (int f = block; f < end; ++f)
+                                        renderer->Frame(f);
+                                    theirsTime += watch.Elapsed();
+                                    renderer->Lower();
+                                });
+                            };
+                            if ((r + block / kBlock) % 2 == 0) {
+                                drawOurs();
+                                drawTheirs();
+                            } else {
+                                drawTheirs();
+                                drawOurs();
+                            }
+                        }
+                        ours.push_back(oursTime.wallMs / kFrames);
+                        theirs.push_back(theirsTime.wallMs / kFrames);
+                        ratios.push_back(oursTime.wallMs / theirsTime.wallMs);
+                        cpuRatios.push_back(oursTime.cpuMs / theirsTime.cpuMs);
                     }
-                    const double o = Median(ours), t = Median(theirs);
-                    std::printf("frame  %-32s ours %8.2f ms  plain OpenGL %8.2f ms  ratio %.2f\n", label.c_str(), o, t,
-                                o / t);
+                    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+                    std::printf("frame  %-32s ours %8.2f ms  plain OpenGL %8.2f ms  spread %.2f-%.2f  cpu ratio %.2f  "
+                                "ratio %.2f\n",
+                                label.c_str(), Median(ours), Median(theirs), *low, *high, Median(cpuRatios),
+                                Median(ratios));
                     std::fflush(stdout);
                 };
                 measure(BaseName(name));

@@ -141,6 +141,7 @@ void BackG_::Draw(View_* view, BackBufferPart_* part, const RenderParamsStruct_T
     const float* mirrorPlane = pass ? pass->mirrorPlane : nullptr;
     const bool inside = pass && pass->insideOnly;
     const bool finalPass = pass && pass->finalPass;
+    const RECT* depthArea = finalPass ? pass->depthArea : nullptr;
     const bool depthOnly = params && params->depthOnlyObjects && params->depthOnlyObjects->Size() > 0;
 
     // 1. Fill or clear.
@@ -153,14 +154,18 @@ void BackG_::Draw(View_* view, BackBufferPart_* part, const RenderParamsStruct_T
             // would leave them.
             const bool unchanged = !finalPass && mirrorPlane && pass->stencilReference == kFirstMirrorGroup &&
                                    m_desc.type == BACKGROUND_COLOR && !depthOnly;
-            FillStencilArea(device, m_color, finalPass, unchanged);
+            FillStencilArea(device, m_color, finalPass, unchanged, depthArea);
         }
         if (pass)
             pass->mirrorPlane = nullptr;
     } else {
-        device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        ClearDepth(device, depthArea);
     }
-    if (!m_model || !m_modelMatrix) {
+    // The shape writes colours only (no depth, no stencil): with colour writes off (the mirrors'
+    // stencil pass) it would change no pixel.
+    DWORD colourWrites = 0;
+    device->GetRenderState(D3DRS_COLORWRITEENABLE, &colourWrites);
+    if (!m_model || !m_modelMatrix || colourWrites == 0) {
         if (pass)
             pass->mirrorPlane = mirrorPlane;
         return;

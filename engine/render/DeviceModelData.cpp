@@ -223,7 +223,9 @@ void DeviceSpecificModelData_::Draw(const RenderParamsStruct_TYP* params, const 
                 device->SetVertexShader(m_fvf);
 
                 D3DXMATRIX partWorld = world;
+                PartAnimation animation;
                 if (part.animationTrack && model->m_animation) {
+                    animation = {part.animationTrack, model->m_animation};
                     if (params && params->animatedOut)
                         *params->animatedOut = 1;
                     D3DXMATRIX* node = nullptr;
@@ -277,7 +279,7 @@ void DeviceSpecificModelData_::Draw(const RenderParamsStruct_TYP* params, const 
                         }
                         mesh->BindStreams(false);
                         DrawPartInstances(mesh, k, object->m_instances, nullptr, false,
-                                          depthOnly && IsCutOutCategory(part.category), 0);
+                                          depthOnly && IsCutOutCategory(part.category), 0, animation);
                         D3DMATERIAL8 line = {};
                         float rgba[4];
                         D3DColorToRgba(params->outlineColour, rgba);
@@ -326,9 +328,10 @@ void DeviceSpecificModelData_::Draw(const RenderParamsStruct_TYP* params, const 
                         // could be built.
                         if (progressive)
                             progressive->DrawInstanced(k, object->m_instances, mirror, writeStencil, inside,
-                                                       reference);
+                                                       reference, animation);
                         else
-                            DrawPartInstances(mesh, k, object->m_instances, mirror, writeStencil, inside, reference);
+                            DrawPartInstances(mesh, k, object->m_instances, mirror, writeStencil, inside, reference,
+                                              animation);
                     }
                     if (passObject)
                         passObject->EndPasses();
@@ -344,7 +347,8 @@ void DeviceSpecificModelData_::Draw(const RenderParamsStruct_TYP* params, const 
 }
 
 void DrawPartInstances(TLXMesh_* mesh, uint32_t part, const std::vector<Object_*>& instances,
-                       const D3DXMATRIX* mirror, bool writeStencil, bool insideStencil, int32_t reference)
+                       const D3DXMATRIX* mirror, bool writeStencil, bool insideStencil, int32_t reference,
+                       const PartAnimation& animation)
 {
     if (!mesh || !mesh->m_device)
         return;
@@ -372,6 +376,14 @@ void DrawPartInstances(TLXMesh_* mesh, uint32_t part, const std::vector<Object_*
             if (!instance || !instance->m_world)
                 continue;
             D3DXMATRIX world = *instance->m_world;
+            if (animation.node && animation.animation) {
+                D3DXMATRIX* node = nullptr;
+                AnimationGetNodeMatrix(animation.node,
+                                       AnimationGetSequence(animation.animation, instance->m_animationVariant),
+                                       instance->m_animationTime, &node);
+                if (node)
+                    world = *node * world;
+            }
             if (mirror)
                 world = world * *mirror;
             device->SetTransform(D3DTS_WORLD, &world);

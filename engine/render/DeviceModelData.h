@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+class Animation_;
+class AnimationNode;
 class Material_;
 class Model_;
 class Object_;
@@ -39,11 +41,19 @@ public:
     DWORD m_fvf;
 };
 
+// What moves a part: its animation node and the model's animation (both null for a still part).
+struct PartAnimation {
+    AnimationNode* node = nullptr;
+    Animation_* animation = nullptr;
+};
+
 // Draws one part's triangles with the current world matrix, then once per instance with the
-// instance's world (times the mirror matrix when given). The stencil can be written with the
-// reference, or tested for equality with it.
+// instance's world (times the mirror matrix when given); an animated part is placed in each
+// instance by the node's matrix at that instance's own animation variant and time. The stencil can
+// be written with the reference, or tested for equality with it.
 void DrawPartInstances(TLXMesh_* mesh, uint32_t part, const std::vector<Object_*>& instances,
-                       const D3DXMATRIX* mirror, bool writeStencil, bool insideStencil, int32_t reference);
+                       const D3DXMATRIX* mirror, bool writeStencil, bool insideStencil, int32_t reference,
+                       const PartAnimation& animation = {});
 
 // Whether a part with this category code and material is a mirror surface at the category level:
 // the material must be a category material whose value reaches the threshold.

@@ -12,12 +12,27 @@ static_assert(sizeof(ScreenVertex) == 20, "20-byte vertex");
 
 }  // namespace
 
-HRESULT FillStencilArea(IDirect3DDevice8* device, D3DCOLOR color, bool finalPass, bool unchanged)
+void ClearDepth(IDirect3DDevice8* device, const RECT* area)
+{
+    if (!area) {
+        device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        return;
+    }
+    if (area->right <= area->left || area->bottom <= area->top)
+        return;
+    const D3DRECT rect = {area->left, area->top, area->right, area->bottom};
+    device->Clear(1, &rect, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+}
+
+HRESULT FillStencilArea(IDirect3DDevice8* device, D3DCOLOR color, bool finalPass, bool unchanged,
+                        const RECT* depthArea)
 {
     if (!device)
         return E_FAIL;
-    device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-    if (unchanged)
+    ClearDepth(device, depthArea);
+    // Outside the area the passes before drew nothing either: the pixels there are as the fill
+    // leaves them.
+    if (unchanged || (depthArea && (depthArea->right <= depthArea->left || depthArea->bottom <= depthArea->top)))
         return S_OK;
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DISABLE);
@@ -31,9 +46,13 @@ HRESULT FillStencilArea(IDirect3DDevice8* device, D3DCOLOR color, bool finalPass
 
     D3DVIEWPORT8 viewport = {};
     device->GetViewport(&viewport);
-    const float w = float(viewport.Width), h = float(viewport.Height);
+    float x0 = 0, y0 = 0, x1 = float(viewport.Width), y1 = float(viewport.Height);
+    if (depthArea) {
+        x0 = float(depthArea->left), y0 = float(depthArea->top);
+        x1 = float(depthArea->right), y1 = float(depthArea->bottom);
+    }
     const ScreenVertex corners[4] = {
-        {0, 0, 0, 1, color}, {w, 0, 0, 1, color}, {w, h, 0, 1, color}, {0, h, 0, 1, color}};
+        {x0, y0, 0, 1, color}, {x1, y0, 0, 1, color}, {x1, y1, 0, 1, color}, {x0, y1, 0, 1, color}};
     // The four corners go with the draw: no vertex buffer is made for them (stream 0 is left
     // unset afterwards).
     device->SetVertexShader(kFvf);

@@ -35,11 +35,11 @@ void Fog_::Apply(IDirect3DDevice8* device) const
     device->SetRenderState(D3DRS_FOGEND, FloatBits(m_end));
 }
 
-void Fog_::FillBackground(IDirect3DDevice8* device, bool reflected, bool finalPass) const
+void Fog_::FillBackground(IDirect3DDevice8* device, bool reflected, bool finalPass, const RECT* depthArea) const
 {
     device->SetRenderState(D3DRS_FOGENABLE, TRUE);
     if (reflected)
-        FillStencilArea(device, m_colorWord, finalPass);
+        FillStencilArea(device, m_colorWord, finalPass, false, depthArea);
     else
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, m_colorWord, 1.0f, 0);
     Apply(device);

@@ -12,9 +12,10 @@ public:
 
     // Fog on with the fog's colour and distances.
     void Apply(IDirect3DDevice8* device) const;
-    // Fills the target with the fog colour (only outside the mirrors in a reflected or final pass),
-    // then applies the fog.
-    void FillBackground(IDirect3DDevice8* device, bool reflected, bool finalPass) const;
+    // Fills the target with the fog colour (only outside the mirrors in a reflected or final pass,
+    // clearing depth within `depthArea` when given), then applies the fog.
+    void FillBackground(IDirect3DDevice8* device, bool reflected, bool finalPass,
+                        const RECT* depthArea = nullptr) const;
 
     float m_start;
     float m_end;

@@ -76,10 +76,11 @@ TLXMesh_* ProgressiveMesh::GetMesh() const
 }
 
 void ProgressiveMesh::DrawInstanced(uint32_t part, const std::vector<Object_*>& instances, const D3DXMATRIX* mirror,
-                                    bool writeStencil, bool insideStencil, int32_t reference) const
+                                    bool writeStencil, bool insideStencil, int32_t reference,
+                                    const PartAnimation& animation) const
 {
     if (m_mesh)
-        DrawPartInstances(m_mesh, part, instances, mirror, writeStencil, insideStencil, reference);
+        DrawPartInstances(m_mesh, part, instances, mirror, writeStencil, insideStencil, reference, animation);
 }
 
 void ProgressiveMesh::GetCounts(uint32_t* minVertices, uint32_t* maxVertices, uint32_t* minFaces,

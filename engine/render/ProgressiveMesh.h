@@ -9,6 +9,7 @@
 class Object_;
 class TLXMesh_;
 struct D3DXMATRIX;
+struct PartAnimation;
 
 // A corner's vertex data: the position it stands on, its normal and texture coordinates.
 struct ProgressiveMeshWedge {
@@ -75,7 +76,8 @@ public:
     TLXMesh_* GetMesh() const;
     // Draws one part of the current level as DrawPartInstances does; nothing when no mesh is built.
     void DrawInstanced(uint32_t part, const std::vector<Object_*>& instances, const D3DXMATRIX* mirror,
-                       bool writeStencil, bool insideStencil, int32_t reference) const;
+                       bool writeStencil, bool insideStencil, int32_t reference,
+                       const PartAnimation& animation) const;
     // Vertex and face counts of the base mesh and of the fully refined mesh.
     void GetCounts(uint32_t* minVertices, uint32_t* maxVertices, uint32_t* minFaces, uint32_t* maxFaces) const;
 

@@ -191,8 +191,12 @@ HRESULT RenderObjects(RenderParamsStruct_TYP* params, uint32_t objectCount, Obje
     view->m_params.autoNearFar = autoNearFar;
     params->depthOnlyObjects = depthOnly;
 
+    // The stencil pass and the reflected passes drew only within the mirrors' area (stage wings
+    // behind the scene are drawn by the stencil pass before it keeps to the area).
     params->mode = (mode & ~RENDER_REFLECTIONS) | RENDER_FINAL_PASS;
-    const HRESULT result = RenderObjectsPass(params, objectCount, objects, lightCount, lights, nullptr, 0);
+    const bool kept = allBounded && !params->stageWingHook;
+    const HRESULT result = RenderObjectsPass(params, objectCount, objects, lightCount, lights, nullptr, 0, nullptr,
+                                             kept ? &mirrors : nullptr);
     params->mode = mode;
     return result;
 }

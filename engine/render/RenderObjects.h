@@ -74,9 +74,11 @@ HRESULT RenderObject(BackBuffer_* backBuffer, View_* view, uint32_t mode, D3DCOL
 // One pass; a mirror plane makes it a reflected pass drawn where the stencil holds the reference. A
 // limit (client coordinates) bounds what the stencil pass and a reflected pass draw (their mirrors'
 // area), and lets a presenting pass redraw only it and what animated (see BackBufferLimitNextFrame).
+// The final pass of a render with reflections takes the area (client coordinates) outside which
+// the passes before it left the depth at 1.0, and clears depth only there.
 HRESULT RenderObjectsPass(RenderParamsStruct_TYP* params, uint32_t objectCount, Object_** objects,
                           uint32_t lightCount, Light_** lights, const float* mirrorPlane, int32_t stencilReference,
-                          const RECT* limit = nullptr);
+                          const RECT* limit = nullptr, const RECT* depthArea = nullptr);
 
 // Groups the entries in list order: an entry joins the group of an earlier one whose plane has
 // nearly the same normal and distance. Answers the group planes; the first group is number 2.

@@ -73,4 +73,7 @@ struct PassState {
     uint8_t finalPass;
     uint8_t skipOthers;
     uint8_t skipMirrors;
+    // The final pass: the part's pixels outside which the passes before it left the depth at 1.0
+    // (the mirrors' area); its depth clear covers only these. Null: the whole part.
+    const RECT* depthArea;
 };

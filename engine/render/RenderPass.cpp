@@ -192,20 +192,22 @@ void DrawBackground(RenderParamsStruct_TYP* params, IDirect3DDevice8* device, Ba
     auto* fog = static_cast<Fog_*>(params->fog);
     if (passMode == 0x102 || passMode == 0x103)
         device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
+    bool clearsOnly = false;
     if (passMode == PASS_MODE_STENCIL) {
         // The fill or clear below sets the depth to 1.0 in every case, and the stencil to 0 with
         // the target when it fills (a filling fog, a plain colour or picture, depth-only objects,
-        // the default colour): what is left of the stencil pass's own clear is the stencil of a
-        // background that only clears the depth.
+        // the default colour). A background that does not fill would only clear the depth here
+        // (its shape writes no depth, and no colour in this pass): one clear of depth and stencil
+        // does both.
         auto* background = static_cast<BackG_*>(params->background);
         const bool fills = (fog && fog->m_fill && fog->m_enabled) || !background || background->FillsTarget(params);
-        if (!fills)
-            device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 0.0f, 0);
+        clearsOnly = !fills;
         device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
     } else {
         device->SetRenderState(D3DRS_COLORWRITEENABLE, kAllColors);
         if (fog && fog->m_fill && fog->m_enabled) {
-            fog->FillBackground(device, pass.insideOnly != 0, pass.finalPass != 0);
+            fog->FillBackground(device, pass.insideOnly != 0, pass.finalPass != 0,
+                                pass.finalPass ? pass.depthArea : nullptr);
             device->SetRenderState(D3DRS_ZFUNC, DepthFunction(passMode));
             return;
         }
@@ -216,6 +218,8 @@ void DrawBackground(RenderParamsStruct_TYP* params, IDirect3DDevice8* device, Ba
         // nothing; with a filling fog the rest of the picture shows the fog there, not the
         // background.
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, fog->m_colorWord, 1.0f, 0);
+    } else if (clearsOnly) {
+        device->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
     } else if (auto* background = static_cast<BackG_*>(params->background)) {
         background->Draw(view, part, params, &pass);
     } else if (passMode == PASS_MODE_LIGHT_BUFFER) {
@@ -270,7 +274,7 @@ D3DXVECTOR3 PassEye(const View_* view)
 
 HRESULT RenderObjectsPass(RenderParamsStruct_TYP* params, uint32_t objectCount, Object_** objects,
                           uint32_t lightCount, Light_** lights, const float* mirrorPlane, int32_t stencilReference,
-                          const RECT* limit)
+                          const RECT* limit, const RECT* depthArea)
 {
     AllGlobals_* engine = GetStartedEngine();
     if (!engine)
@@ -414,10 +418,18 @@ HRESULT RenderObjectsPass(RenderParamsStruct_TYP* params, uint32_t objectCount, 
         pass.mirrorPlane = mirrorPlane;
         pass.stencilReference = stencilReference;
         pass.insideOnly = mirrorPlane ? 1 : 0;
+        RECT partDepthArea = {};
         if (passMode & RENDER_FINAL_PASS) {
             passMode &= ~RENDER_FINAL_PASS;
             pass.insideOnly = 1;
             pass.finalPass = 1;
+            // The passes before kept to the area only where the device limits drawing to a
+            // rectangle (lifting none here tells whether it does).
+            if (depthArea && SUCCEEDED(d3d->SetScissorRect(nullptr))) {
+                const POINT offset = PartToClient(part);
+                partDepthArea = CutArea(MoveArea(*depthArea, -offset.x, -offset.y), ViewportRect(part->m_viewport));
+                pass.depthArea = &partDepthArea;
+            }
         }
         const uint32_t low = passMode & RENDER_PASS_MODE_MASK;
         const bool objectLightsOn = low <= 5;

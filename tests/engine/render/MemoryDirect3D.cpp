@@ -524,6 +524,7 @@ void MemoryDevice::ClearRecords()
     m_material = {};
     m_validateCalls = 0;
     m_clears.clear();
+    m_screenFans.clear();
     m_presents = 0;
     m_lights.clear();
     m_lightEnabled.clear();

@@ -5,7 +5,10 @@
 
 #include "d3d8/D3D8.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <utility>
@@ -65,6 +68,8 @@ struct MemoryClear {
     D3DCOLOR color;
     float z;
     DWORD stencil;
+    DWORD rectCount;  // 0: the whole viewport
+    D3DRECT rect;     // the first one
 };
 
 class MemoryDevice final : public IDirect3DDevice8 {
@@ -95,6 +100,8 @@ public:
     IDirect3DIndexBuffer8* m_indices = nullptr;
     DWORD m_fvf = 0;
     std::vector<MemoryClear> m_clears;
+    std::vector<std::array<float, 4>> m_screenFans;
+    bool m_scissors = false;
     int m_presents = 0;
     std::map<DWORD, D3DLIGHT8> m_lights;
     std::map<DWORD, BOOL> m_lightEnabled;
@@ -150,9 +157,9 @@ public:
     HRESULT GetDepthStencilSurface(IDirect3DSurface8**) override { return D3DERR_INVALIDCALL; }
     HRESULT BeginScene() override { return D3D_OK; }
     HRESULT EndScene() override { return D3D_OK; }
-    HRESULT Clear(DWORD, const D3DRECT*, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override
     {
-        m_clears.push_back({flags, color, z, stencil});
+        m_clears.push_back({flags, color, z, stencil, count, count && rects ? rects[0] : D3DRECT{}});
         return D3D_OK;
     }
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
@@ -160,7 +167,8 @@ public:
     HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE, const D3DMATRIX*) override { return D3DERR_INVALIDCALL; }
     HRESULT SetViewport(const D3DVIEWPORT8*) override { return D3D_OK; }
     HRESULT GetViewport(D3DVIEWPORT8*) override { return D3DERR_INVALIDCALL; }
-    HRESULT SetScissorRect(const RECT*) override { return D3DERR_INVALIDCALL; }
+    // Refused unless m_scissors is set, as by a device without the extension.
+    HRESULT SetScissorRect(const RECT*) override { return m_scissors ? D3D_OK : D3DERR_INVALIDCALL; }
     HRESULT SetMaterial(const D3DMATERIAL8* material) override;
     HRESULT GetMaterial(D3DMATERIAL8* material) override;
     HRESULT SetLight(DWORD index, const D3DLIGHT8* light) override
@@ -195,7 +203,21 @@ public:
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) override;
     HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertices, UINT start,
                                  UINT count) override;
-    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE, UINT, const void*, UINT) override { return D3D_OK; }
+    // Records the screen rectangle (x0, y0, x1, y1) that a fan of pre-transformed vertices spans.
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT stride) override
+    {
+        if (type == D3DPT_TRIANGLEFAN && vertices && stride >= 8) {
+            std::array<float, 4> bounds = {1e30f, 1e30f, -1e30f, -1e30f};
+            for (UINT i = 0; i < count + 2; ++i) {
+                float xy[2];
+                std::memcpy(xy, static_cast<const BYTE*>(vertices) + size_t(i) * stride, sizeof xy);
+                bounds = {std::min(bounds[0], xy[0]), std::min(bounds[1], xy[1]), std::max(bounds[2], xy[0]),
+                          std::max(bounds[3], xy[1])};
+            }
+            m_screenFans.push_back(bounds);
+        }
+        return D3D_OK;
+    }
     HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE, UINT, UINT, UINT, const void*, D3DFORMAT, const void*,
                                    UINT) override
     {

@@ -220,6 +220,41 @@ TEST_F(ModelDrawTest, InstancesDrawEachPartAgainWithTheirWorlds)
         ReleaseObject(&instance);
 }
 
+// An animated part of a batch is moved in every instance by its node at that instance's own time;
+// a still part of the same model is not.
+TEST_F(ModelDrawTest, AnimatedPartsOfInstancesMoveWithEachInstancesClock)
+{
+    Squares({Color(1, 0, 0), Color(0, 1, 0)});
+    // Part 1 (source 1) hangs on a node that rises by 2 over the first second; part 0 has none.
+    GiveRisingAnimation(*m_model, {-1, 0});
+    ASSERT_NE(nullptr, m_model->m_parts[1].animationTrack);
+
+    std::vector<Object_*> instances(2, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        D3DXMATRIX move;
+        D3DXMatrixTranslation(&move, 0, 0, float(10 * (i + 1)));
+        ASSERT_EQ(S_OK, CreateObject(m_model, &instances[i], &move));
+    }
+    ObjectSetAnimationTime(m_object, 0.0f);
+    ObjectSetAnimationTime(instances[0], 0.5f);
+    ObjectSetAnimationTime(instances[1], 1.0f);
+    m_object->m_instances = instances;
+    EXPECT_EQ((std::vector<int>{0, 0, 0, 1, 1, 1}), Draw());
+    const float still[] = {0.0f, 10.0f, 20.0f}, moved[] = {0.0f, 11.0f, 22.0f};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(still[i], Draws()[size_t(i)].world._43, 1e-5f) << "still part, object " << i;
+        EXPECT_NEAR(moved[i], Draws()[size_t(3 + i)].world._43, 1e-5f) << "animated part, object " << i;
+    }
+    // In a reflected pass the mirror comes after the node.
+    const float plane[4] = {0, 0, 1, 0};
+    PassState pass = {plane, 0, 4, 0, 0, 0};
+    Draw(0, nullptr, &pass);
+    EXPECT_NEAR(-22.0f, Draws()[5].world._43, 1e-5f);
+    m_object->m_instances.clear();
+    for (Object_*& instance : instances)
+        ReleaseObject(&instance);
+}
+
 TEST_F(ModelDrawTest, MirrorSurfacesInTheFinalPass)
 {
     Material_* glass = Color(0.5f, 0.5f, 0.5f);

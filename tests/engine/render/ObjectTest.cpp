@@ -2,7 +2,6 @@
 
 #include "engine/core/Light_.h"
 #include "engine/core/View_.h"
-#include "engine/import/Animation_.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Object_.h"
 #include "engine/render/ObjectInterface.h"
@@ -115,20 +114,7 @@ TEST_F(ObjectTest, BoundsFollowThePlacementAndAreRecomputedAfterChanges)
 TEST_F(ObjectTest, AnAnimatedObjectsBoundsFollowItsClock)
 {
     Model_* model = MakeModel(Cube(), {PartRecord(0, 12)});
-    // One node that rises by 2 over the first second.
-    auto* animation = new Animation_(1);
-    AnimationNode& node = animation->nodes[0];
-    node.lastTime = Animation_::kFreshTime;
-    node.position = std::make_unique<AnimationTrack>();
-    node.position->keys.resize(2);
-    node.position->keys[1].time = 1.0f;
-    node.position->keys[1].value[2] = 2.0f;
-    node.position->storedEnd = 1.0f;
-    node.position->Prepare();
-    animation->partToNode = {0};
-    animation->FlagStaticNodes();
-    model->SetAnimation(animation);
-    ReleaseAnimation(&animation);
+    GiveRisingAnimation(*model, {0});
     Object_* object = nullptr;
     ASSERT_EQ(S_OK, CreateObject(model, &object, nullptr));
     D3DXVECTOR3 low, high;

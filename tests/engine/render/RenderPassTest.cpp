@@ -3,6 +3,7 @@
 #include "engine/core/BackBufferPart_.h"
 #include "engine/core/Light_.h"
 #include "engine/core/tolmVector.h"
+#include "engine/render/BackG_.h"
 #include "engine/render/Fog_.h"
 #include "engine/render/Material_.h"
 #include "engine/render/MaterialArchive.h"
@@ -377,6 +378,72 @@ TEST_F(RenderPassTest, MirrorsAddAStencilPassAndAReflectedPassPerGroup)
     EXPECT_EQ(DWORD(D3DCMP_EQUAL), reflected->stencilFunc);
     EXPECT_EQ(2u, reflected->stencilRef);
     EXPECT_EQ(0xFu, reflected->colorWrite);
+}
+
+// Under a sky that does not fill, the stencil pass clears depth and stencil at once; the final pass
+// clears depth only within the mirrors' area where the passes before kept to it (a device that
+// limits drawing to a rectangle), else the whole view.
+TEST_F(RenderPassTest, ReflectionsClearWhatThePassesBeforeLeft)
+{
+    BackgroundDescStruct_TYP sky;
+    BackgroundDescSetDefaults(&sky);
+    BackG_* background = nullptr;
+    ASSERT_EQ(S_OK, CreateBackground(&sky, &background));
+    m_params.background = background;
+    m_params.categoryLevel = 3;
+    m_params.mode = RENDER_REFLECTIONS;
+    Object_* mirror = Place(Mirror(1, false), 0);
+    Object_* box = Place(m_square, 0, 1, 1);
+    for (const bool scissors : {false, true}) {
+        Primary()->m_scissors = scissors;
+        Primary()->ClearRecords();
+        ASSERT_EQ(S_OK, Render({mirror, box}));
+        const std::vector<MemoryClear>& clears = Primary()->m_clears;
+        ASSERT_GE(clears.size(), 3u);
+        EXPECT_EQ(DWORD(D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL), clears[0].flags) << scissors;
+        EXPECT_EQ(0u, clears[0].rectCount);
+        EXPECT_EQ(1, std::count_if(clears.begin(), clears.end(), [](const MemoryClear& c) {
+                      return (c.flags & D3DCLEAR_STENCIL) != 0;
+                  }));
+        const MemoryClear& last = clears.back();
+        EXPECT_EQ(DWORD(D3DCLEAR_ZBUFFER), last.flags);
+        EXPECT_EQ(1.0f, last.z);
+        if (!scissors) {
+            EXPECT_EQ(0u, last.rectCount);
+            continue;
+        }
+        ASSERT_EQ(1u, last.rectCount);
+        const RECT& client = m_params.backBuffer->m_clientRect;
+        const LONG width = client.right - client.left, height = client.bottom - client.top;
+        EXPECT_LT(0, last.rect.x2 - last.rect.x1);
+        EXPECT_LT(0, last.rect.y2 - last.rect.y1);
+        EXPECT_LT((last.rect.x2 - last.rect.x1) * (last.rect.y2 - last.rect.y1), width * height);
+    }
+    m_params.background = nullptr;
+    ReleaseBackground(&background);
+
+    // Under a plain colour the final pass fills around the mirrors within that area only: outside
+    // it the stencil pass's clear left the colour and a stencil of 0.
+    for (const bool scissors : {false, true}) {
+        Primary()->m_scissors = scissors;
+        Primary()->ClearRecords();
+        ASSERT_EQ(S_OK, Render({mirror, box}));
+        ASSERT_EQ(1u, Primary()->m_screenFans.size());
+        const std::array<float, 4>& fill = Primary()->m_screenFans[0];
+        const MemoryClear& depth = Primary()->m_clears.back();
+        EXPECT_EQ(DWORD(D3DCLEAR_ZBUFFER), depth.flags);
+        if (!scissors) {
+            EXPECT_EQ(0u, depth.rectCount);
+            EXPECT_EQ(0.0f, fill[0]);
+            EXPECT_EQ(0.0f, fill[1]);
+            continue;
+        }
+        ASSERT_EQ(1u, depth.rectCount);
+        EXPECT_EQ(float(depth.rect.x1), fill[0]);
+        EXPECT_EQ(float(depth.rect.y1), fill[1]);
+        EXPECT_EQ(float(depth.rect.x2), fill[2]);
+        EXPECT_EQ(float(depth.rect.y2), fill[3]);
+    }
 }
 
 TEST_F(RenderPassTest, LostDevicesSkipTheFrameAndResetDevicesDrawAgain)

@@ -34,6 +34,10 @@ ModelPart PartRecord(int32_t firstFace, int32_t faceCount, Material_* material =
 // Sum of the vertex counts of the model's meshes.
 uint32_t ModelVertexCount(Model_& model);
 
+// Gives the model an animation of one node that rises by 2 in z over the first second; the parts'
+// source ids pick the node through `partToNode` (-1: none).
+void GiveRisingAnimation(Model_& model, const std::vector<int32_t>& partToNode);
+
 class SceneFixture : public RenderFixture {
 protected:
     void SetUp() override;

@@ -573,11 +573,18 @@ void X11Backend::putLocked(Win& target, Win& top, const RECT& xr, bool throughCh
             XDestroyRegion(holeRegion);
         }
     }
+    // Only the pixels that can land are sent: none when windows of another layer cover the whole
+    // rectangle (a frame presented to such a window releases a DC of it each time).
+    if (XEmptyRegion(clip)) {
+        XDestroyRegion(clip);
+        return;
+    }
+    XRectangle box{};
+    XClipBox(clip, &box);
     GC gc = throughChildren ? throughGc_ : drawGc_;
     XSetRegion(display_, gc, clip);
     XDestroyRegion(clip);
-    upload_->Put(target.xid, gc, top.surface, origin.x + xr.left, origin.y + xr.top, xr.left, xr.top, xr.right - xr.left,
-                 xr.bottom - xr.top);
+    upload_->Put(target.xid, gc, top.surface, origin.x + box.x, origin.y + box.y, box.x, box.y, box.width, box.height);
 }
 
 uintptr_t X11Backend::NativeHandle(HWND window)

@@ -275,3 +275,31 @@ TEST_F(X11PaintingTest, WindowDrawnByAnotherLayerIsAskedToPaintWhenExposed)
     for (const Logged& p : paints) EXPECT_EQ(view, p.hwnd);
     (void)top;
 }
+
+TEST_F(X11PaintingTest, DrawingOverAWindowOfAnotherLayerSendsOnlyThePixelsThatLand)
+{
+    HWND top = MakeProbe(WS_POPUP | WS_VISIBLE, nullptr, 200, 150, 300, 200, RGB(200, 200, 200));
+    HWND view = MakeProbe(WS_CHILD | WS_VISIBLE, top, 0, 0, 300, 150, RGB(0, 0, 255));
+    Settle();
+    ASSERT_EQ(XOf(view), backend->NativeHandle(view));
+    Settle();
+    Display* own = backend->XDisplay();
+    // A DC of the handed-over window (as the 3D view takes one around each frame): nothing of it
+    // can land, so nothing goes to the server.
+    const unsigned long before = NextRequest(own);
+    HDC dc = GetDC(view);
+    ASSERT_NE(nullptr, dc);
+    ReleaseDC(view, dc);
+    EXPECT_EQ(before, NextRequest(own));
+
+    // Painting the whole top-level window still shows below the view, and the view keeps its pixels.
+    dc = GetDC(top);
+    RECT all = {0, 0, 300, 200};
+    HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+    FillRect(dc, &all, green);
+    DeleteObject(green);
+    ReleaseDC(top, dc);
+    Settle();
+    EXPECT_EQ(0x00FF00u, ReadPixels(x, XOf(top), 10, 170, 1, 1)[0] & 0xFFFFFF);
+    EXPECT_NE(0x00FF00u, ReadPixels(x, XOf(view), 10, 10, 1, 1)[0] & 0xFFFFFF);
+}
