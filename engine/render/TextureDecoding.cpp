@@ -42,15 +42,10 @@ std::unique_ptr<Gdiplus::Bitmap> ScaleToLimit(std::unique_ptr<Gdiplus::Bitmap> i
 
 }  // namespace
 
-HRESULT DecodeImageToTexture(IDirect3DDevice8* device, const void* data, uint32_t size, UINT width, UINT height,
-                             UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
-                             DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* info, PALETTEENTRY* palette,
-                             IDirect3DTexture8** texture, bool bottomUp)
+HRESULT DecodeImagePixels(const void* data, uint32_t size, UINT width, UINT height, D3DCOLOR colorKey, bool bottomUp,
+                          d3dx8::DecodedImage& decoded)
 {
-    if (!texture)
-        return E_INVALIDARG;
-    *texture = nullptr;
-    if (!device || !data || !size)
+    if (!data || !size)
         return E_FAIL;
     CSimpleBlobStream* stream = CSimpleBlobStream::Create(data, size, false);
     if (!stream)
@@ -74,7 +69,7 @@ HRESULT DecodeImageToTexture(IDirect3DDevice8* device, const void* data, uint32_
     // The picture as the texture loader takes it: w x h ARGB words, the image's pixels from the
     // top left (upside down for bottom-up pictures), keyed, and transparent black where the asked
     // size is larger than the image. GDI+ converts the image's rows straight into place.
-    d3dx8::DecodedImage decoded;
+    decoded = d3dx8::DecodedImage();
     decoded.sourceFormat = D3DFMT_A8R8G8B8;
     decoded.fileFormat = D3DXIFF_BMP;
     decoded.image.width = w;
@@ -106,7 +101,23 @@ HRESULT DecodeImageToTexture(IDirect3DDevice8* device, const void* data, uint32_
     // The rows below the image (above it, bottom up) are transparent black too.
     uint32_t* outside = bottomUp ? pixels : pixels + size_t(rows) * w;
     std::fill(outside, outside + size_t(h - rows) * w, 0u);
+    return S_OK;
+}
 
+HRESULT DecodeImageToTexture(IDirect3DDevice8* device, const void* data, uint32_t size, UINT width, UINT height,
+                             UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
+                             DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* info, PALETTEENTRY* palette,
+                             IDirect3DTexture8** texture, bool bottomUp)
+{
+    if (!texture)
+        return E_INVALIDARG;
+    *texture = nullptr;
+    if (!device)
+        return E_FAIL;
+    d3dx8::DecodedImage decoded;
+    const HRESULT hr = DecodeImagePixels(data, size, width, height, colorKey, bottomUp, decoded);
+    if (FAILED(hr))
+        return hr;
     return d3dx8::CreateTextureFromDecodedImage(device, decoded, width, height, mipLevels, usage, format, pool, filter,
                                                 mipFilter, 0, info, palette, texture);
 }
