@@ -133,10 +133,16 @@ BlobStorageData BlobStorageData::Shared(uint32_t n) const
 void BlobStorageData::Append(const void* bytes, uint32_t n)
 {
     MakeOwned();
-    if (m_data.size() < size_t(m_position) + n)
-        m_data.resize(size_t(m_position) + n);
-    if (n)
-        std::memcpy(m_data.data() + m_position, bytes, n);
+    const auto* from = static_cast<const uint8_t*>(bytes);
+    if (m_position == m_data.size()) {
+        // At the end, where the writer's streams stand: the bytes go in without a fill before.
+        m_data.insert(m_data.end(), from, from + n);
+    } else {
+        if (m_data.size() < size_t(m_position) + n)
+            m_data.resize(size_t(m_position) + n);
+        if (n)
+            std::memcpy(m_data.data() + m_position, from, n);
+    }
     m_position = Size();
 }
 

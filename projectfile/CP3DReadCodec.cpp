@@ -61,13 +61,18 @@ Light_* LightFromBlob(BlobStorageData& payload, uint32_t size)
 
 CP3DReadCodec::CP3DReadCodec(CTempBlobLoader** blobContainer) : m_blobContainer(blobContainer)
 {
-    if (const unsigned threads = R3ECodecThreads(); threads > 1)
+    if (const unsigned threads = R3ECodecThreads(); threads > 1) {
         m_modelBuilds = std::make_unique<ModelBuilds>(threads);
+        // As many pictures as there are threads to decode them: decoded textures do not pile up
+        // ahead of the reader, and the chunks their records lie in are let go soon.
+        m_picturesAheadLimit = threads;
+    }
 }
 
 CP3DReadCodec::~CP3DReadCodec()
 {
     m_modelBuilds.reset();  // releases the models of builds nobody took
+    m_pendingImages.clear();
     if (m_environment)
         FreeR3EEnvironment(m_environment.get());
     for (auto& [index, entry] : m_entries)
@@ -85,8 +90,39 @@ CP3DReadCodec::~CP3DReadCodec()
         ReleaseTexture(&texture);
 }
 
+namespace {
+
+// Records that never look a texture up by name: the textures of image records before them may
+// still be in the making.
+bool NeedsNoTextures(uint32_t type)
+{
+    switch (type) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 10:
+    case 15:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
 void CP3DReadCodec::OnRecord(uint32_t type, BlobStorageData& payload)
 {
+    if (!m_pendingImages.empty()) {
+        if (NeedsNoTextures(type))
+            ApplyDecodedImages();
+        else
+            FinishTextures();
+    }
     switch (type) {
     case 1:
     case 5:
@@ -210,8 +246,34 @@ void CP3DReadCodec::WithModel(uint32_t index, std::function<void(Model_*)> work)
         work(model);
 }
 
+void CP3DReadCodec::ApplyOldestImage()
+{
+    std::unique_ptr<PendingImage> image = std::move(m_pendingImages.front());
+    m_pendingImages.pop_front();
+    m_modelBuilds->Take(image->ticket);
+    image->payload.Seek(0);
+    Texture_* texture = nullptr;
+    if (!ReadImageRecord(image->oldForm, image->payload, m_blobContainer, &texture, &image->decoding))
+        return;
+    m_textures.push_back(texture);
+    OnTextureRead();
+}
+
+void CP3DReadCodec::ApplyDecodedImages()
+{
+    while (!m_pendingImages.empty() && m_modelBuilds->Done(m_pendingImages.front()->ticket))
+        ApplyOldestImage();
+}
+
+void CP3DReadCodec::FinishTextures()
+{
+    while (!m_pendingImages.empty())
+        ApplyOldestImage();
+}
+
 void CP3DReadCodec::FinishModels()
 {
+    FinishTextures();
     while (!m_pendingModels.empty())
         ModelOf(m_pendingModels.begin()->first);
 }
@@ -340,6 +402,19 @@ void CP3DReadCodec::ReadLight(BlobStorageData& payload)
 
 void CP3DReadCodec::ReadImage(bool oldForm, BlobStorageData& payload)
 {
+    if (m_modelBuilds) {
+        auto image = std::make_unique<PendingImage>();
+        image->oldForm = oldForm;
+        image->payload = payload.Shared(payload.Remaining());
+        PendingImage* decoding = image.get();
+        image->ticket = m_modelBuilds->Start(
+            [decoding] { PrepareImageRecord(decoding->oldForm, decoding->payload, decoding->decoding); });
+        m_pendingImages.push_back(std::move(image));
+        ApplyDecodedImages();
+        while (m_pendingImages.size() > m_picturesAheadLimit)
+            ApplyOldestImage();
+        return;
+    }
     Texture_* texture = nullptr;
     if (!ReadImageRecord(oldForm, payload, m_blobContainer, &texture))
         return;

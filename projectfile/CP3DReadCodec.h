@@ -4,11 +4,13 @@
 #include "engine/core/client/StageWing.h"
 #include "engine/core/tolmVector.h"
 #include "projectfile/CP3DCodec.h"
+#include "projectfile/ImageRecord.h"
 #include "projectfile/ModelBuilds.h"
 #include "projectfile/PlayerRecords.h"
 #include "projectfile/R3EObjectEntry.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -57,9 +59,18 @@ public:
     bool GetEnvironment(R3EEnvironment* out);
     bool GetFloorTables(R3EFloorTables* out);
 
-    // Waits for the models still being built and puts them in their entries; the read calls it
-    // when the records are through (the other operations call it too).
+    // Waits for the models still being built and puts them in their entries, after the pictures
+    // still being decoded have become textures; the read calls it when the records are through
+    // (the other operations call it too).
     void FinishModels();
+    // Makes the textures of the image records read so far, in record order, taking the pictures
+    // decoded on the builders' threads.
+    void FinishTextures();
+
+    // Image records whose pictures are decoded ahead on the builders' threads and not yet made
+    // into textures, and how many may be: the reader waits for the oldest beyond that.
+    size_t PicturesAhead() const { return m_pendingImages.size(); }
+    size_t PicturesAheadLimit() const { return m_picturesAheadLimit; }
 
     const std::map<uint32_t, R3EObjectEntry>& Entries()
     {
@@ -90,6 +101,11 @@ private:
     void ReadObjectLights(BlobStorageData& payload);
     void ReadLight(BlobStorageData& payload);
     void ReadImage(bool oldForm, BlobStorageData& payload);
+    // Makes the texture of the oldest pending image record, waiting for its picture.
+    void ApplyOldestImage();
+    // Makes the textures of the pending image records whose pictures are decoded, oldest first,
+    // up to the first one still being decoded.
+    void ApplyDecodedImages();
     void ReadLightSettings(BlobStorageData& payload);
     void ReadEnvironment(BlobStorageData& payload);
     void ReadFloorTables(BlobStorageData& payload);
@@ -108,6 +124,15 @@ private:
         std::vector<std::function<void(Model_*)>> then;
     };
     std::map<uint32_t, PendingModel> m_pendingModels;  // by entry, builds not yet taken
+    // An image record whose picture is decoded on the builders' threads.
+    struct PendingImage {
+        bool oldForm = false;
+        BlobStorageData payload;  // the record, from its start
+        ModelBuilds::Ticket ticket = 0;
+        R3EImageDecoding decoding;
+    };
+    std::deque<std::unique_ptr<PendingImage>> m_pendingImages;  // in record order
+    size_t m_picturesAheadLimit = 0;
     std::vector<R3EMaterialSet> m_materialSets;
     std::vector<LightGroup> m_lightGroups;
     std::vector<Light_*> m_lights;

@@ -55,22 +55,38 @@ std::vector<uint8_t> BmpFileOf(Gdiplus::Bitmap& bitmap)
     return file;
 }
 
-// A texture of a JPEG-2000 code stream, handed to the engine through the armed loader.
-Texture_* TextureFromJpeg2000(const std::string& name, const uint8_t* bytes, uint32_t size, CTempBlobLoader& loader)
+// The BMP file of a JPEG-2000 code stream's picture; empty when it does not decode.
+std::vector<uint8_t> Jpeg2000Bmp(const uint8_t* bytes, uint32_t size)
 {
     Gdiplus::Bitmap* decoded = nullptr;
     if (!DecodeJpeg2000(bytes, size, &decoded))
-        return nullptr;
+        return {};
     std::unique_ptr<Gdiplus::Bitmap> bitmap(decoded);
-    const std::vector<uint8_t> bmp = BmpFileOf(*bitmap);
+    return BmpFileOf(*bitmap);
+}
+
+// A texture of a JPEG-2000 picture's BMP file, handed to the engine through the armed loader,
+// taking a prepared decoding of that file when given.
+Texture_* TextureFromJpeg2000(const std::string& name, const std::vector<uint8_t>& bmp, CTempBlobLoader& loader,
+                              PreparedTexture* prepared)
+{
     if (bmp.empty())
         return nullptr;
     Texture_* texture = nullptr;
     loader.Arm(name.c_str(), bmp.data(), uint32_t(bmp.size()));
-    if (LoadTexture(name.c_str(), nullptr, &texture) < 0)
+    if (LoadTextureEx(name.c_str(), nullptr, &texture, false, prepared) < 0)
         texture = nullptr;
     loader.Disarm();
     return texture;
+}
+
+// An image record's head: its flags and name; the payload is left at the picture's bytes.
+bool ReadImageHead(bool oldForm, BlobStorageData& payload, uint32_t& flags, std::string& name)
+{
+    flags = oldForm ? 0 : payload.ReadU32(0);
+    const uint32_t nameLength = payload.ReadU32(0);
+    const uint32_t nameStart = payload.Position();
+    return payload.ReadString(name) && payload.Seek(nameStart) && payload.Skip(nameLength);
 }
 
 // The picture as a PNG file; empty when it cannot be encoded.
@@ -96,14 +112,30 @@ std::vector<uint8_t> PngFileOf(Gdiplus::Bitmap& bitmap)
 
 }  // namespace
 
-bool ReadImageRecord(bool oldForm, BlobStorageData& payload, CTempBlobLoader** holder, Texture_** texture)
+void PrepareImageRecord(bool oldForm, BlobStorageData& payload, R3EImageDecoding& decoding)
+{
+    uint32_t flags = 0;
+    std::string name;
+    if (!ReadImageHead(oldForm, payload, flags, name) || payload.Remaining() == 0)
+        return;
+    const uint8_t* bytes = payload.Data() + payload.Position();
+    const uint32_t size = payload.Remaining();
+    decoding.picture.Prepare(bytes, size, false);
+    if (SUCCEEDED(decoding.picture.Result()) || name.empty())
+        return;
+    decoding.jpeg2000Tried = true;
+    decoding.jpeg2000Bmp = Jpeg2000Bmp(bytes, size);
+    if (!decoding.jpeg2000Bmp.empty())
+        decoding.fromJpeg2000.Prepare(decoding.jpeg2000Bmp.data(), uint32_t(decoding.jpeg2000Bmp.size()), true);
+}
+
+bool ReadImageRecord(bool oldForm, BlobStorageData& payload, CTempBlobLoader** holder, Texture_** texture,
+                     R3EImageDecoding* prepared)
 {
     *texture = nullptr;
-    const uint32_t flags = oldForm ? 0 : payload.ReadU32(0);
-    const uint32_t nameLength = payload.ReadU32(0);
-    const uint32_t nameStart = payload.Position();
+    uint32_t flags = 0;
     std::string name;
-    if (!payload.ReadString(name) || !payload.Seek(nameStart) || !payload.Skip(nameLength))
+    if (!ReadImageHead(oldForm, payload, flags, name))
         return false;
     const uint8_t* bytes = payload.Data() + payload.Position();
     const uint32_t size = payload.Remaining();
@@ -114,10 +146,15 @@ bool ReadImageRecord(bool oldForm, BlobStorageData& payload, CTempBlobLoader** h
     // The record's own picture comes first: a texture known under the name serves for it only when
     // it was made from the same bytes, so that a file never shows another file's picture of the
     // same name.
-    if (size && CreateTextureFromMemory(bytes, size, nullptr, &result, name.empty() ? nullptr : name.c_str()) < 0)
+    if (size && CreateTextureFromMemoryPrepared(bytes, size, nullptr, &result, name.empty() ? nullptr : name.c_str(),
+                                                prepared ? &prepared->picture : nullptr) < 0)
         result = nullptr;
-    if (!result && size && !name.empty())
-        result = TextureFromJpeg2000(name, bytes, size, *loader);
+    if (!result && size && !name.empty()) {
+        if (prepared && prepared->jpeg2000Tried)
+            result = TextureFromJpeg2000(name, prepared->jpeg2000Bmp, *loader, &prepared->fromJpeg2000);
+        else
+            result = TextureFromJpeg2000(name, Jpeg2000Bmp(bytes, size), *loader, nullptr);
+    }
     // A record without a picture that decodes: what the name finds.
     if (!result && LoadTexture(name.c_str(), nullptr, &result) < 0)
         result = nullptr;

@@ -2,6 +2,7 @@
 // materials, background and stage wings refer to them.
 #pragma once
 
+#include "engine/render/Texture_.h"
 #include "projectfile/CP3DCodec.h"
 
 #include <cstdint>
@@ -15,11 +16,23 @@ struct t3dR3EParams;
 // Bit 0 of an image record's flags: the texture's persistent flag.
 constexpr uint32_t R3E_IMAGE_PERSISTENT = 0x1;
 
+// The decoding of an image record's picture, made ahead on any thread from the record (read from
+// its position on; its bytes must outlive the decoding): the bytes as the engine decodes them and,
+// where it cannot, the JPEG-2000 picture as the engine decodes it.
+struct R3EImageDecoding {
+    PreparedTexture picture;
+    bool jpeg2000Tried = false;        // the engine could not decode the bytes: JPEG 2000 was tried
+    std::vector<uint8_t> jpeg2000Bmp;  // its picture as a BMP file (empty when it failed too)
+    PreparedTexture fromJpeg2000;
+};
+void PrepareImageRecord(bool oldForm, CP3DCodec::BlobStorageData& payload, R3EImageDecoding& decoding);
+
 // Reads an image record (the old form has no flags) into a texture registered under the record's
 // name: one already known by that name, else one decoded from the record's bytes by the engine or,
-// for a JPEG-2000 code stream, by the codec. False when none results.
+// for a JPEG-2000 code stream, by the codec. False when none results. A decoding prepared from the
+// same record gives the same result without decoding here.
 bool ReadImageRecord(bool oldForm, CP3DCodec::BlobStorageData& payload, CTempBlobLoader** holder,
-                     Texture_** texture);
+                     Texture_** texture, R3EImageDecoding* prepared = nullptr);
 
 // Appends an image record of the entry's picture in the smallest of its PNG encoding, its JPEG-2000
 // code stream and the bytes the texture was loaded from. False when the parameters' size-limit

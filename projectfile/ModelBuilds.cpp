@@ -40,6 +40,26 @@ ModelBuilds::~ModelBuilds()
 
 ModelBuilds::Ticket ModelBuilds::Start(CP3DCodec::BlobStorageData blob)
 {
+    Build build;
+    build.blob = std::move(blob);
+    return Add(std::move(build));
+}
+
+ModelBuilds::Ticket ModelBuilds::Start(std::function<void()> work)
+{
+    Build build;
+    build.work = std::move(work);
+    return Add(std::move(build));
+}
+
+bool ModelBuilds::Done(Ticket ticket)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_builds[ticket].state == State::Done;
+}
+
+ModelBuilds::Ticket ModelBuilds::Add(Build build)
+{
     std::unique_lock<std::mutex> lock(m_lock);
     // The workers start with the first build: a file without models costs no threads. When the
     // system gives fewer, the ones there (or the reader itself, in Take) build the rest.
@@ -50,7 +70,7 @@ ModelBuilds::Ticket ModelBuilds::Start(CP3DCodec::BlobStorageData blob)
             m_threads = unsigned(m_workers.size() + 1);
     }
     const Ticket ticket = m_builds.size();
-    m_builds.push_back(Build{std::move(blob)});
+    m_builds.push_back(std::move(build));
     ++m_waiting;
     while (m_waiting > m_limit) {
         while (m_builds[m_nextWaiting].state != State::Waiting)
@@ -99,15 +119,21 @@ void ModelBuilds::Run(std::unique_lock<std::mutex>& lock, size_t index)
     build.state = State::Building;
     --m_waiting;
     CP3DCodec::BlobStorageData blob = std::move(build.blob);
+    std::function<void()> work = std::move(build.work);
     lock.unlock();
     Model_* model = nullptr;
     std::exception_ptr error;
     try {
-        model = BuildModel(blob);
+        if (work)
+            work();
+        else
+            model = BuildModel(blob);
     } catch (...) {
         error = std::current_exception();
     }
-    blob = CP3DCodec::BlobStorageData();  // the chunk is let go before the lock is taken again
+    // The chunk and what the work held are let go before the lock is taken again.
+    blob = CP3DCodec::BlobStorageData();
+    work = nullptr;
     lock.lock();
     build.model = model;
     build.error = error;

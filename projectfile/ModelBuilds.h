@@ -1,7 +1,8 @@
 // Models of a project's object records, built on worker threads while the reader goes on through
-// the file. Each build is the very one the reader would make on its own thread (the same bytes
-// through CreateModelFromBlob), so the models come out the same whichever thread made them; the
-// reader takes each one back where it needs it, and everything else it does stays in file order.
+// the file, beside other decoding work of its records (the pictures of image records). Each build
+// is the very one the reader would make on its own thread (the same bytes through
+// CreateModelFromBlob), so the models come out the same whichever thread made them; the reader
+// takes each one back where it needs it, and everything else it does stays in file order.
 #pragma once
 
 #include "projectfile/CP3DCodec.h"
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -31,6 +33,10 @@ public:
     // Starts building a model from a model blob (exactly its bytes). When many builds wait, the
     // calling thread first builds the oldest of them itself, so that memory stays bounded.
     Ticket Start(CP3DCodec::BlobStorageData blob);
+    // Starts other work the same way; its Take answers null once the work is done.
+    Ticket Start(std::function<void()> work);
+    // Whether a build or work is done (not yet taken), without waiting.
+    bool Done(Ticket ticket);
     // The model of a build, or null where the blob makes none; the caller owns its reference.
     // Waits for the build (or makes it here when no worker has started it). An exception of the
     // build (out of memory) is thrown here.
@@ -40,11 +46,13 @@ private:
     enum class State { Waiting, Building, Done, Taken };
     struct Build {
         CP3DCodec::BlobStorageData blob;
+        std::function<void()> work;  // other work in place of a model
         State state = State::Waiting;
         Model_* model = nullptr;
         std::exception_ptr error;
     };
 
+    Ticket Add(Build build);
     void Work();
     // Builds the waiting build at index (the lock is held on entry and on return).
     void Run(std::unique_lock<std::mutex>& lock, size_t index);

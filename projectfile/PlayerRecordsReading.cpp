@@ -281,6 +281,7 @@ bool CP3DReadCodec::GetEnvironment(R3EEnvironment* out)
 {
     if (!out)
         return false;
+    FinishTextures();  // the background's pictures may be among them
     if (!m_environment) {
         out->present = 0;
         return false;

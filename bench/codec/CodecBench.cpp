@@ -2,7 +2,9 @@
 // chunk data) against libbz2 (de)compressing the same chunks on one core, measured alternately
 // in one run, and the peak memory of a load against the decoded data. The ratios come last.
 //
-//   bench_codec [--models N] [--textures N] [--rounds R] [--threads T]
+//   bench_codec [--models N] [--textures N] [--rounds R] [--threads T] [--only load|write]
+//
+// --only measures one side (the other one's figures are left out), for profiles of it.
 #include "projectfile/CP3DWriteCodec.h"
 #include "projectfile/R3ECodecSettings.h"
 #include "projectfile/ReadR3E.h"
@@ -399,6 +401,7 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows while it runs
     int models = 800, rounds = 5;
     unsigned threads = 0;
+    std::string only;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--models")
@@ -409,6 +412,8 @@ int main(int argc, char** argv)
             rounds = std::atoi(argv[i + 1]);
         else if (option == "--threads")
             threads = unsigned(std::atoi(argv[i + 1]));
+        else if (option == "--only")
+            only = argv[i + 1];
     }
     auto backend = korvelin::headless::Install(1600, 1000);
     korvelin::backend::InstallD3DWindowSystem();
@@ -440,8 +445,8 @@ int main(int argc, char** argv)
         PictureLoader loader(pictures);
         Scene scene;
         MakeScene(models, scene);
-        const std::vector<Chunk> chunks = BzipChunks(Write(scene));
-        for (int round = 0; round < rounds; ++round) {
+        const std::vector<Chunk> chunks = BzipChunks(file = Write(scene));
+        for (int round = 0; round < (only == "load" ? 0 : rounds); ++round) {
             auto start = Clock::now();
             for (const Chunk& chunk : chunks) {
                 Bytes out(chunk.raw.size() + chunk.raw.size() / 50 + 1024);
@@ -493,7 +498,7 @@ int main(int argc, char** argv)
     std::vector<double> decompress, loadSequential, loadParallel, peakSequential, peakParallel, recordsSequential,
         recordsParallel;
     bool loadsIdentical = true;
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = 0; round < (only == "write" ? 0 : rounds); ++round) {
         auto start = Clock::now();
         for (const Chunk& chunk : chunks) {
             Bytes out(chunk.raw.size());
@@ -529,6 +534,19 @@ int main(int argc, char** argv)
         TVStop();
     Gdiplus::GdiplusShutdown(gdiplus);
 
+    if (only == "load" || only == "write") {
+        // One side only: its ratios.
+        std::vector<double>& yardstick = only == "load" ? decompress : compress;
+        std::vector<double>& one = only == "load" ? loadSequential : writeSequential;
+        std::vector<double>& many = only == "load" ? loadParallel : writeParallel;
+        std::printf("%s 1 thread / libbz2 1 core (throughput): %.2f\n", only.c_str(), Median(yardstick) / Median(one));
+        std::printf("%s %u threads / libbz2 1 core (throughput): %.2f\n", only.c_str(), cores,
+                    Median(yardstick) / Median(many));
+        if (only == "load")
+            std::printf("load peak memory / decoded data, 1 thread: %.2f, %u threads: %.2f\n",
+                        Median(peakSequential) / double(decoded), cores, Median(peakParallel) / double(decoded));
+        return loadsIdentical && writesIdentical ? 0 : 1;
+    }
     const double bzDecode = Median(decompress), bzEncode = Median(compress);
     std::printf("medians of %d rounds, alternating:\n", rounds);
     std::printf("  libbz2 decompress, 1 core: %.3f s   ReadR3EFile, 1 thread: %.3f s   %u threads: %.3f s\n",

@@ -9,6 +9,7 @@
 #include "engine/render/LoadRecordAttach.h"
 
 #include "d3dx8/TextureCreation.h"
+#include "d3dx8/TextureFromImage.h"
 #include "gdiplus/Bitmap.h"
 
 #include <algorithm>
@@ -27,16 +28,10 @@ IDirect3DDevice8* FirstDevice(AllGlobals_* engine)
     return engine->m_devices.m_list.m_devices[0]->m_device;
 }
 
-// Image bytes to a texture (tied to the record when given); alternatives are added by the caller.
-HRESULT DecodeTexture(AllGlobals_* engine, const void* data, uint32_t size, const TextureCreateParamsStruct_TYP& p,
-                      bool bottomUp, LoadRecord* record, Texture_** texture, bool limitPalette = false)
+// The bytes to decode: a BMP that claims more than 256 palette colours is read with 256, the
+// patch going to `patched`.
+const void* PaletteLimited(const void* data, uint32_t size, bool limitPalette, std::vector<uint8_t>& patched)
 {
-    *texture = nullptr;
-    IDirect3DDevice8* device = FirstDevice(engine);
-    if (!device)
-        return E_FAIL;
-    // A BMP that claims more than 256 palette colours is read with 256; the patch goes to a copy.
-    std::vector<uint8_t> patched;
     const auto* bytes = static_cast<const uint8_t*>(data);
     if (limitPalette && size >= 50 && bytes[0] == 'B' && bytes[1] == 'M') {
         const uint32_t infoSize = bytes[14] | bytes[15] << 8 | bytes[16] << 16 | uint32_t(bytes[17]) << 24;
@@ -46,15 +41,50 @@ HRESULT DecodeTexture(AllGlobals_* engine, const void* data, uint32_t size, cons
             patched[46] = 0;
             patched[47] = 1;
             patched[48] = patched[49] = 0;
-            data = patched.data();
+            return patched.data();
         }
     }
+    return data;
+}
+
+// Image bytes to the pixels of a texture.
+HRESULT DecodeTexturePixels(const void* data, uint32_t size, const TextureCreateParamsStruct_TYP& p, bool bottomUp,
+                            bool limitPalette, d3dx8::DecodedImage& decoded)
+{
+    std::vector<uint8_t> patched;
+    data = PaletteLimited(data, size, limitPalette, patched);
+    return DecodeImagePixels(data, size, p.width, p.height, p.colorKey, bottomUp, decoded);
+}
+
+// Image bytes of the given content to a texture (tied to the record when given); alternatives
+// are added by the caller. The pixels of a prepared decoding of the same content and parameters
+// stand in for decoding them here; without them the picture is decoded straight into the texture.
+HRESULT DecodeTexture(AllGlobals_* engine, const void* data, uint32_t size, const ContentKey& content,
+                      const TextureCreateParamsStruct_TYP& p, bool bottomUp, LoadRecord* record, Texture_** texture,
+                      bool limitPalette, PreparedTexture* prepared)
+{
+    *texture = nullptr;
+    IDirect3DDevice8* device = FirstDevice(engine);
+    if (!device)
+        return E_FAIL;
     D3DXIMAGE_INFO info;
     PALETTEENTRY palette[256];
     IDirect3DTexture8* created = nullptr;
-    const HRESULT hr = DecodeImageToTexture(device, data, size, p.width, p.height, p.mipLevels, 0,
-                                            static_cast<D3DFORMAT>(p.format), D3DPOOL_MANAGED, p.filter, p.mipFilter,
-                                            p.colorKey, &info, palette, &created, bottomUp);
+    d3dx8::DecodedImage pixels;
+    HRESULT hr = E_FAIL;
+    if (prepared && prepared->Take(content, p, bottomUp, limitPalette, &hr, &pixels)) {
+        if (FAILED(hr))
+            return hr;
+        hr = d3dx8::CreateTextureFromDecodedImage(device, pixels, p.width, p.height, p.mipLevels, 0,
+                                                  static_cast<D3DFORMAT>(p.format), D3DPOOL_MANAGED, p.filter,
+                                                  p.mipFilter, 0, &info, palette, &created);
+    } else {
+        std::vector<uint8_t> patched;
+        data = PaletteLimited(data, size, limitPalette, patched);
+        hr = DecodeImageToTexture(device, data, size, p.width, p.height, p.mipLevels, 0,
+                                  static_cast<D3DFORMAT>(p.format), D3DPOOL_MANAGED, p.filter, p.mipFilter,
+                                  p.colorKey, &info, palette, &created, bottomUp);
+    }
     if (FAILED(hr))
         return hr;
     *texture = new (std::nothrow) Texture_(record, device, created, &info);
@@ -74,12 +104,12 @@ HRESULT DecodeTexture(AllGlobals_* engine, const void* data, uint32_t size, cons
 // bytes that do not decode so that the same bytes under the name are not decoded again.
 HRESULT DecodeRemembered(AllGlobals_* engine, const char* upperName, const ContentKey& content, const void* data,
                          uint32_t size, const TextureCreateParamsStruct_TYP& p, bool bottomUp, LoadRecord* record,
-                         Texture_** texture, bool limitPalette = false)
+                         Texture_** texture, bool limitPalette = false, PreparedTexture* prepared = nullptr)
 {
     *texture = nullptr;
     if (engine->m_loaders.MadeNothing(upperName, content))
         return E_FAIL;
-    const HRESULT hr = DecodeTexture(engine, data, size, p, bottomUp, record, texture, limitPalette);
+    const HRESULT hr = DecodeTexture(engine, data, size, content, p, bottomUp, record, texture, limitPalette, prepared);
     // Only the bytes are at fault: not a missing device, memory or video memory.
     if ((hr == E_FAIL || hr == D3DXERR_INVALIDDATA) && FirstDevice(engine)) {
         engine->m_loaders.RememberMadeNothing(upperName, content);
@@ -106,7 +136,8 @@ void AddAlternatives(AllGlobals_* engine, const char* name, Texture_* texture, L
 }
 
 HRESULT CreateFromBytes(const void* data, uint32_t size, const TextureCreateParamsStruct_TYP* params,
-                        Texture_** texture, const char* cacheName, bool bottomUp, bool withoutAlternatives)
+                        Texture_** texture, const char* cacheName, bool bottomUp, bool withoutAlternatives,
+                        PreparedTexture* prepared = nullptr)
 {
     if (!data || !texture)
         return E_INVALIDARG;
@@ -115,9 +146,9 @@ HRESULT CreateFromBytes(const void* data, uint32_t size, const TextureCreatePara
     if (!engine)
         return E_FAIL;
     const TextureCreateParamsStruct_TYP p = params ? *params : DefaultTextureCreateParams();
-    const ContentKey content = ContentKeyOf(data, size);
+    const ContentKey content = prepared ? prepared->ContentOf(data, size) : ContentKeyOf(data, size);
     if (!cacheName)
-        return DecodeRemembered(engine, "", content, data, size, p, bottomUp, nullptr, texture);
+        return DecodeRemembered(engine, "", content, data, size, p, bottomUp, nullptr, texture, false, prepared);
 
     const std::unique_ptr<char[]> upper(UpperCaseCopy(cacheName));
     LoadRecord* record = nullptr;
@@ -140,7 +171,8 @@ HRESULT CreateFromBytes(const void* data, uint32_t size, const TextureCreatePara
     record->content = content;
     record->source = CurrentLoadSource();
     const HRESULT hr =
-        DecodeRemembered(engine, upper.get(), content, record->data, record->size, p, bottomUp, record, texture);
+        DecodeRemembered(engine, upper.get(), content, record->data, record->size, p, bottomUp, record, texture, false,
+                         prepared);
     if (FAILED(hr)) {
         engine->m_loaders.Unload(record);
         return hr;
@@ -305,8 +337,35 @@ bool Texture_::HasTransparentPixels()
     return transparent;
 }
 
+void PreparedTexture::Prepare(const void* data, uint32_t size, bool limitPalette)
+{
+    m_data = data;
+    m_content = ContentKeyOf(data, size);
+    m_params = DefaultTextureCreateParams();
+    m_limitPalette = limitPalette;
+    m_prepared = data != nullptr;
+    m_result = m_prepared ? DecodeTexturePixels(data, size, m_params, false, limitPalette, m_pixels) : E_FAIL;
+}
+
+ContentKey PreparedTexture::ContentOf(const void* data, uint32_t size) const
+{
+    return m_data && data == m_data && size == m_content.size ? m_content : ContentKeyOf(data, size);
+}
+
+bool PreparedTexture::Take(const ContentKey& content, const TextureCreateParamsStruct_TYP& p, bool bottomUp,
+                           bool limitPalette, HRESULT* result, d3dx8::DecodedImage* pixels)
+{
+    if (!m_prepared || bottomUp || limitPalette != m_limitPalette || content != m_content ||
+        std::memcmp(&p, &m_params, sizeof p) != 0)
+        return false;
+    m_prepared = false;
+    *result = m_result;
+    *pixels = std::move(m_pixels);
+    return true;
+}
+
 HRESULT LoadTextureEx(const char* name, const TextureCreateParamsStruct_TYP* params, Texture_** texture,
-                      bool withoutAlternatives)
+                      bool withoutAlternatives, PreparedTexture* prepared)
 {
     AllGlobals_* engine = GetStartedEngine();
     if (!engine)
@@ -331,9 +390,10 @@ HRESULT LoadTextureEx(const char* name, const TextureCreateParamsStruct_TYP* par
     const TextureCreateParamsStruct_TYP p = params ? *params : DefaultTextureCreateParams();
     HRESULT hr = E_FAIL;
     if (record->data) {
-        record->content = ContentKeyOf(record->data, record->size);
+        record->content = prepared ? prepared->ContentOf(record->data, record->size)
+                                   : ContentKeyOf(record->data, record->size);
         hr = DecodeRemembered(engine, upper.get(), record->content, record->data, record->size, p, false, record,
-                              texture, true);
+                              texture, true, prepared);
     }
     if (FAILED(hr)) {
         engine->m_loaders.Unload(record);
@@ -357,6 +417,12 @@ HRESULT CreateTextureFromMemory(const void* data, uint32_t size, const TextureCr
                                 Texture_** texture, const char* cacheName)
 {
     return CreateFromBytes(data, size, params, texture, cacheName, false, false);
+}
+
+HRESULT CreateTextureFromMemoryPrepared(const void* data, uint32_t size, const TextureCreateParamsStruct_TYP* params,
+                                        Texture_** texture, const char* cacheName, PreparedTexture* prepared)
+{
+    return CreateFromBytes(data, size, params, texture, cacheName, false, false, prepared);
 }
 
 HRESULT CreateTextureFromImageMemory(const void* data, uint32_t size, const TextureCreateParamsStruct_TYP* params,

@@ -4,6 +4,8 @@
 
 #include "d3d8/D3D8.h"
 #include "d3dx8/D3DX8Types.h"
+#include "d3dx8/ImageDecoder.h"
+#include "engine/core/AllLoaders_.h"
 #include "engine/core/LoadedPart_.h"
 #include "engine/core/TextureFunctions.h"
 #include "engine/render/DeviceSpecificDataHandler_.h"
@@ -80,11 +82,46 @@ HRESULT DecodeImageToTexture(IDirect3DDevice8* device, const void* data, uint32_
                              UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
                              DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* info, PALETTEENTRY* palette,
                              IDirect3DTexture8** texture, bool bottomUp);
+// The first part of DecodeImageToTexture, which needs no device: the picture's pixels as the
+// texture loader takes them (width and height 0: the picture's own size).
+HRESULT DecodeImagePixels(const void* data, uint32_t size, UINT width, UINT height, D3DCOLOR colorKey, bool bottomUp,
+                          d3dx8::DecodedImage& decoded);
 // The bump map of a texture in the bump format (V8U8, L6V5U5 or X8L8V8U8), made once per source.
 HRESULT CreateBumpTexture(Texture_* source, Texture_** bump, D3DFORMAT format);
-// Loads a texture by name; the internal form can leave out the alternatives.
+// A picture decoded ahead of its texture, on any thread while the engine runs:
+// CreateTextureFromMemoryPrepared and LoadTextureEx make the texture from its pixels in place of
+// decoding bytes of the same content with the default parameters. The bytes stay the caller's.
+class PreparedTexture {
+public:
+    // Decodes as CreateTextureFromMemory does (limitPalette false) or as LoadTexture decodes the
+    // bytes a loader hands over (true).
+    void Prepare(const void* data, uint32_t size, bool limitPalette);
+    // The decoding's result; E_FAIL when nothing was prepared.
+    HRESULT Result() const { return m_prepared ? m_result : E_FAIL; }
+    // The fingerprint of the bytes: the one made while preparing when they are the prepared ones.
+    ContentKey ContentOf(const void* data, uint32_t size) const;
+    // Hands over the decoding's result and pixels once, when they were made from the content with
+    // these parameters; false otherwise.
+    bool Take(const ContentKey& content, const TextureCreateParamsStruct_TYP& params, bool bottomUp, bool limitPalette,
+              HRESULT* result, d3dx8::DecodedImage* pixels);
+
+private:
+    const void* m_data = nullptr;
+    ContentKey m_content;
+    TextureCreateParamsStruct_TYP m_params{};
+    bool m_limitPalette = false;
+    bool m_prepared = false;
+    HRESULT m_result = E_FAIL;
+    d3dx8::DecodedImage m_pixels;
+};
+
+// Loads a texture by name; the internal form can leave out the alternatives and take a prepared
+// decoding of the bytes a loader hands over.
 HRESULT LoadTextureEx(const char* name, const TextureCreateParamsStruct_TYP* params, Texture_** texture,
-                      bool withoutAlternatives);
+                      bool withoutAlternatives, PreparedTexture* prepared = nullptr);
+// CreateTextureFromMemory with a prepared decoding of the bytes (may be null).
+HRESULT CreateTextureFromMemoryPrepared(const void* data, uint32_t size, const TextureCreateParamsStruct_TYP* params,
+                                        Texture_** texture, const char* cacheName, PreparedTexture* prepared);
 // The parameters when none are given.
 TextureCreateParamsStruct_TYP DefaultTextureCreateParams();
 

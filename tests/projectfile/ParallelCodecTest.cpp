@@ -2,18 +2,24 @@
 // the same compressed bytes, the same decoded bytes, the same records, also for damaged streams.
 #include "ProjectFixture.h"
 
+#include "engine/core/TextureFunctions.h"
 #include "engine/render/DeviceModelData.h"
 #include "engine/render/ModelInterface.h"
 #include "engine/render/Model_.h"
 #include "engine/render/ObjectInterface.h"
 #include "engine/render/TLXMesh_.h"
+#include "engine/render/Texture_.h"
+#include "gdiplus/Gdiplus.h"
 #include "projectfile/Bzip2Blocks.h"
+#include "projectfile/CP3DReadCodec.h"
+#include "projectfile/Jpeg2000.h"
 #include "projectfile/ParallelWork.h"
 #include "projectfile/R3ECodecSettings.h"
 #include "projectfile/R3EObjectEntry.h"
 
 #include <bzlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -308,6 +314,128 @@ TEST_F(ParallelRead, ModelsBuiltOnThreadsAreTheOnesOneThreadBuilds)
         for (size_t o = 0; o < built[0].size(); ++o)
             EXPECT_TRUE(built[0][o] == built[run][o]) << "run " << run << ", object " << o;
     }
+}
+
+// An image record (type 6) of the name and bytes.
+Stream ImageRecord(const std::string& name, const Bytes& image, uint32_t flags)
+{
+    Stream payload = Payload({flags, uint32_t(name.size()) + 1});
+    payload.AppendString(name);
+    AppendBytes(payload, image);
+    return payload;
+}
+
+// What a read made of an image record: the texture's size, flag and pixels, and whether its name
+// finds it.
+struct ReadTexture {
+    UINT width = 0, height = 0;
+    BYTE flag = 0;
+    Bytes pixels;
+    bool foundByName = false;
+    bool operator==(const ReadTexture&) const = default;
+};
+
+ReadTexture TextureRead(Texture_* texture, const std::string& name)
+{
+    ReadTexture out;
+    texture->GetSize(&out.width, &out.height);
+    TextureGetFlag(texture, &out.flag);
+    IDirect3DTexture8* source = texture->GetSourceTexture();
+    D3DLOCKED_RECT locked;
+    EXPECT_EQ(S_OK, source->LockRect(0, &locked, nullptr, D3DLOCK_READONLY));
+    for (UINT y = 0; y < out.height; ++y) {
+        const auto* row = static_cast<const uint8_t*>(locked.pBits) + size_t(y) * locked.Pitch;
+        out.pixels.insert(out.pixels.end(), row, row + out.width * 4);
+    }
+    source->UnlockRect(0);
+    Texture_* named = nullptr;
+    out.foundByName = SUCCEEDED(LoadTexture(name.c_str(), nullptr, &named)) && named == texture;
+    if (named)
+        ReleaseTexture(&named);
+    return out;
+}
+
+// The reader, noting after every record how many pictures were decoded ahead of their textures.
+class WatchedReader : public CP3DReadCodec {
+public:
+    WatchedReader() : CP3DReadCodec(nullptr) {}
+    void OnRecord(uint32_t type, BlobStorageData& payload) override
+    {
+        CP3DReadCodec::OnRecord(type, payload);
+        mostAhead = std::max(mostAhead, PicturesAhead());
+    }
+    void OnTextureRead() override { ++texturesRead; }
+    size_t mostAhead = 0;
+    size_t texturesRead = 0;
+};
+
+TEST_F(ParallelRead, PicturesDecodedOnThreadsBecomeTheTexturesOneThreadMakes)
+{
+    std::vector<uint32_t> gradient;
+    for (uint32_t i = 0; i < 40 * 30; ++i)
+        gradient.push_back(0xFF000000 | (i % 40) * 6 << 16 | (i / 40) * 8 << 8 | (i * 7 & 0xFF));
+    Gdiplus::Bitmap bitmap(40, 30, PixelFormat32bppARGB);
+    for (UINT i = 0; i < gradient.size(); ++i)
+        bitmap.SetPixel(INT(i % 40), INT(i / 40), Gdiplus::Color(gradient[i]));
+    Bytes jpeg2000;
+    ASSERT_TRUE(EncodeJpeg2000(&bitmap, 1.0f, jpeg2000));
+
+    // PNG and JPEG-2000 pictures, a name given twice with other bytes, bytes nothing decodes, the
+    // same picture under two names, and light records between them, which need the textures read
+    // before them; then more pictures than there are threads in a row.
+    std::vector<std::pair<std::string, Bytes>> images = {
+        {"facade.png", PngOf(40, 30, gradient)},
+        {"roof.j2k", jpeg2000},
+        {"FACADE.png", PngOf(2, 1, {0xFFFF0000, 0xFF0000FF})},
+        {"noise.png", Bytes{'n', 'o', 'i', 's', 'e'}},
+        {"ground.png", PngOf(3, 2, {0xFF102030, 0x80405060, 0xFF708090, 0xFFA0B0C0, 0xFFD0E0F0, 0xFF000000})},
+        {"ground copy.png", PngOf(3, 2, {0xFF102030, 0x80405060, 0xFF708090, 0xFFA0B0C0, 0xFFD0E0F0, 0xFF000000})},
+    };
+    for (uint32_t i = 0; i < 14; ++i)
+        images.emplace_back("tile" + std::to_string(i) + ".png", PngOf(8 + i, 5, std::vector<uint32_t>(40 + 5 * i, 0xFF000000 | i * 0x10203)));
+    Stream records;
+    for (size_t i = 0; i < images.size(); ++i) {
+        AddRecord(records, 6, ImageRecord(images[i].first, images[i].second, uint32_t(i % 2)));
+        if (i == 2 || i == 4) {
+            Stream light = Payload({0});
+            AppendMatrix(light, Translation(0, 0, 0));
+            AddRecord(records, 12, light);
+        }
+    }
+    const Bytes file = FileOf({records});
+
+    const R3ECodecSettings saved = GetR3ECodecSettings();
+    const struct {
+        unsigned threads;
+        int starts;
+    } runs[] = {{1, -1}, {4, -1}, {4, 0}, {2, -1}};
+    std::vector<ReadTexture> read[std::size(runs)];
+    for (size_t run = 0; run < std::size(runs); ++run) {
+        SCOPED_TRACE(run);
+        RestartEngine();
+        SetR3ECodecSettings({runs[run].threads, 0});
+        const StartLimit limit(runs[run].starts);
+        WatchedReader codec;
+        ASSERT_EQ(R3E_READ, ReadContainer(file.data(), uint32_t(file.size()), nullptr, nullptr, kAccepted, codec));
+        codec.FinishModels();
+        // Never more pictures ahead of their textures than the limit, whatever the threads do.
+        EXPECT_LE(codec.mostAhead, codec.PicturesAheadLimit());
+        EXPECT_EQ(runs[run].threads == 1 ? 0u : runs[run].threads, codec.PicturesAheadLimit());
+        EXPECT_EQ(codec.Textures().size(), codec.texturesRead);
+        ASSERT_EQ(images.size() - 1, codec.Textures().size());  // the noise made none
+        for (size_t t = 0; t < codec.Textures().size(); ++t)
+            read[run].push_back(TextureRead(codec.Textures()[t], images[t < 3 ? t : t + 1].first));
+    }
+    SetR3ECodecSettings(saved);
+    EXPECT_EQ((ReadTexture{40, 30, 0, read[0][0].pixels, false}), read[0][0]);  // the later FACADE took the name
+    EXPECT_EQ(30u, read[0][1].height);
+    EXPECT_TRUE(read[0][1].foundByName);
+    EXPECT_EQ(1, read[0][1].flag);
+    EXPECT_TRUE(read[0][2].foundByName);
+    EXPECT_EQ(2u, read[0][2].width);
+    for (size_t run = 1; run < std::size(runs); ++run)
+        for (size_t t = 0; t < read[0].size(); ++t)
+            EXPECT_TRUE(read[0][t] == read[run][t]) << "run " << run << ", texture " << t;
 }
 
 }  // namespace
