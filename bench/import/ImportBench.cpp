@@ -40,6 +40,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -130,6 +131,11 @@ bool LoadTheirs(Assimp::Importer& importer, const std::string& path, bool withPi
 
 int main(int argc, char* argv[])
 {
+    // Both sides share one allocator. With glibc's sliding thresholds one side's large blocks
+    // decide how often the other's freed memory goes back to the system and is faulted in again
+    // on its next import; fixed thresholds keep each side's time its own.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
     if (argc == 3 && std::strcmp(argv[1], "generate") == 0) {
         const std::string folder = argv[2];
         if (!benchmodels::WriteFile(folder + "/grid518k.3ds", benchmodels::Grid3DS(720, 360, 16, {180, 180, 170})) ||
