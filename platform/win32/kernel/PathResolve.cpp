@@ -251,6 +251,13 @@ bool keptFolder(const std::vector<std::string>& parts, size_t count, std::string
     return true;
 }
 
+// The ways found under a PathLookupScope of this thread: the folder on disk and its stat.
+struct ScopeWays {
+    int depth = 0;
+    std::unordered_map<std::string, std::pair<std::string, struct stat>> folders;
+};
+thread_local ScopeWays t_scope;
+
 void keepFolder(const std::vector<std::string>& parts, size_t count, FolderChain chain)
 {
     std::lock_guard<std::mutex> lock(g_listingsLock);
@@ -260,6 +267,14 @@ void keepFolder(const std::vector<std::string>& parts, size_t count, FolderChain
 }
 
 }  // namespace
+
+PathLookupScope::PathLookupScope() { ++t_scope.depth; }
+
+PathLookupScope::~PathLookupScope()
+{
+    if (--t_scope.depth == 0)
+        t_scope.folders.clear();
+}
 
 void SetFolderSettleTime(int64_t nanoseconds)
 {
@@ -292,16 +307,30 @@ ResolvedPath resolveUtf8(std::string_view windowsPath)
         return r;
     }
     r.host = join(parts, parts.size());
-    if (exists(r.host)) {
-        r.exists = r.parentExists = true;
-        return r;
-    }
     // Walk from the root; keep the on-disk spelling of every component found. The folders on the
-    // way may have been walked before.
+    // way may have been walked before: under a PathLookupScope the way found stands, and the last
+    // component's own look-up below tries it as written first.
     const size_t folders = parts.empty() ? 0 : parts.size() - 1;
     std::string kept;
     struct stat folderStat;
-    const bool walked = folders > 0 && keptFolder(parts, folders, kept, folderStat);
+    bool walked = false;
+    if (folders > 0 && t_scope.depth > 0) {
+        const auto way = t_scope.folders.find(join(parts, folders));
+        if (way != t_scope.folders.end()) {
+            kept = way->second.first;
+            folderStat = way->second.second;
+            walked = true;
+        }
+    }
+    if (!walked && exists(r.host)) {
+        r.exists = r.parentExists = true;
+        return r;
+    }
+    if (!walked && folders > 0 && keptFolder(parts, folders, kept, folderStat)) {
+        walked = true;
+        if (t_scope.depth > 0)
+            t_scope.folders[join(parts, folders)] = {kept, folderStat};
+    }
     if (!walked && stat("/", &folderStat) != 0) {
         r.error = ERROR_PATH_NOT_FOUND;
         return r;
@@ -346,6 +375,8 @@ ResolvedPath resolveUtf8(std::string_view windowsPath)
         }
         folder = candidate;
         folderStat = st;
+        if (i + 1 == folders && t_scope.depth > 0)
+            t_scope.folders[join(parts, folders)] = {folder, st};
         if (!last && keepable) {
             keepable = settled(st);
             if (keepable) {

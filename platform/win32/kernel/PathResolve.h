@@ -41,6 +41,17 @@ ResolvedPath ResolvePath(std::string_view windowsPath);
 // The same for a wide (UTF-32 here) path, for layers that open files by wide names.
 ResolvedPath ResolveWidePath(std::wstring_view windowsPath);
 
+// While one lives on a thread, the ways to folders found on that thread are taken again as found,
+// without looking at the folders on the way: the file system is taken to stand still for the work
+// the scope spans (a model and the pictures it names). Scopes nest; the outermost one forgets.
+class PathLookupScope {
+public:
+    PathLookupScope();
+    ~PathLookupScope();
+    PathLookupScope(const PathLookupScope&) = delete;
+    PathLookupScope& operator=(const PathLookupScope&) = delete;
+};
+
 // How long a folder must have stood unchanged (its modification and change times) before what was
 // read of it is kept: 3 seconds, more than any file system's timestamp granularity. Forgets what
 // was kept. Tests shorten it to see kept look-ups on folders they have just made.

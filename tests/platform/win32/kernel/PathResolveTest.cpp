@@ -51,6 +51,20 @@ TEST_F(MixedCaseTree, ResolvesEachComponentWithoutCase)
         EXPECT_TRUE(r.exists) << c.asked;
         EXPECT_EQ(r.host, dir.host(c.expected)) << c.asked;
     }
+    // Under a scope the ways found to the folders are taken again: the same files are found.
+    {
+        korvelin::PathLookupScope scope;
+        for (int round = 0; round < 2; ++round)
+            for (const Case& c : cases) {
+                korvelin::ResolvedPath r = korvelin::ResolvePath(dir.win(c.asked));
+                EXPECT_TRUE(r.exists) << c.asked;
+                EXPECT_EQ(r.host, dir.host(c.expected)) << c.asked;
+            }
+        korvelin::ResolvedPath missing = korvelin::ResolvePath(dir.win("PROJEKT\\TEXTUREN\\NEU.JPG"));
+        EXPECT_FALSE(missing.exists);
+        EXPECT_TRUE(missing.parentExists);
+        EXPECT_EQ(missing.host, dir.host("Projekt/Texturen/NEU.JPG"));
+    }
     // Wide paths, as the image layer passes them.
     korvelin::ResolvedPath w = korvelin::ResolveWidePath(korvelin::AnsiToWide(dir.win("projekt\\texturen\\HOLZ.JPG")));
     EXPECT_EQ(w.host, dir.host("Projekt/Texturen/Holz.JPG"));
@@ -143,6 +157,17 @@ TEST_F(MixedCaseTree, KeptWaysToFoldersFollowChangesOfEveryFolderOnTheWay)
     dir.write("PROJEKT/TEXTUREN/holz.jpg", "top");
     EXPECT_EQ(korvelin::ResolvePath(asked).host, dir.host("PROJEKT/TEXTUREN/holz.jpg"));
     std::filesystem::remove_all(dir.host("PROJEKT"));
+
+    // Within a scope the way found stands; once it ends, the change shows.
+    {
+        korvelin::PathLookupScope scope;
+        EXPECT_EQ(korvelin::ResolvePath(asked).host, dir.host("Projekt/Texturen/Holz.JPG"));
+        WaitForTheFileClockToPass(dir, dir.host("Projekt"));
+        dir.write("Projekt/TEXTUREN/Holz.JPG", "other wood");
+        EXPECT_EQ(korvelin::ResolvePath(asked).host, dir.host("Projekt/Texturen/Holz.JPG"));
+    }
+    EXPECT_EQ(korvelin::ResolvePath(asked).host, dir.host("Projekt/TEXTUREN/Holz.JPG"));
+    std::filesystem::remove_all(dir.host("Projekt/TEXTUREN"));
 
     // A folder on the way renamed.
     WaitForTheFileClockToPass(dir, dir.host("Projekt/Texturen"));
