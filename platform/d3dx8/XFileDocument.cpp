@@ -48,6 +48,8 @@ bool XValueCursor::nextValue(XToken& token)
 {
     while (!ended_) {
         if (binary_) {
+            if (binaryTokens_.nextInList(token))
+                return true;
             token = binaryTokens_.next();
         } else {
             text_.skipSeparators();

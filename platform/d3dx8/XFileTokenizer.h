@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace d3dx8 {
@@ -67,6 +68,34 @@ public:
     XBinaryTokenizer(const uint8_t* data, size_t size, bool doubles)
         : data_(data), size_(size), doubles_(doubles) {}
     XToken next() { return read(false); }
+    // The next value of a value list under way, as next() gives it; false outside a list (or at
+    // its damaged end, which next() reports).
+    bool nextInList(XToken& token)
+    {
+        const size_t width = integersLeft_ > 0 || !doubles_ ? 4 : 8;
+        if ((integersLeft_ == 0 && floatsLeft_ == 0) || size_ - pos_ < width)
+            return false;
+        const uint8_t* p = data_ + pos_;
+        pos_ += width;
+        if (integersLeft_ > 0) {
+            --integersLeft_;
+            token.kind = XToken::Kind::Integer;
+            token.number = static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24);
+            return true;
+        }
+        --floatsLeft_;
+        token.kind = XToken::Kind::Float;
+        if (doubles_) {
+            double value;
+            std::memcpy(&value, p, 8);  // stored little-endian, as is this machine
+            token.number = value;
+        } else {
+            float value;
+            std::memcpy(&value, p, 4);
+            token.number = value;
+        }
+        return true;
+    }
     // A value list is one token here, its values unread: for a pass over the structure.
     XToken skim() { return read(true); }
     size_t position() const { return pos_; }
