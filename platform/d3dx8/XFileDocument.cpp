@@ -53,6 +53,8 @@ bool XValueCursor::nextValue(XToken& token)
             token = binaryTokens_.next();
         } else {
             text_.skipSeparators();
+            if (text_.nextPlainNumber(token))
+                return true;
             token = text_.next();
         }
         switch (token.kind) {

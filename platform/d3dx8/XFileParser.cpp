@@ -90,6 +90,8 @@ private:
         object.bodyBegin = tokens_.position();
         for (;;) {
             tokens_.skipSeparators();
+            if (tokens_.skimPlainNumber(token))
+                continue;
             token = tokens_.skim();
             switch (token.kind) {
             case XToken::Kind::CloseBrace:

@@ -144,6 +144,33 @@ bool parseNumber(std::string_view word, double& value, bool& isFloat)
 }  // namespace
 
 template <bool ReadNumbers>
+bool XTextTokenizer::plainNumber(XToken& token)
+{
+    if (pos_ >= size_)
+        return false;
+    const uint8_t c = data_[pos_];
+    if (!(isDigit(static_cast<char>(c)) || c == '-' || c == '.'))
+        return false;
+    bool isFloat = false, exact = false;
+    double value = 0.0;
+    const uint8_t* stop = scanDecimal<ReadNumbers>(data_ + pos_, data_ + size_, isFloat, exact, value);
+    if (!stop || !(stop == data_ + size_ || isDelimiter(*stop)))
+        return false;
+    const size_t start = pos_;
+    pos_ = static_cast<size_t>(stop - data_);
+    token.kind = isFloat ? XToken::Kind::Float : XToken::Kind::Integer;
+    token.number = 0.0;
+    if (ReadNumbers) {
+        if (exact)
+            token.number = value;
+        else
+            parseNumber(std::string_view(reinterpret_cast<const char*>(data_ + start), pos_ - start), token.number,
+                        isFloat);
+    }
+    return true;
+}
+
+template <bool ReadNumbers>
 XToken XTextTokenizer::read()
 {
     XToken token;
@@ -202,25 +229,10 @@ XToken XTextTokenizer::read()
     default:
         break;
     }
+    // Most words are plain decimals: read in one pass where they end at a delimiter.
+    if (plainNumber<ReadNumbers>(token))
+        return token;
     const size_t start = pos_;
-    if (isDigit(static_cast<char>(c)) || c == '-' || c == '.') {
-        // Most words are plain decimals: read in one pass where they end at a delimiter.
-        bool isFloat = false, exact = false;
-        double value = 0.0;
-        const uint8_t* stop = scanDecimal<ReadNumbers>(data_ + pos_, data_ + size_, isFloat, exact, value);
-        if (stop && (stop == data_ + size_ || isDelimiter(*stop))) {
-            pos_ = static_cast<size_t>(stop - data_);
-            token.kind = isFloat ? XToken::Kind::Float : XToken::Kind::Integer;
-            if (ReadNumbers) {
-                if (exact)
-                    token.number = value;
-                else
-                    parseNumber(std::string_view(reinterpret_cast<const char*>(data_ + start), pos_ - start),
-                                token.number, isFloat);
-            }
-            return token;
-        }
-    }
     while (pos_ < size_ && !isDelimiter(data_[pos_]))
         ++pos_;
     const std::string_view word(reinterpret_cast<const char*>(data_ + start), pos_ - start);
@@ -237,6 +249,8 @@ XToken XTextTokenizer::read()
 
 template XToken XTextTokenizer::read<true>();
 template XToken XTextTokenizer::read<false>();
+template bool XTextTokenizer::plainNumber<true>(XToken&);
+template bool XTextTokenizer::plainNumber<false>(XToken&);
 
 bool XBinaryTokenizer::readU16(uint16_t& out)
 {

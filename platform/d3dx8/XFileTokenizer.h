@@ -42,6 +42,10 @@ public:
     XToken skim() { return read<false>(); }
     size_t position() const { return pos_; }
     void seek(size_t position) { pos_ = position < size_ ? position : size_; }
+    // When the next token is a plain decimal ("-12.5e3") that ends at a delimiter, the token as
+    // next() or skim() gives it; false, at the same position, for any other.
+    bool nextPlainNumber(XToken& token) { return plainNumber<true>(token); }
+    bool skimPlainNumber(XToken& token) { return plainNumber<false>(token); }
     // Passes over white space and separators, for a reader to which they mean nothing.
     void skipSeparators()
     {
@@ -56,6 +60,8 @@ public:
 private:
     template <bool ReadNumbers>
     XToken read();
+    template <bool ReadNumbers>
+    bool plainNumber(XToken& token);
 
     const uint8_t* data_;
     size_t size_;
@@ -99,6 +105,7 @@ public:
     // A value list is one token here, its values unread: for a pass over the structure.
     XToken skim() { return read(true); }
     size_t position() const { return pos_; }
+    bool skimPlainNumber(XToken&) { return false; }
     void skipSeparators() {}
     void seek(size_t position)
     {
