@@ -5,6 +5,7 @@
 //   bench_codec [--models N] [--textures N] [--rounds R] [--threads T] [--only load|write]
 //
 // --only measures one side (the other one's figures are left out), for profiles of it.
+#include "bench/common/ModelDigest.h"
 #include "projectfile/CP3DWriteCodec.h"
 #include "projectfile/R3ECodecSettings.h"
 #include "projectfile/ReadR3E.h"
@@ -302,13 +303,7 @@ struct Loaded {
     bool operator==(const Loaded&) const = default;
 };
 
-uint64_t Digest(uint64_t hash, const void* data, size_t size)
-{
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < size; ++i)
-        hash = (hash ^ bytes[i]) * 0x100000001B3ull;
-    return hash;
-}
+using benchdigest::Digest;
 
 // The built geometry of a model as the engine draws it, in object order.
 uint64_t DigestModel(uint64_t hash, Object_* object)
@@ -316,26 +311,7 @@ uint64_t DigestModel(uint64_t hash, Object_* object)
     Model_* model = nullptr;
     if (FAILED(ObjectGetModel(object, &model)) || !model)
         return Digest(hash, "none", 4);
-    for (uint32_t p = 0; p < model->m_partCount; ++p) {
-        const ModelPart& part = model->m_parts[p];
-        const int32_t fields[3] = {part.meshIndex, part.firstFace, part.faceCount};
-        hash = Digest(hash, fields, sizeof fields);
-    }
-    auto* data = static_cast<DeviceSpecificModelData_*>(model->m_primary);
-    for (uint32_t m = 0; data && m < data->m_meshCount; ++m) {
-        ID3DXMesh* mesh = data->m_meshes[m] ? data->m_meshes[m]->m_mesh : nullptr;
-        if (!mesh)
-            continue;
-        BYTE* bytes = nullptr;
-        if (SUCCEEDED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &bytes))) {
-            hash = Digest(hash, bytes, size_t(mesh->GetNumVertices()) * model->m_vertexSize);
-            mesh->UnlockVertexBuffer();
-        }
-        if (SUCCEEDED(mesh->LockIndexBuffer(D3DLOCK_READONLY, &bytes))) {
-            hash = Digest(hash, bytes, size_t(mesh->GetNumFaces()) * 3 * sizeof(uint16_t));
-            mesh->UnlockIndexBuffer();
-        }
-    }
+    hash = benchdigest::DigestModel(hash, model);
     ReleaseModel(&model);
     return hash;
 }

@@ -4,6 +4,9 @@
 //                                            a text DirectX file of 518,400 faces each)
 //   korvelin-importbench [-n runs] <file>... one line per file: median seconds of our import, of
 //                                            the other library's, and their ratio last
+//   korvelin-importbench --digest <file>...    one line per file: a digest of the geometry our
+//                                            import builds (parts, vertices, indices), to compare
+//                                            two builds of the code
 //   korvelin-importbench --first-load [-n runs] <file>...
 //                                            the same with the pictures the file names: ours
 //                                            loads the model with its textures decoded (through
@@ -15,6 +18,7 @@
 // Runs alternate (ours, theirs, ours, ...) so that both sides see the same machine. A small file
 // is loaded several times per run so that a run lasts long enough to be timed.
 #include "bench/common/GeneratedModels.h"
+#include "bench/common/ModelDigest.h"
 #include "bench/import/PictureFiles.h"
 #include "engine/core/AllGlobals_.h"
 #include "engine/core/AllLoaders_.h"
@@ -36,6 +40,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -126,6 +131,11 @@ bool LoadTheirs(Assimp::Importer& importer, const std::string& path, bool withPi
 
 int main(int argc, char* argv[])
 {
+    // Both sides share one allocator. With glibc's sliding thresholds one side's large blocks
+    // decide how often the other's freed memory goes back to the system and is faulted in again
+    // on its next import; fixed thresholds keep each side's time its own.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
     if (argc == 3 && std::strcmp(argv[1], "generate") == 0) {
         const std::string folder = argv[2];
         if (!benchmodels::WriteFile(folder + "/grid518k.3ds", benchmodels::Grid3DS(720, 360, 16, {180, 180, 170})) ||
@@ -138,6 +148,11 @@ int main(int argc, char* argv[])
     int runs = 5;
     int first = 1;
     bool withPictures = false;
+    bool digest = false;
+    if (first < argc && std::strcmp(argv[first], "--digest") == 0) {
+        digest = true;
+        ++first;
+    }
     if (first < argc && std::strcmp(argv[first], "--first-load") == 0) {
         withPictures = true;
         ++first;
@@ -147,7 +162,7 @@ int main(int argc, char* argv[])
         first += 2;
     }
     if (first >= argc) {
-        std::fprintf(stderr, "usage: korvelin-importbench generate <folder> | [--first-load] [-n runs] <file>...\n");
+        std::fprintf(stderr, "usage: korvelin-importbench generate <folder> | --digest <file>... | [--first-load] [-n runs] <file>...\n");
         return 2;
     }
     // The picture layer runs as in the player. Without it every picture would fail to decode, and
@@ -167,7 +182,14 @@ int main(int argc, char* argv[])
     }
     Assimp::Importer importer;
     int status = 0;
-    for (int a = first; a < argc; ++a) {
+    for (int a = first; digest && a < argc; ++a) {
+        Model_* model = nullptr;
+        const HRESULT result = LoadModelEx(argv[a], 0, 1, 1, 1, 0, &model, 0, 0);
+        std::printf("geometry %-32s %08x %016llx\n", BaseName(argv[a]).c_str(), unsigned(result),
+                    static_cast<unsigned long long>(benchdigest::DigestModel(0xCBF29CE484222325ull, model)));
+        ReleaseModel(&model);
+    }
+    for (int a = first; !digest && a < argc; ++a) {
         const std::string path = argv[a];
         // Warm both sides up once (page cache, first-use tables) and find how often a run loads.
         const char* measure = withPictures ? "first load" : "import";

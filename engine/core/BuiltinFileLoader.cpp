@@ -5,8 +5,12 @@
 #include "win32/kernel/FindFile.h"
 #include "win32/kernel/Files.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <string>
@@ -74,34 +78,12 @@ std::vector<std::string> SplitSearchPath(const std::string& S)
     }
 }
 
-int SearchBelow(const std::string& directory, const std::string& prefix, const std::string& name,
-                void** data, uint32_t* size, char** location, int depth)
-{
-    const int answer = ReadFileToBlob(directory.c_str(), prefix.c_str(), name.c_str(), data, size, location);
-    if (answer != kNotFound || depth >= kMaxSubdirectoryDepth)
-        return answer;
+int64_t Nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((directory + prefix + "*.*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE)
-        return kNotFound;
-    int result = kNotFound;
-    do {
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && found.cFileName[0] != '.') {
-            result = SearchBelow(directory, prefix + found.cFileName + "\\", name, data, size,
-                                 location, depth + 1);
-            if (result != kNotFound)
-                break;
-        }
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
-    return result;
-}
-
-}  // namespace
-
-int ReadFileToBlob(const char* directory, const char* prefix, const char* name, void** data,
-                   uint32_t* size, char** location)
+// The file's bytes, unless the loader's memo says that they made nothing under the requested name
+// (then none, and no location); see ReadFileToBlob.
+int ReadFor(BuiltinLoaderPaths* paths, const std::string& requested, const char* directory,
+            const char* prefix, const char* name, void** data, uint32_t* size, char** location)
 {
     const std::string dir = directory ? directory : "";
     const std::string pre = prefix ? prefix : "";
@@ -112,6 +94,23 @@ int ReadFileToBlob(const char* directory, const char* prefix, const char* name, 
     std::unique_ptr<std::FILE, FileCloser> f(fopen(path.c_str(), "rb"));
     if (!f)
         return kNotFound;
+    std::string where = path;
+    if (!dir.empty())
+        where[dir.size() - 1] = '>';
+    struct stat st;
+    FileStamp stamp;
+    const bool stamped = paths && fstat(fileno(f.get()), &st) == 0;
+    if (stamped) {
+        stamp = {uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size), Nanoseconds(st.st_mtim),
+                 Nanoseconds(st.st_ctim)};
+        if (paths->madeNothing.Holds(requested, stamp)) {
+            // Found, without bytes: the registry gives back nothing of a record without data.
+            *location = nullptr;
+            *data = nullptr;
+            *size = 0;
+            return 0;
+        }
+    }
     if (std::fseek(f.get(), 0, SEEK_END) != 0)
         return kUnreadable;
     const long length = std::ftell(f.get());
@@ -121,20 +120,99 @@ int ReadFileToBlob(const char* directory, const char* prefix, const char* name, 
     std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[length]);
     if (!bytes || std::fread(bytes.get(), static_cast<size_t>(length), 1, f.get()) != 1)
         return kUnreadable;
-
-    std::string where = path;
-    if (!dir.empty())
-        where[dir.size() - 1] = '>';
+    if (stamped) {
+        timespec now = {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        paths->madeNothing.NoteRead(requested, stamp, Nanoseconds(now));
+    }
     *location = NewCopy(where);
     *data = bytes.release();
     *size = static_cast<uint32_t>(length);
     return 0;
 }
 
+int SearchBelow(BuiltinLoaderPaths* paths, const std::string& requested, const std::string& directory,
+                const std::string& prefix, const std::string& name, void** data, uint32_t* size, char** location,
+                int depth)
+{
+    const int answer =
+        ReadFor(paths, requested, directory.c_str(), prefix.c_str(), name.c_str(), data, size, location);
+    if (answer != kNotFound || depth >= kMaxSubdirectoryDepth)
+        return answer;
+
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((directory + prefix + "*.*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return kNotFound;
+    int result = kNotFound;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && found.cFileName[0] != '.') {
+            result = SearchBelow(paths, requested, directory, prefix + found.cFileName + "\\", name, data,
+                                 size, location, depth + 1);
+            if (result != kNotFound)
+                break;
+        }
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    return result;
+}
+
+}  // namespace
+
+void FilesThatMadeNothing::SetSettleTime(int64_t nanoseconds)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_settled = nanoseconds;
+}
+
+void FilesThatMadeNothing::NoteRead(const std::string& name, const FileStamp& stamp, int64_t now)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (now - std::max(stamp.modified, stamp.changed) >= m_settled) {
+        // A bound on what is kept: past it everything is forgotten at once, which costs only reads.
+        if (m_lastRead.size() >= 1024)
+            m_lastRead.clear();
+        m_lastRead[name] = stamp;
+    } else {
+        m_lastRead.erase(name);
+    }
+}
+
+void FilesThatMadeNothing::Remember(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    const auto read = m_lastRead.find(name);
+    if (read == m_lastRead.end())
+        return;
+    if (m_madeNothing.size() >= 1024)
+        m_madeNothing.clear();
+    m_madeNothing.insert({name, read->second});
+}
+
+bool FilesThatMadeNothing::Holds(const std::string& name, const FileStamp& stamp) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_madeNothing.count({name, stamp}) != 0;
+}
+
+void BuiltinFileMadeNothing(const LoadRecord* record)
+{
+    if (!record || !record->name || !record->loader || record->loader->m_callbacks.load != BuiltinFileLoad)
+        return;
+    if (auto* paths = static_cast<BuiltinLoaderPaths*>(record->loader->m_callbacks.context))
+        paths->madeNothing.Remember(record->name);
+}
+
+int ReadFileToBlob(const char* directory, const char* prefix, const char* name, void** data,
+                   uint32_t* size, char** location)
+{
+    return ReadFor(nullptr, {}, directory, prefix, name, data, size, location);
+}
+
 int SearchSubdirectories(const char* directory, const char* prefix, const char* name, void** data,
                          uint32_t* size, char** location)
 {
-    return SearchBelow(directory ? directory : "", prefix ? prefix : "", name ? name : "", data,
+    return SearchBelow(nullptr, {}, directory ? directory : "", prefix ? prefix : "", name ? name : "", data,
                        size, location, 0);
 }
 
@@ -145,7 +223,7 @@ int BuiltinFileLoad(const LoadRequest* request, void** data, uint32_t* size, cha
         return kNotFound;
     *location = nullptr;
     *word = nullptr;
-    const BuiltinLoaderPaths* paths = static_cast<const BuiltinLoaderPaths*>(request->context);
+    BuiltinLoaderPaths* paths = static_cast<BuiltinLoaderPaths*>(request->context);
 
     const std::string N = UpperCase(name);
     std::string R = N;
@@ -158,7 +236,7 @@ int BuiltinFileLoad(const LoadRequest* request, void** data, uint32_t* size, cha
         const size_t first = R.find_first_not_of('\\');
         R.erase(0, first == std::string::npos ? R.size() : first);
         if (IsSearchPathEntry(S, P)) {
-            const int answer = ReadFileToBlob(WithBackslash(P).c_str(), "", R.c_str(), data, size, location);
+            const int answer = ReadFor(paths, N, WithBackslash(P).c_str(), "", R.c_str(), data, size, location);
             if (answer != kNotFound)
                 return answer;
         }
@@ -166,7 +244,7 @@ int BuiltinFileLoad(const LoadRequest* request, void** data, uint32_t* size, cha
 
     const std::vector<std::string> entries = SplitSearchPath(S);
     for (const std::string& D : entries) {
-        const int answer = ReadFileToBlob(D.c_str(), "", R.c_str(), data, size, location);
+        const int answer = ReadFor(paths, N, D.c_str(), "", R.c_str(), data, size, location);
         if (answer != kNotFound)
             return answer;
     }
@@ -178,14 +256,14 @@ int BuiltinFileLoad(const LoadRequest* request, void** data, uint32_t* size, cha
         R.erase(0, lastSlash + 1);
     if (paths && paths->modelDir) {
         const std::string M = WithBackslash(paths->modelDir);
-        const int answer = ReadFileToBlob(M.c_str(), "", R.c_str(), data, size, location);
+        const int answer = ReadFor(paths, N, M.c_str(), "", R.c_str(), data, size, location);
         if (answer != kNotFound)
             return answer;
     }
 
     if (paths && (paths->flags & 0xFF) != 0) {
         for (const std::string& D : entries) {
-            const int answer = SearchSubdirectories(D.c_str(), "", R.c_str(), data, size, location);
+            const int answer = SearchBelow(paths, N, D, "", R, data, size, location, 0);
             if (answer != kNotFound)
                 return answer;
         }
@@ -194,7 +272,7 @@ int BuiltinFileLoad(const LoadRequest* request, void** data, uint32_t* size, cha
     std::string direct = N;
     if (k != std::string::npos)
         direct[k] = '\\';
-    return ReadFileToBlob("", "", direct.c_str(), data, size, location);
+    return ReadFor(paths, N, "", "", direct.c_str(), data, size, location);
 }
 
 void BuiltinFileFree(void*, void* data, char* location, void*, LoadedPart_*)

@@ -6,6 +6,45 @@
 #include "win32/kernel/Types.h"
 
 #include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+
+// What a file holds as far as its metadata tells: the same file with the same size and times
+// holds the same bytes.
+struct FileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t modified = 0;  // nanoseconds since the epoch
+    int64_t changed = 0;
+    auto operator<=>(const FileStamp&) const = default;
+};
+
+// Files whose bytes made nothing under a name (a picture that does not decode): the loader hands
+// out no bytes for them while they stay as they were, so that they are not read again. Only files
+// that had not changed for a few seconds when read are remembered: a second change within a time
+// stamp's granularity would not show in their times.
+class FilesThatMadeNothing {
+public:
+    static constexpr int64_t kSettledNanoseconds = 3'000'000'000;
+
+    // How long a file must have stood unchanged to be remembered; tests shorten it.
+    void SetSettleTime(int64_t nanoseconds);
+    // The loader read the file under the (upper-cased) name at `now`.
+    void NoteRead(const std::string& name, const FileStamp& stamp, int64_t now);
+    // The bytes last read under the name made nothing.
+    void Remember(const std::string& name);
+    bool Holds(const std::string& name, const FileStamp& stamp) const;
+
+private:
+    mutable std::mutex m_lock;
+    int64_t m_settled = kSettledNanoseconds;
+    std::map<std::string, FileStamp> m_lastRead;
+    std::set<std::pair<std::string, FileStamp>> m_madeNothing;
+};
 
 // The context of the built-in loader of one resource type: its two path fields and the flags word
 // (low byte non-zero: search subdirectories too).
@@ -13,10 +52,15 @@ struct BuiltinLoaderPaths {
     char* searchPath = nullptr;
     char* modelDir = nullptr;
     uint32_t flags = 0;
+    FilesThatMadeNothing madeNothing;
 };
 
 int BuiltinFileLoad(const LoadRequest* request, void** data, uint32_t* size, char** location, void** word);
 void BuiltinFileFree(void* context, void* data, char* location, void* word, LoadedPart_* part);
+
+// The bytes of the record, read by a built-in loader, made nothing: its file is not read again
+// under the record's name while it stays as it is. Records of other loaders are left alone.
+void BuiltinFileMadeNothing(const LoadRecord* record);
 
 // Reads directory + prefix + name (or the name alone when it already starts with the directory
 // and no prefix is given). 0 with the bytes and a new location in which the directory's closing

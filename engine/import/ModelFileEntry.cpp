@@ -13,6 +13,7 @@
 #include "engine/import/ModelLoadError.h"
 #include "libs/scenegraph/ParserResult.h"
 #include "win32/kernel/Files.h"
+#include "win32/kernel/PathResolve.h"
 
 #include <algorithm>
 #include <cmath>
@@ -223,6 +224,8 @@ HRESULT LoadModelEx(const char* name, BYTE useCache, BYTE allow3DS, BYTE allowVR
         return E_FAIL;
     const LoadOptions options = {useCache, allow3DS, allowVRML, allowExtraFormat, noSplit};
     ModelDirectoryScope directory(name);
+    // The model's file and the pictures beside it are looked up on one walk to their folder.
+    korvelin::PathLookupScope lookups;
 
     LoadRecord* record = nullptr;
     const int loaded = engine->m_loaders.LoadResource(LOADER_TYPE_MODEL, name, useCache != 0, &record);

@@ -1,6 +1,7 @@
 #include "engine/render/Texture_.h"
 
 #include "engine/core/AllGlobals_.h"
+#include "engine/core/BuiltinFileLoader.h"
 #include "engine/core/BuiltinLoaderSlot.h"
 #include "engine/core/Device_.h"
 #include "engine/core/EngineTrace.h"
@@ -394,6 +395,9 @@ HRESULT LoadTextureEx(const char* name, const TextureCreateParamsStruct_TYP* par
                                    : ContentKeyOf(record->data, record->size);
         hr = DecodeRemembered(engine, upper.get(), record->content, record->data, record->size, p, false, record,
                               texture, true, prepared);
+        // Bytes that make nothing: their file need not be read again while it stays as it is.
+        if (FAILED(hr) && engine->m_loaders.MadeNothing(upper.get(), record->content))
+            BuiltinFileMadeNothing(record);
     }
     if (FAILED(hr)) {
         engine->m_loaders.Unload(record);

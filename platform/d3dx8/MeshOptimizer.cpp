@@ -84,34 +84,49 @@ std::vector<uint32_t> OrderFacesForVertexCache(const uint32_t* indices, const st
             localOf[v] = kNotSeen;
         vertices = seen.size();
     }
-    // Faces per vertex, as offsets into one list.
-    std::vector<uint32_t> remaining(vertices, 0);
+    // Faces per vertex, as offsets into one list; each vertex's remaining faces come first.
+    struct VertexFaces {
+        uint32_t start = 0;
+        uint32_t remaining = 0;
+    };
+    std::vector<VertexFaces> faceRange(vertices);
     for (uint32_t v : corners)
-        ++remaining[v];
-    std::vector<uint32_t> start(vertices + 1, 0);
-    for (size_t v = 0; v < vertices; ++v)
-        start[v + 1] = start[v] + remaining[v];
-    std::vector<uint32_t> vertexFaces(start[vertices]);
+        ++faceRange[v].remaining;
+    uint32_t total = 0;
+    for (VertexFaces& range : faceRange) {
+        range.start = total;
+        total += range.remaining;
+    }
+    std::vector<uint32_t> vertexFaces(total);
     {
-        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        std::vector<uint32_t> fill(vertices);
+        for (size_t v = 0; v < vertices; ++v)
+            fill[v] = faceRange[v].start;
         for (uint32_t i = 0; i < count; ++i)
             for (int k = 0; k < 3; ++k) {
                 const uint32_t v = corners[i * 3 + k];
                 vertexFaces[fill[v]++] = i;
             }
     }
+    // A face's corners and the step at which it was last weighed, side by side: a face next to
+    // several cached vertices is weighed once a step, at its first place in the scan, which is
+    // the place that decides among equals. Emitted faces are marked as weighed at no step.
+    constexpr uint32_t kEmitted = 0xFFFFFFFFu;
+    struct Face {
+        uint32_t corner[3];
+        uint32_t weighed;
+    };
+    std::vector<Face> faceData(count);
+    for (size_t i = 0; i < count; ++i)
+        faceData[i] = {{corners[i * 3], corners[i * 3 + 1], corners[i * 3 + 2]}, 0};
     std::vector<int> cachePosition(vertices, -1);
     std::vector<float> score(vertices, 0.0f);
     for (size_t v = 0; v < vertices; ++v)
-        score[v] = scoreOf(-1, remaining[v]);
-    std::vector<uint8_t> emitted(count, 0);
-    // The step at which a face was last weighed: a face next to several cached vertices is weighed
-    // once a step, at its first place in the scan, which is the place that decides among equals.
-    std::vector<uint32_t> weighed(count, 0);
+        score[v] = scoreOf(-1, faceRange[v].remaining);
     uint32_t best = 0;
     float bestScore = -1.0f;
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t* t = &corners[i * 3];
+        const uint32_t* t = faceData[i].corner;
         const float faceScore = score[t[0]] + score[t[1]] + score[t[2]];
         if (faceScore > bestScore) {
             bestScore = faceScore;
@@ -124,9 +139,9 @@ std::vector<uint32_t> OrderFacesForVertexCache(const uint32_t* indices, const st
     uint32_t next[kCacheSize + 3];
     uint32_t scan = 0;  // next face to consider when the cache offers none
     for (size_t emittedCount = 0; emittedCount < count; ++emittedCount) {
-        emitted[best] = 1;
+        faceData[best].weighed = kEmitted;
         order.push_back(faces[best]);
-        const uint32_t* t = &corners[static_cast<size_t>(best) * 3];
+        const uint32_t t[3] = {faceData[best].corner[0], faceData[best].corner[1], faceData[best].corner[2]};
         // Move the face's vertices to the front of the cache.
         size_t nextSize = 3;
         next[0] = t[0];
@@ -138,19 +153,20 @@ std::vector<uint32_t> OrderFacesForVertexCache(const uint32_t* indices, const st
                 next[nextSize++] = v;
         }
         for (int k = 0; k < 3; ++k) {
-            const uint32_t v = t[k];
             // Take this face out of the vertex's list of remaining faces.
-            for (uint32_t j = start[v]; j < start[v] + remaining[v]; ++j)
-                if (vertexFaces[j] == best) {
-                    std::swap(vertexFaces[j], vertexFaces[start[v] + remaining[v] - 1]);
-                    --remaining[v];
+            VertexFaces& range = faceRange[t[k]];
+            uint32_t* list = &vertexFaces[range.start];
+            for (uint32_t j = 0; j < range.remaining; ++j)
+                if (list[j] == best) {
+                    std::swap(list[j], list[range.remaining - 1]);
+                    --range.remaining;
                     break;
                 }
         }
         for (size_t p = 0; p < nextSize; ++p) {
             const uint32_t v = next[p];
             cachePosition[v] = p < kCacheSize ? static_cast<int>(p) : -1;
-            score[v] = scoreOf(cachePosition[v], remaining[v]);
+            score[v] = scoreOf(cachePosition[v], faceRange[v].remaining);
         }
         cacheSize = std::min<size_t>(nextSize, kCacheSize);
         std::copy(next, next + cacheSize, cache);
@@ -158,15 +174,15 @@ std::vector<uint32_t> OrderFacesForVertexCache(const uint32_t* indices, const st
         bestScore = -1.0f;
         const uint32_t step = static_cast<uint32_t>(emittedCount + 1);
         for (size_t c = 0; c < cacheSize; ++c) {
-            const uint32_t v = cache[c];
-            const uint32_t* faceList = &vertexFaces[start[v]];
-            for (uint32_t j = 0; j < remaining[v]; ++j) {
+            const VertexFaces range = faceRange[cache[c]];
+            const uint32_t* faceList = &vertexFaces[range.start];
+            for (uint32_t j = 0; j < range.remaining; ++j) {
                 const uint32_t f = faceList[j];
-                if (weighed[f] == step)
+                Face& face = faceData[f];
+                if (face.weighed == step)
                     continue;
-                weighed[f] = step;
-                const uint32_t* u = &corners[static_cast<size_t>(f) * 3];
-                const float faceScore = score[u[0]] + score[u[1]] + score[u[2]];
+                face.weighed = step;
+                const float faceScore = score[face.corner[0]] + score[face.corner[1]] + score[face.corner[2]];
                 if (faceScore > bestScore) {
                     bestScore = faceScore;
                     best = f;
@@ -174,7 +190,7 @@ std::vector<uint32_t> OrderFacesForVertexCache(const uint32_t* indices, const st
             }
         }
         if (bestScore < 0.0f) {
-            while (scan < count && emitted[scan])
+            while (scan < count && faceData[scan].weighed == kEmitted)
                 ++scan;
             if (scan < count)
                 best = scan;

@@ -32,24 +32,81 @@ const XObject* XDocument::findNamed(const std::string& name) const
     return nullptr;
 }
 
+XValueCursor::XValueCursor(const XDocument& document, const XObject& object)
+    : object_(object),
+      binary_(document.binary),
+      text_(document.body, document.bodySize),
+      binaryTokens_(document.body, document.bodySize, document.doubles)
+{
+    if (binary_)
+        binaryTokens_.seek(object.bodyBegin);
+    else
+        text_.seek(object.bodyBegin);
+}
+
+bool XValueCursor::nextValue(XToken& token)
+{
+    while (!ended_) {
+        if (binary_) {
+            if (binaryTokens_.nextInList(token))
+                return true;
+            token = binaryTokens_.next();
+        } else {
+            text_.skipSeparators();
+            if (text_.nextPlainNumber(token))
+                return true;
+            token = text_.next();
+        }
+        switch (token.kind) {
+        case XToken::Kind::Integer:
+        case XToken::Kind::Float:
+        case XToken::Kind::String:
+            return true;
+        case XToken::Kind::Name:
+        case XToken::Kind::OpenBrace:
+            // A nested object or a reference: its values are its own.
+            if (child_ >= object_.children.size()) {
+                ended_ = true;
+                break;
+            }
+            if (binary_)
+                binaryTokens_.seek(object_.children[child_].end);
+            else
+                text_.seek(object_.children[child_].end);
+            ++child_;
+            break;
+        case XToken::Kind::Separator:
+        case XToken::Kind::Guid:
+            break;
+        default:
+            ended_ = true;
+            break;
+        }
+    }
+    return false;
+}
+
+size_t XValueCursor::remaining() const
+{
+    if (ended_)
+        return 0;
+    return binary_ ? binaryTokens_.mostValuesBefore(object_.bodyEnd) : text_.mostValuesBefore(object_.bodyEnd);
+}
+
 bool XValueCursor::readUInt(uint32_t& out)
 {
-    if (position_ >= object_.values.size())
-        return false;
-    const XValue& value = object_.values[position_];
-    if (value.kind != XValue::Kind::Integer || !(value.number >= 0.0) || value.number > 4294967295.0)
+    XToken value;
+    if (!nextValue(value) || value.kind != XToken::Kind::Integer || !(value.number >= 0.0) ||
+        value.number > 4294967295.0)
         return false;
     out = static_cast<uint32_t>(value.number);
-    ++position_;
     return true;
 }
 
 bool XValueCursor::readFloat(float& out)
 {
-    if (position_ >= object_.values.size())
-        return false;
-    const XValue& value = object_.values[position_];
-    if (value.kind == XValue::Kind::String)
+    XToken value;
+    if (!nextValue(value) || value.kind == XToken::Kind::String)
         return false;
     // Out-of-range doubles saturate to infinity instead of overflowing the conversion.
     if (value.number > 3.4028234663852886e38)
@@ -58,19 +115,24 @@ bool XValueCursor::readFloat(float& out)
         out = -INFINITY;
     else
         out = static_cast<float>(value.number);
-    ++position_;
     return true;
 }
 
 bool XValueCursor::readString(std::string& out)
 {
-    if (position_ >= object_.values.size())
+    XToken value;
+    if (!nextValue(value) || value.kind != XToken::Kind::String)
         return false;
-    const XValue& value = object_.values[position_];
-    if (value.kind != XValue::Kind::String || value.stringIndex >= object_.strings.size())
-        return false;
-    out = object_.strings[value.stringIndex];
-    ++position_;
+    out.assign(value.text);
+    return true;
+}
+
+bool XValueCursor::skip(size_t count)
+{
+    XToken value;
+    for (size_t i = 0; i < count; ++i)
+        if (!nextValue(value))
+            return false;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "d3dx8/XFileMeshBuilder.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <strings.h>
@@ -45,6 +46,15 @@ std::array<float, 9> normalMatrix(const Matrix& m)
             (b * f - c * e) * inv, (c * d - a * f) * inv, (a * e - b * d) * inv};
 }
 
+// Room for `more` elements, growing as push_back would, so that a file of many meshes copies each
+// array a few times only.
+template <class T>
+void reserveMore(std::vector<T>& v, size_t more)
+{
+    if (v.capacity() - v.size() < more)
+        v.reserve(std::max(v.size() + more, v.capacity() * 2));
+}
+
 struct Polygon {
     uint32_t first;  // into the corner list
     uint32_t count;
@@ -58,6 +68,7 @@ bool readFaces(XValueCursor& cursor, uint32_t indexLimit, std::vector<Polygon>& 
     if (!cursor.readUInt(faceCount) || faceCount > cursor.remaining())
         return false;
     polygons.reserve(faceCount);
+    reserveMore(corners, std::min<size_t>(static_cast<size_t>(faceCount) * 3, cursor.remaining()));
     for (uint32_t f = 0; f < faceCount; ++f) {
         uint32_t count = 0;
         if (!cursor.readUInt(count) || count > cursor.remaining())
@@ -146,7 +157,7 @@ private:
         Matrix world = parent;
         for (const XObject::Child& child : object.children) {
             if (child.object && isType(*child.object, "FrameTransformMatrix")) {
-                XValueCursor cursor(*child.object);
+                XValueCursor cursor(document_, *child.object);
                 Matrix local;
                 for (float& v : local)
                     if (!cursor.readFloat(v))
@@ -176,7 +187,7 @@ private:
 
     bool readMaterial(const XObject& object, XMaterialData& material)
     {
-        XValueCursor cursor(object);
+        XValueCursor cursor(document_, object);
         for (float& v : material.diffuse)
             if (!cursor.readFloat(v))
                 return invalid("short material");
@@ -191,7 +202,7 @@ private:
         for (const XObject::Child& child : object.children) {
             const XObject* texture = resolve(child);
             if (texture && (isType(*texture, "TextureFilename") || isType(*texture, "TextureFileName"))) {
-                XValueCursor names(*texture);
+                XValueCursor names(document_, *texture);
                 if (!names.readString(material.textureFilename))
                     return invalid("texture file name without a string");
                 break;
@@ -202,7 +213,7 @@ private:
 
     bool readMaterialList(const XObject& object, Mesh& mesh)
     {
-        XValueCursor cursor(object);
+        XValueCursor cursor(document_, object);
         uint32_t materialCount = 0, indexCount = 0;
         if (!cursor.readUInt(materialCount) || !cursor.readUInt(indexCount) || indexCount > cursor.remaining())
             return invalid("short material list");
@@ -236,7 +247,7 @@ private:
 
     bool readMesh(const XObject& object, Mesh& mesh)
     {
-        XValueCursor cursor(object);
+        XValueCursor cursor(document_, object);
         uint32_t vertexCount = 0;
         if (!readVectors(cursor, 3, mesh.positions, vertexCount))
             return invalid("short vertex list");
@@ -253,7 +264,7 @@ private:
             if (!part)
                 continue;
             if (isType(*part, "MeshNormals")) {
-                XValueCursor normals(*part);
+                XValueCursor normals(document_, *part);
                 uint32_t normalCount = 0;
                 if (!readVectors(normals, 3, mesh.normals, normalCount) ||
                     !readFaces(normals, normalCount, mesh.normalPolygons, mesh.normalCorners))
@@ -264,13 +275,13 @@ private:
                     if (mesh.normalPolygons[f].count != mesh.polygons[f].count)
                         return invalid("normal face corners do not match the face");
             } else if (isType(*part, "MeshTextureCoords")) {
-                XValueCursor coords(*part);
+                XValueCursor coords(document_, *part);
                 uint32_t count = 0;
                 if (!readVectors(coords, 2, mesh.texCoords, count) || count < vertexCount)
                     return invalid("bad texture coordinates");
                 mesh.texCoords.resize(static_cast<size_t>(vertexCount) * 2);
             } else if (isType(*part, "MeshVertexColors")) {
-                XValueCursor colors(*part);
+                XValueCursor colors(document_, *part);
                 uint32_t count = 0;
                 if (!colors.readUInt(count) || count > colors.remaining() / 5)
                     return invalid("bad vertex colours");
@@ -289,7 +300,7 @@ private:
                                          (static_cast<uint32_t>(colorByte(rgba[1])) << 8) | colorByte(rgba[2]);
                 }
             } else if (isType(*part, "VertexDuplicationIndices")) {
-                XValueCursor dup(*part);
+                XValueCursor dup(document_, *part);
                 uint32_t count = 0, originals = 0;
                 if (!dup.readUInt(count) || !dup.readUInt(originals) || count > dup.remaining())
                     return invalid("bad duplication indices");
@@ -303,7 +314,7 @@ private:
                 }
             } else if (isType(*part, "SkinWeights")) {
                 // The weights themselves are not part of the loaded mesh, but they must fit it.
-                XValueCursor skin(*part);
+                XValueCursor skin(document_, *part);
                 std::string node;
                 uint32_t count = 0;
                 if (!skin.readString(node) || !skin.readUInt(count) || count > skin.remaining())
@@ -313,7 +324,7 @@ private:
                     if (!skin.readUInt(index) || index >= vertexCount)
                         return invalid("skin weight names a vertex that does not exist");
                 }
-                if (skin.remaining() < static_cast<size_t>(count) + 16)
+                if (!skin.skip(static_cast<size_t>(count) + 16))
                     return invalid("short skin weights");
             } else if (isType(*part, "MeshMaterialList")) {
                 if (!readMaterialList(*part, mesh))
@@ -398,11 +409,22 @@ private:
             out_.colors.push_back(mesh.hasColors ? mesh.colors[v] : 0xFFFFFFFFu);
             out_.pointReps.push_back(base + mesh.original[v]);
         };
+        const size_t vertices = vertexCount + extra.size();
+        reserveMore(out_.positions, vertices * 3);
+        reserveMore(out_.normals, vertices * 3);
+        reserveMore(out_.texCoords, vertices * 2);
+        reserveMore(out_.colors, vertices);
+        reserveMore(out_.pointReps, vertices);
         for (uint32_t v = 0; v < vertexCount; ++v)
             emit(v, firstNormal[v]);
         for (const auto& [v, n] : extra)
             emit(v, n);
 
+        size_t triangles = 0;
+        for (const Polygon& polygon : mesh.polygons)
+            triangles += polygon.count - 2;
+        reserveMore(out_.indices, triangles * 3);
+        reserveMore(out_.attributes, triangles);
         for (size_t f = 0; f < mesh.polygons.size(); ++f) {
             const Polygon& polygon = mesh.polygons[f];
             const uint32_t attribute = materialBase + (mesh.faceMaterials.empty() ? 0 : mesh.faceMaterials[f]);

@@ -14,14 +14,17 @@ namespace {
 // Deeper nesting than this is taken as damage rather than followed (it would only exhaust the stack).
 constexpr int kMaxDepth = 200;
 
+// One pass over the structure: objects, their names, children and where their bodies lie. Values
+// are checked for their place but not read.
+template <class Tokens>
 class Parser {
 public:
-    explicit Parser(XTokenizer& tokens) : tokens_(tokens) {}
+    explicit Parser(Tokens& tokens) : tokens_(tokens) {}
 
     bool parseDocument(XDocument& document)
     {
         for (;;) {
-            XToken token = tokens_.next();
+            XToken token = tokens_.skim();
             switch (token.kind) {
             case XToken::Kind::End:
                 return true;
@@ -31,7 +34,7 @@ public:
                 break;
             case XToken::Kind::Name: {
                 auto object = std::make_unique<XObject>();
-                object->type = std::move(token.text);
+                object->type.assign(token.text);
                 if (!parseObject(*object, 0))
                     return false;
                 document.objects.push_back(std::move(object));
@@ -57,13 +60,13 @@ private:
 
     bool skipTemplate()
     {
-        XToken name = tokens_.next();
+        XToken name = tokens_.skim();
         if (name.kind != XToken::Kind::Name)
             return fail("template without a name");
-        if (tokens_.next().kind != XToken::Kind::OpenBrace)
+        if (tokens_.skim().kind != XToken::Kind::OpenBrace)
             return fail("template without a body");
         for (;;) {
-            const XToken token = tokens_.next();
+            const XToken token = tokens_.skim();
             if (token.kind == XToken::Kind::CloseBrace)
                 return true;
             if (token.kind == XToken::Kind::End || token.kind == XToken::Kind::Error ||
@@ -77,58 +80,50 @@ private:
     {
         if (depth > kMaxDepth)
             return fail("data objects nested too deeply");
-        XToken token = tokens_.next();
+        XToken token = tokens_.skim();
         if (token.kind == XToken::Kind::Name) {
-            object.name = std::move(token.text);
-            token = tokens_.next();
+            object.name.assign(token.text);
+            token = tokens_.skim();
         }
         if (token.kind != XToken::Kind::OpenBrace)
             return fail("data object without a body");
+        object.bodyBegin = tokens_.position();
         for (;;) {
-            token = tokens_.next();
+            tokens_.skipSeparators();
+            if (tokens_.skimPlainNumber(token))
+                continue;
+            token = tokens_.skim();
             switch (token.kind) {
             case XToken::Kind::CloseBrace:
+                object.bodyEnd = tokens_.position();
                 return true;
             case XToken::Kind::Guid:
             case XToken::Kind::Separator:
-                break;
             case XToken::Kind::Integer:
-            case XToken::Kind::Float: {
-                XValue value;
-                value.kind = token.kind == XToken::Kind::Integer ? XValue::Kind::Integer : XValue::Kind::Float;
-                value.number = token.number;
-                object.values.push_back(value);
+            case XToken::Kind::Float:
+            case XToken::Kind::String:
                 break;
-            }
-            case XToken::Kind::String: {
-                XValue value;
-                value.kind = XValue::Kind::String;
-                value.stringIndex = static_cast<uint32_t>(object.strings.size());
-                object.strings.push_back(std::move(token.text));
-                object.values.push_back(value);
-                break;
-            }
             case XToken::Kind::Name: {
                 auto child = std::make_unique<XObject>();
-                child->type = std::move(token.text);
+                child->type.assign(token.text);
                 if (!parseObject(*child, depth + 1))
                     return false;
-                object.children.push_back({std::move(child), {}});
+                object.children.push_back({std::move(child), {}, tokens_.position()});
                 break;
             }
             case XToken::Kind::OpenBrace: {
                 // A reference: {name}, {name <guid>} or {<guid>}.
                 std::string name;
                 for (;;) {
-                    XToken inner = tokens_.next();
+                    XToken inner = tokens_.skim();
                     if (inner.kind == XToken::Kind::CloseBrace)
                         break;
                     if (inner.kind == XToken::Kind::Name && name.empty())
-                        name = std::move(inner.text);
+                        name.assign(inner.text);
                     else if (inner.kind != XToken::Kind::Guid)
                         return fail("malformed data reference");
                 }
-                object.children.push_back({nullptr, std::move(name)});
+                object.children.push_back({nullptr, std::move(name), tokens_.position()});
                 break;
             }
             default:
@@ -137,15 +132,29 @@ private:
         }
     }
 
-    XTokenizer& tokens_;
+    Tokens& tokens_;
     std::string message_;
 };
+
+template <class Tokens>
+bool parseWith(Tokens tokens, XDocument& out, std::string* message)
+{
+    Parser<Tokens> parser(tokens);
+    if (parser.parseDocument(out))
+        return true;
+    if (message)
+        *message = parser.message();
+    return false;
+}
 
 }  // namespace
 
 XParseResult ParseXFile(const uint8_t* data, size_t size, XDocument& out, std::string* message)
 {
     out.objects.clear();
+    out.expanded.clear();
+    out.body = nullptr;
+    out.bodySize = 0;
     auto setMessage = [&](const char* text) {
         if (message)
             *message = text;
@@ -167,27 +176,25 @@ XParseResult ParseXFile(const uint8_t* data, size_t size, XDocument& out, std::s
         setMessage("unknown encoding");
         return XParseResult::BadHeader;
     }
-    const uint8_t* body = data + 16;
-    size_t bodySize = size - 16;
-    std::vector<uint8_t> expanded;
+    out.body = data + 16;
+    out.bodySize = size - 16;
     if (compressed) {
-        if (!DecompressXFileBlocks(body, bodySize, expanded)) {
+        if (!DecompressXFileBlocks(out.body, out.bodySize, out.expanded)) {
+            out.body = nullptr;
+            out.bodySize = 0;
+            out.expanded.clear();
             setMessage("compressed data is damaged");
             return XParseResult::BadCompression;
         }
-        body = expanded.data();
-        bodySize = expanded.size();
+        out.body = out.expanded.data();
+        out.bodySize = out.expanded.size();
     }
-    std::unique_ptr<XTokenizer> tokens;
-    if (binary)
-        tokens = std::make_unique<XBinaryTokenizer>(body, bodySize, floatSize == "0064");
-    else
-        tokens = std::make_unique<XTextTokenizer>(body, bodySize);
-    Parser parser(*tokens);
-    if (!parser.parseDocument(out)) {
+    out.binary = binary;
+    out.doubles = floatSize == "0064";
+    const bool parsed = binary ? parseWith(XBinaryTokenizer(out.body, out.bodySize, out.doubles), out, message)
+                               : parseWith(XTextTokenizer(out.body, out.bodySize), out, message);
+    if (!parsed) {
         out.objects.clear();
-        if (message)
-            *message = parser.message();
         return XParseResult::BadSyntax;
     }
     return XParseResult::Ok;

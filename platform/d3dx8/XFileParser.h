@@ -16,7 +16,8 @@ enum class XParseResult {
     BadSyntax,       // the token stream does not form templates and data objects
 };
 
-// Parses `size` bytes at `data`; never reads past them.
+// Parses `size` bytes at `data`; never reads past them. The document reads its values from those
+// bytes (or from its own expanded copy of compressed ones): they must outlive it.
 XParseResult ParseXFile(const uint8_t* data, size_t size, XDocument& out, std::string* message = nullptr);
 
 }  // namespace d3dx8

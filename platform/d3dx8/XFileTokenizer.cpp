@@ -13,13 +13,23 @@ namespace d3dx8 {
 
 namespace {
 
-bool isSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == 0; }
+// What ends a word: white space, a NUL, punctuation and the quote.
+struct DelimiterTable {
+    bool space[256] = {};
+    bool delimiter[256] = {};
+    constexpr DelimiterTable()
+    {
+        for (const char c : {' ', '\t', '\r', '\n', '\f', '\v', '\0'})
+            space[static_cast<uint8_t>(c)] = delimiter[static_cast<uint8_t>(c)] = true;
+        for (const char c : {'{', '}', ';', ',', '<', '>', '"', '[', ']'})
+            delimiter[static_cast<uint8_t>(c)] = true;
+    }
+};
+constexpr DelimiterTable kCharacters;
 
-bool isDelimiter(uint8_t c)
-{
-    return isSpace(c) || c == '{' || c == '}' || c == ';' || c == ',' || c == '<' || c == '>' || c == '"' ||
-           c == '[' || c == ']';
-}
+bool isSpace(uint8_t c) { return kCharacters.space[c]; }
+bool isDelimiter(uint8_t c) { return kCharacters.delimiter[c]; }
+bool isDigit(char c) { return static_cast<unsigned>(c - '0') < 10; }
 
 bool isPlainDecimal(std::string_view word)
 {
@@ -27,6 +37,70 @@ bool isPlainDecimal(std::string_view word)
         if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '-' || c == '+'))
             return false;
     return true;
+}
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A decimal as writers print them, from `p`: an optional minus, digits with at most one point among
+// them (one digit at least), an optional exponent with digits. Gives where it ends, or null when
+// what is there is not one (no digit, an exponent without digits); `isFloat` says whether it has a
+// point or an exponent. When reading, `exact` says whether `value` holds it: the product or quotient
+// of two doubles gives it exactly rounded when it has up to 15 significant digits and a power of ten
+// up to 22 either way (each side is exact and the result is rounded once, as a correctly rounding
+// reader rounds it).
+template <bool Read>
+const uint8_t* scanDecimal(const uint8_t* p, const uint8_t* end, bool& isFloat, bool& exact, double& value)
+{
+    const bool negative = p < end && *p == '-';
+    p += negative;
+    uint64_t mantissa = 0;
+    int significant = 0;
+    int scale = 0;
+    bool digits = false;
+    for (; p < end && isDigit(static_cast<char>(*p)); ++p) {
+        digits = true;
+        if (Read && (mantissa != 0 || *p != '0') && ++significant <= 15)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    }
+    isFloat = false;
+    if (p < end && *p == '.') {
+        isFloat = true;
+        for (++p; p < end && isDigit(static_cast<char>(*p)); ++p) {
+            digits = true;
+            if (Read) {
+                if ((mantissa != 0 || *p != '0') && ++significant <= 15)
+                    mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+                --scale;
+            }
+        }
+    }
+    if (!digits)
+        return nullptr;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        isFloat = true;
+        ++p;
+        const bool negativeExponent = p < end && *p == '-';
+        p += p < end && (*p == '-' || *p == '+');
+        if (p == end || !isDigit(static_cast<char>(*p)))
+            return nullptr;
+        int exponent = 0;
+        for (; p < end && isDigit(static_cast<char>(*p)); ++p)
+            if (exponent < 100000)
+                exponent = exponent * 10 + (*p - '0');
+        scale += negativeExponent ? -exponent : exponent;
+    }
+    if (Read) {
+        // Digits past the 15th were counted but not taken.
+        exact = significant <= 15 && (mantissa == 0 || (scale >= -22 && scale <= 22));
+        if (exact) {
+            double v = static_cast<double>(mantissa);
+            if (mantissa != 0)
+                v = scale < 0 ? v / kPowersOfTen[-scale] : v * kPowersOfTen[scale];
+            value = negative ? -v : v;
+        }
+    }
+    return p;
 }
 
 // Numbers as text writers print them, including the forms some runtimes print for
@@ -50,9 +124,9 @@ bool parseNumber(std::string_view word, double& value, bool& isFloat)
         return true;
     }
     isFloat = word.find_first_of(".eE") != std::string_view::npos;
-    // Plain decimals (all but the rare hexadecimal and named forms) are read in place; both readers
-    // round correctly, so they agree wherever this one takes the whole word. Anything else, a
-    // leading '+', a value out of range or a word it does not take whole, goes to the C reader.
+    // Plain decimals are read in place; both readers round correctly, so they agree wherever
+    // this one takes the whole word. Anything else, a leading '+', a value out of range or a word it
+    // does not take whole, goes to the C reader.
     if (first != '+' && isPlainDecimal(word)) {
         double parsed = 0.0;
         const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), parsed);
@@ -69,7 +143,35 @@ bool parseNumber(std::string_view word, double& value, bool& isFloat)
 
 }  // namespace
 
-XToken XTextTokenizer::next()
+template <bool ReadNumbers>
+bool XTextTokenizer::plainNumber(XToken& token)
+{
+    if (pos_ >= size_)
+        return false;
+    const uint8_t c = data_[pos_];
+    if (!(isDigit(static_cast<char>(c)) || c == '-' || c == '.'))
+        return false;
+    bool isFloat = false, exact = false;
+    double value = 0.0;
+    const uint8_t* stop = scanDecimal<ReadNumbers>(data_ + pos_, data_ + size_, isFloat, exact, value);
+    if (!stop || !(stop == data_ + size_ || isDelimiter(*stop)))
+        return false;
+    const size_t start = pos_;
+    pos_ = static_cast<size_t>(stop - data_);
+    token.kind = isFloat ? XToken::Kind::Float : XToken::Kind::Integer;
+    token.number = 0.0;
+    if (ReadNumbers) {
+        if (exact)
+            token.number = value;
+        else
+            parseNumber(std::string_view(reinterpret_cast<const char*>(data_ + start), pos_ - start), token.number,
+                        isFloat);
+    }
+    return true;
+}
+
+template <bool ReadNumbers>
+XToken XTextTokenizer::read()
 {
     XToken token;
     for (;;) {
@@ -81,8 +183,8 @@ XToken XTextTokenizer::next()
         }
         const uint8_t c = data_[pos_];
         if (c == '#' || (c == '/' && pos_ + 1 < size_ && data_[pos_ + 1] == '/')) {
-            while (pos_ < size_ && data_[pos_] != '\n')
-                ++pos_;
+            const void* newline = std::memchr(data_ + pos_, '\n', size_ - pos_);
+            pos_ = newline ? static_cast<size_t>(static_cast<const uint8_t*>(newline) - data_) : size_;
             continue;
         }
         break;
@@ -108,48 +210,47 @@ XToken XTextTokenizer::next()
         ++pos_;
         token.kind = XToken::Kind::Other;
         return token;
-    case '<': {
-        const size_t start = ++pos_;
-        while (pos_ < size_ && data_[pos_] != '>')
-            ++pos_;
-        if (pos_ >= size_) {
-            token.kind = XToken::Kind::Error;
-            return token;
-        }
-        token.text.assign(reinterpret_cast<const char*>(data_ + start), pos_ - start);
-        ++pos_;
-        token.kind = XToken::Kind::Guid;
-        return token;
-    }
+    case '<':
     case '"': {
+        const uint8_t close = c == '<' ? '>' : '"';
         const size_t start = ++pos_;
-        while (pos_ < size_ && data_[pos_] != '"')
-            ++pos_;
-        if (pos_ >= size_) {
+        const void* found = std::memchr(data_ + start, close, size_ - start);
+        if (!found) {
+            pos_ = size_;
             token.kind = XToken::Kind::Error;
             return token;
         }
-        token.text.assign(reinterpret_cast<const char*>(data_ + start), pos_ - start);
+        pos_ = static_cast<size_t>(static_cast<const uint8_t*>(found) - data_);
+        token.text = std::string_view(reinterpret_cast<const char*>(data_ + start), pos_ - start);
         ++pos_;
-        token.kind = XToken::Kind::String;
+        token.kind = c == '<' ? XToken::Kind::Guid : XToken::Kind::String;
         return token;
     }
     default:
         break;
     }
+    // Most words are plain decimals: read in one pass where they end at a delimiter.
+    if (plainNumber<ReadNumbers>(token))
+        return token;
     const size_t start = pos_;
     while (pos_ < size_ && !isDelimiter(data_[pos_]))
         ++pos_;
     const std::string_view word(reinterpret_cast<const char*>(data_ + start), pos_ - start);
     bool isFloat = false;
     if (parseNumber(word, token.number, isFloat)) {
+        token.number = ReadNumbers ? token.number : 0.0;
         token.kind = isFloat ? XToken::Kind::Float : XToken::Kind::Integer;
         return token;
     }
     token.kind = word == "template" ? XToken::Kind::Template : XToken::Kind::Name;
-    token.text.assign(word);
+    token.text = word;
     return token;
 }
+
+template XToken XTextTokenizer::read<true>();
+template XToken XTextTokenizer::read<false>();
+template bool XTextTokenizer::plainNumber<true>(XToken&);
+template bool XTextTokenizer::plainNumber<false>(XToken&);
 
 bool XBinaryTokenizer::readU16(uint16_t& out)
 {
@@ -170,7 +271,7 @@ bool XBinaryTokenizer::readU32(uint32_t& out)
     return true;
 }
 
-XToken XBinaryTokenizer::next()
+XToken XBinaryTokenizer::read(bool skim)
 {
     enum : uint16_t {
         kName = 1, kString = 2, kInteger = 3, kGuid = 5, kIntegerList = 6, kFloatList = 7,
@@ -228,7 +329,7 @@ XToken XBinaryTokenizer::next()
             uint32_t count = 0;
             if (!readU32(count) || count > size_ - pos_)
                 return token;
-            token.text.assign(reinterpret_cast<const char*>(data_ + pos_), count);
+            token.text = std::string_view(reinterpret_cast<const char*>(data_ + pos_), count);
             pos_ += count;
             token.kind = code == kName ? XToken::Kind::Name : XToken::Kind::String;
             return token;
@@ -257,11 +358,16 @@ XToken XBinaryTokenizer::next()
                 return token;
             if (count == 0)
                 continue;
+            if (skim) {
+                pos_ += count * width;
+                token.kind = code == kIntegerList ? XToken::Kind::Integer : XToken::Kind::Float;
+                return token;
+            }
             if (code == kIntegerList)
                 integersLeft_ = count;
             else
                 floatsLeft_ = count;
-            return next();
+            return read(false);
         }
         case kOpenBrace:
             token.kind = XToken::Kind::OpenBrace;

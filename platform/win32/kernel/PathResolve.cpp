@@ -4,6 +4,7 @@
 #include "win32/kernel/LastError.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <dirent.h>
@@ -92,12 +93,6 @@ bool exists(const std::string& p)
     return stat(p.c_str(), &st) == 0;
 }
 
-bool isDirectory(const std::string& p)
-{
-    struct stat st;
-    return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // A name's cp1252 form folded to lower case: names equal without regard to case fold alike.
 std::string foldedName(std::string ansi)
 {
@@ -148,8 +143,19 @@ bool readListing(const std::string& folder, FolderListing& listing)
 // was read, so that files looked up again and again (every texture of a model in one folder) cost
 // a stat instead of a read of the folder. A folder changed in the last few seconds is read but not
 // kept: a second change within the file system's timestamp granularity would not show in its times.
-constexpr time_t kSettledSeconds = 3;
+std::atomic<int64_t> g_settledNanoseconds{3'000'000'000};
 constexpr size_t kMaxListings = 256;
+
+int64_t nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+// Whether a folder with these times has stood unchanged long enough for what was read of it to be kept.
+bool settled(const struct stat& st)
+{
+    timespec now = {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t latest = std::max(nanoseconds(st.st_mtim), nanoseconds(st.st_ctim));
+    return nanoseconds(now) - latest >= g_settledNanoseconds.load(std::memory_order_relaxed);
+}
 std::mutex g_listingsLock;
 std::unordered_map<std::string, FolderListing>& listings()
 {
@@ -157,15 +163,14 @@ std::unordered_map<std::string, FolderListing>& listings()
     return *kept;
 }
 
-// The name in `folder` equal to `wanted` without regard to case, or empty.
-std::string findCaseless(const std::string& folder, const std::string& wanted)
+// The name in `folder` (whose stat is `st`) equal to `wanted` without regard to case, or empty.
+std::string findCaseless(const std::string& folder, const struct stat& st, const std::string& wanted)
 {
     const std::string wantedAnsi = Utf8ToAnsi(wanted);
     if (AnsiToUtf8(wantedAnsi) != wanted)
         return {};
     const std::string key = foldedName(wantedAnsi);
-    struct stat st;
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (!S_ISDIR(st.st_mode))
         return {};
     {
         std::lock_guard<std::mutex> lock(g_listingsLock);
@@ -180,10 +185,7 @@ std::string findCaseless(const std::string& folder, const std::string& wanted)
         return {};
     const auto name = listing.names.find(key);
     std::string found = name == listing.names.end() ? std::string() : name->second;
-    timespec now = {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const time_t latest = std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec);
-    if (now.tv_sec - latest >= kSettledSeconds) {
+    if (settled(st)) {
         listing.device = st.st_dev;
         listing.inode = st.st_ino;
         listing.modified = st.st_mtim;
@@ -196,7 +198,91 @@ std::string findCaseless(const std::string& folder, const std::string& wanted)
     return found;
 }
 
+// Folders resolved before: the folder a path names as written (its components in any case), with
+// every folder on the way from the root as found on disk. It is taken again while each of those
+// folders is the same folder with the same times as then (one stat each instead of a walk with
+// look-ups): their entries are then the same, so every step finds what it found before. Only
+// walks through settled folders are kept, and only where a name not found as written had no entry
+// of that spelling at all (a dangling link could come to life without changing its folder).
+struct FolderStep {
+    std::string host;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified = {};
+    timespec changed = {};
+
+    bool Describes(const struct stat& st) const
+    {
+        return S_ISDIR(st.st_mode) && device == st.st_dev && inode == st.st_ino &&
+               modified.tv_sec == st.st_mtim.tv_sec && modified.tv_nsec == st.st_mtim.tv_nsec &&
+               changed.tv_sec == st.st_ctim.tv_sec && changed.tv_nsec == st.st_ctim.tv_nsec;
+    }
+};
+using FolderChain = std::vector<FolderStep>;  // the root first, the folder itself last
+
+constexpr size_t kMaxChains = 256;
+std::unordered_map<std::string, FolderChain>& chains()
+{
+    static auto* kept = new std::unordered_map<std::string, FolderChain>();
+    return *kept;
+}
+
+FolderStep stepOf(const std::string& host, const struct stat& st)
+{
+    return {host, st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
+}
+
+// The on-disk folder and its stat for the first `count` components, when a kept walk still holds.
+bool keptFolder(const std::vector<std::string>& parts, size_t count, std::string& folder, struct stat& last)
+{
+    FolderChain chain;
+    {
+        std::lock_guard<std::mutex> lock(g_listingsLock);
+        const auto it = chains().find(join(parts, count));
+        if (it == chains().end())
+            return false;
+        chain = it->second;
+    }
+    for (const FolderStep& step : chain) {
+        if (stat(step.host.c_str(), &last) != 0 || !step.Describes(last))
+            return false;
+    }
+    folder = chain.back().host;
+    return true;
+}
+
+// The ways found under a PathLookupScope of this thread: the folder on disk and its stat.
+struct ScopeWays {
+    int depth = 0;
+    std::unordered_map<std::string, std::pair<std::string, struct stat>> folders;
+};
+thread_local ScopeWays t_scope;
+
+void keepFolder(const std::vector<std::string>& parts, size_t count, FolderChain chain)
+{
+    std::lock_guard<std::mutex> lock(g_listingsLock);
+    if (chains().size() >= kMaxChains)
+        chains().clear();
+    chains()[join(parts, count)] = std::move(chain);
+}
+
 }  // namespace
+
+PathLookupScope::PathLookupScope() { ++t_scope.depth; }
+
+PathLookupScope::~PathLookupScope()
+{
+    if (--t_scope.depth == 0)
+        t_scope.folders.clear();
+}
+
+void SetFolderSettleTime(int64_t nanoseconds)
+{
+    g_settledNanoseconds.store(nanoseconds, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(g_listingsLock);
+    listings().clear();
+    chains().clear();
+}
 
 std::string HostPathOf(std::string_view windowsPath)
 {
@@ -221,20 +307,50 @@ ResolvedPath resolveUtf8(std::string_view windowsPath)
         return r;
     }
     r.host = join(parts, parts.size());
-    if (exists(r.host)) {
+    // Walk from the root; keep the on-disk spelling of every component found. The folders on the
+    // way may have been walked before: under a PathLookupScope the way found stands, and the last
+    // component's own look-up below tries it as written first.
+    const size_t folders = parts.empty() ? 0 : parts.size() - 1;
+    std::string kept;
+    struct stat folderStat;
+    bool walked = false;
+    if (folders > 0 && t_scope.depth > 0) {
+        const auto way = t_scope.folders.find(join(parts, folders));
+        if (way != t_scope.folders.end()) {
+            kept = way->second.first;
+            folderStat = way->second.second;
+            walked = true;
+        }
+    }
+    if (!walked && exists(r.host)) {
         r.exists = r.parentExists = true;
         return r;
     }
-    // Walk from the root; keep the on-disk spelling of every component found.
-    std::string folder = "/";
-    for (size_t i = 0; i < parts.size(); ++i) {
+    if (!walked && folders > 0 && keptFolder(parts, folders, kept, folderStat)) {
+        walked = true;
+        if (t_scope.depth > 0)
+            t_scope.folders[join(parts, folders)] = {kept, folderStat};
+    }
+    if (!walked && stat("/", &folderStat) != 0) {
+        r.error = ERROR_PATH_NOT_FOUND;
+        return r;
+    }
+    std::string folder = walked ? std::move(kept) : std::string("/");
+    size_t i = walked ? folders : 0;
+    FolderChain chain;
+    bool keepable = i == 0 && settled(folderStat);
+    if (keepable)
+        chain.push_back(stepOf(folder, folderStat));
+    for (; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
         std::string candidate = (folder == "/" ? "" : folder) + "/" + parts[i];
         struct stat st;
         bool found = stat(candidate.c_str(), &st) == 0;
         if (!found) {
-            const std::string name = findCaseless(folder, parts[i]);
+            const std::string name = findCaseless(folder, folderStat, parts[i]);
             if (!name.empty()) {
+                struct stat entry;
+                keepable = keepable && lstat(candidate.c_str(), &entry) != 0 && errno == ENOENT;
                 candidate = (folder == "/" ? "" : folder) + "/" + name;
                 found = stat(candidate.c_str(), &st) == 0;
             }
@@ -245,7 +361,7 @@ ResolvedPath resolveUtf8(std::string_view windowsPath)
             for (size_t k = i + 1; k < parts.size(); ++k)
                 rest += "/" + parts[k];
             r.host = rest;
-            r.parentExists = last && isDirectory(folder);
+            r.parentExists = last && S_ISDIR(folderStat.st_mode);
             r.error = last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
             return r;
         }
@@ -258,6 +374,17 @@ ResolvedPath resolveUtf8(std::string_view windowsPath)
             return r;
         }
         folder = candidate;
+        folderStat = st;
+        if (i + 1 == folders && t_scope.depth > 0)
+            t_scope.folders[join(parts, folders)] = {folder, st};
+        if (!last && keepable) {
+            keepable = settled(st);
+            if (keepable) {
+                chain.push_back(stepOf(folder, st));
+                if (i + 1 == folders)
+                    keepFolder(parts, folders, chain);
+            }
+        }
     }
     r.host = folder;
     r.exists = r.parentExists = true;

@@ -17,11 +17,13 @@
 // regard to case. When several names on disk differ only in case, the first in byte order wins.
 // On-disk names that have no cp1252 form are matched only exactly. Folder listings read for this
 // are kept while the folder's modification and change times stay the same (a folder changed in
-// the last few seconds is read afresh each time), so upper-cased names cost a stat per component.
+// the last few seconds is read afresh each time), and so is the way to a folder whose path was
+// looked up without regard to case, so that further names in it cost a stat per folder on the way.
 #pragma once
 
 #include "win32/kernel/Types.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -38,6 +40,22 @@ struct ResolvedPath {
 ResolvedPath ResolvePath(std::string_view windowsPath);
 // The same for a wide (UTF-32 here) path, for layers that open files by wide names.
 ResolvedPath ResolveWidePath(std::wstring_view windowsPath);
+
+// While one lives on a thread, the ways to folders found on that thread are taken again as found,
+// without looking at the folders on the way: the file system is taken to stand still for the work
+// the scope spans (a model and the pictures it names). Scopes nest; the outermost one forgets.
+class PathLookupScope {
+public:
+    PathLookupScope();
+    ~PathLookupScope();
+    PathLookupScope(const PathLookupScope&) = delete;
+    PathLookupScope& operator=(const PathLookupScope&) = delete;
+};
+
+// How long a folder must have stood unchanged (its modification and change times) before what was
+// read of it is kept: 3 seconds, more than any file system's timestamp granularity. Forgets what
+// was kept. Tests shorten it to see kept look-ups on folders they have just made.
+void SetFolderSettleTime(int64_t nanoseconds);
 
 // The host path that a Windows path names lexically (no look-up on disk), or empty for a UNC path.
 std::string HostPathOf(std::string_view windowsPath);

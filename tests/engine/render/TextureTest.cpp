@@ -1,6 +1,8 @@
 #include "RenderFixture.h"
 
+#include "engine/core/AllGlobals_.h"
 #include "engine/core/AllLoaders_.h"
+#include "engine/core/BuiltinFileLoader.h"
 #include "engine/core/EngineTrace.h"
 #include "engine/render/CSimpleBlobStream.h"
 #include "engine/render/PolygonSets.h"
@@ -10,9 +12,14 @@
 #include "win32/gdi/Bitmap.h"
 #include "win32/gdi/GdiObjects.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 namespace rendertest {
 namespace {
@@ -306,6 +313,66 @@ TEST_F(TextureTest, PicturesThatDoNotDecodeAreTriedAgainOnlyWhenChanged)
     EXPECT_FAILED_HR(CreateTextureFromMemory(other.data(), uint32_t(other.size()), nullptr, &texture, "*noise"));
     EXPECT_EQ(3, g_undecodable);
     EXPECT_EQ(nullptr, texture);
+    SetEngineTraceWatcher(previous);
+}
+
+// Waits until a file written now gets a later change time than `path` has: a file rewritten after
+// that shows the change in its times.
+void WaitForTheFileClockToPass(const std::string& folder, const std::string& path)
+{
+    struct stat before, probe;
+    ASSERT_EQ(0, stat(path.c_str(), &before));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const std::string probePath = folder + "/clock-probe";
+    for (;;) {
+        std::ofstream(probePath) << "tick";
+        ASSERT_EQ(0, stat(probePath.c_str(), &probe));
+        if (probe.st_ctim.tv_sec != before.st_ctim.tv_sec || probe.st_ctim.tv_nsec != before.st_ctim.tv_nsec)
+            break;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        std::this_thread::yield();
+    }
+    std::filesystem::remove(probePath);
+}
+
+// A picture file that did not decode is not read again under its name while it stays as it is;
+// only files that stood unchanged for a while when read are taken for unchanged.
+TEST_F(TextureTest, UndecodablePictureFilesAreNotReadAgainWhileUnchanged)
+{
+    const EngineTraceWatcher previous = SetEngineTraceWatcher(CountUndecodable);
+    g_undecodable = 0;
+    TempFolder folder;
+    const std::string file = folder.Write("broken.png", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
+    ASSERT_EQ(S_OK, SetTextureSearchPath(folder.path.c_str(), 0));
+    BuiltinLoaderPaths& paths = g_pAllGlobals->m_textureLoader.paths;
+    // What the texture loader hands out for the name now: whether it read the file.
+    auto readsTheFile = [&] {
+        const LoadRequest request = {"broken.png", &paths};
+        void* data = nullptr;
+        uint32_t size = 0;
+        char* location = nullptr;
+        void* word = nullptr;
+        EXPECT_EQ(0, BuiltinFileLoad(&request, &data, &size, &location, &word));
+        const bool read = data != nullptr;
+        BuiltinFileFree(&paths, data, location, word, nullptr);
+        return read;
+    };
+    Texture_* texture = nullptr;
+    EXPECT_FAILED_HR(LoadTexture("broken.png", nullptr, &texture));
+    EXPECT_TRUE(readsTheFile()) << "a file changed just now";
+
+    paths.madeNothing.SetSettleTime(0);
+    EXPECT_FAILED_HR(LoadTexture("broken.png", nullptr, &texture));
+    EXPECT_FALSE(readsTheFile());
+    EXPECT_FAILED_HR(LoadTexture("broken.png", nullptr, &texture));
+    EXPECT_EQ(1, g_undecodable);
+
+    WaitForTheFileClockToPass(folder.path, file);
+    folder.Write("broken.png", ReadFixture("key4x4.png"));
+    EXPECT_TRUE(readsTheFile());
+    ASSERT_EQ(S_OK, LoadTexture("broken.png", nullptr, &texture)) << "the mended file";
+    ReleaseTexture(&texture);
+    paths.madeNothing.SetSettleTime(FilesThatMadeNothing::kSettledNanoseconds);
     SetEngineTraceWatcher(previous);
 }
 

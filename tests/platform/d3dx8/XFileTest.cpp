@@ -243,6 +243,47 @@ Frame Again { { Quad } }
     EXPECT_EQ(loaded.material(0).pTextureFilename, nullptr);
 }
 
+// What each vertex of the loaded mesh holds at `offset` bytes: `count` values of type T.
+template <class T>
+std::vector<T> vertexField(const Loaded& loaded, size_t offset, size_t count)
+{
+    BYTE* data = nullptr;
+    loaded.mesh->LockVertexBuffer(D3DLOCK_READONLY, &data);
+    const UINT stride = Loaded::D3DXGetFVFVertexSizeForTest(loaded.mesh->GetFVF());
+    std::vector<T> out;
+    for (DWORD v = 0; v < loaded.mesh->GetNumVertices(); ++v) {
+        T field[4];
+        std::memcpy(field, data + v * stride + offset, count * sizeof(T));
+        out.insert(out.end(), field, field + count);
+    }
+    loaded.mesh->UnlockVertexBuffer();
+    return out;
+}
+
+TEST(XFileReader, ObjectsAmongAnObjectsValuesKeepTheirOwnValues)
+{
+    // A nested object, a comment and a reference between the mesh's vertices and faces: the
+    // mesh's values run on past them, and theirs stay theirs.
+    const std::string file = std::string(kHeader) + R"(
+MeshVertexColors Colours { 3; 0;1;0;0;1;;, 1;0;1;0;1;;, 2;0;0;1;1;;; }
+Mesh M {
+  3; 0;0;0;, 1;0;0;,
+  MeshTextureCoords { 3; 0.25;0;, 1;0;, 0;1;; }  # 7; 7; 7;
+  0;1;0;;
+  1; { Colours } 3; 0,1,2;;
+}
+)";
+    FakeDevice device;
+    Loaded loaded;
+    load(device, text(file), loaded);
+    ASSERT_EQ(loaded.result, S_OK);
+    ASSERT_EQ(loaded.mesh->GetFVF(), static_cast<DWORD>(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1));
+    EXPECT_EQ(loaded.positions(), (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(loaded.indices(), (std::vector<uint16_t>{0, 1, 2}));
+    EXPECT_EQ(vertexField<uint32_t>(loaded, 12, 1), (std::vector<uint32_t>{0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu}));
+    EXPECT_EQ(vertexField<float>(loaded, 16, 2), (std::vector<float>{0.25f, 0, 1, 0, 0, 1}));
+}
+
 TEST(XFileReader, TextNumbersReadTheSameUnderAGermanLocale)
 {
     // strtod honours the locale's decimal comma: "1.5" must not become a name there.
@@ -267,6 +308,10 @@ TEST(XFileReader, TextNumbersAreTheCReadersNumbers)
         "0.1", "0.30000000000000004", "123456789.123456789", "4.9e-324", "2.2250738585072011e-308", "1e999",
         "-1e-999", "0x1A", "0x1.8p1", "1.#INF00", "-1.#IND00", "1.#QNAN0", "-", "+-1", "1.2.3", "1e", "1.5f",
         "-inf", "Mesh", ".", "e5",
+        // Read in one step where two exact doubles give them, by the general reader elsewhere.
+        "-0", "-0.000000", "0.000000", "000123.4500", "123456789012345", "1234567890123456",
+        "9007199254740993", "0.1234567890123456789", "1e22", "1e23", "1e-22", "3e-23", "8.5e-21", "0e999",
+        "-1.5E+3", "5.e2", "1.7976931348623157e308", "4.4501477170144023e-308",
     };
     for (const char* word : words) {
         SCOPED_TRACE(word);
@@ -438,6 +483,45 @@ TEST(XFileReader, BinaryWithDoublePrecisionFloatsAndWideStringTerminators)
     EXPECT_EQ(loaded.positions(), (std::vector<float>{0, 0, 0, 1.5f, 0, 0, 0, 2.5f, 0}));
     ASSERT_EQ(loaded.materialCount, 1u);
     EXPECT_STREQ(loaded.material(0).pTextureFilename, "a.png");
+}
+
+TEST(XFileReader, BinaryObjectsAmongAnObjectsValuesKeepTheirOwnValues)
+{
+    auto floats = [](std::vector<uint8_t>& out, std::initializer_list<float> values) {
+        word(out, 7);
+        dword(out, static_cast<uint32_t>(values.size()));
+        for (float v : values) {
+            uint32_t bits;
+            std::memcpy(&bits, &v, 4);
+            dword(out, bits);
+        }
+    };
+    auto integers = [](std::vector<uint8_t>& out, std::initializer_list<uint32_t> values) {
+        word(out, 6);
+        dword(out, static_cast<uint32_t>(values.size()));
+        for (uint32_t v : values)
+            dword(out, v);
+    };
+    std::vector<uint8_t> file = text("xof 0303bin 0032");
+    name(file, "Mesh");
+    word(file, 10);
+    integers(file, {3});
+    floats(file, {0, 0, 0, 1, 0, 0});
+    name(file, "MeshTextureCoords");
+    word(file, 10);
+    integers(file, {3});
+    floats(file, {0.25f, 0, 1, 0, 0, 1});
+    word(file, 11);
+    floats(file, {0, 1, 0});
+    integers(file, {1, 3, 0, 1, 2});
+    word(file, 11);
+    FakeDevice device;
+    Loaded loaded;
+    load(device, file, loaded);
+    ASSERT_EQ(loaded.result, S_OK);
+    ASSERT_EQ(loaded.mesh->GetFVF(), static_cast<DWORD>(D3DFVF_XYZ | D3DFVF_TEX1));
+    EXPECT_EQ(loaded.positions(), (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(vertexField<float>(loaded, 12, 2), (std::vector<float>{0.25f, 0, 1, 0, 0, 1}));
 }
 
 TEST(XFileReader, CompressedBlocksUseTheEarlierOutputAsDictionary)

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -46,6 +50,20 @@ TEST_F(MixedCaseTree, ResolvesEachComponentWithoutCase)
         korvelin::ResolvedPath r = korvelin::ResolvePath(dir.win(c.asked));
         EXPECT_TRUE(r.exists) << c.asked;
         EXPECT_EQ(r.host, dir.host(c.expected)) << c.asked;
+    }
+    // Under a scope the ways found to the folders are taken again: the same files are found.
+    {
+        korvelin::PathLookupScope scope;
+        for (int round = 0; round < 2; ++round)
+            for (const Case& c : cases) {
+                korvelin::ResolvedPath r = korvelin::ResolvePath(dir.win(c.asked));
+                EXPECT_TRUE(r.exists) << c.asked;
+                EXPECT_EQ(r.host, dir.host(c.expected)) << c.asked;
+            }
+        korvelin::ResolvedPath missing = korvelin::ResolvePath(dir.win("PROJEKT\\TEXTUREN\\NEU.JPG"));
+        EXPECT_FALSE(missing.exists);
+        EXPECT_TRUE(missing.parentExists);
+        EXPECT_EQ(missing.host, dir.host("Projekt/Texturen/NEU.JPG"));
     }
     // Wide paths, as the image layer passes them.
     korvelin::ResolvedPath w = korvelin::ResolveWidePath(korvelin::AnsiToWide(dir.win("projekt\\texturen\\HOLZ.JPG")));
@@ -91,6 +109,71 @@ TEST_F(MixedCaseTree, FilesAddedRenamedOrRemovedRightAfterALookUpShowInTheNext)
 
     std::filesystem::remove(dir.host("Projekt/Texturen/STEIN.jpg"));
     EXPECT_FALSE(korvelin::ResolvePath(asked).exists);
+}
+
+// Waits until a file written now gets a later change time than `path` has, so that a change
+// made after it shows in the times of the folder it is made in.
+static void WaitForTheFileClockToPass(const TempFolder& dir, const std::string& path)
+{
+    struct stat before, probe;
+    ASSERT_EQ(0, stat(path.c_str(), &before));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        dir.write("clock-probe", "tick");
+        ASSERT_EQ(0, stat(dir.host("clock-probe").c_str(), &probe));
+        if (probe.st_ctim.tv_sec != before.st_ctim.tv_sec || probe.st_ctim.tv_nsec != before.st_ctim.tv_nsec)
+            break;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        std::this_thread::yield();
+    }
+    std::filesystem::remove(dir.host("clock-probe"));
+}
+
+TEST_F(MixedCaseTree, KeptWaysToFoldersFollowChangesOfEveryFolderOnTheWay)
+{
+    // Folders count as settled at once, so that the ways just walked are kept.
+    korvelin::SetFolderSettleTime(0);
+    struct Restore {
+        ~Restore() { korvelin::SetFolderSettleTime(3'000'000'000); }
+    } restore;
+    const std::string asked = dir.win("PROJEKT\\TEXTUREN\\HOLZ.JPG");
+    EXPECT_EQ(korvelin::ResolvePath(asked).host, dir.host("Projekt/Texturen/Holz.JPG"));
+    // Another name in the same folder goes the kept way.
+    korvelin::ResolvedPath missing = korvelin::ResolvePath(dir.win("PROJEKT\\TEXTUREN\\NEU.JPG"));
+    EXPECT_FALSE(missing.exists);
+    EXPECT_TRUE(missing.parentExists);
+    EXPECT_EQ(missing.host, dir.host("Projekt/Texturen/NEU.JPG"));
+    EXPECT_EQ(korvelin::ResolvePath(asked).host, dir.host("Projekt/Texturen/Holz.JPG"));
+
+    // A folder spelt as asked appears in the middle of the way: an exact name wins.
+    WaitForTheFileClockToPass(dir, dir.host("Projekt"));
+    dir.write("Projekt/TEXTUREN/Holz.JPG", "other wood");
+    EXPECT_EQ(korvelin::ResolvePath(asked).host, dir.host("Projekt/TEXTUREN/Holz.JPG"));
+    std::filesystem::remove_all(dir.host("Projekt/TEXTUREN"));
+    EXPECT_EQ(korvelin::ResolvePath(asked).host, dir.host("Projekt/Texturen/Holz.JPG"));
+
+    // ... and at the top of it.
+    WaitForTheFileClockToPass(dir, dir.host("Projekt"));
+    dir.write("PROJEKT/TEXTUREN/holz.jpg", "top");
+    EXPECT_EQ(korvelin::ResolvePath(asked).host, dir.host("PROJEKT/TEXTUREN/holz.jpg"));
+    std::filesystem::remove_all(dir.host("PROJEKT"));
+
+    // Within a scope the way found stands; once it ends, the change shows.
+    {
+        korvelin::PathLookupScope scope;
+        EXPECT_EQ(korvelin::ResolvePath(asked).host, dir.host("Projekt/Texturen/Holz.JPG"));
+        WaitForTheFileClockToPass(dir, dir.host("Projekt"));
+        dir.write("Projekt/TEXTUREN/Holz.JPG", "other wood");
+        EXPECT_EQ(korvelin::ResolvePath(asked).host, dir.host("Projekt/Texturen/Holz.JPG"));
+    }
+    EXPECT_EQ(korvelin::ResolvePath(asked).host, dir.host("Projekt/TEXTUREN/Holz.JPG"));
+    std::filesystem::remove_all(dir.host("Projekt/TEXTUREN"));
+
+    // A folder on the way renamed.
+    WaitForTheFileClockToPass(dir, dir.host("Projekt/Texturen"));
+    std::filesystem::rename(dir.host("Projekt/Texturen"), dir.host("Projekt/Bilder"));
+    EXPECT_FALSE(korvelin::ResolvePath(asked).exists);
+    EXPECT_TRUE(korvelin::ResolvePath(dir.win("projekt\\BILDER\\holz.jpg")).exists);
 }
 
 TEST(PathMapping, DrivesRootsAndRelativePaths)
