@@ -71,6 +71,11 @@ bool MirrorGroupArea(const RenderParamsStruct_TYP* params, const std::vector<Mir
     D3DXMATRIX viewProjection;
     if (FAILED(params->view->GetViewProjection(&viewProjection)))
         return false;
+    // The whole-window matrix puts the window's top at clip y = -1; the passes' projections (and
+    // the rectangles their scissor takes) run rows downwards from the top, so turn it over.
+    D3DXMATRIX rowsDown;
+    D3DXMatrixScaling(&rowsDown, 1.0f, -1.0f, 1.0f);
+    viewProjection *= rowsDown;
     *area = RECT{};
     for (const MirrorEntry& entry : entries) {
         if (entry.group != group)
