@@ -508,53 +508,67 @@ TEST_F(RenderPassDrawingTest, AMirrorReflectsTheSceneInItsStencilArea)
 
 TEST_F(RenderPassDrawingTest, AHalfTransparentMirrorShowsItsPictureAndItsReflection)
 {
-    // Water: a green picture at alpha 0.55 on a surface that reflects fully (category value 1),
-    // under a square whose glowing blue underside only the mirror shows, over a black background.
-    Texture_* green = Picture({0xFF00FF00});
-    D3DMATERIAL8 colours = {};
-    colours.Diffuse = {1, 1, 1, 0.55f};
-    colours.Ambient = {1, 1, 1, 1};
-    m_materials.push_back(new Material_(&colours, green, nullptr, nullptr, false, false, false, 0, 0, false, 0));
-    Material_* water = m_materials.back();
-    water->m_flags |= MATERIAL_CATEGORY;
-    water->m_categoryValue = 1.0f;
-    Model_* pool = MakeModel({{{-1, -1, 1, 1, 0}, water}});
-    pool->m_parts[0].lightBufferFlag = 1;
-    pool->m_parts[0].category = 0x5000;
-    pool->m_parts[0].alternativeDirection[2] = 1;
-    Material_* glow = Color(0, 0, 0);
-    glow->m_d3d.Emissive = {0, 0, 1, 1};
-    D3DXMATRIX flip, lift;
-    D3DXMatrixRotationX(&flip, D3DX_PI);
-    D3DXMatrixTranslation(&lift, 0, 0, 0.5f);
-    flip *= lift;
-    Object_* under = Place(MakeModel({{{-0.25f, -0.25f, 0.25f, 0.25f, 0}, glow}}), &flip);
-    Look({0, -6, 6}, {0, 0, 0}, {0, 0, 1});
-    BackgroundDescStruct_TYP plain = {};
-    plain.topColor = {0, 0, 0, 1};
-    m_params.background = Background(plain);
-    m_params.headlightWhenNoLights = 1;
-    m_params.mode = RENDER_REFLECTIONS;
-    Frame({Place(pool), under});
-    m_params.mode = 0;
+    // Water in the lower half of the picture: a green picture on a surface that reflects, under a
+    // square whose glowing blue underside only the mirror shows, over a red floor that lies below the
+    // water and a black background. The water lets its reflection through either by its own alpha
+    // (reflecting fully) or, opaque, by its category value.
+    struct Water {
+        const char* name;
+        float alpha;
+        float categoryValue;
+    };
+    for (const Water& kind : {Water{"its own alpha", 0.55f, 1.0f}, Water{"its category value", 1.0f, 0.45f}}) {
+        SCOPED_TRACE(kind.name);
+        Texture_* green = Picture({0xFF00FF00});
+        D3DMATERIAL8 colours = {};
+        colours.Diffuse = {1, 1, 1, kind.alpha};
+        colours.Ambient = {1, 1, 1, 1};
+        m_materials.push_back(new Material_(&colours, green, nullptr, nullptr, false, false, false, 0, 0, false, 0));
+        Material_* water = m_materials.back();
+        water->m_flags |= MATERIAL_CATEGORY;
+        water->m_categoryValue = kind.categoryValue;
+        Model_* pool = MakeModel({{{-1, -2.5f, 1, -0.5f, 0}, water}});
+        pool->m_parts[0].lightBufferFlag = 1;
+        pool->m_parts[0].category = 0x5000;
+        pool->m_parts[0].alternativeDirection[2] = 1;
+        Object_* floor = Place(MakeModel({{{-0.9f, -2.3f, 0.9f, -0.5f, -0.3f}, Color(1, 0, 0)}}));
+        Material_* glow = Color(0, 0, 0);
+        glow->m_d3d.Emissive = {0, 0, 1, 1};
+        D3DXMATRIX flip, lift;
+        D3DXMatrixRotationX(&flip, D3DX_PI);
+        D3DXMatrixTranslation(&lift, 0, -1.5f, 0.5f);
+        flip *= lift;
+        Object_* under = Place(MakeModel({{{-0.25f, -0.25f, 0.25f, 0.25f, 0}, glow}}), &flip);
+        Look({0, -6, 6}, {0, 0, 0}, {0, 0, 1});
+        BackgroundDescStruct_TYP plain = {};
+        plain.topColor = {0, 0, 0, 1};
+        m_params.background = Background(plain);
+        m_params.headlightWhenNoLights = 1;
+        m_params.mode = RENDER_REFLECTIONS;
+        Frame({Place(pool), floor, under});
+        m_params.mode = 0;
 
-    // Down the middle column: the reflection shows blue through the water, and the water's green
-    // shows both over the reflection and beside it.
-    int reflected = 0, mixed = 0, plainWater = 0;
-    for (int y = 0; y < kSize; ++y) {
-        const uint32_t p = At(100, y);
-        const int g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
-        if (b > 60) {
-            ++reflected;
-            if (g > 40)
-                ++mixed;
-        } else if (g > 40) {
-            ++plainWater;
+        // Down the middle column: the reflection shows blue through the water, the water's green
+        // shows over the reflection and beside it, and the red floor nowhere.
+        int reflected = 0, mixed = 0, plainWater = 0, floorShown = 0;
+        for (int y = 0; y < kSize; ++y) {
+            const uint32_t p = At(100, y);
+            const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+            if (r > 60)
+                ++floorShown;
+            if (b > 60) {
+                ++reflected;
+                if (g > 40)
+                    ++mixed;
+            } else if (g > 40) {
+                ++plainWater;
+            }
         }
+        EXPECT_GT(reflected, 5) << "no reflection";
+        EXPECT_EQ(reflected, mixed) << "the water vanishes under its reflection";
+        EXPECT_GT(plainWater, 5) << "no water beside the reflection";
+        EXPECT_EQ(0, floorShown) << "what lies below the water shows through it";
     }
-    EXPECT_GT(reflected, 5) << "no reflection";
-    EXPECT_EQ(reflected, mixed) << "the water vanishes under its reflection";
-    EXPECT_GT(plainWater, 5) << "no water beside the reflection";
 }
 
 TEST_F(RenderPassDrawingTest, AFillingFogShowsInTheMirrorsToo)
