@@ -31,7 +31,7 @@ const Surface kLawn = {kGrass, {1, 1, 1, 1}, 3.0f, false};
 const Surface kFarLawn = {kGrass, {1, 1, 1, 1}, 3.0f, false, kUnshadedCategory};
 const Surface kTerrace = {kPaving, {1, 1, 1, 1}, 1.5f, false};
 const Surface kTimber = {kWood, {1, 1, 1, 1}, 1.0f, false};
-const Surface kPool = {kWater, {1, 1, 1, 0.55f}, 2.0f, true};
+const Surface kPool = {kWater, {1, 1, 1, 1}, 2.0f, true};
 const Surface kSail = {nullptr, {0.95f, 0.95f, 0.92f, 1}, 1.0f, false};
 
 // An opening in a wall: from a to b along the wall, from bottom to top.
@@ -248,7 +248,7 @@ void BuildHouse(SampleProject& project)
     project.lightFactor = 1.0f;
     project.modeWord = 0x20000;  // the project offers reflections
     project.reflectionMode = 1;  // mirror surfaces of the first category level
-    project.mirrorThreshold = 0.5f;
+    project.mirrorThreshold = 0.4f;  // below the mirror surfaces' category value
 
     StageWingDesc hills;
     hills.imageName = kHills;

@@ -22,9 +22,10 @@ struct Surface {
     int32_t category = 0;  // the part category (mirror surfaces take kMirrorCategory)
 };
 
-// Part category of mirror surfaces, and the threshold their materials pass.
+// Part category of mirror surfaces, and their materials' category value: drawn over its reflection a
+// mirror surface lets 1 minus this of its own picture show (the colour's alpha is not used for it).
 inline constexpr int32_t kMirrorCategory = 0x5000;
-inline constexpr float kMirrorValue = 1.0f;
+inline constexpr float kMirrorValue = 0.45f;
 // A category whose light settings give its parts no light buffer (they are lit as they are drawn).
 inline constexpr int32_t kUnshadedCategory = 0x10000;
 
