@@ -140,7 +140,8 @@ HRESULT RenderObjects(RenderParamsStruct_TYP* params, uint32_t objectCount, Obje
         return E_INVALIDARG;
     if (params->mirrorGroupCountOut)
         *params->mirrorGroupCountOut = 0;
-    // A limit asked for this frame holds for a plain pass only: reflections redraw the whole picture.
+    // A limit asked for this frame: a plain pass redraws it and what animated; with reflections the
+    // final pass also redraws the mirrors' area, where what moved may show reflected.
     BackBuffer_* backBuffer = params->backBuffer;
     const RECT limit = backBuffer->m_nextFrameLimit;
     const bool limited = backBuffer->m_nextFrameLimited;
@@ -180,8 +181,15 @@ HRESULT RenderObjects(RenderParamsStruct_TYP* params, uint32_t objectCount, Obje
         allBounded = allBounded && bounded[g];
         UniteArea(&mirrors, areas[g]);
     }
+    // The stencil pass and the reflected passes present nothing: when they draw without a fault, the
+    // window keeps the picture of the frame before until the final pass.
+    AllGlobals_* engine = GetStartedEngine();
+    const uint64_t shownSerial = backBuffer->m_pictureSerial;
+    bool pictureIntact = shownSerial != 0 && shownSerial == engine->m_drawSerial;
     params->mode = PASS_MODE_STENCIL;
-    RenderObjectsPass(params, objectCount, objects, lightCount, lights, nullptr, 0, allBounded ? &mirrors : nullptr);
+    pictureIntact = SUCCEEDED(RenderObjectsPass(params, objectCount, objects, lightCount, lights, nullptr, 0,
+                                                allBounded ? &mirrors : nullptr)) &&
+                    pictureIntact;
 
     params->mode = mode & ~RENDER_REFLECTIONS;
     View_* view = params->view;
@@ -190,18 +198,23 @@ HRESULT RenderObjects(RenderParamsStruct_TYP* params, uint32_t objectCount, Obje
     params->depthOnlyObjects = nullptr;
     for (size_t g = 0; g < groups.size(); ++g) {
         const float plane[4] = {groups[g].a, groups[g].b, groups[g].c, groups[g].d};
-        RenderObjectsPass(params, objectCount, objects, lightCount, lights, plane, kFirstMirrorGroup + int32_t(g),
-                          bounded[g] ? &areas[g] : nullptr);
+        pictureIntact = SUCCEEDED(RenderObjectsPass(params, objectCount, objects, lightCount, lights, plane,
+                                                    kFirstMirrorGroup + int32_t(g), bounded[g] ? &areas[g] : nullptr)) &&
+                        pictureIntact;
     }
     view->m_params.autoNearFar = autoNearFar;
     params->depthOnlyObjects = depthOnly;
+    if (pictureIntact && backBuffer->m_pictureSerial == shownSerial)
+        backBuffer->m_pictureSerial = engine->m_drawSerial;
+    RECT finalLimit = limit;
+    UniteArea(&finalLimit, mirrors);
 
     // The stencil pass and the reflected passes drew only within the mirrors' area (stage wings
     // behind the scene are drawn by the stencil pass before it keeps to the area).
     params->mode = (mode & ~RENDER_REFLECTIONS) | RENDER_FINAL_PASS;
     const bool kept = allBounded && !params->stageWingHook;
-    const HRESULT result = RenderObjectsPass(params, objectCount, objects, lightCount, lights, nullptr, 0, nullptr,
-                                             kept ? &mirrors : nullptr);
+    const HRESULT result = RenderObjectsPass(params, objectCount, objects, lightCount, lights, nullptr, 0,
+                                             limited && allBounded ? &finalLimit : nullptr, kept ? &mirrors : nullptr);
     params->mode = mode;
     return result;
 }

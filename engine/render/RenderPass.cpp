@@ -429,6 +429,9 @@ HRESULT RenderObjectsPass(RenderParamsStruct_TYP* params, uint32_t objectCount, 
                 const POINT offset = PartToClient(part);
                 partDepthArea = CutArea(MoveArea(*depthArea, -offset.x, -offset.y), ViewportRect(part->m_viewport));
                 pass.depthArea = &partDepthArea;
+                // A limited final pass keeps to what it redraws.
+                if (scissored)
+                    d3d->SetScissorRect(&redraw);
             }
         }
         const uint32_t low = passMode & RENDER_PASS_MODE_MASK;

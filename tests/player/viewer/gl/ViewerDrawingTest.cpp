@@ -206,13 +206,14 @@ TEST_F(ViewerDrawingTest, AFrameInWhichOnlyTheWheelTurnedPaintsItsAreaAsAWholeFr
     HWND window = viewer->GetSafeHwnd();
     const RECT whole = {0, 0, kWidth, kHeight};
     Picture();
-    // The wheel large in the upper right, the pool in the lower left.
-    const D3DXVECTOR3 eye(4.0f, -22.0f, 6.0f), target(4.0f, -2.0f, 4.0f);
+    // The wheel in the upper right, the pool in front, where the wheel shows reflected.
+    const D3DXVECTOR3 eye(-6.0f, -16.0f, 6.0f), target(2.0f, -5.0f, 3.0f);
     viewer->SetCamera(&eye, &target, nullptr, false);
     viewer->SetViewSize(18.0f);
 
-    // Without reflections (as the player draws) and with: the pool mirrors the scene, so every
-    // frame of the second round is whole.
+    // Without reflections (as the player draws) and with: the pool mirrors the scene, so a frame of
+    // the second round also paints the pool, where the wheel may show reflected.
+    size_t moved[2] = {};
     for (const bool reflections : {false, true}) {
         SCOPED_TRACE(reflections ? "reflections" : "no reflections");
         viewer->SetRenderFlags(reflections ? 0x20000 : 0);
@@ -229,17 +230,20 @@ TEST_F(ViewerDrawingTest, AFrameInWhichOnlyTheWheelTurnedPaintsItsAreaAsAWholeFr
             viewer->UpdateWindow();
             const std::vector<uint32_t> painted = Shown();
             // The same clock, a whole frame: every pixel the same but the mark outside the wheel's
-            // area, which only a whole frame paints over (and, with mirrors, every frame).
+            // and the pool's area, which only a whole frame paints over.
             const std::vector<uint32_t> full = Picture();
-            EXPECT_EQ(reflections ? At(full, 0, 0) : kMark, At(painted, 0, 0));
+            EXPECT_EQ(kMark, At(painted, 0, 0));
             size_t differing = 0;
             for (size_t i = 1; i < full.size(); ++i)
                 differing += full[i] != painted[i];
             EXPECT_EQ(0u, differing);
             EXPECT_NE(before, full) << "the wheel turned";
+            for (size_t i = 0; i < full.size(); ++i)
+                moved[reflections] += full[i] != before[i];
             before = full;
         }
     }
+    EXPECT_GT(moved[1], moved[0] + 100) << "the wheel's reflection turns in the pool too";
 
     // Anything else that changes (here the camera) paints the whole window.
     viewer->SetRenderFlags(0);
