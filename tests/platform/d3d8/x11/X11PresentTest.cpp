@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -186,6 +187,20 @@ private:
     pid_t pid_ = -1;
 };
 
+// Error handlers of the test that shares its display with an attaching thread.
+std::atomic<int> g_seen{0};
+std::atomic<int> g_strays{0};
+int CountSeen(Display*, XErrorEvent*)
+{
+    ++g_seen;
+    return 0;
+}
+int CountStray(Display*, XErrorEvent*)
+{
+    ++g_strays;
+    return 0;
+}
+
 }  // namespace
 
 TEST(X11Present, PresentReachesTheWindowAndKeepsWhatWasPresentedBefore)
@@ -269,6 +284,59 @@ TEST(X11Present, AServerThatCannotAttachTheSegmentGetsThePicturesSentWhole)
         korvelin::d3d::X11WindowImage images(display, true);
         PutTwoPictures(display, window, images, false);
     }
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
+}
+
+// The attach waits for its own answer only: another thread that sends requests on the same display
+// and traps its own errors meanwhile sees every error it causes (also those of the shared-memory
+// extension), and its error handler stays in place.
+TEST(X11Present, AttachingASegmentLeavesTheOtherThreadsRequestsAndErrorsAlone)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display";
+    XInitThreads();
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(nullptr, display);
+    Window window = MappedWindow(display, 16, 16);
+    // The extension library's record of the display is made once before the threads: two threads
+    // that make it at the same time may both make one.
+    ASSERT_TRUE(XShmQueryExtension(display));
+    g_seen = 0;
+    g_strays = 0;
+    const XErrorHandler original = XSetErrorHandler(CountStray);
+
+    std::atomic<bool> done{false};
+    int sent = 0;
+    std::thread other([&] {
+        while (!done) {
+            const XErrorHandler before = XSetErrorHandler(CountSeen);
+            // An unknown segment and an unknown window: one error each.
+            XShmSegmentInfo unknown{};
+            unknown.shmseg = 0x1fffff0;
+            XShmDetach(display, &unknown);
+            XWindowAttributes attributes{};
+            XGetWindowAttributes(display, 0x1fffff1, &attributes);
+            XSync(display, False);
+            sent += 2;
+            XSetErrorHandler(before);
+        }
+    });
+    int unshared = 0;
+    for (int round = 0; round < 100; ++round) {
+        korvelin::d3d::X11WindowImage images(display, true);
+        korvelin::d3d::X11WindowImage::Window* target = images.Describe(window);
+        ASSERT_NE(nullptr, target);
+        ASSERT_NE(nullptr, images.Pixels(target, 8, 8));
+        unshared += !images.SharesMemory();
+        images.Forget(target);
+    }
+    done = true;
+    other.join();
+    EXPECT_EQ(0, unshared) << "attaches taken for failed";
+    EXPECT_EQ(sent, g_seen.load()) << "errors the other thread did not see";
+    EXPECT_EQ(0, g_strays.load()) << "errors that went past the other thread's handler";
+    EXPECT_EQ(&CountStray, XSetErrorHandler(original)) << "the handler in place was changed";
     XDestroyWindow(display, window);
     XCloseDisplay(display);
 }
