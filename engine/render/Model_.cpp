@@ -397,6 +397,33 @@ void Model_::PrepareInstance(Object_* object)
     CreateGroup(object);
 }
 
+const InstanceGroup* Model_::FindGroup(const Object_* object) const
+{
+    if (!object || object->m_stretches.empty())
+        return nullptr;
+    for (const InstanceGroup& group : m_groups) {
+        if (std::find(group.objects.begin(), group.objects.end(), object) != group.objects.end())
+            return &group;
+    }
+    for (const InstanceGroup& group : m_groups) {
+        if (StretchListsEqual(group.stretches, object->m_stretches))
+            return &group;
+    }
+    return nullptr;
+}
+
+const float* Model_::PartBoxOf(const Object_* object, uint32_t part) const
+{
+    if (part >= m_partCount)
+        return nullptr;
+    if (!object || object->m_stretches.empty())
+        return m_parts[part].ownBox;
+    const InstanceGroup* group = FindGroup(object);
+    if (!group || part >= group->partBoxes.size())
+        return nullptr;
+    return group->partBoxes[part].data();
+}
+
 void Model_::RemoveObject(Object_* object)
 {
     for (size_t g = 0; g < m_groups.size(); ++g) {

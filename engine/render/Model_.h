@@ -141,6 +141,13 @@ public:
 
     // Makes the object's instance group (or the model's own vertices) the current geometry.
     void PrepareInstance(Object_* object);
+    // The instance group that holds the object's stretched geometry (or one with an equal stretch
+    // list); null for an unstretched object or one whose group was never made.
+    const InstanceGroup* FindGroup(const Object_* object) const;
+    // Part k's box as the object's own geometry has it, whichever group is current: its group's box,
+    // the part's own box when the object is not stretched, null when its group was never made or
+    // the part is out of range.
+    const float* PartBoxOf(const Object_* object, uint32_t part) const;
     // Draws the object through the device data of the part's device; eye in model space or null.
     HRESULT Draw(BackBufferPart_* part, Object_* object, const D3DXVECTOR3* eye, int32_t mode,
                  const RenderParamsStruct_TYP* params, Light_* light, const PassState* pass);

@@ -82,7 +82,8 @@ bool MirrorGroupArea(const RenderParamsStruct_TYP* params, const std::vector<Mir
             continue;
         const Object_* object = objects[entry.object];
         const D3DXMATRIX toClip = *object->m_world * viewProjection;
-        if (!AddBoxArea(object->m_model->m_parts[entry.part].currentBox, toClip, window, area))
+        const float* box = object->m_model->PartBoxOf(object, entry.part);
+        if (!box || !AddBoxArea(box, toClip, window, area))
             return false;
     }
     return true;

@@ -93,7 +93,9 @@ bool AddAnimatedArea(const PassLists& lists, const D3DXMATRIX& viewProjection, c
             if (node)
                 toClip = *node * toClip;
             toClip = toClip * viewProjection;
-            if (!AddBoxArea(part.currentBox, toClip, viewport, area))
+            // The object's own group's box: the current one belongs to whichever object was drawn last.
+            const float* box = model->PartBoxOf(object, k);
+            if (!box || !AddBoxArea(box, toClip, viewport, area))
                 return false;
         }
     }

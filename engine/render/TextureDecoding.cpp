@@ -15,52 +15,62 @@
 
 namespace {
 
+// A GDI+ failure as the texture calls report it: memory that ran short is not the bytes' fault.
+HRESULT PictureFailure(Gdiplus::Status status) { return status == Gdiplus::OutOfMemory ? E_OUTOFMEMORY : E_FAIL; }
+
 constexpr D3DCOLOR kColorKeyAlpha = 0xFE000000;  // the marker the alpha test drops
 
-// The image scaled down to at most maxWidth x maxHeight (each side on its own), over opaque grey.
-std::unique_ptr<Gdiplus::Bitmap> ScaleToLimit(std::unique_ptr<Gdiplus::Bitmap> image, UINT maxWidth, UINT maxHeight)
+// The image scaled down to at most maxWidth x maxHeight (each side on its own), over opaque grey,
+// into *image.
+HRESULT ScaleToLimit(std::unique_ptr<Gdiplus::Bitmap>* image, UINT maxWidth, UINT maxHeight)
 {
-    const UINT width = image->GetWidth(), height = image->GetHeight();
+    const UINT width = (*image)->GetWidth(), height = (*image)->GetHeight();
     if ((!maxWidth || width <= maxWidth) && (!maxHeight || height <= maxHeight))
-        return image;
+        return S_OK;
     const UINT w = maxWidth ? std::min(width, maxWidth) : width;
     const UINT h = maxHeight ? std::min(height, maxHeight) : height;
     auto scaled = std::make_unique<Gdiplus::Bitmap>(static_cast<INT>(w), static_cast<INT>(h), PixelFormat32bppARGB);
-    if (scaled->GetLastStatus() != Gdiplus::Ok)
-        return nullptr;
+    if (const Gdiplus::Status made = scaled->GetLastStatus(); made != Gdiplus::Ok)
+        return PictureFailure(made);
     Gdiplus::Graphics graphics(scaled.get());
-    if (graphics.GetLastStatus() != Gdiplus::Ok)
-        return nullptr;
+    if (const Gdiplus::Status ready = graphics.GetLastStatus(); ready != Gdiplus::Ok)
+        return PictureFailure(ready);
     graphics.Clear(Gdiplus::Color(0xFF808080));
     graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
     graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
     graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHighQuality);
-    if (graphics.DrawImage(image.get(), 0, 0, static_cast<INT>(w), static_cast<INT>(h)) != Gdiplus::Ok)
-        return nullptr;
-    return scaled;
+    const Gdiplus::Status drawn = graphics.DrawImage(image->get(), 0, 0, static_cast<INT>(w), static_cast<INT>(h));
+    if (drawn != Gdiplus::Ok)
+        return PictureFailure(drawn);
+    *image = std::move(scaled);
+    return S_OK;
 }
 
-// The picture's bytes decoded and scaled to the adapters' limit; null when they do not decode.
-std::unique_ptr<Gdiplus::Bitmap> OpenPicture(const void* data, uint32_t size)
+// The picture's bytes decoded and scaled to the adapters' limit into *image: E_FAIL when they do
+// not decode, E_OUTOFMEMORY when memory ran short.
+HRESULT OpenPicture(const void* data, uint32_t size, std::unique_ptr<Gdiplus::Bitmap>* image)
 {
     if (!data || !size)
-        return nullptr;
+        return E_FAIL;
     CSimpleBlobStream* stream = CSimpleBlobStream::Create(data, size, false);
     if (!stream)
-        return nullptr;
-    auto image = std::make_unique<Gdiplus::Bitmap>(stream);
+        return E_OUTOFMEMORY;
+    *image = std::make_unique<Gdiplus::Bitmap>(stream);
     stream->Release();
-    if (image->GetLastStatus() != Gdiplus::Ok || image->GetWidth() == 0 || image->GetHeight() == 0)
-        return nullptr;
+    // Reading the last status clears it.
+    const Gdiplus::Status decoded = (*image)->GetLastStatus();
+    if (decoded != Gdiplus::Ok)
+        return PictureFailure(decoded);
+    if ((*image)->GetWidth() == 0 || (*image)->GetHeight() == 0)
+        return E_FAIL;
     const AllDevices_* devices = g_pAllGlobals ? &g_pAllGlobals->m_devices : nullptr;
-    return ScaleToLimit(std::move(image), devices ? devices->m_maxTextureWidth : 0,
-                        devices ? devices->m_maxTextureHeight : 0);
+    return ScaleToLimit(image, devices ? devices->m_maxTextureWidth : 0, devices ? devices->m_maxTextureHeight : 0);
 }
 
 // The picture as the texture loader takes it, written into `target`: the image's pixels from the
 // top left (upside down for bottom-up pictures), keyed, and transparent black where the target is
 // larger than the image. GDI+ converts the image's rows straight into place.
-bool WritePictureRows(Gdiplus::Bitmap& image, const d3dx8::MutableArgbRows& target, D3DCOLOR colorKey, bool bottomUp)
+HRESULT WritePictureRows(Gdiplus::Bitmap& image, const d3dx8::MutableArgbRows& target, D3DCOLOR colorKey, bool bottomUp)
 {
     const UINT imageWidth = image.GetWidth(), imageHeight = image.GetHeight();
     const UINT w = target.width, h = target.height;
@@ -75,9 +85,10 @@ bool WritePictureRows(Gdiplus::Bitmap& image, const d3dx8::MutableArgbRows& targ
     locked.PixelFormat = PixelFormat32bppARGB;
     locked.Scan0 = first;
     locked.Reserved = 0;
-    if (image.LockBits(&area, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, PixelFormat32bppARGB,
-                       &locked) != Gdiplus::Ok)
-        return false;
+    const Gdiplus::Status read = image.LockBits(&area, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
+                                                PixelFormat32bppARGB, &locked);
+    if (read != Gdiplus::Ok)
+        return PictureFailure(read);
     image.UnlockBits(&locked);
     for (UINT y = 0; y < rows; ++y) {
         uint32_t* row = first + stride * ptrdiff_t(y);
@@ -89,7 +100,7 @@ bool WritePictureRows(Gdiplus::Bitmap& image, const d3dx8::MutableArgbRows& targ
     // The rows below the image (above it, bottom up) are transparent black too.
     for (UINT y = rows; y < h; ++y)
         std::fill_n(bottomUp ? target.Row(h - 1 - y) : target.Row(y), w, 0u);
-    return true;
+    return S_OK;
 }
 
 }  // namespace
@@ -97,9 +108,10 @@ bool WritePictureRows(Gdiplus::Bitmap& image, const d3dx8::MutableArgbRows& targ
 HRESULT DecodeImagePixels(const void* data, uint32_t size, UINT width, UINT height, D3DCOLOR colorKey, bool bottomUp,
                           d3dx8::DecodedImage& decoded)
 {
-    std::unique_ptr<Gdiplus::Bitmap> image = OpenPicture(data, size);
-    if (!image)
-        return E_FAIL;
+    std::unique_ptr<Gdiplus::Bitmap> image;
+    const HRESULT opened = OpenPicture(data, size, &image);
+    if (FAILED(opened))
+        return opened;
     const UINT w = width ? width : image->GetWidth();
     const UINT h = height ? height : image->GetHeight();
     if (uint64_t(w) * h > d3dx8::MaxImagePixels())
@@ -109,10 +121,13 @@ HRESULT DecodeImagePixels(const void* data, uint32_t size, UINT width, UINT heig
     decoded.fileFormat = D3DXIFF_BMP;
     decoded.image.width = w;
     decoded.image.height = h;
-    decoded.image.pixels.resize(size_t(w) * h);
-    if (!WritePictureRows(*image, d3dx8::RowsOf(decoded.image), colorKey, bottomUp))
-        return E_FAIL;
-    return S_OK;
+    try {
+        decoded.image.pixels.resize(size_t(w) * h);
+    } catch (const std::bad_alloc&) {
+        decoded = d3dx8::DecodedImage();
+        return E_OUTOFMEMORY;
+    }
+    return WritePictureRows(*image, d3dx8::RowsOf(decoded.image), colorKey, bottomUp);
 }
 
 HRESULT DecodeImageToTexture(IDirect3DDevice8* device, const void* data, uint32_t size, UINT width, UINT height,
@@ -126,9 +141,10 @@ HRESULT DecodeImageToTexture(IDirect3DDevice8* device, const void* data, uint32_
     *texture = nullptr;
     if (!device)
         return E_FAIL;
-    std::unique_ptr<Gdiplus::Bitmap> image = OpenPicture(data, size);
-    if (!image)
-        return E_FAIL;
+    std::unique_ptr<Gdiplus::Bitmap> image;
+    const HRESULT opened = OpenPicture(data, size, &image);
+    if (FAILED(opened))
+        return opened;
     // The texture's top level takes the rows where it has the picture's size.
     d3dx8::PictureWriter picture;
     picture.width = width ? width : image->GetWidth();
@@ -136,11 +152,11 @@ HRESULT DecodeImageToTexture(IDirect3DDevice8* device, const void* data, uint32_
     picture.sourceFormat = D3DFMT_A8R8G8B8;
     picture.fileFormat = D3DXIFF_BMP;
     picture.write = [&](const d3dx8::MutableArgbRows& target) {
-        if (!WritePictureRows(*image, target, colorKey, bottomUp))
-            return false;
+        const HRESULT written = WritePictureRows(*image, target, colorKey, bottomUp);
         // The decoded image has served: its memory goes before the levels below are made.
-        image.reset();
-        return true;
+        if (SUCCEEDED(written))
+            image.reset();
+        return written;
     };
     return d3dx8::CreateTextureFromPicture(device, picture, width, height, mipLevels, usage, format, pool, filter,
                                            mipFilter, 0, info, texture);

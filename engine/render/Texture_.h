@@ -77,7 +77,8 @@ public:
 };
 
 // Decodes image bytes through GDI+, scales them down to the largest texture size of the adapters,
-// marks colour-key pixels with alpha 254 and creates the texture with D3DX.
+// marks colour-key pixels with alpha 254 and creates the texture with D3DX. E_FAIL (or
+// D3DXERR_INVALIDDATA) for bytes that do not make a picture, E_OUTOFMEMORY when memory ran short.
 HRESULT DecodeImageToTexture(IDirect3DDevice8* device, const void* data, uint32_t size, UINT width, UINT height,
                              UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
                              DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* info, PALETTEENTRY* palette,

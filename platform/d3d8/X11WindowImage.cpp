@@ -1,5 +1,6 @@
 #include "d3d8/X11WindowImage.h"
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -10,8 +11,10 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <vector>
+
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
 
 namespace korvelin::d3d {
 
@@ -39,44 +42,26 @@ namespace {
 
 constexpr int kNativeByteOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
 
-// Errors of one display's shared-memory requests while a segment is attached. The handler is the
-// process's, so other errors go on to the handler that was there before.
-struct AttachTrap {
-    Display* display = nullptr;
-    int opcode = 0;
-    bool failed = false;
-    XErrorHandler previous = nullptr;
-};
-std::mutex g_trapLock;
-AttachTrap* g_trap = nullptr;
-
-int TrapAttachErrors(Display* display, XErrorEvent* error)
-{
-    if (g_trap && display == g_trap->display && error->request_code == g_trap->opcode) {
-        g_trap->failed = true;
-        return 0;
-    }
-    return g_trap && g_trap->previous ? g_trap->previous(display, error) : 0;
-}
-
 // Attaches the segment on the server; false when the server cannot (another machine, other rights).
+// The request is a checked one on the display's XCB connection: its answer or error comes back to
+// this call alone, so the process's error handler and the requests other threads send on the
+// display go on as they are.
 bool AttachSegment(Display* display, XShmSegmentInfo* segment)
 {
-    int opcode = 0, firstEvent = 0, firstError = 0;
-    if (!XQueryExtension(display, "MIT-SHM", &opcode, &firstEvent, &firstError))
+    xcb_connection_t* connection = XGetXCBConnection(display);
+    if (!connection)
         return false;
-    std::lock_guard<std::mutex> guard(g_trapLock);
-    AttachTrap trap;
-    trap.display = display;
-    trap.opcode = opcode;
-    XSync(display, False);
-    g_trap = &trap;
-    trap.previous = XSetErrorHandler(TrapAttachErrors);
-    const Status attached = XShmAttach(display, segment);
-    XSync(display, False);
-    XSetErrorHandler(trap.previous);
-    g_trap = nullptr;
-    return attached && !trap.failed;
+    const xcb_shm_seg_t id = xcb_generate_id(connection);
+    if (id == static_cast<xcb_shm_seg_t>(-1))
+        return false;
+    const xcb_void_cookie_t cookie =
+        xcb_shm_attach_checked(connection, id, static_cast<uint32_t>(segment->shmid), segment->readOnly ? 1 : 0);
+    if (xcb_generic_error_t* error = xcb_request_check(connection, cookie)) {
+        std::free(error);
+        return false;
+    }
+    segment->shmseg = id;
+    return true;
 }
 
 // Moves an 8-bit channel into the bits of `mask`.

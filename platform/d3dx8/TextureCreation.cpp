@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <vector>
 
 namespace {
@@ -308,10 +309,11 @@ HRESULT d3dx8::CreateTextureFromPicture(LPDIRECT3DDEVICE8 device, const PictureW
     if (desc.Width == picture.width && desc.Height == picture.height && lock.Lock(top)) {
         // Level 0 is the picture itself: written in place, the levels below made from it.
         top->Release();
-        if (!picture.write(lock.Rows())) {
+        const HRESULT written = picture.write(lock.Rows());
+        if (FAILED(written)) {
             lock.Unlock();
             created->Release();
-            return E_FAIL;
+            return written;
         }
         ApplyColorKey(lock.Rows(), colorKey);
         lock.Written();
@@ -328,10 +330,16 @@ HRESULT d3dx8::CreateTextureFromPicture(LPDIRECT3DDEVICE8 device, const PictureW
         ArgbImage image;
         image.width = picture.width;
         image.height = picture.height;
-        image.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
-        if (!picture.write(RowsOf(image))) {
+        try {
+            image.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
+        } catch (const std::bad_alloc&) {
             created->Release();
-            return E_FAIL;
+            return E_OUTOFMEMORY;
+        }
+        const HRESULT written = picture.write(RowsOf(image));
+        if (FAILED(written)) {
+            created->Release();
+            return written;
         }
         ApplyColorKey(image, colorKey);
         hr = fillLevels(created, 0, RowsOf(image), nullptr, filter, mipFilter);

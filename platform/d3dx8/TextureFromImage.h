@@ -19,18 +19,19 @@ HRESULT CreateTextureFromDecodedImage(LPDIRECT3DDEVICE8 device, DecodedImage& de
                                       PALETTEENTRY* palette, LPDIRECT3DTEXTURE8* texture);
 
 // A picture that writes its own pixels: width x height 0xAARRGGBB words, rows top first, into the
-// rows it is given (every pixel); false when it cannot.
+// rows it is given (every pixel); S_OK, or why it cannot (E_OUTOFMEMORY when memory ran short).
 struct PictureWriter {
     UINT width = 0;
     UINT height = 0;
     D3DFORMAT sourceFormat = D3DFMT_A8R8G8B8;
     D3DXIMAGE_FILEFORMAT fileFormat = D3DXIFF_BMP;
-    std::function<bool(const MutableArgbRows&)> write;
+    std::function<HRESULT(const MutableArgbRows&)> write;
 };
 
 // The same texture as CreateTextureFromDecodedImage makes of the picture's pixels. When level 0
 // has the picture's size and holds ARGB words, the picture writes straight into it; otherwise into
-// an image that is then scaled. A picture that fails to write fails the call with E_FAIL.
+// an image that is then scaled. A picture that fails to write fails the call with its result;
+// memory that runs short for the image fails it with E_OUTOFMEMORY.
 HRESULT CreateTextureFromPicture(LPDIRECT3DDEVICE8 device, const PictureWriter& picture, UINT width, UINT height,
                                  UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
                                  DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo,

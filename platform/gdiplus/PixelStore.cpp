@@ -1,5 +1,6 @@
 #include "gdiplus/PixelStore.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -17,12 +18,21 @@ Status CheckImageSize(long long width, long long height)
     return Ok;
 }
 
+namespace {
+std::atomic<size_t> g_storeLimit{0};
+}  // namespace
+
+void LimitPixelStores(size_t bytes) { g_storeLimit.store(bytes, std::memory_order_relaxed); }
+
 std::shared_ptr<PixelStore> PixelStore::create(int width, int height, PixelFormat format, bool zero)
 {
     if (CheckImageSize(width, height) != Ok || !IsSupportedPixelFormat(format))
         return nullptr;
     int stride = DefaultStride(width, format);
     size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
+    const size_t limit = g_storeLimit.load(std::memory_order_relaxed);
+    if (limit && bytes > limit)
+        return nullptr;
     // Zeros come from calloc, which takes them from fresh pages without writing them.
     std::unique_ptr<BYTE, FreeBuffer> buffer(static_cast<BYTE*>(zero ? std::calloc(bytes, 1) : std::malloc(bytes)));
     if (!buffer)

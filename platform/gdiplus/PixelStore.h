@@ -28,6 +28,10 @@ constexpr int kMaxDimension = 1 << 17;
 // Ok, InvalidParameter for a non-positive side, OutOfMemory beyond the limits above.
 Gdiplus::Status CheckImageSize(long long width, long long height);
 
+// For tests of what runs short of memory: pixel stores of more bytes than the limit are refused as
+// if memory had run out (0: no limit, as at start). Process-wide.
+void LimitPixelStores(size_t bytes);
+
 class PixelStore {
 public:
     // A new buffer in `format` (a supported format); zeroed when `zero`. Null when the size is

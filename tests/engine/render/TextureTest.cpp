@@ -9,6 +9,7 @@
 #include "engine/render/Texture_.h"
 #include "d3dx8/TextureCreation.h"
 #include "gdiplus/Gdiplus.h"
+#include "gdiplus/PixelStore.h"
 #include "win32/gdi/Bitmap.h"
 #include "win32/gdi/GdiObjects.h"
 
@@ -373,6 +374,39 @@ TEST_F(TextureTest, UndecodablePictureFilesAreNotReadAgainWhileUnchanged)
     ASSERT_EQ(S_OK, LoadTexture("broken.png", nullptr, &texture)) << "the mended file";
     ReleaseTexture(&texture);
     paths.madeNothing.SetSettleTime(FilesThatMadeNothing::kSettledNanoseconds);
+    SetEngineTraceWatcher(previous);
+}
+
+// A picture that memory ran short for is not taken for broken: once memory is there it decodes,
+// under the same name and from the same file.
+TEST_F(TextureTest, PicturesThatMemoryRanShortForAreDecodedAgain)
+{
+    const EngineTraceWatcher previous = SetEngineTraceWatcher(CountUndecodable);
+    g_undecodable = 0;
+    TempFolder folder;
+    const std::vector<uint8_t> png = ReadFixture("key4x4.png");
+    folder.Write("short.png", png);
+    ASSERT_EQ(S_OK, SetTextureSearchPath(folder.path.c_str(), 0));
+    g_pAllGlobals->m_textureLoader.paths.madeNothing.SetSettleTime(0);
+    struct Lifted {
+        ~Lifted() { korvelin::gdiplus::LimitPixelStores(0); }
+    } lifted;
+    Texture_* texture = nullptr;
+    // A 4 x 4 picture needs more than 16 bytes of pixels.
+    korvelin::gdiplus::LimitPixelStores(16);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(E_OUTOFMEMORY,
+                  CreateTextureFromMemory(png.data(), uint32_t(png.size()), nullptr, &texture, "*short"));
+        EXPECT_EQ(E_OUTOFMEMORY, LoadTexture("short.png", nullptr, &texture));
+    }
+    EXPECT_EQ(nullptr, texture);
+    korvelin::gdiplus::LimitPixelStores(0);
+    ASSERT_EQ(S_OK, CreateTextureFromMemory(png.data(), uint32_t(png.size()), nullptr, &texture, "*short"));
+    ReleaseTexture(&texture);
+    ASSERT_EQ(S_OK, LoadTexture("short.png", nullptr, &texture));
+    ReleaseTexture(&texture);
+    EXPECT_EQ(0, g_undecodable);
+    g_pAllGlobals->m_textureLoader.paths.madeNothing.SetSettleTime(FilesThatMadeNothing::kSettledNanoseconds);
     SetEngineTraceWatcher(previous);
 }
 

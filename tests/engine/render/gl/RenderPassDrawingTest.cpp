@@ -7,6 +7,7 @@
 #include "engine/core/BackBuffer_.h"
 #include "engine/core/Light_.h"
 #include "engine/core/View_.h"
+#include "engine/import/Animation_.h"
 #include "engine/import/VrmlImporter.h"
 #include "engine/render/BackG_.h"
 #include "engine/render/Fog_.h"
@@ -14,6 +15,7 @@
 #include "engine/render/Model_.h"
 #include "engine/render/ObjectInterface.h"
 #include "engine/render/RenderObjects.h"
+#include "engine/render/Stretch.h"
 #include "engine/render/Texture_.h"
 #include "win32/backend/d3d/D3DWindowSystem.h"
 #include "win32/backend/headless/HeadlessBackend.h"
@@ -23,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -662,6 +665,140 @@ TEST_F(RenderPassDrawingTest, TheEnginesMultisampleChoiceSmoothsEdges)
     EXPECT_TRUE(Shows(0xFFFFFF, pixels[size_t(kSize / 2) * kSize + kSize / 2], 0));
     // Four edges of about 100 pixels each: most of their pixels are partly covered.
     EXPECT_GT(blended, 150) << "jagged edges with " << chosen << " samples";
+}
+
+// Gives every part of the model one node that moves by 2 in x over the first second.
+void GiveSlidingAnimation(Model_& model)
+{
+    auto* animation = new Animation_(1);
+    AnimationNode& node = animation->nodes[0];
+    node.lastTime = Animation_::kFreshTime;
+    node.position = std::make_unique<AnimationTrack>();
+    node.position->keys.resize(2);
+    node.position->keys[1].time = 1.0f;
+    node.position->keys[1].value[0] = 2.0f;
+    node.position->storedEnd = 1.0f;
+    node.position->Prepare();
+    animation->partToNode = {0};
+    animation->FlagStaticNodes();
+    model.SetAnimation(animation);
+    ReleaseAnimation(&animation);
+}
+
+// Widens a model's geometry along x or y: what lies beyond a quarter unit from the middle moves out
+// by `grow` / 2 on either side.
+StretchRecord Widening(float x, float y, float grow)
+{
+    return StretchRecord{{x, y, 0}, 0, 0.5f, 0.5f + grow, 0};
+}
+
+TEST_F(RenderPassDrawingTest, APartialFrameRedrawsEveryStretchedObjectWhereItsOwnPartMoves)
+{
+    // One sliding red square, placed twice: widened by 3 units above the middle and by a little
+    // below it. The frame after draws the wide one first and the narrow one last.
+    Model_* square = MakeModel({{{-0.5f, -0.5f, 0.5f, 0.5f, 0}, Color(1, 0, 0)}});
+    GiveSlidingAnimation(*square);
+    D3DXMATRIX up, down;
+    D3DXMatrixTranslation(&up, -1.5f, 0.9f, 0);
+    D3DXMatrixTranslation(&down, -1.5f, -0.9f, 0);
+    Object_* wide = Place(square, &up);
+    Object_* narrow = Place(square, &down);
+    wide->m_stretches = {Widening(1, 0, 3.0f)};
+    narrow->m_stretches = {Widening(1, 0, 0.2f)};
+    BackgroundDescStruct_TYP plain = {};
+    plain.topColor = {0, 0, 0, 1};
+    m_params.background = Background(plain);
+    m_params.headlightWhenNoLights = 1;
+    // Only a frame the window shows (no read-back hook) may be partial.
+    m_params.readBackHook = nullptr;
+    const auto shown = [&] {
+        HBITMAP shot = korvelin::headless::Screenshot(m_window);
+        int width = 0, height = 0;
+        std::vector<uint32_t> pixels;
+        EXPECT_TRUE(korvelin::gdi::ReadBitmapPixels(shot, width, height, pixels));
+        DeleteObject(shot);
+        for (uint32_t& pixel : pixels)
+            pixel &= 0xFFFFFF;
+        return pixels;
+    };
+    std::vector<Object_*> objects = {wide, narrow};
+    const auto render = [&](float time, bool partial) {
+        for (Object_* object : objects)
+            ASSERT_EQ(S_OK, ObjectSetAnimationTime(object, time));
+        RECT moved = {};
+        if (partial) {
+            ASSERT_EQ(S_OK, BackBufferGetAnimatedArea(m_backBuffer, &moved)) << "the moving parts' area is unknown";
+            ASSERT_EQ(S_OK, BackBufferLimitNextFrame(m_backBuffer, &moved));
+        }
+        ASSERT_EQ(S_OK, RenderObjects(&m_params, uint32_t(objects.size()), objects.data(), 0, nullptr));
+    };
+    render(0.0f, false);
+    render(0.0f, false);
+    for (const float time : {0.1f, 0.2f, 0.3f}) {
+        SCOPED_TRACE(time);
+        render(time, true);
+        const std::vector<uint32_t> painted = shown();
+        render(time, false);
+        const std::vector<uint32_t> whole = shown();
+        ASSERT_EQ(whole.size(), painted.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < whole.size(); ++i)
+            differing += whole[i] != painted[i];
+        EXPECT_EQ(0u, differing) << "pixels the partial frame left stale";
+        // The wide square reaches well beyond the narrow one's box.
+        EXPECT_TRUE(Shows(0xFF0000, whole[size_t(int((2 - 0.9f) / 4 * kSize)) * kSize +
+                                          size_t(int((-1.5f + 1.6f + 2 * time + 2) / 4 * kSize))],
+                          40));
+    }
+}
+
+TEST_F(RenderPassDrawingTest, EveryStretchedMirrorReflectsOverItsWholeSurface)
+{
+    // Two fully reflecting squares of one model side by side in the plane z = 0, one widened along y
+    // to three units, the other a little; above both a plane whose glowing underside only the
+    // mirrors show. The view looks straight down.
+    Material_* glass = Color(0.3f, 0.3f, 0.3f);
+    glass->m_flags |= MATERIAL_CATEGORY;
+    glass->m_categoryValue = 1.0f;
+    Model_* mirror = MakeModel({{{-0.5f, -0.5f, 0.5f, 0.5f, 0}, glass}});
+    mirror->m_parts[0].lightBufferFlag = 1;
+    mirror->m_parts[0].category = 0x5000;
+    mirror->m_parts[0].alternativeDirection[2] = 1;
+    D3DXMATRIX left, right;
+    D3DXMatrixTranslation(&left, -1, 0, 0);
+    D3DXMatrixTranslation(&right, 1, 0, 0);
+    Object_* tall = Place(mirror, &left);
+    Object_* low = Place(mirror, &right);
+    tall->m_stretches = {Widening(0, 1, 2.5f)};
+    low->m_stretches = {Widening(0, 1, 0.2f)};
+    Material_* glow = Color(0, 0, 0);
+    glow->m_d3d.Emissive = {0, 0, 1, 1};
+    D3DXMATRIX flip, lift;
+    D3DXMatrixRotationX(&flip, D3DX_PI);
+    D3DXMatrixTranslation(&lift, 0, 0, 0.5f);
+    flip *= lift;
+    Object_* under = Place(MakeModel({{{-3, -3, 3, 3, 0}, glow}}), &flip);
+    BackgroundDescStruct_TYP plain = {};
+    plain.topColor = {0, 0, 0, 1};
+    m_params.background = Background(plain);
+    m_params.headlightWhenNoLights = 1;
+    m_params.mode = RENDER_REFLECTIONS;
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        Frame({tall, low, under});
+        // Over each mirror's whole surface (a margin in from its edges), only the reflection.
+        int unreflected = 0;
+        for (const auto& [x0, y0, x1, y1] : {std::array<float, 4>{-1.4f, -1.4f, -0.6f, 1.4f},
+                                             std::array<float, 4>{0.6f, -0.5f, 1.4f, 0.5f}}) {
+            for (float y = y0; y <= y1; y += 0.05f) {
+                for (float x = x0; x <= x1; x += 0.05f)
+                    unreflected += (World(x, y) & 0xFF) < 150;
+            }
+        }
+        EXPECT_EQ(0, unreflected) << "points of the mirrors without their reflection";
+        // Beside the mirrors, no reflection.
+        EXPECT_TRUE(Shows(0x000000, World(0, 1.8f), 20));
+    }
 }
 
 TEST_F(RenderPassDrawingTest, ClipPlanesCutAModel)

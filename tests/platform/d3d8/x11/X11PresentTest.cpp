@@ -9,8 +9,19 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -72,6 +83,124 @@ unsigned long PixelAt(Display* display, Window window, int x, int y)
     return pixel;
 }
 
+// Shared-memory segments this process made that another process (the X server) has attached too.
+int SegmentsTheServerAttached()
+{
+    std::ifstream table("/proc/sysvipc/shm");
+    std::string line;
+    std::getline(table, line);
+    int count = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        long key = 0, id = 0, perms = 0, size = 0, creator = 0, last = 0, attached = 0;
+        if (fields >> key >> id >> perms >> size >> creator >> last >> attached && creator == ::getpid() &&
+            attached >= 2)
+            ++count;
+    }
+    return count;
+}
+
+// Fills the width x height picture of the image's memory with `colour`, its top left pixel red.
+void Paint(korvelin::d3d::X11WindowImage& images, uint8_t* pixels, int width, int height, uint32_t colour)
+{
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            reinterpret_cast<uint32_t*>(pixels + y * images.Pitch())[x] = x == 0 && y == 0 ? 0x00ff0000u : colour;
+}
+
+// Puts two pictures into the window cleared to black, the second larger than the first, and checks
+// that each landed where it was put and nothing else changed.
+void PutTwoPictures(Display* display, Window window, korvelin::d3d::X11WindowImage& images, bool shared)
+{
+    XClearWindow(display, window);
+    XSync(display, False);
+    ASSERT_EQ(0u, PixelAt(display, window, 5, 5));
+    korvelin::d3d::X11WindowImage::Window* target = images.Describe(window);
+    ASSERT_NE(nullptr, target);
+    // Two pictures in a row through the same memory: the second must not spoil the first while the
+    // server may still be reading it, and each lands where it is put. The second is larger: the
+    // memory grows for it.
+    uint8_t* pixels = images.Pixels(target, 10, 5);
+    ASSERT_NE(nullptr, pixels);
+    EXPECT_EQ(shared, images.SharesMemory());
+    EXPECT_EQ(shared ? 1 : 0, SegmentsTheServerAttached());
+    Paint(images, pixels, 10, 5, 0x00102030u);
+    ASSERT_TRUE(images.Put(target, 2, 3, 10, 5, true));
+    pixels = images.Pixels(target, 30, 14);
+    ASSERT_NE(nullptr, pixels);
+    EXPECT_GE(images.Pitch(), 30 * 4);
+    EXPECT_EQ(shared, images.SharesMemory());
+    EXPECT_EQ(shared ? 1 : 0, SegmentsTheServerAttached()) << "the smaller segment is let go";
+    Paint(images, pixels, 30, 14, 0x00a0b0c0u);
+    ASSERT_TRUE(images.Put(target, 20, 3, 30, 14, true));
+    XSync(display, False);
+    EXPECT_EQ(0xff0000u, PixelAt(display, window, 2, 3));
+    EXPECT_EQ(0x102030u, PixelAt(display, window, 11, 7));
+    EXPECT_EQ(0xff0000u, PixelAt(display, window, 20, 3));
+    EXPECT_EQ(0xa0b0c0u, PixelAt(display, window, 49, 16)) << "the far corner of the larger picture";
+    EXPECT_EQ(0u, PixelAt(display, window, 1, 2)) << "outside what was put";
+    EXPECT_EQ(0u, PixelAt(display, window, 15, 12)) << "outside what was put";
+    images.Forget(target);
+}
+
+// An Xvfb of its own that takes TCP connections: a client that reaches it over TCP shares no
+// memory with it.
+class TcpServer {
+public:
+    TcpServer()
+    {
+        number_ = 400 + ::getpid() % 500;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const std::string name = ":" + std::to_string(number_);
+            ::execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "320x240x24", "-listen", "tcp", "-nolisten",
+                     "unix", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~TcpServer()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    // The connection, once the server takes it; null when it does not come up.
+    Display* Open()
+    {
+        const std::string name = "127.0.0.1:" + std::to_string(number_);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+            if (Display* display = XOpenDisplay(name.c_str()))
+                return display;
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return nullptr;
+    }
+
+private:
+    int number_ = 0;
+    pid_t pid_ = -1;
+};
+
+// Error handlers of the test that shares its display with an attaching thread.
+std::atomic<int> g_seen{0};
+std::atomic<int> g_strays{0};
+int CountSeen(Display*, XErrorEvent*)
+{
+    ++g_seen;
+    return 0;
+}
+int CountStray(Display*, XErrorEvent*)
+{
+    ++g_strays;
+    return 0;
+}
+
 }  // namespace
 
 TEST(X11Present, PresentReachesTheWindowAndKeepsWhatWasPresentedBefore)
@@ -130,34 +259,84 @@ TEST(X11Present, PicturesReachTheWindowThroughSharedMemoryAndWithout)
         GTEST_SKIP() << "no X display";
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(nullptr, display);
-    Window window = MappedWindow(display, 32, 16);
+    ASSERT_TRUE(XShmQueryExtension(display)) << "the server has no shared memory";
+    Window window = MappedWindow(display, 64, 24);
     for (const bool shared : {true, false}) {
         SCOPED_TRACE(shared ? "shared memory" : "XPutImage");
         korvelin::d3d::X11WindowImage images(display, shared);
+        PutTwoPictures(display, window, images, shared);
+    }
+    EXPECT_EQ(0, SegmentsTheServerAttached()) << "a segment outlives its images";
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
+}
+
+TEST(X11Present, AServerThatCannotAttachTheSegmentGetsThePicturesSentWhole)
+{
+    TcpServer server;
+    Display* display = server.Open();
+    if (!display)
+        GTEST_SKIP() << "no Xvfb that takes TCP connections";
+    ASSERT_TRUE(XShmQueryExtension(display));
+    Window window = MappedWindow(display, 64, 24);
+    {
+        // Asked to share memory, but the attach fails: the pictures go with XPutImage.
+        korvelin::d3d::X11WindowImage images(display, true);
+        PutTwoPictures(display, window, images, false);
+    }
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
+}
+
+// The attach waits for its own answer only: another thread that sends requests on the same display
+// and traps its own errors meanwhile sees every error it causes (also those of the shared-memory
+// extension), and its error handler stays in place.
+TEST(X11Present, AttachingASegmentLeavesTheOtherThreadsRequestsAndErrorsAlone)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display";
+    XInitThreads();
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(nullptr, display);
+    Window window = MappedWindow(display, 16, 16);
+    // The extension library's record of the display is made once before the threads: two threads
+    // that make it at the same time may both make one.
+    ASSERT_TRUE(XShmQueryExtension(display));
+    g_seen = 0;
+    g_strays = 0;
+    const XErrorHandler original = XSetErrorHandler(CountStray);
+
+    std::atomic<bool> done{false};
+    int sent = 0;
+    std::thread other([&] {
+        while (!done) {
+            const XErrorHandler before = XSetErrorHandler(CountSeen);
+            // An unknown segment and an unknown window: one error each.
+            XShmSegmentInfo unknown{};
+            unknown.shmseg = 0x1fffff0;
+            XShmDetach(display, &unknown);
+            XWindowAttributes attributes{};
+            XGetWindowAttributes(display, 0x1fffff1, &attributes);
+            XSync(display, False);
+            sent += 2;
+            XSetErrorHandler(before);
+        }
+    });
+    int unshared = 0;
+    for (int round = 0; round < 100; ++round) {
+        korvelin::d3d::X11WindowImage images(display, true);
         korvelin::d3d::X11WindowImage::Window* target = images.Describe(window);
         ASSERT_NE(nullptr, target);
-        // Two pictures in a row through the same memory: the second must not spoil the first
-        // while the server may still be reading it, and each lands where it is put.
-        for (const uint32_t colour : {0x00102030u, 0x00a0b0c0u}) {
-            uint8_t* pixels = images.Pixels(target, 10, 5);
-            ASSERT_NE(nullptr, pixels);
-            for (int y = 0; y < 5; ++y)
-                for (int x = 0; x < 10; ++x)
-                    reinterpret_cast<uint32_t*>(pixels + y * images.Pitch())[x] = x == 0 && y == 0 ? 0x00ff0000u : colour;
-            const int at = colour == 0x00102030u ? 2 : 20;
-            ASSERT_TRUE(images.Put(target, at, 3, 10, 5, true));
-        }
-        if (!shared) {
-            EXPECT_FALSE(images.SharesMemory());
-        }
-        XSync(display, False);
-        EXPECT_EQ(0xff0000u, PixelAt(display, window, 2, 3));
-        EXPECT_EQ(0x102030u, PixelAt(display, window, 11, 7));
-        EXPECT_EQ(0xff0000u, PixelAt(display, window, 20, 3));
-        EXPECT_EQ(0xa0b0c0u, PixelAt(display, window, 29, 7));
-        EXPECT_EQ(0u, PixelAt(display, window, 1, 2)) << "outside what was put";
+        ASSERT_NE(nullptr, images.Pixels(target, 8, 8));
+        unshared += !images.SharesMemory();
         images.Forget(target);
     }
+    done = true;
+    other.join();
+    EXPECT_EQ(0, unshared) << "attaches taken for failed";
+    EXPECT_EQ(sent, g_seen.load()) << "errors the other thread did not see";
+    EXPECT_EQ(0, g_strays.load()) << "errors that went past the other thread's handler";
+    EXPECT_EQ(&CountStray, XSetErrorHandler(original)) << "the handler in place was changed";
     XDestroyWindow(display, window);
     XCloseDisplay(display);
 }
