@@ -236,9 +236,9 @@ TEST_F(TextureTest, MemoryTexturesCachedByName)
     EXPECT_FALSE(g_pAllGlobals->m_loaders.FindCached(0, "*CUT", nullptr));
 }
 
-// A name serves the picture last given under it; while a file is read, pictures another read
-// brought are not found by their names, but the same bytes share the texture made before.
-TEST_F(TextureTest, ANameServesItsLatestPictureAndAReadOnlyItsOwn)
+// A name gives the texture first made under it; while a file is read, textures another read
+// brought are not found by their names, and the read's own first one is.
+TEST_F(TextureTest, AReadFindsItsFirstTextureOfANameAndNoneOfAnotherRead)
 {
     const std::vector<uint8_t> red = MakeBmp(1, 1, {0xFFFF0000}), green = MakeBmp(1, 1, {0xFF00FF00});
     auto fromMemory = [](const std::vector<uint8_t>& bytes) {
@@ -252,6 +252,8 @@ TEST_F(TextureTest, ANameServesItsLatestPictureAndAReadOnlyItsOwn)
     };
     uint32_t outside = BeginLoadSource();
     Texture_* first = fromMemory(red);
+    Texture_* sameName = fromMemory(green);
+    EXPECT_EQ(first, sameName) << "the first texture of the name";
     EndLoadSource(outside);
 
     outside = BeginLoadSource();
@@ -259,24 +261,22 @@ TEST_F(TextureTest, ANameServesItsLatestPictureAndAReadOnlyItsOwn)
     Texture_* second = fromMemory(green);
     ASSERT_NE(first, second);
     EXPECT_EQ(0xFF00FF00u, Pixels(second->GetSourceTexture())[0]);
+    Texture_* secondAgain = fromMemory(red);
+    EXPECT_EQ(second, secondAgain);
     EndLoadSource(outside);
+    // Outside any read the name finds the latest read's texture, whatever bytes come with it.
     Texture_* found = byName();
-    EXPECT_EQ(second, found) << "the name goes with the latest picture";
-    ReleaseTexture(&found);
-
-    // A later read with the same bytes shares the texture, and then finds it by name.
-    outside = BeginLoadSource();
-    Texture_* again = fromMemory(green);
-    EXPECT_EQ(second, again);
-    found = byName();
     EXPECT_EQ(second, found);
-    EndLoadSource(outside);
+    Texture_* outsideRead = fromMemory(red);
+    EXPECT_EQ(second, outsideRead);
+
     // The first picture's holders keep it; once let go, it is gone with its record.
     EXPECT_EQ(0xFFFF0000u, Pixels(first->GetSourceTexture())[0]);
     const size_t records = g_pAllGlobals->m_loaders.m_records.size();
     ReleaseTexture(&first);
+    ReleaseTexture(&sameName);
     EXPECT_EQ(records - 1, g_pAllGlobals->m_loaders.m_records.size());
-    for (Texture_** t : {&second, &again, &found})
+    for (Texture_** t : {&second, &secondAgain, &found, &outsideRead})
         ReleaseTexture(t);
 }
 
