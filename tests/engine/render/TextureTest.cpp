@@ -7,6 +7,7 @@
 #include "engine/render/CSimpleBlobStream.h"
 #include "engine/render/PolygonSets.h"
 #include "engine/render/Texture_.h"
+#include "support/FileClock.h"
 #include "d3dx8/TextureCreation.h"
 #include "gdiplus/Gdiplus.h"
 #include "win32/gdi/Bitmap.h"
@@ -316,25 +317,6 @@ TEST_F(TextureTest, PicturesThatDoNotDecodeAreTriedAgainOnlyWhenChanged)
     SetEngineTraceWatcher(previous);
 }
 
-// Waits until a file written now gets a later change time than `path` has: a file rewritten after
-// that shows the change in its times.
-void WaitForTheFileClockToPass(const std::string& folder, const std::string& path)
-{
-    struct stat before, probe;
-    ASSERT_EQ(0, stat(path.c_str(), &before));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    const std::string probePath = folder + "/clock-probe";
-    for (;;) {
-        std::ofstream(probePath) << "tick";
-        ASSERT_EQ(0, stat(probePath.c_str(), &probe));
-        if (probe.st_ctim.tv_sec != before.st_ctim.tv_sec || probe.st_ctim.tv_nsec != before.st_ctim.tv_nsec)
-            break;
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-        std::this_thread::yield();
-    }
-    std::filesystem::remove(probePath);
-}
-
 // A picture file that did not decode is not read again under its name while it stays as it is;
 // only files that stood unchanged for a while when read are taken for unchanged.
 TEST_F(TextureTest, UndecodablePictureFilesAreNotReadAgainWhileUnchanged)
@@ -367,7 +349,7 @@ TEST_F(TextureTest, UndecodablePictureFilesAreNotReadAgainWhileUnchanged)
     EXPECT_FAILED_HR(LoadTexture("broken.png", nullptr, &texture));
     EXPECT_EQ(1, g_undecodable);
 
-    WaitForTheFileClockToPass(folder.path, file);
+    testsupport::WaitForTheFileClockToPass(folder.path, file);
     folder.Write("broken.png", ReadFixture("key4x4.png"));
     EXPECT_TRUE(readsTheFile());
     ASSERT_EQ(S_OK, LoadTexture("broken.png", nullptr, &texture)) << "the mended file";
