@@ -24,8 +24,26 @@ constexpr uint32_t R3E_CHUNK_HEADER_SIZE = 20;
 constexpr uint32_t R3E_RECORD_HEADER_SIZE = 8;
 constexpr uint32_t R3E_DIGEST_SIZE = 64;
 constexpr uint32_t R3E_FORMAT_VERSION = 3;
+// Record types.
+enum : uint32_t {
+    R3E_RECORD_OBJECT_OLDEST = 1,  // model blob before the instances
+    R3E_RECORD_MATERIAL_ARCHIVE = 2,
+    R3E_RECORD_ANIMATION = 3,
+    R3E_RECORD_IMAGE_OLD = 4,  // without flags
+    R3E_RECORD_OBJECT = 5,
+    R3E_RECORD_IMAGE = 6,
+    R3E_RECORD_TAGGED_BLOCKS = 7,
+    R3E_RECORD_OBJECT_SIZED = 8,  // with the size of an instance
+    R3E_RECORD_LIGHT_GROUP = 9,
+    R3E_RECORD_PART_SETTINGS = 10,  // object lights and part settings
+    R3E_RECORD_LIGHT_SETTINGS = 11,
+    R3E_RECORD_LIGHT = 12,
+    R3E_RECORD_ENVIRONMENT = 13,
+    R3E_RECORD_FLOOR_TABLES = 14,
+    R3E_RECORD_VIEWPOINT_EXTRAS = 15,
+};
 // Record types run from 1 to this; others are skipped by their size.
-constexpr uint32_t R3E_LAST_RECORD_TYPE = 15;
+constexpr uint32_t R3E_LAST_RECORD_TYPE = R3E_RECORD_VIEWPOINT_EXTRAS;
 
 // The file header (76 bytes at offset 0).
 struct R3EFileHeader {

@@ -97,16 +97,16 @@ namespace {
 bool NeedsNoTextures(uint32_t type)
 {
     switch (type) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 10:
-    case 15:
+    case R3E_RECORD_OBJECT_OLDEST:
+    case R3E_RECORD_MATERIAL_ARCHIVE:
+    case R3E_RECORD_ANIMATION:
+    case R3E_RECORD_IMAGE_OLD:
+    case R3E_RECORD_OBJECT:
+    case R3E_RECORD_IMAGE:
+    case R3E_RECORD_TAGGED_BLOCKS:
+    case R3E_RECORD_OBJECT_SIZED:
+    case R3E_RECORD_PART_SETTINGS:
+    case R3E_RECORD_VIEWPOINT_EXTRAS:
         return true;
     default:
         return false;

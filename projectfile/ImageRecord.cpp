@@ -143,11 +143,14 @@ bool ReadImageRecord(bool oldForm, BlobStorageData& payload, CTempBlobLoader** h
     CTempBlobLoader* loader = CTempBlobLoader::GetOrCreate(holder);
     loader->Disarm();
     Texture_* result = nullptr;
-    // The record's own picture comes first: a texture known under the name serves for it only when
-    // it was made from the same bytes, so that a file never shows another file's picture of the
-    // same name.
-    if (size && CreateTextureFromMemoryPrepared(bytes, size, nullptr, &result, name.empty() ? nullptr : name.c_str(),
-                                                prepared ? &prepared->picture : nullptr) < 0)
+    // The name first: a texture this read already has under it (so that two records of one name
+    // give the first one's texture) or one a texture loader finds by it. Textures that another
+    // file's read brought are not found here (the read is a load source of its own).
+    if (LoadTexture(name.c_str(), nullptr, &result) < 0)
+        result = nullptr;
+    if (!result && size && CreateTextureFromMemoryPrepared(bytes, size, nullptr, &result,
+                                                           name.empty() ? nullptr : name.c_str(),
+                                                           prepared ? &prepared->picture : nullptr) < 0)
         result = nullptr;
     if (!result && size && !name.empty()) {
         if (prepared && prepared->jpeg2000Tried)
@@ -155,9 +158,6 @@ bool ReadImageRecord(bool oldForm, BlobStorageData& payload, CTempBlobLoader** h
         else
             result = TextureFromJpeg2000(name, Jpeg2000Bmp(bytes, size), *loader, nullptr);
     }
-    // A record without a picture that decodes: what the name finds.
-    if (!result && LoadTexture(name.c_str(), nullptr, &result) < 0)
-        result = nullptr;
     loader->Release();
     payload.Skip(size);
 

@@ -11,6 +11,7 @@
 #include "engine/render/Fog_.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Model_.h"
+#include "engine/render/ModelInterface.h"
 #include "engine/render/ObjectInterface.h"
 #include "engine/render/Texture_.h"
 #include "win32/kernel/CodePage.h"
@@ -185,7 +186,7 @@ void CP3DWriteCodec::WriteSceneChunk(BlobStorageData& records, const TV_SceneHan
                     groundSet = GetMaterialSet(object);
                     ReleaseObject(&object);
                 }
-                ground->Release();
+                ReleaseModel(&ground);
             }
             payload.AppendU32(groundSet);
         }

@@ -78,8 +78,6 @@ std::vector<std::string> SplitSearchPath(const std::string& S)
     }
 }
 
-int64_t Nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
-
 // The file's bytes, unless the loader's memo says that they made nothing under the requested name
 // (then none, and no location); see ReadFileToBlob.
 int ReadFor(BuiltinLoaderPaths* paths, const std::string& requested, const char* directory,
@@ -101,8 +99,8 @@ int ReadFor(BuiltinLoaderPaths* paths, const std::string& requested, const char*
     FileStamp stamp;
     const bool stamped = paths && fstat(fileno(f.get()), &st) == 0;
     if (stamped) {
-        stamp = {uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size), Nanoseconds(st.st_mtim),
-                 Nanoseconds(st.st_ctim)};
+        stamp = {uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size),
+                 korvelin::FileTimeNanoseconds(st.st_mtim), korvelin::FileTimeNanoseconds(st.st_ctim)};
         if (paths->madeNothing.Holds(requested, stamp)) {
             // Found, without bytes: the registry gives back nothing of a record without data.
             *location = nullptr;
@@ -120,11 +118,8 @@ int ReadFor(BuiltinLoaderPaths* paths, const std::string& requested, const char*
     std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[length]);
     if (!bytes || std::fread(bytes.get(), static_cast<size_t>(length), 1, f.get()) != 1)
         return kUnreadable;
-    if (stamped) {
-        timespec now = {};
-        clock_gettime(CLOCK_REALTIME, &now);
-        paths->madeNothing.NoteRead(requested, stamp, Nanoseconds(now));
-    }
+    if (stamped)
+        paths->madeNothing.NoteRead(requested, stamp, korvelin::FileClockNow());
     *location = NewCopy(where);
     *data = bytes.release();
     *size = static_cast<uint32_t>(length);
@@ -168,7 +163,7 @@ void FilesThatMadeNothing::SetSettleTime(int64_t nanoseconds)
 void FilesThatMadeNothing::NoteRead(const std::string& name, const FileStamp& stamp, int64_t now)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (now - std::max(stamp.modified, stamp.changed) >= m_settled) {
+    if (korvelin::StoodUnchanged(std::max(stamp.modified, stamp.changed), now, m_settled)) {
         // A bound on what is kept: past it everything is forgotten at once, which costs only reads.
         if (m_lastRead.size() >= 1024)
             m_lastRead.clear();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/AllLoaders_.h"
+#include "win32/kernel/FileClock.h"
 #include "win32/kernel/Types.h"
 
 #include <cstdint>
@@ -29,7 +30,7 @@ struct FileStamp {
 // stamp's granularity would not show in their times.
 class FilesThatMadeNothing {
 public:
-    static constexpr int64_t kSettledNanoseconds = 3'000'000'000;
+    static constexpr int64_t kSettledNanoseconds = korvelin::kFileSettledNanoseconds;
 
     // How long a file must have stood unchanged to be remembered; tests shorten it.
     void SetSettleTime(int64_t nanoseconds);

@@ -421,20 +421,6 @@ constexpr Configuration kConfigurations[] = {
     {KEY_R, LayoutR},
 };
 
-// The table entry of a configuration. The forms that B and BL take in the highlight mode, and B in
-// the shadow mode for an opaque alpha-tested material, set other stages than the ordinary forms,
-// so each has an entry of its own: a form refused in one mode must not drop features in the
-// others. The additive bit never counts without a reflection, so keys with it and without R
-// are free for them.
-uint32_t FormKey(const Setup& s, uint32_t key)
-{
-    if (s.mode == 259 && (key == KEY_B || key == (KEY_B | KEY_L)))
-        return key | KEY_ADDITIVE;
-    if (s.mode == 3 && key == KEY_B && s.opaque && (s.material->m_flags & MATERIAL_ALPHA_TEST))
-        return KEY_B | KEY_U | KEY_ADDITIVE;
-    return key;
-}
-
 uint32_t PresentKey(const Setup& s)
 {
     uint32_t key = 0;
@@ -449,7 +435,7 @@ uint32_t PresentKey(const Setup& s)
         key |= KEY_U;
     if (Has(s, L))
         key |= KEY_L;
-    return FormKey(s, key);
+    return key;
 }
 
 // Tries one configuration in all its forms; true when the device takes one of them.
@@ -457,7 +443,7 @@ bool TryConfiguration(Setup& s, const Configuration& c)
 {
     const bool reflection = c.textures & KEY_R;
     if (!reflection)
-        return Accepted(s, FormKey(s, c.textures), c.layout(s, Combine::Blended));
+        return Accepted(s, c.textures, c.layout(s, Combine::Blended));
     if (s.additive) {
         s.device->SetRenderState(D3DRS_TEXTUREFACTOR, BlendFactor(s, true));
         if (Accepted(s, c.textures | KEY_ADDITIVE, c.layout(s, Combine::Additive)))
@@ -614,9 +600,7 @@ int Material_::Apply(IDirect3DDevice8* device, MaterialValidationCache* cache, I
 
     device->SetTextureStageState(1, D3DTSS_RESULTARG, D3DTA_CURRENT);
 
-    uint32_t present = 0;
-    for (Role role : {B, R, U, L})
-        present |= Has(s, role) ? 1u << role : 0u;
+    const uint32_t present = PresentKey(s) & ~KEY_ADDITIVE;
     for (const Configuration& c : kConfigurations) {
         if ((present & c.textures) == c.textures && TryConfiguration(s, c))
             return 1;

@@ -153,12 +153,9 @@ HRESULT CreateFromBytes(const void* data, uint32_t size, const TextureCreatePara
 
     const std::unique_ptr<char[]> upper(UpperCaseCopy(cacheName));
     LoadRecord* record = nullptr;
-    // A texture of the name made from the same bytes serves (also one an earlier file read
-    // brought, which this read then shares); other bytes under the name make a new texture, which
-    // takes the name once it is made.
-    if (engine->m_loaders.FindCached(LOADER_TYPE_TEXTURE, upper.get(), &record, true) && record->content == content) {
-        if (record->source)
-            record->source = CurrentLoadSource();
+    // A texture known under the name is the result, whatever bytes it was made from; while a file
+    // is read, only one that this read made or that no read brought is known.
+    if (engine->m_loaders.FindCached(LOADER_TYPE_TEXTURE, upper.get(), &record)) {
         // Counts the reference and takes the texture out of the release cache.
         engine->m_loaders.LoadCached(LOADER_TYPE_TEXTURE, cacheName, &record);
         *texture = static_cast<Texture_*>(record->part);

@@ -730,12 +730,6 @@ void CAFDlgExpandButton::OnMouseMove(UINT flags, CPoint point)
 
 void CAFDlgExpandButton::OnLButtonDblClk(UINT flags, CPoint point)
 {
-    // Quick clicks on a tab scroll arrow each move one tab on.
-    const int slot = zoneAt(point);
-    if (slot == kZLeft || slot == kZRight) {
-        OnLButtonDown(flags, point);
-        return;
-    }
     forwardToParent(WM_LBUTTONDBLCLK, point, flags);
 }
 

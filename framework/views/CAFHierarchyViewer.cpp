@@ -31,8 +31,11 @@ CAFHierarchyViewer::CAFHierarchyViewer(const CAFHierarchyViewerSettings& setting
 CAFHierarchyViewer::~CAFHierarchyViewer()
 {
     if (m_settings.root) m_settings.root->RemoveObserver(this);
-    // Frames left behind would ask a viewer that is gone.
-    DestroyWindows();
+    // The frame of a tree alone is the viewer's; bands stay with their container and a frame
+    // placed in a dialog with the dialog, neither asking the viewer anything more.
+    if (ownsTreeFrame && !HasTree() && m_treeFrame) DestroyTreeFrame();
+    LetGoOfFrames();
+    DeleteGoneFrames();
 }
 
 void CAFHierarchyViewer::OnFrameDestroyed(CTreeOrListFrame* frame)
@@ -73,15 +76,27 @@ IAFDialogContainer* CAFHierarchyViewer::AttachedContainer()
 
 void CAFHierarchyViewer::ReleaseFrame(CTreeOrListFrame* frame)
 {
-    IAFDialogContainer* holder = HolderOf(frame);
-    if (holder && holder == m_container) {
-        holder->RemoveBand(frame);
-    } else if (holder) {
+    if (HolderOf(frame)) {
         frame->ForgetViewer();
         return;
     }
     if (frame->m_hWnd) frame->DestroyWindow();
     delete frame;
+}
+
+void CAFHierarchyViewer::LetGoOfFrames()
+{
+    CTreeOrListFrame* frames[] = {m_treeFrame, m_listFrame};
+    if (m_treeFrame) m_treeFrame->SetPartner(nullptr);
+    if (m_listFrame) m_listFrame->SetPartner(nullptr);
+    m_treeFrame = nullptr;
+    m_listFrame = nullptr;
+    for (CTreeOrListFrame* frame : frames) {
+        if (!frame) continue;
+        frame->ForgetViewer();
+        // A band's frame is deleted by its container; nobody else knows one outside any.
+        if (!HolderOf(frame)) frame->DeleteWithWindow();
+    }
 }
 
 void CAFHierarchyViewer::DestroyTreeFrame()
@@ -159,10 +174,11 @@ bool CAFHierarchyViewer::Attach(IAFDialogContainer* container, UINT groupBandId,
 bool CAFHierarchyViewer::Detach(IAFDialogContainer* container)
 {
     if (!container || container != AttachedContainer()) return false;
-    // The bands still in the container are taken out and their frames destroyed; a band dragged
-    // into another container stays there.
-    DestroyListFrame();
-    DestroyTreeFrame();
+    // The bands leave the container (their windows stay where they are) and the viewer forgets
+    // both frames; a band dragged into another container stays there.
+    if (m_treeFrame) container->RemoveBand(m_treeFrame);
+    if (m_listFrame) container->RemoveBand(m_listFrame);
+    LetGoOfFrames();
     OnDetached();
     m_container = nullptr;
     return true;

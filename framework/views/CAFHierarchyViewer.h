@@ -86,10 +86,12 @@ protected:
     // The attached container while one of the frames is its band; once none is (the bands were
     // dragged away or removed, and the container may be gone since), the viewer is detached.
     IAFDialogContainer* AttachedContainer();
-    // Lets go of a frame the viewer forgets: a band of the attached container is taken out of it
-    // and destroyed, as is a frame outside any container; a band that another container holds now
-    // stays that container's, no longer tied to the viewer.
+    // Lets go of a frame the viewer destroys: a frame outside any container is destroyed; a band
+    // that a container holds stays that container's, no longer tied to the viewer.
     void ReleaseFrame(CTreeOrListFrame* frame);
+    // Forgets both frames, which forget the viewer and each other: bands stay their container's,
+    // any other frame deletes itself when its window goes.
+    void LetGoOfFrames();
 
     CTreeFrame* m_treeFrame = nullptr;
     CListFrameWithTBs* m_listFrame = nullptr;

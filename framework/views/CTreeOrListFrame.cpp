@@ -80,8 +80,17 @@ void CTreeOrListFrame::OnDestroy()
     CFrameWnd::OnDestroy();
 }
 
-// The object outlives its window; its owner deletes it.
-void CTreeOrListFrame::PostNcDestroy() {}
+// The object outlives its window; its owner deletes it, unless it has none left.
+void CTreeOrListFrame::PostNcDestroy()
+{
+    if (m_deleteWithWindow) delete this;
+}
+
+void CTreeOrListFrame::DeleteWithWindow()
+{
+    if (m_hWnd) m_deleteWithWindow = true;
+    else delete this;
+}
 
 LRESULT CTreeOrListFrame::OnHiddenInCurrentMode(WPARAM, LPARAM) { return m_viewer && m_viewer->IsHiddenInMode() ? 1 : 0; }
 

@@ -24,9 +24,10 @@ public:
     virtual void CreateToolbars() = 0;
 
     IHierarchyViewer* GetViewer() const { return m_viewer; }
-    // The viewer lets go of a frame that another container holds now: the frame asks it nothing
-    // more and its owner is that container.
+    // The viewer lets go of the frame: the frame asks it nothing more.
     void ForgetViewer() { m_viewer = nullptr; }
+    // A frame that nobody holds any more: deleted now when its window is gone, else with it.
+    void DeleteWithWindow();
     UINT GetBandId() const { return bandId; }
     // The node constructor of the frame's hierarchy viewer.
     INodeConstructor* GetViewerConstructor() const;
@@ -45,6 +46,7 @@ protected:
 
     IHierarchyViewer* m_viewer = nullptr;
     UINT bandId = 0;
+    bool m_deleteWithWindow = false;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -423,16 +423,16 @@ TEST_F(ParallelRead, PicturesDecodedOnThreadsBecomeTheTexturesOneThreadMakes)
         EXPECT_EQ(runs[run].threads == 1 ? 0u : runs[run].threads, codec.PicturesAheadLimit());
         EXPECT_EQ(codec.Textures().size(), codec.texturesRead);
         ASSERT_EQ(images.size() - 1, codec.Textures().size());  // the noise made none
+        EXPECT_EQ(codec.Textures()[0], codec.Textures()[2]);
         for (size_t t = 0; t < codec.Textures().size(); ++t)
             read[run].push_back(TextureRead(codec.Textures()[t], images[t < 3 ? t : t + 1].first));
     }
     SetR3ECodecSettings(saved);
-    EXPECT_EQ((ReadTexture{40, 30, 0, read[0][0].pixels, false}), read[0][0]);  // the later FACADE took the name
+    EXPECT_EQ((ReadTexture{40, 30, 0, read[0][0].pixels, true}), read[0][0]);
     EXPECT_EQ(30u, read[0][1].height);
     EXPECT_TRUE(read[0][1].foundByName);
     EXPECT_EQ(1, read[0][1].flag);
-    EXPECT_TRUE(read[0][2].foundByName);
-    EXPECT_EQ(2u, read[0][2].width);
+    EXPECT_EQ(read[0][0], read[0][2]) << "the later FACADE gives the first one's texture";
     for (size_t run = 1; run < std::size(runs); ++run)
         for (size_t t = 0; t < read[0].size(); ++t)
             EXPECT_TRUE(read[0][t] == read[run][t]) << "run " << run << ", texture " << t;

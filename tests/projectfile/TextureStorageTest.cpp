@@ -8,6 +8,7 @@
 #include "projectfile/Jpeg2000.h"
 
 #include "engine/core/AllGlobals_.h"
+#include "engine/core/AllLoaders_.h"
 #include "engine/core/TextureFunctions.h"
 #include "engine/render/Texture_.h"
 #include "gdiplus/Gdiplus.h"
@@ -161,6 +162,26 @@ TEST_F(TextureStorage, ImageFilesBecomeNamedTextures)
     // Bytes nothing decodes and a name nothing knows give no texture.
     EXPECT_EQ(nullptr, ReadImage("unknown.png", Bytes{'n', 'o', 'i', 's', 'e'}));
     EXPECT_EQ(nullptr, ReadImage("empty.png", Bytes{}));
+}
+
+// Within one file's read, a record of a name another record gave first yields that texture, not
+// one of its own bytes; the next file's read makes its own.
+TEST_F(TextureStorage, ARecordFindsTheFirstTextureOfItsNameInItsOwnReadOnly)
+{
+    const Bytes red = PngOf(1, 1, {0xFFFF0000}), green = PngOf(1, 1, {0xFF00FF00});
+    Texture_* first = nullptr;
+    {
+        const ScopedLoadSource read;
+        first = ReadImage("wall.png", red);
+        ASSERT_NE(nullptr, first);
+        EXPECT_EQ(first, ReadImage("WALL.PNG", green));
+    }
+    const ScopedLoadSource nextRead;
+    Texture_* own = ReadImage("wall.png", green);
+    ASSERT_NE(nullptr, own);
+    EXPECT_NE(first, own);
+    EXPECT_EQ(0xFF00FF00u, rendertest::Pixels(own->GetSourceTexture())[0]);
+    EXPECT_EQ(0xFFFF0000u, rendertest::Pixels(first->GetSourceTexture())[0]);
 }
 
 TEST_F(TextureStorage, Jpeg2000RoundTrips)

@@ -1,6 +1,7 @@
 #include "win32/kernel/PathResolve.h"
 
 #include "win32/kernel/CodePage.h"
+#include "win32/kernel/FileClock.h"
 #include "win32/kernel/LastError.h"
 
 #include <algorithm>
@@ -143,19 +144,11 @@ bool readListing(const std::string& folder, FolderListing& listing)
 // was read, so that files looked up again and again (every texture of a model in one folder) cost
 // a stat instead of a read of the folder. A folder changed in the last few seconds is read but not
 // kept: a second change within the file system's timestamp granularity would not show in its times.
-std::atomic<int64_t> g_settledNanoseconds{3'000'000'000};
+std::atomic<int64_t> g_settledNanoseconds{kFileSettledNanoseconds};
 constexpr size_t kMaxListings = 256;
 
-int64_t nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
-
 // Whether a folder with these times has stood unchanged long enough for what was read of it to be kept.
-bool settled(const struct stat& st)
-{
-    timespec now = {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const int64_t latest = std::max(nanoseconds(st.st_mtim), nanoseconds(st.st_ctim));
-    return nanoseconds(now) - latest >= g_settledNanoseconds.load(std::memory_order_relaxed);
-}
+bool settled(const struct stat& st) { return StoodUnchanged(st, g_settledNanoseconds.load(std::memory_order_relaxed)); }
 std::mutex g_listingsLock;
 std::unordered_map<std::string, FolderListing>& listings()
 {

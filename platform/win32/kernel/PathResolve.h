@@ -53,8 +53,8 @@ public:
 };
 
 // How long a folder must have stood unchanged (its modification and change times) before what was
-// read of it is kept: 3 seconds, more than any file system's timestamp granularity. Forgets what
-// was kept. Tests shorten it to see kept look-ups on folders they have just made.
+// read of it is kept: kFileSettledNanoseconds (FileClock.h) unless set. Forgets what was kept.
+// Tests shorten it to see kept look-ups on folders they have just made.
 void SetFolderSettleTime(int64_t nanoseconds);
 
 // The host path that a Windows path names lexically (no look-up on disk), or empty for a UNC path.

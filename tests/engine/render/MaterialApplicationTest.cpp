@@ -326,37 +326,19 @@ TEST_F(MaterialApplicationTest, HighlightModeDropsReflectionAndBump)
     EXPECT_EQ(DWORD(D3DTOP_BLENDFACTORALPHA), Op(0));  // B
 }
 
-TEST_F(MaterialApplicationTest, AFormRefusedInOneModeLeavesTheOtherModesAlone)
+// The render mode is not part of a configuration's entry: the form validated first decides for all
+// modes.
+TEST_F(MaterialApplicationTest, TwoStageAdaptersDropTheLightBufferAfterTheHighlightForm)
 {
-    // Two blend stages: the highlight form of BL needs three and is refused, the ordinary one fits.
     Begin(2);
     RenderParamsStruct_TYP params = {};
     Material_* m = Make(B);
     EXPECT_EQ(0, Apply(m, B | L, 259, &params));
-    EXPECT_TRUE(Entry(25).tested);  // BL's highlight form
-    EXPECT_FALSE(Entry(25).valid);
+    EXPECT_FALSE(Entry(17).valid);
     EXPECT_EQ(static_cast<IDirect3DBaseTexture8*>(Of(light)), Bound(0));  // drawn with L
     EXPECT_EQ(DWORD(D3DTOP_DISABLE), Op(1));
-    // The ordinary mode still draws base and light buffer, complete.
-    EXPECT_EQ(1, Apply(m, B | L, 0));
-    EXPECT_FALSE(Entry(17).tested && !Entry(17).valid);
-    EXPECT_EQ(static_cast<IDirect3DBaseTexture8*>(Of(base)), Bound(0));
-    EXPECT_EQ(static_cast<IDirect3DBaseTexture8*>(Of(light)), Bound(1));
-    EXPECT_EQ(DWORD(D3DTOP_MODULATE), Op(1));
-    // Highlighting again: the light buffer is dropped at once, the base drawn in its highlight form.
-    EXPECT_EQ(0, Apply(m, B | L, 259, &params));
-    EXPECT_EQ(static_cast<IDirect3DBaseTexture8*>(Of(base)), Bound(0));
-    EXPECT_EQ(DWORD(D3DTOP_BLENDFACTORALPHA), Op(0));
-    EXPECT_TRUE(Entry(9).valid);
-
-    // The shadow form of B (colour of the pass) is an entry of its own too.
-    Material_* tested = Make(B);
-    tested->m_flags |= MATERIAL_ALPHA_TEST;
-    cache.entries[13].tested = 1;  // refused before
-    params.transparencyFactor = 1.0f;
-    EXPECT_EQ(0, Apply(tested, B, 3, &params));
-    EXPECT_EQ(DWORD(D3DTOP_DISABLE), Op(0));
-    EXPECT_EQ(1, Apply(tested, B, 0));
+    EXPECT_EQ(0, Apply(m, B | L, 0));
+    EXPECT_EQ(static_cast<IDirect3DBaseTexture8*>(Of(base)), Bound(0));  // B alone from now on
     EXPECT_EQ(DWORD(D3DTOP_MODULATE), Op(0));
 }
 

@@ -225,7 +225,8 @@ TEST_F(ModelDrawTest, InstancesDrawEachPartAgainWithTheirWorlds)
 TEST_F(ModelDrawTest, AnimatedPartsOfInstancesMoveWithEachInstancesClock)
 {
     Squares({Color(1, 0, 0), Color(0, 1, 0)});
-    // Part 1 (source 1) hangs on a node that rises by 2 over the first second; part 0 has none.
+    // The model's second square (index 1) hangs on the animation's only node, which rises by 2 over
+    // the first second; the first square hangs on none.
     GiveRisingAnimation(*m_model, {-1, 0});
     ASSERT_NE(nullptr, m_model->m_parts[1].animationTrack);
 

@@ -7,6 +7,7 @@
 #include "engine/render/CSimpleBlobStream.h"
 #include "engine/render/PolygonSets.h"
 #include "engine/render/Texture_.h"
+#include "support/FileClock.h"
 #include "d3dx8/TextureCreation.h"
 #include "gdiplus/Gdiplus.h"
 #include "gdiplus/PixelStore.h"
@@ -237,9 +238,9 @@ TEST_F(TextureTest, MemoryTexturesCachedByName)
     EXPECT_FALSE(g_pAllGlobals->m_loaders.FindCached(0, "*CUT", nullptr));
 }
 
-// A name serves the picture last given under it; while a file is read, pictures another read
-// brought are not found by their names, but the same bytes share the texture made before.
-TEST_F(TextureTest, ANameServesItsLatestPictureAndAReadOnlyItsOwn)
+// A name gives the texture first made under it; while a file is read, textures another read
+// brought are not found by their names, and the read's own first one is.
+TEST_F(TextureTest, AReadFindsItsFirstTextureOfANameAndNoneOfAnotherRead)
 {
     const std::vector<uint8_t> red = MakeBmp(1, 1, {0xFFFF0000}), green = MakeBmp(1, 1, {0xFF00FF00});
     auto fromMemory = [](const std::vector<uint8_t>& bytes) {
@@ -253,6 +254,8 @@ TEST_F(TextureTest, ANameServesItsLatestPictureAndAReadOnlyItsOwn)
     };
     uint32_t outside = BeginLoadSource();
     Texture_* first = fromMemory(red);
+    Texture_* sameName = fromMemory(green);
+    EXPECT_EQ(first, sameName) << "the first texture of the name";
     EndLoadSource(outside);
 
     outside = BeginLoadSource();
@@ -260,24 +263,22 @@ TEST_F(TextureTest, ANameServesItsLatestPictureAndAReadOnlyItsOwn)
     Texture_* second = fromMemory(green);
     ASSERT_NE(first, second);
     EXPECT_EQ(0xFF00FF00u, Pixels(second->GetSourceTexture())[0]);
+    Texture_* secondAgain = fromMemory(red);
+    EXPECT_EQ(second, secondAgain);
     EndLoadSource(outside);
+    // Outside any read the name finds the latest read's texture, whatever bytes come with it.
     Texture_* found = byName();
-    EXPECT_EQ(second, found) << "the name goes with the latest picture";
-    ReleaseTexture(&found);
-
-    // A later read with the same bytes shares the texture, and then finds it by name.
-    outside = BeginLoadSource();
-    Texture_* again = fromMemory(green);
-    EXPECT_EQ(second, again);
-    found = byName();
     EXPECT_EQ(second, found);
-    EndLoadSource(outside);
+    Texture_* outsideRead = fromMemory(red);
+    EXPECT_EQ(second, outsideRead);
+
     // The first picture's holders keep it; once let go, it is gone with its record.
     EXPECT_EQ(0xFFFF0000u, Pixels(first->GetSourceTexture())[0]);
     const size_t records = g_pAllGlobals->m_loaders.m_records.size();
     ReleaseTexture(&first);
+    ReleaseTexture(&sameName);
     EXPECT_EQ(records - 1, g_pAllGlobals->m_loaders.m_records.size());
-    for (Texture_** t : {&second, &again, &found})
+    for (Texture_** t : {&second, &secondAgain, &found, &outsideRead})
         ReleaseTexture(t);
 }
 
@@ -317,25 +318,6 @@ TEST_F(TextureTest, PicturesThatDoNotDecodeAreTriedAgainOnlyWhenChanged)
     SetEngineTraceWatcher(previous);
 }
 
-// Waits until a file written now gets a later change time than `path` has: a file rewritten after
-// that shows the change in its times.
-void WaitForTheFileClockToPass(const std::string& folder, const std::string& path)
-{
-    struct stat before, probe;
-    ASSERT_EQ(0, stat(path.c_str(), &before));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    const std::string probePath = folder + "/clock-probe";
-    for (;;) {
-        std::ofstream(probePath) << "tick";
-        ASSERT_EQ(0, stat(probePath.c_str(), &probe));
-        if (probe.st_ctim.tv_sec != before.st_ctim.tv_sec || probe.st_ctim.tv_nsec != before.st_ctim.tv_nsec)
-            break;
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-        std::this_thread::yield();
-    }
-    std::filesystem::remove(probePath);
-}
-
 // A picture file that did not decode is not read again under its name while it stays as it is;
 // only files that stood unchanged for a while when read are taken for unchanged.
 TEST_F(TextureTest, UndecodablePictureFilesAreNotReadAgainWhileUnchanged)
@@ -368,7 +350,7 @@ TEST_F(TextureTest, UndecodablePictureFilesAreNotReadAgainWhileUnchanged)
     EXPECT_FAILED_HR(LoadTexture("broken.png", nullptr, &texture));
     EXPECT_EQ(1, g_undecodable);
 
-    WaitForTheFileClockToPass(folder.path, file);
+    testsupport::WaitForTheFileClockToPass(folder.path, file);
     folder.Write("broken.png", ReadFixture("key4x4.png"));
     EXPECT_TRUE(readsTheFile());
     ASSERT_EQ(S_OK, LoadTexture("broken.png", nullptr, &texture)) << "the mended file";

@@ -225,20 +225,52 @@ TEST_F(ContainerViewerTest, FramesBecomeBandsWithModesAndOpenState)
     ASSERT_TRUE(bands->Attach(container, 0x00300103, 0, 0));
     EXPECT_EQ(container->GetBandCount(), 2);
     EXPECT_EQ(container->Bands()[1].subBands.size(), 3u);
+    // A viewer that goes leaves its bands to the container.
     delete other;
-    EXPECT_EQ(container->GetBandCount(), 1);
+    EXPECT_EQ(container->GetBandCount(), 2);
+    EXPECT_EQ(container->Bands()[1].subBands.size(), 3u);
 }
 
 TEST_F(ContainerViewerTest, ContainerAndViewerGoDownInEitherOrder)
 {
-    // The viewer first: it takes its bands out and destroys its frames.
+    static const UINT hidden = RegisterWindowMessageA(AFMSG_DC_BANDMSG_HIDDEN_IN_CUR_MODE);
+    // The viewer first: its bands stay the container's and ask it nothing more; the container
+    // deletes them when it goes.
     bands = new CAFHierarchyViewer(settings);
     ASSERT_TRUE(bands->Attach(container, 0, 0, 0));
-    HWND tree = bands->GetTreeFrame()->m_hWnd;
+    bands->SetMode(0x9);
+    CTreeFrame* tree = bands->GetTreeFrame();
     delete bands;
     bands = nullptr;
-    EXPECT_FALSE(::IsWindow(tree));
-    EXPECT_EQ(container->GetBandCount(), 0);
+    ASSERT_TRUE(::IsWindow(tree->m_hWnd));
+    EXPECT_EQ(container->GetBandCount(), 2);
+    EXPECT_EQ(tree->GetViewer(), nullptr);
+    EXPECT_EQ(tree->SendMessage(hidden, 0, 0), 0);
+    DropContainer();
+
+    // Detached, the frames are no bands and nobody's: their windows stay until the container's go,
+    // and they go with them, whichever goes first of viewer and container.
+    for (bool viewerFirst : {true, false}) {
+        SCOPED_TRACE(viewerFirst);
+        container = App().CreateDialogContainer();
+        ASSERT_TRUE(container->Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 400}, &host, 7));
+        bands = new CAFHierarchyViewer(settings);
+        ASSERT_TRUE(bands->Attach(container, 0, 0, 0));
+        const HWND detached = bands->GetListFrame()->m_hWnd;
+        ASSERT_TRUE(bands->Detach(container));
+        EXPECT_EQ(container->GetBandCount(), 0);
+        EXPECT_TRUE(::IsWindow(detached));
+        if (viewerFirst) {
+            delete bands;
+            bands = nullptr;
+        }
+        DropContainer();
+        EXPECT_FALSE(::IsWindow(detached));
+        delete bands;
+        bands = nullptr;
+    }
+    container = App().CreateDialogContainer();
+    ASSERT_TRUE(container->Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 400}, &host, 7));
 
     // The container first: it deletes the band frames, and the viewer forgets them and it.
     bands = new CAFHierarchyViewer(settings);

@@ -66,7 +66,7 @@ TEST_F(BandDrag, AViewerBandInASecondContainerSurvivesAnyOrderOfClosing)
                 EXPECT_EQ(viewer->GetTreeFrame(), secondGone ? nullptr : tree);
                 EXPECT_EQ(viewer->GetListFrame() == nullptr, firstGone);
             } else if (container) {
-                EXPECT_EQ(container->GetBandCount(), 2) << "the viewer took its list band along";
+                EXPECT_EQ(container->GetBandCount(), 3) << "the viewer left its list band to the container";
             }
         }
     } while (std::next_permutation(order.begin(), order.end()));

@@ -26,6 +26,12 @@ protected:
         caption->ClientToScreen(&p);
         return p;
     }
+    // One click on an arrow, not the second of a double click.
+    void ClickArrow(CAFDlgExpandButton* caption, DWORD zone)
+    {
+        PastDoubleClick();
+        ClickAt(ArrowCentre(caption, zone));
+    }
 };
 
 }  // namespace
@@ -63,21 +69,33 @@ TEST_F(CaptionTabs, EveryTabOfAnOverflowingStripCanBeReachedWithTheArrows)
     const DialogBand& group = container->Bands()[0];
     for (int tab = 1; tab < 5; ++tab) {
         SCOPED_TRACE(tab);
-        ClickAt(ArrowCentre(caption, AFCAP_ZONE_SCROLLRIGHT));
+        ClickArrow(caption, AFCAP_ZONE_SCROLLRIGHT);
         EXPECT_EQ(caption->GetSelectedTab(), tab);
         EXPECT_TRUE(TabShown(caption, tab));
         EXPECT_EQ(group.window, group.subBands[static_cast<size_t>(tab)].window) << "the tab's page is the band's";
         EXPECT_TRUE(group.window->IsWindowVisible());
     }
     Shot("tabs-scrolled-right");
-    ClickAt(ArrowCentre(caption, AFCAP_ZONE_SCROLLRIGHT));
+    ClickArrow(caption, AFCAP_ZONE_SCROLLRIGHT);
     EXPECT_EQ(caption->GetSelectedTab(), 4) << "not beyond the last tab";
     for (int tab = 3; tab >= 0; --tab) {
         SCOPED_TRACE(tab);
-        ClickAt(ArrowCentre(caption, AFCAP_ZONE_SCROLLLEFT));
+        ClickArrow(caption, AFCAP_ZONE_SCROLLLEFT);
         EXPECT_EQ(caption->GetSelectedTab(), tab);
         EXPECT_TRUE(TabShown(caption, tab));
         EXPECT_EQ(group.window, group.subBands[static_cast<size_t>(tab)].window);
     }
+    EXPECT_TRUE(container->IsBandExpandedAt(0));
+
+    // A double click on an arrow is the container's: its first click moves one tab, its second
+    // goes to the container and moves none.
+    ClickArrow(caption, AFCAP_ZONE_SCROLLRIGHT);
+    ASSERT_EQ(caption->GetSelectedTab(), 1);
+    POINT right = ArrowCentre(caption, AFCAP_ZONE_SCROLLRIGHT);
+    caption->ScreenToClient(&right);
+    caption->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(right.x, right.y));
+    caption->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(right.x, right.y));
+    EXPECT_TRUE(Settle());
+    EXPECT_EQ(caption->GetSelectedTab(), 1);
     EXPECT_TRUE(container->IsBandExpandedAt(0));
 }

@@ -153,7 +153,7 @@ TEST_F(ContainerWalk, BandsOfViewsControlsAndAFocusBar)
     EXPECT_NE(viewer->GetTreeFrame()->GetParent(), container);  // inside the tab control
     Shot("tabbed");
     viewer.reset();
-    EXPECT_EQ(container->GetBandCount(), 2);
+    EXPECT_EQ(container->GetBandCount(), 4) << "the viewer's bands stay the container's";
     container->DestroyWindow();
     delete container;
     container = nullptr;

@@ -1,6 +1,8 @@
 #include "TempFolder.h"
+#include "support/FileClock.h"
 
 #include "win32/kernel/CodePage.h"
+#include "win32/kernel/FileClock.h"
 #include "win32/kernel/LastError.h"
 #include "win32/kernel/PathResolve.h"
 
@@ -111,30 +113,12 @@ TEST_F(MixedCaseTree, FilesAddedRenamedOrRemovedRightAfterALookUpShowInTheNext)
     EXPECT_FALSE(korvelin::ResolvePath(asked).exists);
 }
 
-// Waits until a file written now gets a later change time than `path` has, so that a change
-// made after it shows in the times of the folder it is made in.
-static void WaitForTheFileClockToPass(const TempFolder& dir, const std::string& path)
-{
-    struct stat before, probe;
-    ASSERT_EQ(0, stat(path.c_str(), &before));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        dir.write("clock-probe", "tick");
-        ASSERT_EQ(0, stat(dir.host("clock-probe").c_str(), &probe));
-        if (probe.st_ctim.tv_sec != before.st_ctim.tv_sec || probe.st_ctim.tv_nsec != before.st_ctim.tv_nsec)
-            break;
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-        std::this_thread::yield();
-    }
-    std::filesystem::remove(dir.host("clock-probe"));
-}
-
 TEST_F(MixedCaseTree, KeptWaysToFoldersFollowChangesOfEveryFolderOnTheWay)
 {
     // Folders count as settled at once, so that the ways just walked are kept.
     korvelin::SetFolderSettleTime(0);
     struct Restore {
-        ~Restore() { korvelin::SetFolderSettleTime(3'000'000'000); }
+        ~Restore() { korvelin::SetFolderSettleTime(korvelin::kFileSettledNanoseconds); }
     } restore;
     const std::string asked = dir.win("PROJEKT\\TEXTUREN\\HOLZ.JPG");
     EXPECT_EQ(korvelin::ResolvePath(asked).host, dir.host("Projekt/Texturen/Holz.JPG"));
@@ -146,14 +130,14 @@ TEST_F(MixedCaseTree, KeptWaysToFoldersFollowChangesOfEveryFolderOnTheWay)
     EXPECT_EQ(korvelin::ResolvePath(asked).host, dir.host("Projekt/Texturen/Holz.JPG"));
 
     // A folder spelt as asked appears in the middle of the way: an exact name wins.
-    WaitForTheFileClockToPass(dir, dir.host("Projekt"));
+    testsupport::WaitForTheFileClockToPass(dir.host(), dir.host("Projekt"));
     dir.write("Projekt/TEXTUREN/Holz.JPG", "other wood");
     EXPECT_EQ(korvelin::ResolvePath(asked).host, dir.host("Projekt/TEXTUREN/Holz.JPG"));
     std::filesystem::remove_all(dir.host("Projekt/TEXTUREN"));
     EXPECT_EQ(korvelin::ResolvePath(asked).host, dir.host("Projekt/Texturen/Holz.JPG"));
 
     // ... and at the top of it.
-    WaitForTheFileClockToPass(dir, dir.host("Projekt"));
+    testsupport::WaitForTheFileClockToPass(dir.host(), dir.host("Projekt"));
     dir.write("PROJEKT/TEXTUREN/holz.jpg", "top");
     EXPECT_EQ(korvelin::ResolvePath(asked).host, dir.host("PROJEKT/TEXTUREN/holz.jpg"));
     std::filesystem::remove_all(dir.host("PROJEKT"));
@@ -162,7 +146,7 @@ TEST_F(MixedCaseTree, KeptWaysToFoldersFollowChangesOfEveryFolderOnTheWay)
     {
         korvelin::PathLookupScope scope;
         EXPECT_EQ(korvelin::ResolvePath(asked).host, dir.host("Projekt/Texturen/Holz.JPG"));
-        WaitForTheFileClockToPass(dir, dir.host("Projekt"));
+        testsupport::WaitForTheFileClockToPass(dir.host(), dir.host("Projekt"));
         dir.write("Projekt/TEXTUREN/Holz.JPG", "other wood");
         EXPECT_EQ(korvelin::ResolvePath(asked).host, dir.host("Projekt/Texturen/Holz.JPG"));
     }
@@ -170,7 +154,7 @@ TEST_F(MixedCaseTree, KeptWaysToFoldersFollowChangesOfEveryFolderOnTheWay)
     std::filesystem::remove_all(dir.host("Projekt/TEXTUREN"));
 
     // A folder on the way renamed.
-    WaitForTheFileClockToPass(dir, dir.host("Projekt/Texturen"));
+    testsupport::WaitForTheFileClockToPass(dir.host(), dir.host("Projekt/Texturen"));
     std::filesystem::rename(dir.host("Projekt/Texturen"), dir.host("Projekt/Bilder"));
     EXPECT_FALSE(korvelin::ResolvePath(asked).exists);
     EXPECT_TRUE(korvelin::ResolvePath(dir.win("projekt\\BILDER\\holz.jpg")).exists);
