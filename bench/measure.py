@@ -125,14 +125,19 @@ def peak_resident_mb(pid):
     return None
 
 
-def idle_and_memory_run(command, settle, window, cwd):
-    """CPU share of one core over the window after the settle time, and the peak resident memory."""
+def idle_and_memory_run(command, settle, window, cwd, prepare=None):
+    """CPU share of one core over the window after the settle time, and the peak resident memory.
+    prepare(pid), when given, runs after the settle time and before the window."""
     process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=cwd,
                                start_new_session=True)
     try:
         time.sleep(settle)
         if process.poll() is not None:
             return None, None
+        if prepare:
+            if not prepare(process.pid):
+                return None, None
+            time.sleep(1.0)
         before = cpu_seconds(process.pid)
         time.sleep(window)
         if process.poll() is not None:
@@ -178,19 +183,46 @@ def measure_idle_and_memory(build, files, runs, settle, window, work):
               f"{ratio(median(memory['ours']), median(memory.get('view3dscene', [])))}", flush=True)
 
 
+def switch_reflections_on(pid):
+    """Switches the player's reflections on as a user does: the view's context menu, its third entry
+    ("Spiegelungen"). False when the player's window cannot be found or xdotool is missing."""
+    if not shutil.which("xdotool"):
+        return False
+    found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(pid)],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, timeout=30)
+    windows = found.stdout.split()
+    if not windows:
+        return False
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", windows[0]], stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, text=True, timeout=30).stdout
+    values = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+    try:
+        x = int(values["X"]) + int(values["WIDTH"]) // 2
+        y = int(values["Y"]) + int(values["HEIGHT"]) // 2
+    except (KeyError, ValueError):
+        return False
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "3"], check=False, timeout=30)
+    time.sleep(1.0)
+    subprocess.run(["xdotool", "key", "Down", "Down", "Down", "Return"], check=False, timeout=30)
+    return True
+
+
 def measure_animated(build, sample, runs, settle, window, work):
     """CPU share of the player showing the sample while its wind wheel turns (a frame every frame
-    cycle), over a fixed wall time. No other viewer reads the project: the target is the yardstick."""
+    cycle), over a fixed wall time, without and with reflections (switched on in the context menu).
+    No other viewer reads the project: the target is the yardstick."""
     player = os.path.join(build, "player/korvelin-player")
-    shares = []
-    for _ in range(runs):
-        share, _ = idle_and_memory_run([player, sample], settle, window, work)
-        if share is not None:
-            shares.append(share)
-    ours = median(shares)
-    text = "  -  " if ours is None else f"{ours:5.1f}"
-    print(f"animated       {os.path.basename(sample):28s} ours {text} % of a core over {window:.0f} s"
-          f"  ratio to the 25 % target {'-' if ours is None else f'{ours / 25.0:.2f}'}", flush=True)
+    for label, prepare in (("", None), (" reflections", switch_reflections_on)):
+        shares = []
+        for _ in range(runs):
+            share, _ = idle_and_memory_run([player, sample], settle, window, work, prepare)
+            if share is not None:
+                shares.append(share)
+        ours = median(shares)
+        text = "  -  " if ours is None else f"{ours:5.1f}"
+        name = os.path.basename(sample) + label
+        print(f"animated       {name:28s} ours {text} % of a core over {window:.0f} s"
+              f"  ratio to the 25 % target {'-' if ours is None else f'{ours / 25.0:.2f}'}", flush=True)
 
 
 def main():

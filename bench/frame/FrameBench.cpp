@@ -14,6 +14,9 @@
 // side's idle then: what other programs on the machine disturb least) and the median ratio of the
 // runs last.
 //
+// A project file is orbited from its start view, as the player opens it; a model file from the view
+// that fits it all.
+//
 // A scene with mirrors (the sample's pool) gets a second line without reflections: the viewer
 // draws them in a stencil pass and a reflected pass of their own, which the plain renderer does
 // not, so only that line compares the same picture on both sides.
@@ -37,6 +40,7 @@
 #include "engine/render/RenderObjects.h"
 #include "engine/render/TLXMesh_.h"
 #include "engine/render/Texture_.h"
+#include "projectfile/ReadR3E.h"
 #include "win32/gdi/Bitmap.h"
 #include "win32/gdi/Gdi.h"
 #include "player/viewer/ViewerClock.h"
@@ -794,6 +798,18 @@ void WritePpm(const std::string& path, int width, int height, const std::vector<
     std::fclose(file);
 }
 
+// The start view a project file stores, as the player opens the project with it; false for a model
+// file or a project without one.
+bool ProjectStartView(const std::string& path, R3EStartView* start)
+{
+    *start = {};
+    auto* objects = new tolmVector<Object_*>();
+    const HRESULT read = ReadR3EFile(path.c_str(), objects, nullptr, start, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, benchviewer::kAcceptedProducers);
+    ReleaseObjectVector(objects);
+    return SUCCEEDED(read) && start->present;
+}
+
 std::string BaseName(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
@@ -895,6 +911,13 @@ int main(int argc, char* argv[])
             std::printf("frame  %-32s not loaded\n", BaseName(name).c_str());
             status = 1;
         } else {
+            // A project orbits from the start view the player opens it with (its house and pool in
+            // the picture); a model file from the view that fits it all.
+            R3EStartView startView;
+            if (name != "generated" && ProjectStartView(name, &startView)) {
+                scene->startView = std::make_unique<R3EStartView>(startView);
+                viewer->GoToStartPosition();
+            }
             // The orbit, once through the viewer to record the matrices the plain renderer uses.
             PlainScene plain;
             const auto orbit = [&](int frame) {

@@ -31,6 +31,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -123,7 +124,54 @@ struct Rgb {
     int r, g, b;
     float Luma() const { return 0.3f * float(r) + 0.59f * float(g) + 0.11f * float(b); }
     bool Brick() const { return r > g + 35 && r > b + 35; }
+    // The pool's water (deep blue-green) and what it lets through: blue well above red.
+    bool Water() const { return b > r + 40 && g > r + 10; }
+    // Light and without a hue: plaster (and the paving's grey).
+    bool Plaster() const { return std::max({r, g, b}) - std::min({r, g, b}) < 30 && Luma() > 130; }
+    bool Grey() const { return std::max({r, g, b}) - std::min({r, g, b}) < 20; }
+    bool Sky() const { return b > r + 40 && b > g + 15 && Luma() > 120; }
 };
+
+// A quadrilateral of the world (metres), corners in order.
+struct Quad {
+    float corners[4][3];
+};
+
+// Share of the pixels that pass the test; 0 for none.
+template <typename Test>
+float Share(const std::vector<Rgb>& pixels, Test test)
+{
+    size_t passed = 0;
+    for (const Rgb& p : pixels)
+        passed += test(p);
+    return pixels.empty() ? 0.0f : float(passed) / float(pixels.size());
+}
+// The water's tint: how much blue exceeds green on average. The water adds it to whatever it is
+// drawn over (the paving's grey has none, a brick wall's reflection little of its own).
+float Tint(const std::vector<Rgb>& pixels)
+{
+    float sum = 0.0f;
+    for (const Rgb& p : pixels)
+        sum += float(p.b - p.g);
+    return pixels.empty() ? 0.0f : sum / float(pixels.size());
+}
+float MeanLuma(const std::vector<Rgb>& pixels)
+{
+    float sum = 0.0f;
+    for (const Rgb& p : pixels)
+        sum += p.Luma();
+    return pixels.empty() ? 0.0f : sum / float(pixels.size());
+}
+// Share of the pixels that differ clearly between two pictures of one region.
+float ChangedShare(const std::vector<Rgb>& before, const std::vector<Rgb>& after)
+{
+    size_t changed = 0;
+    for (size_t i = 0; i < before.size() && i < after.size(); ++i)
+        changed += std::abs(before[i].r - after[i].r) + std::abs(before[i].g - after[i].g) +
+                       std::abs(before[i].b - after[i].b) >
+                   30;
+    return before.empty() ? 0.0f : float(changed) / float(before.size());
+}
 
 class PlayerWalk : public ::testing::TestWithParam<bool> {
 protected:
@@ -397,6 +445,33 @@ protected:
         const POINT p = Project(x, y, z);
         return picture.At(p.x, p.y);
     }
+    // The pixels of the picture inside a quadrilateral of the world (its corners in order, in
+    // front of the eye), as the present view shows it.
+    std::vector<Rgb> RegionOf(const Picture& picture, const Quad& quad)
+    {
+        POINT p[4];
+        LONG left = picture.width, top = picture.height, right = 0, bottom = 0;
+        for (int i = 0; i < 4; ++i) {
+            p[i] = Project(quad.corners[i][0], quad.corners[i][1], quad.corners[i][2]);
+            left = std::min(left, p[i].x), right = std::max(right, p[i].x);
+            top = std::min(top, p[i].y), bottom = std::max(bottom, p[i].y);
+        }
+        std::vector<Rgb> pixels;
+        for (LONG y = std::max(top, LONG(0)); y <= std::min(bottom, LONG(picture.height) - 1); ++y)
+            for (LONG x = std::max(left, LONG(0)); x <= std::min(right, LONG(picture.width) - 1); ++x) {
+                int positive = 0, negative = 0;
+                for (int i = 0; i < 4; ++i) {
+                    const POINT& a = p[i];
+                    const POINT& b = p[(i + 1) % 4];
+                    const LONG cross = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+                    positive += cross > 0;
+                    negative += cross < 0;
+                }
+                if (positive == 0 || negative == 0)
+                    pixels.push_back(picture.At(int(x), int(y)));
+            }
+        return pixels;
+    }
 
     ::testing::AssertionResult CameraAt(const ViewParamsStruct_TYP& camera)
     {
@@ -411,6 +486,21 @@ protected:
         return ::testing::AssertionFailure() << "camera at (" << eye.x << ", " << eye.y << ", " << eye.z
                                              << ") looking at (" << target.x << ", " << target.y << ", "
                                              << target.z << ")";
+    }
+
+    // A viewpoint from the drop-down: a flight on the clock; whether it arrived.
+    bool FlyTo(size_t index)
+    {
+        Click(ToolbarButton(ID_VIEWPOINTS));
+        WhenReady(MenuShown, [this, index] {
+            for (size_t k = 0; k < index + 2; ++k)  // past "Startposition" and the separator
+                Key(XK_Down);
+            m_clock.step = 100;
+            Key(XK_Return);
+        });
+        const bool arrived = RunUntil([&] { return Scene().currentViewpoint == int(index); }, kPatience);
+        m_clock.step = 0;
+        return arrived;
     }
 
     // The start view again, from the drop-down's first entry.
@@ -433,13 +523,32 @@ protected:
     int m_shotCount = 0;
 };
 
-// Points of the sample house (metres): its walls, its roof, the lawn in its shadow and in the sun.
-constexpr float kFrontBrick[3] = {2.5f, -3.0f, 0.6f};      // ground floor front wall, below a window
-constexpr float kUpperWall[3] = {2.5f, -3.0f, 4.6f};       // upper floor front wall, below a window
-constexpr float kRoofSlope[3] = {-1.0f, -1.8f, 7.3f};      // the roof's south slope
-constexpr float kShadedLawn[3] = {-6.5f, 2.0f, 0.0f};      // north-west of the house
-constexpr float kSunnyLawn[3] = {-8.0f, -9.0f, 0.0f};      // south-west, in the open
-constexpr float kPoolMiddle[3] = {0.0f, -8.5f, 0.1f};
+// A point of the sample house (metres): its ground floor's brick front wall.
+constexpr float kFrontBrick[3] = {2.5f, -3.0f, 0.6f};
+// Regions of the sample (metres), kept clear of edges: the pool's water inside its rim, the
+// front walls below the windows of each storey, the roof's south slope, lawn in the house's shadow
+// and in the sun.
+constexpr Quad kPoolWater = {{{-2.6f, -10.1f, 0.1f}, {2.6f, -10.1f, 0.1f}, {2.6f, -6.9f, 0.1f}, {-2.6f, -6.9f, 0.1f}}};
+constexpr Quad kGroundFront = {{{0.9f, -3.0f, 0.35f}, {3.8f, -3.0f, 0.35f}, {3.8f, -3.0f, 0.95f}, {0.9f, -3.0f, 0.95f}}};
+constexpr Quad kUpperFront = {{{-3.8f, -3.0f, 3.4f}, {3.8f, -3.0f, 3.4f}, {3.8f, -3.0f, 3.95f}, {-3.8f, -3.0f, 3.95f}}};
+constexpr Quad kRoofSouth = {{{-3.8f, -3.0f, 6.0f}, {3.8f, -3.0f, 6.0f}, {3.8f, -0.5f, 8.0f}, {-3.8f, -0.5f, 8.0f}}};
+constexpr Quad kShadedLawnArea = {{{-7.2f, 1.3f, 0.0f}, {-5.8f, 1.3f, 0.0f}, {-5.8f, 2.7f, 0.0f}, {-7.2f, 2.7f, 0.0f}}};
+constexpr Quad kSunnyLawnArea = {{{-9.0f, -10.0f, 0.0f}, {-7.0f, -10.0f, 0.0f}, {-7.0f, -8.0f, 0.0f}, {-9.0f, -8.0f, 0.0f}}};
+
+// What the walk measured of a region, for the failure messages.
+std::string Describe(const std::vector<Rgb>& pixels)
+{
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "%zu pixels: water %.2f, sky %.2f, brick %.2f, plaster %.2f, grey %.2f, luma %.0f, tint %.0f",
+                  pixels.size(), double(Share(pixels, [](const Rgb& p) { return p.Water(); })),
+                  double(Share(pixels, [](const Rgb& p) { return p.Sky(); })),
+                  double(Share(pixels, [](const Rgb& p) { return p.Brick(); })),
+                  double(Share(pixels, [](const Rgb& p) { return p.Plaster(); })),
+                  double(Share(pixels, [](const Rgb& p) { return p.Grey(); })), double(MeanLuma(pixels)),
+                  double(Tint(pixels)));
+    return text;
+}
 
 }  // namespace
 
@@ -478,6 +587,19 @@ TEST_P(PlayerWalk, MainRoadOnTheSample)
     EXPECT_TRUE(PixelOf(start, kFrontBrick[0], kFrontBrick[1], kFrontBrick[2]).Brick()) << "the brick front wall";
     const Rgb sky = start.At(start.width / 2, 2);
     EXPECT_GT(sky.b, sky.r + 30) << "a blue sky above";
+    const auto water = [](const Rgb& p) { return p.Water(); };
+    const auto brick = [](const Rgb& p) { return p.Brick(); };
+    const auto plaster = [](const Rgb& p) { return p.Plaster(); };
+    const auto skyBlue = [](const Rgb& p) { return p.Sky(); };
+    {
+        const std::vector<Rgb> pool = RegionOf(start, kPoolWater), ground = RegionOf(start, kGroundFront),
+                               upper = RegionOf(start, kUpperFront);
+        EXPECT_GT(pool.size(), 2000u) << "the pool in the start view";
+        EXPECT_GT(Share(pool, water), 0.9f) << "the pool's water: " << Describe(pool);
+        EXPECT_GT(Tint(pool), 20.0f) << "the pool's water: " << Describe(pool);
+        EXPECT_GT(Share(ground, brick), 0.8f) << "the ground floor's brick: " << Describe(ground);
+        EXPECT_GT(Share(upper, plaster), 0.8f) << "the upper floor's plaster: " << Describe(upper);
+    }
 
     // 2. A slow rotate drag turns the house and leaves it still.
     D3DXVECTOR3 eyeBefore, eyeAfter;
@@ -507,18 +629,13 @@ TEST_P(PlayerWalk, MainRoadOnTheSample)
 
     // 4. Each viewpoint of the drop-down: a flight (on the clock) that ends at the stored camera.
     const std::vector<R3EViewpoint> viewpoints = *Scene().viewpoints;
+    constexpr size_t kEntrance = 0;  // "Eingang": the pool before the front door
+    Picture entranceDry;
     for (size_t i = 0; i < viewpoints.size(); ++i) {
-        Click(ToolbarButton(ID_VIEWPOINTS));
-        WhenReady(MenuShown, [this, i] {
-            for (size_t k = 0; k < i + 2; ++k)  // past "Startposition" and the separator
-                Key(XK_Down);
-            m_clock.step = 100;
-            Key(XK_Return);
-        });
-        const bool arrived = RunUntil([&] { return Scene().currentViewpoint == int(i); }, kPatience);
-        m_clock.step = 0;
-        EXPECT_TRUE(arrived) << viewpoints[i].name;
+        EXPECT_TRUE(FlyTo(i)) << viewpoints[i].name;
         EXPECT_TRUE(CameraAt(viewpoints[i].camera)) << viewpoints[i].name;
+        if (i == kEntrance)
+            entranceDry = View();
         Shot(("viewpoint" + std::to_string(i + 1)).c_str());
         if (viewpoints[i].floorMode == 1) {
             EXPECT_EQ(1, Scene().floorMode) << viewpoints[i].name;
@@ -554,8 +671,13 @@ TEST_P(PlayerWalk, MainRoadOnTheSample)
     EXPECT_EQ(5u, Control().GetVisibleObjects().size());
     const Picture groundFloor = View();
     Shot("groundfloor");
-    EXPECT_TRUE(PixelOf(groundFloor, kFrontBrick[0], kFrontBrick[1], kFrontBrick[2]).Brick());
-    EXPECT_GT(groundFloor.Changed(allFloors), 0.05f) << "the upper floor and the roof are gone";
+    {
+        const std::vector<Rgb> ground = RegionOf(groundFloor, kGroundFront), upper = RegionOf(groundFloor, kUpperFront),
+                               roof = RegionOf(groundFloor, kRoofSouth), roofBefore = RegionOf(allFloors, kRoofSouth);
+        EXPECT_GT(Share(ground, brick), 0.8f) << "the ground floor stays: " << Describe(ground);
+        EXPECT_LT(Share(upper, plaster), 0.1f) << "the upper floor is gone: " << Describe(upper);
+        EXPECT_GT(ChangedShare(roofBefore, roof), 0.9f) << "the roof is gone: " << Describe(roof);
+    }
     // ">" shows the next storey, "<" the one before, also typed on a keyboard without the key
     // between Shift and Y (here: Shift with the full stop and the comma of a US layout).
     Control().SetFocus();
@@ -576,12 +698,15 @@ TEST_P(PlayerWalk, MainRoadOnTheSample)
     EXPECT_EQ(1, Scene().roofsHidden);
     const Picture withoutRoof = View();
     Shot("noroof");
-    const Rgb roofBefore = PixelOf(withRoof, kRoofSlope[0], kRoofSlope[1], kRoofSlope[2]);
-    const Rgb roofAfter = PixelOf(withoutRoof, kRoofSlope[0], kRoofSlope[1], kRoofSlope[2]);
-    EXPECT_GT(std::abs(roofBefore.r - roofAfter.r) + std::abs(roofBefore.g - roofAfter.g) +
-                  std::abs(roofBefore.b - roofAfter.b),
-              40)
-        << "the roof's tiles are gone";
+    {
+        // Where the roof's south slope was, the rooms of the upper floor and the sky show: nearly every
+        // pixel changes, and the walls below stay.
+        const std::vector<Rgb> before = RegionOf(withRoof, kRoofSouth), after = RegionOf(withoutRoof, kRoofSouth);
+        EXPECT_GT(ChangedShare(before, after), 0.9f) << "the roof's tiles are gone: " << Describe(before) << " / "
+                                                     << Describe(after);
+        const std::vector<Rgb> upper = RegionOf(withoutRoof, kUpperFront);
+        EXPECT_GT(Share(upper, plaster), 0.8f) << "the upper floor stays: " << Describe(upper);
+    }
     Click(ToolbarButton(ID_ROOFS));
     RunUntil([this] { return Scene().roofsHidden == 0; }, kPatience);
     EXPECT_EQ(0, Scene().roofsHidden);
@@ -596,12 +721,12 @@ TEST_P(PlayerWalk, MainRoadOnTheSample)
     Settle();
     const Picture shaded = View();
     Shot("shadows");
-    const float shadeBefore = PixelOf(unshaded, kShadedLawn[0], kShadedLawn[1], kShadedLawn[2]).Luma();
-    const float shadeAfter = PixelOf(shaded, kShadedLawn[0], kShadedLawn[1], kShadedLawn[2]).Luma();
+    const float shadeBefore = MeanLuma(RegionOf(unshaded, kShadedLawnArea));
+    const float shadeAfter = MeanLuma(RegionOf(shaded, kShadedLawnArea));
     EXPECT_LT(shadeAfter, 0.75f * shadeBefore) << "the house's shadow on the lawn";
-    const float sunBefore = PixelOf(unshaded, kSunnyLawn[0], kSunnyLawn[1], kSunnyLawn[2]).Luma();
-    const float sunAfter = PixelOf(shaded, kSunnyLawn[0], kSunnyLawn[1], kSunnyLawn[2]).Luma();
-    EXPECT_GT(sunAfter, 0.8f * sunBefore) << "the sunny lawn stays lit";
+    const float sunBefore = MeanLuma(RegionOf(unshaded, kSunnyLawnArea));
+    const float sunAfter = MeanLuma(RegionOf(shaded, kSunnyLawnArea));
+    EXPECT_GT(sunAfter, 0.85f * sunBefore) << "the sunny lawn stays lit";
     const Rgb wall = PixelOf(shaded, kFrontBrick[0], kFrontBrick[1], kFrontBrick[2]);
     EXPECT_TRUE(wall.Brick() && wall.Luma() > 50) << "the sunny wall is no dark patch";
     Click(ToolbarButton(ID_SHADOWS));
@@ -626,12 +751,13 @@ TEST_P(PlayerWalk, MainRoadOnTheSample)
     EXPECT_FLOAT_EQ(3.0f, Scene().clipHeight);
     const Picture cut = View();
     Shot("clipplane");
-    EXPECT_TRUE(PixelOf(cut, kFrontBrick[0], kFrontBrick[1], kFrontBrick[2]).Brick()) << "below the cut";
-    const Rgb above = PixelOf(cut, kUpperWall[0], kUpperWall[1], kUpperWall[2]);
-    const Rgb wallBefore = PixelOf(uncut, kUpperWall[0], kUpperWall[1], kUpperWall[2]);
-    EXPECT_GT(std::abs(above.r - wallBefore.r) + std::abs(above.g - wallBefore.g) + std::abs(above.b - wallBefore.b),
-              40)
-        << "above the cut the wall is gone";
+    {
+        const std::vector<Rgb> ground = RegionOf(cut, kGroundFront), upper = RegionOf(cut, kUpperFront),
+                               upperBefore = RegionOf(uncut, kUpperFront);
+        EXPECT_GT(Share(ground, brick), 0.8f) << "below the cut: " << Describe(ground);
+        EXPECT_GT(Share(upperBefore, plaster), 0.8f) << "the upper wall before the cut: " << Describe(upperBefore);
+        EXPECT_LT(Share(upper, plaster), 0.1f) << "above the cut the wall is gone: " << Describe(upper);
+    }
     Click(ToolbarButton(ID_CLIPPLANE));
     RunUntil([this] { return Scene().clipPlane == 0; }, kPatience);
     EXPECT_EQ(0, Scene().clipPlane);
@@ -654,11 +780,43 @@ TEST_P(PlayerWalk, MainRoadOnTheSample)
     EXPECT_EQ(1, Scene().reflections);
     const Picture mirrored = View();
     Shot("reflections");
-    const Rgb poolBefore = PixelOf(dry, kPoolMiddle[0], kPoolMiddle[1], kPoolMiddle[2]);
-    const Rgb poolAfter = PixelOf(mirrored, kPoolMiddle[0], kPoolMiddle[1], kPoolMiddle[2]);
-    EXPECT_GT(mirrored.Changed(dry), 0.002f) << "something shows in the pool";
-    (void)poolBefore;
-    (void)poolAfter;
+    {
+        // The water stays over the reflection (no grey paving below it shows), and the reflection of
+        // the sky changes the pool's picture and lightens it.
+        const std::vector<Rgb> before = RegionOf(dry, kPoolWater), after = RegionOf(mirrored, kPoolWater);
+        std::printf("pool, start view: %s; with reflections %s, %.2f changed\n", Describe(before).c_str(),
+                    Describe(after).c_str(), double(ChangedShare(before, after)));
+        EXPECT_GT(Share(after, water), 0.8f) << "the water over the reflection: " << Describe(after);
+        EXPECT_GT(Tint(after), 20.0f) << "the water over the reflection: " << Describe(after);
+        EXPECT_GT(ChangedShare(before, after), 0.5f) << "the reflection: " << Describe(before) << " / "
+                                                     << Describe(after);
+        EXPECT_GT(MeanLuma(after), MeanLuma(before) + 15.0f) << "the sky in the pool: " << Describe(before) << " / "
+                                                           << Describe(after);
+        EXPECT_GT(Share(after, skyBlue), Share(before, skyBlue) + 0.3f)
+            << "the sky in the pool: " << Describe(before) << " / " << Describe(after);
+    }
+    // From the entrance the pool mirrors the brick front wall: its red shows through the water.
+    EXPECT_TRUE(FlyTo(kEntrance));
+    {
+        const Picture entrance = View();
+        Shot("reflections-entrance");
+        const std::vector<Rgb> before = RegionOf(entranceDry, kPoolWater), after = RegionOf(entrance, kPoolWater);
+        const auto redness = [](const std::vector<Rgb>& pixels) {
+            float sum = 0.0f;
+            for (const Rgb& p : pixels)
+                sum += float(p.r - p.b);
+            return pixels.empty() ? 0.0f : sum / float(pixels.size());
+        };
+        std::printf("pool, entrance: %s; with reflections %s, %.2f changed, redness %.0f -> %.0f\n",
+                    Describe(before).c_str(), Describe(after).c_str(), double(ChangedShare(before, after)),
+                    double(redness(before)), double(redness(after)));
+        EXPECT_GT(Tint(after), 3.0f) << "the water over the reflection: " << Describe(after);
+        EXPECT_GT(ChangedShare(before, after), 0.5f) << "the reflection: " << Describe(before) << " / "
+                                                     << Describe(after);
+        EXPECT_GT(redness(after), redness(before) + 15.0f) << "the brick wall in the pool: " << Describe(before)
+                                                            << " / " << Describe(after);
+    }
+    StartPosition();
     // A click outside every window of the player closes an open menu.
     // A menu that stays open past the deadline is ended, so that the walk goes on.
     bool menuOpenAfterClick = true;
@@ -681,7 +839,25 @@ TEST_P(PlayerWalk, MainRoadOnTheSample)
     Click(ToolbarButton(ID_BACKDROPS));
     RunUntil([this] { return Scene().backdropsShown == 0; }, kPatience);
     EXPECT_EQ(0, Scene().backdropsShown);
-    EXPECT_GT(View().Changed(withHills), 0.01f) << "the hills are gone";
+    {
+        // The hills' green gives way to the sky behind them: of the pixels that change, the hills
+        // had them green and the sky has them blue.
+        const Picture withoutHills = View();
+        std::vector<Rgb> hills, behind;
+        for (size_t i = 0; i < withHills.pixels.size() && i < withoutHills.pixels.size(); ++i) {
+            const Rgb& a = withHills.pixels[i];
+            const Rgb& b = withoutHills.pixels[i];
+            if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 30) {
+                hills.push_back(a);
+                behind.push_back(b);
+            }
+        }
+        const auto green = [](const Rgb& p) { return p.g > p.b + 5 && p.g > p.r + 5; };
+        const auto blue = [](const Rgb& p) { return p.b > p.g && p.b > p.r + 20; };
+        EXPECT_GT(float(hills.size()), 0.01f * float(withHills.pixels.size())) << "the hills are gone";
+        EXPECT_GT(Share(hills, green), 0.8f) << "the hills: " << Describe(hills);
+        EXPECT_GT(Share(behind, blue), 0.8f) << "the sky behind them: " << Describe(behind);
+    }
     Shot("nobackdrop");
     Click(ToolbarButton(ID_BACKDROPS));
     RunUntil([this] { return Scene().backdropsShown == 1; }, kPatience);
