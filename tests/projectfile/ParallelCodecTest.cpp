@@ -422,6 +422,9 @@ TEST_F(ParallelRead, PicturesDecodedOnThreadsBecomeTheTexturesOneThreadMakes)
         EXPECT_LE(codec.mostAhead, codec.PicturesAheadLimit());
         EXPECT_EQ(runs[run].threads == 1 ? 0u : runs[run].threads, codec.PicturesAheadLimit());
         EXPECT_EQ(codec.Textures().size(), codec.texturesRead);
+        // The pictures decoded on the threads are the ones the textures are made of, not decoded
+        // again; one thread decodes none ahead.
+        EXPECT_EQ(runs[run].threads == 1 ? 0u : images.size(), codec.PicturesTaken());
         ASSERT_EQ(images.size() - 1, codec.Textures().size());  // the noise made none
         for (size_t t = 0; t < codec.Textures().size(); ++t)
             read[run].push_back(TextureRead(codec.Textures()[t], images[t < 3 ? t : t + 1].first));
