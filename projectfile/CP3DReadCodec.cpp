@@ -253,7 +253,10 @@ void CP3DReadCodec::ApplyOldestImage()
     m_modelBuilds->Take(image->ticket);
     image->payload.Seek(0);
     Texture_* texture = nullptr;
-    if (!ReadImageRecord(image->oldForm, image->payload, m_blobContainer, &texture, &image->decoding))
+    const bool read = ReadImageRecord(image->oldForm, image->payload, m_blobContainer, &texture, &image->decoding);
+    if (image->decoding.picture.Taken() || image->decoding.fromJpeg2000.Taken())
+        ++m_picturesTaken;
+    if (!read)
         return;
     m_textures.push_back(texture);
     OnTextureRead();

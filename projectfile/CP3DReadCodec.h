@@ -71,6 +71,8 @@ public:
     // into textures, and how many may be: the reader waits for the oldest beyond that.
     size_t PicturesAhead() const { return m_pendingImages.size(); }
     size_t PicturesAheadLimit() const { return m_picturesAheadLimit; }
+    // Image records whose texture came from the decoding made ahead on the threads.
+    size_t PicturesTaken() const { return m_picturesTaken; }
 
     const std::map<uint32_t, R3EObjectEntry>& Entries()
     {
@@ -133,6 +135,7 @@ private:
     };
     std::deque<std::unique_ptr<PendingImage>> m_pendingImages;  // in record order
     size_t m_picturesAheadLimit = 0;
+    size_t m_picturesTaken = 0;
     std::vector<R3EMaterialSet> m_materialSets;
     std::vector<LightGroup> m_lightGroups;
     std::vector<Light_*> m_lights;

@@ -22,6 +22,12 @@
 
 namespace {
 
+bool SameParams(const TextureCreateParamsStruct_TYP& a, const TextureCreateParamsStruct_TYP& b)
+{
+    return a.width == b.width && a.height == b.height && a.mipLevels == b.mipLevels && a.format == b.format &&
+           a.filter == b.filter && a.mipFilter == b.mipFilter && a.colorKey == b.colorKey;
+}
+
 IDirect3DDevice8* FirstDevice(AllGlobals_* engine)
 {
     if (!engine || engine->m_devices.m_list.m_devices.empty() || !engine->m_devices.m_list.m_devices[0])
@@ -342,6 +348,7 @@ void PreparedTexture::Prepare(const void* data, uint32_t size, bool limitPalette
     m_params = DefaultTextureCreateParams();
     m_limitPalette = limitPalette;
     m_prepared = data != nullptr;
+    m_taken = false;
     m_result = m_prepared ? DecodeTexturePixels(data, size, m_params, false, limitPalette, m_pixels) : E_FAIL;
 }
 
@@ -353,10 +360,10 @@ ContentKey PreparedTexture::ContentOf(const void* data, uint32_t size) const
 bool PreparedTexture::Take(const ContentKey& content, const TextureCreateParamsStruct_TYP& p, bool bottomUp,
                            bool limitPalette, HRESULT* result, d3dx8::DecodedImage* pixels)
 {
-    if (!m_prepared || bottomUp || limitPalette != m_limitPalette || content != m_content ||
-        std::memcmp(&p, &m_params, sizeof p) != 0)
+    if (!m_prepared || bottomUp || limitPalette != m_limitPalette || content != m_content || !SameParams(p, m_params))
         return false;
     m_prepared = false;
+    m_taken = true;
     *result = m_result;
     *pixels = std::move(m_pixels);
     return true;

@@ -105,6 +105,8 @@ public:
     // these parameters; false otherwise.
     bool Take(const ContentKey& content, const TextureCreateParamsStruct_TYP& params, bool bottomUp, bool limitPalette,
               HRESULT* result, d3dx8::DecodedImage* pixels);
+    // Whether Take handed the decoding over.
+    bool Taken() const { return m_taken; }
 
 private:
     const void* m_data = nullptr;
@@ -112,6 +114,7 @@ private:
     TextureCreateParamsStruct_TYP m_params{};
     bool m_limitPalette = false;
     bool m_prepared = false;
+    bool m_taken = false;
     HRESULT m_result = E_FAIL;
     d3dx8::DecodedImage m_pixels;
 };

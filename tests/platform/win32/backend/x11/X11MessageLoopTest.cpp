@@ -5,9 +5,12 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace x11test;
 
@@ -26,6 +29,17 @@ std::set<std::string> taskIds()
     std::set<std::string> ids;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ids.insert(entry.path().filename());
     return ids;
+}
+
+// The scheduler's state letter of one of the process's threads: 'S' while it sleeps in a wait.
+char threadState(pid_t tid)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The name in parentheses may hold spaces; the state follows the last ')'.
+    const size_t end = line.rfind(')');
+    return end != std::string::npos && end + 2 < line.size() ? line[end + 2] : '?';
 }
 
 }  // namespace
@@ -61,12 +75,17 @@ TEST_F(X11MessageLoopTest, WaitsShareOneDisplayWatcher)
     Settle();
     (void)top;
     // A look at the threads in the middle of each wait, from a thread of the test's own.
-    std::atomic<int> waiting{0}, looked{0};
+    std::atomic<int> waiting{0}, looked{0}, unseen{0};
     std::set<std::string> seen;
+    const pid_t waiter = ::gettid();
     std::thread observer([&] {
         for (int round = 1; round <= 4; ++round) {
             while (waiting.load() < round) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            // Once the waiting thread sleeps in the wait, whatever serves the wait is running.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (threadState(waiter) != 'S' && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            unseen += threadState(waiter) != 'S';
             for (const std::string& id : taskIds()) seen.insert(id);
             looked = round;
         }
@@ -78,6 +97,7 @@ TEST_F(X11MessageLoopTest, WaitsShareOneDisplayWatcher)
         while (looked.load() < round) MsgWaitForMultipleObjects(0, nullptr, FALSE, 400, QS_ALLINPUT);
     }
     observer.join();
+    EXPECT_EQ(0, unseen.load()) << "waits the observer did not see sleeping";
     size_t added = 0;
     for (const std::string& id : seen) added += before.count(id) == 0;
     EXPECT_LE(added, 1u) << "threads that came and went with the waits";
