@@ -57,7 +57,8 @@ void CAFProgressDialog::Open(CWnd* parent, int dx, int dy)
         return;
     }
     if (m_hWnd) return;
-    if (!Create(m_templateId, nullptr)) return;
+    // Owned by the window it stands over, as a dialog of that window's computation.
+    if (!Create(m_templateId, parent)) return;
     g_openDialog = this;
     Pump();
     CenterWindow(parent);

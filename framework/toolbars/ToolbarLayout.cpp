@@ -55,32 +55,42 @@ int ArrowHeight(UINT id)
 
 // A separator stands between two shown elements. Hidden items can leave one next to another or at
 // an end of the bar; such a separator takes no room and is not drawn. A hidden control keeps its
-// room but separates nothing.
+// room but separates nothing. Items anchored to the bar's far end keep the separator that stands
+// right before them; one that only reached them because the group and separator between were left
+// out ends the bar's run and goes too.
 void CollapseIdleSeparators(std::vector<LayoutSlot>& slots, std::vector<AFToolbarSeparator>& separators,
                              const std::vector<AFToolbarControlSlot>& controls)
 {
     std::vector<LayoutSlot> kept;
     kept.reserve(slots.size());
     bool afterElement = false;
-    int trailing = -1;  // the kept separator that no element has followed yet
+    int trailing = -1;             // the kept separator that no element has followed yet
+    bool leftOutSince = false;     // a separator was left out after that one
+    auto dropTrailing = [&] {
+        separators[kept[trailing].first].collapsed = true;
+        kept.erase(kept.begin() + trailing);
+        trailing = -1;
+    };
     for (const LayoutSlot& slot : slots) {
         if (slot.kind == kSeparatorSlot) {
             if (!afterElement) {
                 separators[slot.first].collapsed = true;
+                leftOutSince = leftOutSince || trailing >= 0;
                 continue;
             }
             afterElement = false;
             trailing = static_cast<int>(kept.size());
+            leftOutSince = false;
         } else if (slot.kind != kControlSlot || controls[slot.first].shown) {
+            if (slot.kind == kItemSlot && slot.key >= kEndAnchoredKey && trailing >= 0 && leftOutSince)
+                dropTrailing();
             afterElement = true;
             trailing = -1;
         }
         kept.push_back(slot);
     }
-    if (trailing >= 0) {
-        separators[kept[trailing].first].collapsed = true;
-        kept.erase(kept.begin() + trailing);
-    }
+    if (trailing >= 0)
+        dropTrailing();
     slots = std::move(kept);
 }
 

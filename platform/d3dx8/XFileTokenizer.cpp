@@ -50,25 +50,29 @@ constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
 // up to 22 either way (each side is exact and the result is rounded once, as a correctly rounding
 // reader rounds it).
 template <bool Read>
-const uint8_t* scanDecimal(const uint8_t* p, const uint8_t* end, bool& isFloat, bool& exact, double& value)
+const uint8_t* scanDecimal(const uint8_t* p, const uint8_t* end, bool& isFloat, [[maybe_unused]] bool& exact,
+                           [[maybe_unused]] double& value)
 {
+    // Without reading only the extent is scanned: the value's parts are left alone.
     const bool negative = p < end && *p == '-';
     p += negative;
-    uint64_t mantissa = 0;
-    int significant = 0;
-    int scale = 0;
+    [[maybe_unused]] uint64_t mantissa = 0;
+    [[maybe_unused]] int significant = 0;
+    [[maybe_unused]] int scale = 0;
     bool digits = false;
     for (; p < end && isDigit(static_cast<char>(*p)); ++p) {
         digits = true;
-        if (Read && (mantissa != 0 || *p != '0') && ++significant <= 15)
-            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        if constexpr (Read) {
+            if ((mantissa != 0 || *p != '0') && ++significant <= 15)
+                mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        }
     }
     isFloat = false;
     if (p < end && *p == '.') {
         isFloat = true;
         for (++p; p < end && isDigit(static_cast<char>(*p)); ++p) {
             digits = true;
-            if (Read) {
+            if constexpr (Read) {
                 if ((mantissa != 0 || *p != '0') && ++significant <= 15)
                     mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
                 --scale;
@@ -90,7 +94,7 @@ const uint8_t* scanDecimal(const uint8_t* p, const uint8_t* end, bool& isFloat, 
                 exponent = exponent * 10 + (*p - '0');
         scale += negativeExponent ? -exponent : exponent;
     }
-    if (Read) {
+    if constexpr (Read) {
         // Digits past the 15th were counted but not taken.
         exact = significant <= 15 && (mantissa == 0 || (scale >= -22 && scale <= 22));
         if (exact) {
@@ -160,7 +164,7 @@ bool XTextTokenizer::plainNumber(XToken& token)
     pos_ = static_cast<size_t>(stop - data_);
     token.kind = isFloat ? XToken::Kind::Float : XToken::Kind::Integer;
     token.number = 0.0;
-    if (ReadNumbers) {
+    if constexpr (ReadNumbers) {
         if (exact)
             token.number = value;
         else
@@ -238,7 +242,8 @@ XToken XTextTokenizer::read()
     const std::string_view word(reinterpret_cast<const char*>(data_ + start), pos_ - start);
     bool isFloat = false;
     if (parseNumber(word, token.number, isFloat)) {
-        token.number = ReadNumbers ? token.number : 0.0;
+        if constexpr (!ReadNumbers)
+            token.number = 0.0;
         token.kind = isFloat ? XToken::Kind::Float : XToken::Kind::Integer;
         return token;
     }

@@ -21,22 +21,24 @@ namespace fuzzproject {
 // The producer the tests' fixtures write.
 inline constexpr GUID kTestProducer = {0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}};
 
-// Starts the engine on the first call.
-inline void StartEngine()
+// Starts the engine on the first call, with the codec reading on `threads` threads (the first
+// call's count stands).
+inline void StartEngine(unsigned threads = 1)
 {
     struct Engine {
-        Engine()
+        explicit Engine(unsigned threads)
         {
             Gdiplus::GdiplusStartupInput input;
             ULONG_PTR token = 0;
             Gdiplus::GdiplusStartup(&token, &input, nullptr);
             TVStart(nullptr);
-            // Everything on the calling thread: for inputs this small, starting the codec's
-            // helper threads cost more than the reading, and one thread makes every run of an
-            // input the same. A fixed chunk limit spares asking the system for its free memory
-            // at every chunk.
+            // One thread by default: for inputs this small, starting the codec's helper threads
+            // cost more than the reading, and one thread makes every run of an input the same.
+            // Several threads reach what runs only then: models built and pictures decoded on
+            // the workers, taken back in record order, and bzip2 blocks decoded in parallel. A
+            // fixed chunk limit spares asking the system for its free memory at every chunk.
             R3ECodecSettings settings;
-            settings.threads = 1;
+            settings.threads = threads;
             settings.chunkMemoryLimit = 256u << 20;
             SetR3ECodecSettings(settings);
         }
@@ -44,7 +46,7 @@ inline void StartEngine()
         fuzzfolder::Folder folder;
         rendertest::MemoryDirect3D d3d;
     };
-    static Engine engine;
+    static Engine engine(threads);
 }
 
 // Reads the file with the producers accepted and releases what it handed out; the reader's

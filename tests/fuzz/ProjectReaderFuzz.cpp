@@ -2,12 +2,17 @@
 // (header, chunks, end chunk) read into engine objects, lights and player records on a started
 // engine. The chunks' checksums are set right before reading, so that damaged sizes, bzip2
 // streams and records get past them; the container target checks the checksums themselves.
+// Built a second time reading on several threads (KORVELIN_FUZZ_READ_THREADS).
 #include "ProjectReadFuzz.h"
 #include "projectfile/CP3DCodec.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#ifndef KORVELIN_FUZZ_READ_THREADS
+#define KORVELIN_FUZZ_READ_THREADS 1
+#endif
 
 namespace {
 
@@ -46,7 +51,7 @@ void SetChunkChecksums(std::vector<uint8_t>& bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzzproject::StartEngine();
+    fuzzproject::StartEngine(KORVELIN_FUZZ_READ_THREADS);
     std::vector<uint8_t> bytes(data, data + size);
     SetChunkChecksums(bytes);
     bytes.shrink_to_fit();

@@ -5,6 +5,14 @@ if(TARGET fuzz_project_reader)
   target_sources(fuzz_project_reader PRIVATE ${PROJECT_SOURCE_DIR}/tests/engine/render/MemoryDirect3D.cpp)
   target_include_directories(fuzz_project_reader PRIVATE ${PROJECT_SOURCE_DIR}/tests/engine/render)
 endif()
+# The same reading on three threads: model builds and picture decoding on the workers, the
+# textures made and the models taken back in record order, and bzip2 blocks decoded in parallel.
+korvelin_fuzz(fuzz_project_reader_threads SOURCE ${CMAKE_CURRENT_LIST_DIR}/ProjectReaderFuzz.cpp LIBS projectfile engine_import)
+if(TARGET fuzz_project_reader_threads)
+  target_compile_definitions(fuzz_project_reader_threads PRIVATE KORVELIN_FUZZ_READ_THREADS=3)
+  target_sources(fuzz_project_reader_threads PRIVATE ${PROJECT_SOURCE_DIR}/tests/engine/render/MemoryDirect3D.cpp)
+  target_include_directories(fuzz_project_reader_threads PRIVATE ${PROJECT_SOURCE_DIR}/tests/engine/render)
+endif()
 # The program that writes a project seed with the engine and the project writer (objects sharing a
 # model, part materials of an object's own, object lights and light groups); make_seeds.py in
 # tests/fuzz/seeds runs it.

@@ -86,22 +86,23 @@ Model_* Storey(float z, const Surface& walls, bool door)
 
 Model_* Roof()
 {
-    constexpr float eaves = 6.0f, ridge = 8.4f, overhangX = 4.4f, overhangY = 3.5f;
+    constexpr float eaves = 6.0f, ridge = 8.4f, overhangX = 4.4f, overhangY = 3.5f, thick = 0.05f;
     const float drop = (ridge - eaves) / 3.0f * (overhangY - 3.0f);  // the slope continued over the eaves
     ModelBuilder model;
     const float low = eaves - drop;
-    model.Face({V(-overhangX, -overhangY, low), V(overhangX, -overhangY, low), V(overhangX, 0, ridge),
-                V(-overhangX, 0, ridge)},
+    // The undersides rest on the walls' outer top edges (the eaves line) and the tiles lie a roof's
+    // thickness above them: an edge of the walls on the tiled surface itself would show through it
+    // in dots wherever the depth test takes the wall's side.
+    model.Face({V(-overhangX, -overhangY, low + thick), V(overhangX, -overhangY, low + thick), V(overhangX, 0, ridge + thick),
+                V(-overhangX, 0, ridge + thick)},
                kRoof);
-    model.Face({V(overhangX, overhangY, low), V(-overhangX, overhangY, low), V(-overhangX, 0, ridge),
-                V(overhangX, 0, ridge)},
+    model.Face({V(overhangX, overhangY, low + thick), V(-overhangX, overhangY, low + thick), V(-overhangX, 0, ridge + thick),
+                V(overhangX, 0, ridge + thick)},
                kRoof);
     // The undersides, seen from the upper floor and below the eaves.
-    model.Face({V(-overhangX, 0, ridge - 0.05f), V(overhangX, 0, ridge - 0.05f), V(overhangX, -overhangY, low - 0.05f),
-                V(-overhangX, -overhangY, low - 0.05f)},
+    model.Face({V(-overhangX, 0, ridge), V(overhangX, 0, ridge), V(overhangX, -overhangY, low), V(-overhangX, -overhangY, low)},
                kSlab);
-    model.Face({V(overhangX, 0, ridge - 0.05f), V(-overhangX, 0, ridge - 0.05f), V(-overhangX, overhangY, low - 0.05f),
-                V(overhangX, overhangY, low - 0.05f)},
+    model.Face({V(overhangX, 0, ridge), V(-overhangX, 0, ridge), V(-overhangX, overhangY, low), V(overhangX, overhangY, low)},
                kSlab);
     // Gables on the walls' outer faces.
     model.Face({V(4, -3, eaves), V(4, 3, eaves), V(4, 0, ridge)}, kPlasterWall);

@@ -315,7 +315,8 @@ HWND createDialog(HINSTANCE instance, const void* tmpl, size_t size, HWND parent
         }
     }
     if (!IsWindow(hwnd)) return nullptr;
-    if ((t.style & WS_VISIBLE) && !(GetWindowLongA(hwnd, GWL_STYLE) & WS_VISIBLE)) ShowWindow(hwnd, SW_SHOWNORMAL);
+    // A modal dialog shows once its loop has disabled the owner: it is modal from its first showing.
+    if (!modal && (t.style & WS_VISIBLE) && !(GetWindowLongA(hwnd, GWL_STYLE) & WS_VISIBLE)) ShowWindow(hwnd, SW_SHOWNORMAL);
     return hwnd;
 }
 

@@ -36,6 +36,27 @@ TEST_F(DialogTest, ProgressFractionsBecomeBarPositions)
     EXPECT_EQ(CAFProgressDialog::GetOpenDialog(), nullptr);
 }
 
+// The dialog belongs to the window it is opened over (the window manager keeps it above that
+// window and treats it as its dialog), the top-level window when opened over a child.
+TEST_F(DialogTest, TheProgressDialogIsOwnedByTheWindowItIsOpenedOver)
+{
+    CWnd main;
+    ASSERT_TRUE(main.CreateEx(0, "Static", "Hauptfenster", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 600, 400),
+                              nullptr, 0));
+    CWnd view;
+    ASSERT_TRUE(view.CreateEx(0, "Static", "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 400), &main, 1));
+    for (CWnd* over : {&main, &view}) {
+        CAFProgressDialog progress(2342, 2343);
+        progress.Open(over);
+        ASSERT_NE(progress.m_hWnd, nullptr);
+        EXPECT_EQ(::GetWindow(progress.m_hWnd, GW_OWNER), main.m_hWnd);
+        EXPECT_EQ(::GetAncestor(progress.m_hWnd, GA_PARENT), ::GetDesktopWindow()) << "a top-level window";
+        progress.Close();
+    }
+    view.DestroyWindow();
+    main.DestroyWindow();
+}
+
 TEST_F(DialogTest, ANestedProgressDrivesTheOpenDialogsSecondBar)
 {
     CAFProgressDialog outer(3005, 2343, 2344);

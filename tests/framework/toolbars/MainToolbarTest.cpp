@@ -216,11 +216,12 @@ TEST_F(MainToolbarTest, SeparatorsWithNothingToSeparateAreLeftOut)
         EXPECT_FALSE(bar->GetSeparator(i)->collapsed) << i;
     const int fullExtent = ItemRect(521).left;
 
-    // A project without roofs, backdrops and floors: one separator after "down", not two.
+    // A project without roofs, backdrops and floors: the bar's run ends at "down", with no separator
+    // after it (the end-anchored item stands apart at the far end).
     for (UINT id : {650u, 651u, 3001u})
         bar->ShowItem(id, FALSE);
     bar->RecalcLayout();
-    EXPECT_EQ(1, separatorsBetween(ItemRect(517).right, width));
+    EXPECT_EQ(0, separatorsBetween(ItemRect(517).right, width));
     // Without File Open the bar does not begin with a separator.
     bar->ShowItem(57601, FALSE);
     bar->RecalcLayout();

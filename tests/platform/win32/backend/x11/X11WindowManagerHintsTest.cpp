@@ -118,3 +118,42 @@ TEST_F(X11WindowManagerHintsTest, DialogsSayWhatTheirStylesSay)
     DestroyWindow(main);
     Settle();
 }
+
+// A message box is a modal dialog of its owner's window from the moment it is mapped: the window
+// manager reads the modal state only then.
+TEST_F(X11WindowManagerHintsTest, AMessageBoxIsModalToItsOwner)
+{
+    HWND main = MakeProbe(WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, 60, 60, 500, 400, RGB(200, 200, 200), "Main");
+    HWND view = MakeProbe(WS_CHILD | WS_VISIBLE, main, 0, 30, 500, 370, RGB(0, 0, 160));
+    ASSERT_TRUE(Managed(main));
+
+    static decltype(this) self = nullptr;
+    static std::vector<long> state, type;
+    static Window owner = 0;
+    static bool managed = false;
+    self = this;
+    state.clear();
+    type.clear();
+    owner = 0;
+    managed = false;
+    // Inside the box's modal loop: wait for the manager to take the box on, read its hints, close it.
+    SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+        HWND box = FindWindowA(nullptr, "Hinweis");
+        if (!box || !IsWindowVisible(box)) return;
+        KillTimer(nullptr, id);
+        managed = self->Managed(box);
+        state = longs(self->x, self->XOf(box), "_NET_WM_STATE");
+        type = longs(self->x, self->XOf(box), "_NET_WM_WINDOW_TYPE");
+        XGetTransientForHint(self->x, self->XOf(box), &owner);
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(IDOK, MessageBoxA(view, "Text", "Hinweis", MB_OK));
+    ASSERT_TRUE(managed);
+    EXPECT_EQ(XOf(main), owner);
+    EXPECT_EQ(std::vector<long>{AtomOf("_NET_WM_WINDOW_TYPE_DIALOG")}, type);
+    EXPECT_TRUE(has(state, AtomOf("_NET_WM_STATE_MODAL")));
+    EXPECT_TRUE(IsWindowEnabled(main));
+
+    DestroyWindow(main);
+    Settle();
+}
