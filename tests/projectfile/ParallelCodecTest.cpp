@@ -423,8 +423,9 @@ TEST_F(ParallelRead, PicturesDecodedOnThreadsBecomeTheTexturesOneThreadMakes)
         EXPECT_EQ(runs[run].threads == 1 ? 0u : runs[run].threads, codec.PicturesAheadLimit());
         EXPECT_EQ(codec.Textures().size(), codec.texturesRead);
         // The pictures decoded on the threads are the ones the textures are made of, not decoded
-        // again; one thread decodes none ahead.
-        EXPECT_EQ(runs[run].threads == 1 ? 0u : images.size(), codec.PicturesTaken());
+        // again; one thread decodes none ahead. The later FACADE finds the first one's texture by
+        // its name, so its picture goes unused.
+        EXPECT_EQ(runs[run].threads == 1 ? 0u : images.size() - 1, codec.PicturesTaken());
         ASSERT_EQ(images.size() - 1, codec.Textures().size());  // the noise made none
         EXPECT_EQ(codec.Textures()[0], codec.Textures()[2]);
         for (size_t t = 0; t < codec.Textures().size(); ++t)
