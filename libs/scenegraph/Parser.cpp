@@ -226,11 +226,43 @@ public:
 private:
     // --- tokens --------------------------------------------------------------------------------
     const Token& peek() { return mSource->peek(); }
-    Token take() { return mSource->take(); }
+    Token take()
+    {
+        Token t = mSource->take();
+        if (t.kind != Token::Kind::End)
+            noteTaken(t);
+        return t;
+    }
     [[noreturn]] void fail(const std::string& message, const Token& at)
     {
         throw ParseError(message, at.kind == Token::Kind::End && at.text.empty() ? std::string() : at.describe(),
                          at.line, at.offset);
+    }
+    // A list that meets the end of its node or of the file lacks its ']' after its last value:
+    // the message names the line of that value, not the line (after blank lines, comments or
+    // the rest of the file) where the parse noticed.
+    [[noreturn]] void failUnclosedList(const Token& found)
+    {
+        throw ParseError("expected ']'",
+                         found.kind == Token::Kind::End && found.text.empty() ? std::string() : found.describe(),
+                         mTakenEndLine, mTakenOffset);
+    }
+    void noteTaken(const Token& t)
+    {
+        int line = t.line;
+        if (t.kind == Token::Kind::String) {
+            // A string's line ends are kept in its text; "\r\n" is one.
+            for (std::size_t i = 0; i < t.text.size(); ++i) {
+                if (t.text[i] == '\n' || (t.text[i] == '\r' && !(i + 1 < t.text.size() && t.text[i + 1] == '\n')))
+                    ++line;
+            }
+        }
+        mTakenEndLine = line;
+        mTakenOffset = t.offset;
+    }
+    bool endsUnclosedList(const Token& t) const
+    {
+        return t.kind == Token::Kind::End || t.kind == Token::Kind::CloseBrace;
     }
     Token expect(Token::Kind kind, const char* what)
     {
@@ -338,6 +370,8 @@ private:
     void* mCallbackData;
 
     TokenSource* mSource = nullptr;
+    int mTakenEndLine = 1;         // the line where the last token taken ends
+    std::size_t mTakenOffset = 0;  // and the offset where it starts
     ParsedScene* mSink = nullptr;  // where declarations, routes and detached nodes go
     int mDepth = 0;
     int mExpansions = 0;  // PROTO expansions in progress (trial parses not counted)
@@ -683,8 +717,8 @@ std::vector<NodeValue> ParseRun::parseNodeValues(Scope& scope, FieldType type, b
     if (type == FieldType::MFNode && peek().kind == Token::Kind::OpenBracket) {
         take();
         while (peek().kind != Token::Kind::CloseBracket) {
-            if (peek().kind == Token::Kind::End)
-                fail("expected ']'", peek());
+            if (endsUnclosedList(peek()))
+                failUnclosedList(peek());
             if (peek().isWord("NULL")) {
                 take();
                 continue;
@@ -1136,8 +1170,8 @@ void ParseRun::parseMultiple(Field& field, ParseOne parseOne)
     if (peek().kind == Token::Kind::OpenBracket) {
         take();
         while (peek().kind != Token::Kind::CloseBracket) {
-            if (peek().kind == Token::Kind::End)
-                fail("expected ']'", peek());
+            if (endsUnclosedList(peek()))
+                failUnclosedList(peek());
             values.push_back(parseOne());
         }
         take();

@@ -131,7 +131,7 @@ TEST(Parser, MalformedInputFailsWithTheLine)
         {"#VRML V1.0 ascii\nSeparator {}", 1, "VRML 1.0"},
         {"#VRMX V2.0 utf8\n", 1, "not a VRML 97 file"},
         {"#VRML V2.0 utf8\nGroup {\n children [ Box {} ", 3, "expected ']'"},
-        {"#VRML V2.0 utf8\nGroup { children [ Box {} } ]", 2, "expected a node"},
+        {"#VRML V2.0 utf8\nGroup { children [ Box {} } ]", 2, "expected ']'"},
         {"#VRML V2.0 utf8\nTransform { translation 1 2 }", 2, "expected a number"},
         {"#VRML V2.0 utf8\n\nFooBar 1", 3, "unknown node type 'FooBar'"},
         {"#VRML V2.0 utf8\nSphere { size [ 2 }", 2, "expected '}' to close Sphere"},
@@ -169,6 +169,42 @@ TEST(Parser, MalformedInputFailsWithTheLine)
         EXPECT_EQ(outcome.result.lineNumber, c.line) << c.text;
         EXPECT_NE(outcome.result.errorReason.find(c.reason), std::string::npos)
             << c.text << "\n  gave: " << outcome.result.getMessage();
+    }
+}
+
+// A list whose ']' is missing is noticed only at the '}' or the end that follows it, after any
+// blank lines, comments and further values; the message names the line of the list's last value.
+TEST(Parser, AnUnclosedListIsReportedOnItsLastLine)
+{
+    const std::string head = "#VRML V2.0 utf8\n# a house\n# drawn by hand\n\n";  // lines 1-4
+    struct Case {
+        const char* name;
+        std::string body;  // from line 5; the ']' is missing on line 10
+    } cases[] = {
+        {"MFVec3f before a comment block",
+         "Shape {\n geometry IndexedFaceSet {\n  coord Coordinate {\n   point [\n    0 0 0, 1 0 0,\n"
+         "    1 1 0\n\n   # corners\n\n  }\n  coordIndex [ 0 1 2 -1 ]\n }\n}\n"},
+        {"MFInt32 in CRLF lines",
+         "Shape {\r\n geometry IndexedFaceSet {\r\n  coord Coordinate { point [ 0 0 0 1 0 0 1 1 0 ] }\r\n\r\n"
+         "  coordIndex [\r\n   0 1 2 -1\r\n\r\n\r\n\r\n }\r\n}\r\n"},
+        {"MFString over two lines",
+         "WorldInfo {\n title \"t\"\n info [ \"a\",\n\n  \"b\n c\"\n   # left open\n\n}\n"},
+        {"MFNode after a passed-over node",
+         "Group {\n children [\n  FooExtension { a [ 1 2 ] b 3 }\n  Shape {\n   geometry Box {}\n  }\n"
+         "\n # more to come\n\n}\n"},
+        {"MFVec3f at the end of the file",
+         "Transform {\n children Shape {\n  geometry IndexedFaceSet {\n   coord Coordinate {\n    point [\n"
+         "     0 0 0\n\n\n# end\n\n"},
+        {"MFInt32 in a PROTO's body",
+         "PROTO P [ field SFFloat r 1 ] {\n Shape {\n  geometry IndexedFaceSet {\n   coord Coordinate { point [ 0 0 0 ] }\n"
+         "   coordIndex [\n    0 0 0 -1\n\n  }\n }\n}\nP {}\n"},
+    };
+    for (const Case& c : cases) {
+        const ParseOutcome outcome = parseText(head + c.body);
+        ASSERT_FALSE(outcome.ok) << c.name;
+        EXPECT_EQ(outcome.result.lineNumber, 10) << c.name << "\n  gave: " << outcome.result.getMessage();
+        EXPECT_NE(outcome.result.errorReason.find("expected ']'"), std::string::npos)
+            << c.name << "\n  gave: " << outcome.result.getMessage();
     }
 }
 

@@ -268,3 +268,41 @@ TEST_F(ViewerDrawingTest, TheParentsPaintedBackgroundBecomesTheScenesBackground)
 }
 
 }  // namespace
+
+// The sample's roof seen close from the front: its tiles are red throughout. A wall edge lying on
+// the tiled surface shows through it as a row of pale dots wherever the depth test takes the wall's
+// side.
+TEST_F(ViewerDrawingTest, TheSampleRoofShowsNoWallThroughItsTiles)
+{
+    const std::string sample = std::string(KORVELIN_SAMPLES_DIR) + "/Musterhaus.qrb";
+    const GUID* const producers[] = {&kDesignProducer, nullptr};
+    viewer->AddAcceptedIds(producers);
+    ASSERT_TRUE(viewer->LoadFile(sample.c_str(), nullptr));
+    viewer->SetRenderFlags(0);
+    for (const float side : {-1.0f, 1.0f}) {
+        SCOPED_TRACE(side < 0 ? "front slope" : "back slope");
+        const D3DXVECTOR3 eye(1.0f, side * 16.0f, 13.0f), target(0.0f, side * 2.0f, 7.0f);
+        viewer->SetCamera(&eye, &target, nullptr, false);
+        viewer->SetViewSize(8.0f);
+        const std::vector<uint32_t> picture = Picture();
+        auto tile = [](uint32_t p) {
+            const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+            return r > 60 && r > 2 * g && r > 2 * b;
+        };
+        auto pale = [](uint32_t p) { return (p >> 16 & 0xFF) > 150 && (p >> 8 & 0xFF) > 150 && (p & 0xFF) > 150; };
+        // A pale pixel with tiles a few pixels to its left, right, above and below lies in the
+        // tiled area, not at its border.
+        size_t tiles = 0, dots = 0;
+        for (int y = 4; y < kHeight - 4; ++y) {
+            for (int x = 4; x < kWidth - 4; ++x) {
+                const uint32_t p = At(picture, x, y);
+                tiles += tile(p);
+                if (pale(p) && tile(At(picture, x - 3, y)) && tile(At(picture, x + 3, y)) &&
+                    tile(At(picture, x, y - 3)) && tile(At(picture, x, y + 3)))
+                    ++dots;
+            }
+        }
+        EXPECT_GT(tiles, size_t(kWidth * kHeight / 4)) << "the roof fills the view";
+        EXPECT_EQ(0u, dots) << "pale dots in the tiles";
+    }
+}
