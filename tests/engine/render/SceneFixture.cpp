@@ -1,5 +1,7 @@
 #include "SceneFixture.h"
 
+#include "MovingAnimation.h"
+
 #include "engine/core/BackBufferPart_.h"
 #include "engine/import/Animation_.h"
 #include "engine/render/DeviceModelData.h"
@@ -42,19 +44,7 @@ MeshArrays Join(const MeshArrays& a, const MeshArrays& b)
 
 void GiveRisingAnimation(Model_& model, const std::vector<int32_t>& partToNode)
 {
-    auto* animation = new Animation_(1);
-    AnimationNode& node = animation->nodes[0];
-    node.lastTime = Animation_::kFreshTime;
-    node.position = std::make_unique<AnimationTrack>();
-    node.position->keys.resize(2);
-    node.position->keys[1].time = 1.0f;
-    node.position->keys[1].value[2] = 2.0f;
-    node.position->storedEnd = 1.0f;
-    node.position->Prepare();
-    animation->partToNode = partToNode;
-    animation->FlagStaticNodes();
-    model.SetAnimation(animation);
-    ReleaseAnimation(&animation);
+    GiveMovingAnimation(model, partToNode, 2);
 }
 
 ModelPart PartRecord(int32_t firstFace, int32_t faceCount, Material_* material, int32_t source)

@@ -22,6 +22,7 @@
 #include "win32/gdi/Gdi.h"
 #include "win32/gdi/Bitmap.h"
 #include "win32/user/User.h"
+#include "../MovingAnimation.h"
 
 #include <gtest/gtest.h>
 
@@ -667,23 +668,6 @@ TEST_F(RenderPassDrawingTest, TheEnginesMultisampleChoiceSmoothsEdges)
     EXPECT_GT(blended, 150) << "jagged edges with " << chosen << " samples";
 }
 
-// Gives every part of the model one node that moves by 2 in x over the first second.
-void GiveSlidingAnimation(Model_& model)
-{
-    auto* animation = new Animation_(1);
-    AnimationNode& node = animation->nodes[0];
-    node.lastTime = Animation_::kFreshTime;
-    node.position = std::make_unique<AnimationTrack>();
-    node.position->keys.resize(2);
-    node.position->keys[1].time = 1.0f;
-    node.position->keys[1].value[0] = 2.0f;
-    node.position->storedEnd = 1.0f;
-    node.position->Prepare();
-    animation->partToNode = {0};
-    animation->FlagStaticNodes();
-    model.SetAnimation(animation);
-    ReleaseAnimation(&animation);
-}
 
 // Widens a model's geometry along x or y: what lies beyond a quarter unit from the middle moves out
 // by `grow` / 2 on either side.
@@ -697,7 +681,7 @@ TEST_F(RenderPassDrawingTest, APartialFrameRedrawsEveryStretchedObjectWhereItsOw
     // One sliding red square, placed twice: widened by 3 units above the middle and by a little
     // below it. The frame after draws the wide one first and the narrow one last.
     Model_* square = MakeModel({{{-0.5f, -0.5f, 0.5f, 0.5f, 0}, Color(1, 0, 0)}});
-    GiveSlidingAnimation(*square);
+    rendertest::GiveMovingAnimation(*square, {0}, 0);  // slides by 2 in x
     D3DXMATRIX up, down;
     D3DXMatrixTranslation(&up, -1.5f, 0.9f, 0);
     D3DXMatrixTranslation(&down, -1.5f, -0.9f, 0);
