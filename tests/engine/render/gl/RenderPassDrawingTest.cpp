@@ -455,6 +455,14 @@ TEST_F(RenderPassDrawingTest, FogFillsTheBackgroundAndFadesDistantObjects)
     ReleaseFog(&fog);
 }
 
+// Makes the model's first part a mirror of the scene that faces up (+z).
+void MirrorFacingUp(Model_& model)
+{
+    model.m_parts[0].lightBufferFlag = 1;
+    model.m_parts[0].category = 0x5000;
+    model.m_parts[0].alternativeDirection[2] = 1;
+}
+
 TEST_F(RenderPassDrawingTest, AMirrorReflectsTheSceneInItsStencilArea)
 {
     // A mirror floor (z = 0) under a red box (z = 0.5 to 1), seen from the front and above.
@@ -463,9 +471,7 @@ TEST_F(RenderPassDrawingTest, AMirrorReflectsTheSceneInItsStencilArea)
     glass->m_flags |= MATERIAL_CATEGORY;
     glass->m_categoryValue = 0.7f;
     Model_* floor = MakeModel({{{-1, -1, 1, 1, 0}, glass}});
-    floor->m_parts[0].lightBufferFlag = 1;
-    floor->m_parts[0].category = 0x5000;
-    floor->m_parts[0].alternativeDirection[2] = 1;
+    MirrorFacingUp(*floor);
     Material_* red = Color(1, 0, 0);
     // Two faces of a box: its top and its underside, which only the mirror shows.
     Model_* box = MakeModel({{{-0.25f, -0.25f, 0.25f, 0.25f, 1}, red}});
@@ -532,9 +538,7 @@ TEST_F(RenderPassDrawingTest, AHalfTransparentMirrorShowsItsPictureAndItsReflect
         water->m_flags |= MATERIAL_CATEGORY;
         water->m_categoryValue = kind.categoryValue;
         Model_* pool = MakeModel({{{-1, -2.5f, 1, -0.5f, 0}, water}});
-        pool->m_parts[0].lightBufferFlag = 1;
-        pool->m_parts[0].category = 0x5000;
-        pool->m_parts[0].alternativeDirection[2] = 1;
+        MirrorFacingUp(*pool);
         Object_* floor = Place(MakeModel({{{-0.9f, -2.3f, 0.9f, -0.5f, -0.3f}, Color(1, 0, 0)}}));
         Material_* glow = Color(0, 0, 0);
         glow->m_d3d.Emissive = {0, 0, 1, 1};
@@ -583,9 +587,7 @@ TEST_F(RenderPassDrawingTest, AFillingFogShowsInTheMirrorsToo)
     glass->m_flags |= MATERIAL_CATEGORY;
     glass->m_categoryValue = 0.7f;
     Model_* floor = MakeModel({{{-1, -1, 1, 1, 0}, glass}});
-    floor->m_parts[0].lightBufferFlag = 1;
-    floor->m_parts[0].category = 0x5000;
-    floor->m_parts[0].alternativeDirection[2] = 1;
+    MirrorFacingUp(*floor);
     Object_* mirror = Place(floor);
     Object_* top = Place(MakeModel({{{-0.25f, -0.25f, 0.25f, 0.25f, 1}, Color(1, 0, 0)}}));
     Look({0, -6, 6}, {0, 0, 0}, {0, 0, 1});
@@ -745,9 +747,7 @@ TEST_F(RenderPassDrawingTest, EveryStretchedMirrorReflectsOverItsWholeSurface)
     glass->m_flags |= MATERIAL_CATEGORY;
     glass->m_categoryValue = 1.0f;
     Model_* mirror = MakeModel({{{-0.5f, -0.5f, 0.5f, 0.5f, 0}, glass}});
-    mirror->m_parts[0].lightBufferFlag = 1;
-    mirror->m_parts[0].category = 0x5000;
-    mirror->m_parts[0].alternativeDirection[2] = 1;
+    MirrorFacingUp(*mirror);
     D3DXMATRIX left, right;
     D3DXMatrixTranslation(&left, -1, 0, 0);
     D3DXMatrixTranslation(&right, 1, 0, 0);
