@@ -263,16 +263,30 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD fl
         if (!scope.Ok())
             return D3DERR_INVALIDCALL;
         // What the storage holds; the rest of the surface reads as zero.
-        bits_.assign(static_cast<size_t>(pitch) * height_, 0);
         const UINT w = storageWidth_, h = storageHeight_;
-        if (w > 0 && h > 0) {
-            const GLuint picture = ResolvedTexture();
-            std::vector<BYTE> bgra(static_cast<size_t>(w) * h * 4);
+        const size_t size = static_cast<size_t>(pitch) * height_;
+        if (w > 0 && h > 0 && w == width_ && pitch == w * 4) {
+            // Storage rows as wide as the surface's: read straight into place, without a copy.
+            bits_.assign(size, 0);
+            const size_t read = static_cast<size_t>(pitch) * h;
             glActiveTexture(GL_TEXTURE0 + kMaxStages);
-            glBindTexture(GL_TEXTURE_2D, picture);
-            glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, bgra.data());
-            for (UINT y = 0; y < h; ++y)
-                PackTargetRow(info_->format, &bgra[static_cast<size_t>(y) * w * 4], w, &bits_[static_cast<size_t>(y) * pitch]);
+            glBindTexture(GL_TEXTURE_2D, ResolvedTexture());
+            glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, bits_.data());
+            if (info_->format == D3DFMT_X8R8G8B8)
+                for (size_t i = 3; i < read; i += 4)
+                    bits_[i] = 0xff;
+        } else {
+            bits_.assign(size, 0);
+            if (w > 0 && h > 0) {
+                const GLuint picture = ResolvedTexture();
+                std::vector<BYTE> bgra(static_cast<size_t>(w) * h * 4);
+                glActiveTexture(GL_TEXTURE0 + kMaxStages);
+                glBindTexture(GL_TEXTURE_2D, picture);
+                glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, bgra.data());
+                for (UINT y = 0; y < h; ++y)
+                    PackTargetRow(info_->format, &bgra[static_cast<size_t>(y) * w * 4], w,
+                                  &bits_[static_cast<size_t>(y) * pitch]);
+            }
         }
     }
     locked_ = true;

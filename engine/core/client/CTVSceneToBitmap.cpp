@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace tolmvis {
 
@@ -62,7 +61,6 @@ CTVSceneToBitmap::CTVSceneToBitmap(ITVSceneDrawerUser* user, const RenderParamsS
       m_progressCallback(progress),
       m_progress(0.0f),
       m_progressStep(0.9f),
-      m_scratchRows(0),
       m_cancelled(0)
 {
 }
@@ -123,9 +121,6 @@ bool CTVSceneToBitmap::RenderToBitmap(Gdiplus::Graphics* graphics, const Gdiplus
         m_progress += 1.0f - m_progress;
         Report();
     }
-    m_scratch.clear();
-    m_scratch.shrink_to_fit();
-    m_scratchRows = 0;
     if (borrowed)
         m_targetGraphics = nullptr;
 
@@ -278,18 +273,9 @@ BOOL CTVSceneToBitmap::DrawReadBack(const ReadBackInfo& info)
     if (width <= 0 || height <= 0 || !info.bits || info.pitch <= 0)
         return FALSE;
     const Gdiplus::PixelFormat format = WithoutAlpha(Gdiplus::D3DFormatToPixelFormat(static_cast<D3DFORMAT>(info.format)));
+    // The bitmap wraps the locked rows in place: it is drawn and gone before the hook returns and
+    // the surface is unlocked.
     BYTE* pixels = static_cast<BYTE*>(info.bits);
-    if (info.pitch < 8 * width) {
-        // A copy of the rows: the locked surface goes once the hook returns.
-        if (m_scratchRows < uint32_t(height)) {
-            m_scratch.resize(size_t(height) * size_t(info.pitch));
-            m_scratchRows = uint32_t(height);
-        }
-        if (m_scratch.size() < size_t(height) * size_t(info.pitch))
-            m_scratch.resize(size_t(height) * size_t(info.pitch));
-        std::memcpy(m_scratch.data(), pixels, size_t(height) * size_t(info.pitch));
-        pixels = m_scratch.data();
-    }
     Gdiplus::Bitmap picture(width, height, info.pitch, format, pixels);
     Gdiplus::Graphics* into = m_supersamplingGraphics ? m_supersamplingGraphics : m_targetGraphics;
     if (into)

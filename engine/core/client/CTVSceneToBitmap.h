@@ -7,7 +7,6 @@
 #include "engine/core/client/CTVSceneDrawer.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace Gdiplus {
 class Bitmap;
@@ -57,8 +56,6 @@ private:
     SceneProgressCallback m_progressCallback;
     float m_progress;
     float m_progressStep;
-    std::vector<uint8_t> m_scratch;
-    uint32_t m_scratchRows;
     uint8_t m_cancelled;
 };
 
