@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <utility>
 
 namespace korvelin::d3d {
 
@@ -168,6 +169,12 @@ Device::~Device()
         LiveDevices().erase(this);
     }
     {
+        // Pictures written into locks that OpenGL never used again are not wanted any more.
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        for (Surface* surface : std::exchange(pendingUploads_, {}))
+            surface->DropUpload();
+    }
+    {
         GlScope scope(*this);
         ReleaseBindings();
         ReleaseImplicitSurfaces();
@@ -258,8 +265,18 @@ void Device::DeleteGlRenderbuffer(GLuint name)
         pendingRenderbuffers_.push_back(name);
 }
 
+void Device::CancelUpload(Surface* surface)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::erase(pendingUploads_, surface);
+}
+
 void Device::ProcessPendingGlWork()
 {
+    // First the written locks, so that whatever OpenGL does next sees their pictures.
+    if (!pendingUploads_.empty())
+        for (Surface* surface : std::exchange(pendingUploads_, {}))
+            surface->Upload();
     for (GLuint name : pendingTextures_) {
         pipeline_.ForgetTexture(name);
         glDeleteTextures(1, &name);

@@ -141,6 +141,12 @@ public:
     // A surface's OpenGL storage was made anew: attach it again where it is bound.
     void StorageChanged(Surface* surface);
 
+    // A render target whose written lock is to reach OpenGL before OpenGL next works for this
+    // device (Surface::Upload); a surface that goes is taken off again.
+    void QueueUpload(Surface* surface) { pendingUploads_.push_back(surface); }
+    void CancelUpload(Surface* surface);
+    void CountUpload() { ++surfaceUploads_; }
+
     // Resources in the default pool must all be gone before Reset.
     void CountDefaultPoolResource(int delta) { defaultPoolResources_ += delta; }
 
@@ -151,6 +157,7 @@ public:
     const D3DCAPS8& Caps() const { return caps_; }
     uint64_t ProgramsCreated() const { return pipeline_.Programs().ProgramsCreated(); }
     uint64_t DrawCalls() const { return drawCalls_; }
+    uint64_t SurfaceUploads() const { return surfaceUploads_; }
     size_t PresentedWindows() const { return presenter_.WindowCount(); }
     // The adapter offers the multisample type for surfaces of the format (always for none).
     bool OffersMultisampling(D3DFORMAT format, D3DMULTISAMPLE_TYPE type) const;
@@ -216,7 +223,9 @@ private:
     std::vector<GLuint> pendingTextures_;
     std::vector<GLuint> pendingBuffers_;
     std::vector<GLuint> pendingRenderbuffers_;
+    std::vector<Surface*> pendingUploads_;
     uint64_t drawCalls_ = 0;
+    uint64_t surfaceUploads_ = 0;
 };
 
 // The device behind an interface pointer made by this layer, or null.

@@ -12,6 +12,7 @@ bool GetDeviceStatistics(IDirect3DDevice8* device, DeviceStatistics* statistics)
     std::lock_guard<std::recursive_mutex> lock(d->Mutex());
     statistics->programsCreated = d->ProgramsCreated();
     statistics->drawCalls = d->DrawCalls();
+    statistics->surfaceUploads = d->SurfaceUploads();
     statistics->presentedWindows = d->PresentedWindows();
     return true;
 }

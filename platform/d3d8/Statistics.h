@@ -10,6 +10,7 @@ namespace korvelin::d3d {
 struct DeviceStatistics {
     uint64_t programsCreated = 0;  // fixed-function programs compiled since the device was made
     uint64_t drawCalls = 0;
+    uint64_t surfaceUploads = 0;  // written render-target locks copied into OpenGL
     uint64_t presentedWindows = 0;  // windows the device keeps a surface and picture for
 };
 

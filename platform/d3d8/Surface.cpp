@@ -149,6 +149,8 @@ Surface::Surface(Texture* container, UINT level)
 
 Surface::~Surface()
 {
+    if (uploadPending_)
+        device_->CancelUpload(this);
     if (texture_)
         device_->DeleteGlTexture(texture_);
     if (renderbuffer_)
@@ -258,7 +260,8 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD fl
         static_cast<UINT>(r.right) > width_ || static_cast<UINT>(r.bottom) > height_)
         return D3DERR_INVALIDCALL;
     const UINT pitch = RowPitch(*info_, width_);
-    if (kind_ == SurfaceKind::RenderTarget) {
+    // Rows of a written lock that OpenGL has not taken yet are the newest picture: handed out again.
+    if (kind_ == SurfaceKind::RenderTarget && !uploadPending_) {
         Device::GlScope scope(*device_);
         if (!scope.Ok())
             return D3DERR_INVALIDCALL;
@@ -307,38 +310,65 @@ HRESULT Surface::UnlockRect()
     locked_ = false;
     if (kind_ != SurfaceKind::RenderTarget)
         return D3D_OK;
-    if (!(lockFlags_ & D3DLOCK_READONLY)) {
-        Device::GlScope scope(*device_);
-        if (!scope.Ok())
-            return D3DERR_INVALIDCALL;
-        const UINT pitch = RowPitch(*info_, width_);
-        // Pixels written beyond the storage make it grow to hold them.
-        if (WrittenOutside(bits_, pitch, info_->bytesPerPixel, lockRect_, storageWidth_, storageHeight_) &&
-            Cover(static_cast<UINT>(lockRect_.right), static_cast<UINT>(lockRect_.bottom)))
-            device_->StorageChanged(this);
-        const UINT w = storageWidth_, h = storageHeight_;
-        if (w > 0 && h > 0) {
-            std::vector<BYTE> bgra(static_cast<size_t>(w) * h * 4);
-            for (UINT y = 0; y < h; ++y)
-                UnpackTargetRow(info_->format, &bits_[static_cast<size_t>(y) * pitch], w, &bgra[static_cast<size_t>(y) * w * 4]);
-            const GLuint picture = ResolvedTexture();
-            glActiveTexture(GL_TEXTURE0 + kMaxStages);
-            glBindTexture(GL_TEXTURE_2D, picture);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA,
-                            GL_UNSIGNED_BYTE, bgra.data());
-            if (samples_) {
-                // Every sample of a pixel takes the written colour.
-                GlAttachment resolved;
-                resolved.name = picture;
-                resolved.width = w;
-                resolved.height = h;
-                CopyColour(resolved, Attachment());
-            }
+    if (lockFlags_ & D3DLOCK_READONLY) {
+        if (!uploadPending_) {
+            bits_.clear();
+            bits_.shrink_to_fit();
+        }
+        return D3D_OK;
+    }
+    if (uploadPending_) {
+        uploadRect_.left = std::min(uploadRect_.left, lockRect_.left);
+        uploadRect_.top = std::min(uploadRect_.top, lockRect_.top);
+        uploadRect_.right = std::max(uploadRect_.right, lockRect_.right);
+        uploadRect_.bottom = std::max(uploadRect_.bottom, lockRect_.bottom);
+    } else {
+        uploadPending_ = true;
+        uploadRect_ = lockRect_;
+        device_->QueueUpload(this);
+    }
+    return D3D_OK;
+}
+
+void Surface::Upload()
+{
+    if (!uploadPending_)
+        return;
+    uploadPending_ = false;
+    const UINT pitch = RowPitch(*info_, width_);
+    // Pixels written beyond the storage make it grow to hold them.
+    if (WrittenOutside(bits_, pitch, info_->bytesPerPixel, uploadRect_, storageWidth_, storageHeight_) &&
+        Cover(static_cast<UINT>(uploadRect_.right), static_cast<UINT>(uploadRect_.bottom)))
+        device_->StorageChanged(this);
+    const UINT w = storageWidth_, h = storageHeight_;
+    if (w > 0 && h > 0) {
+        std::vector<BYTE> bgra(static_cast<size_t>(w) * h * 4);
+        for (UINT y = 0; y < h; ++y)
+            UnpackTargetRow(info_->format, &bits_[static_cast<size_t>(y) * pitch], w, &bgra[static_cast<size_t>(y) * w * 4]);
+        const GLuint picture = ResolvedTexture();
+        glActiveTexture(GL_TEXTURE0 + kMaxStages);
+        glBindTexture(GL_TEXTURE_2D, picture);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA,
+                        GL_UNSIGNED_BYTE, bgra.data());
+        if (samples_) {
+            // Every sample of a pixel takes the written colour.
+            GlAttachment resolved;
+            resolved.name = picture;
+            resolved.width = w;
+            resolved.height = h;
+            CopyColour(resolved, Attachment());
         }
     }
     bits_.clear();
     bits_.shrink_to_fit();
-    return D3D_OK;
+    device_->CountUpload();
+}
+
+void Surface::DropUpload()
+{
+    uploadPending_ = false;
+    bits_.clear();
+    bits_.shrink_to_fit();
 }
 
 bool Surface::Cover(UINT right, UINT bottom)

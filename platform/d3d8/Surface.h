@@ -58,7 +58,16 @@ public:
     HRESULT GetContainer(REFIID riid, void** container) override;
     HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
     HRESULT LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) override;
+    // A written lock of a render target reaches OpenGL only when OpenGL next works for the device
+    // (Upload): until then the locked rows are the surface's picture, and a lock hands them out
+    // again. A picture that is read back and never used again is not copied back at all.
     HRESULT UnlockRect() override;
+
+    // Copies the rows of the last written lock into the OpenGL storage, if they are still waiting;
+    // the context must be current.
+    void Upload();
+    // Forgets the rows of the last written lock (the device goes).
+    void DropUpload();
 
     void AddInternalRef();
     void ReleaseInternalRef();
@@ -115,6 +124,8 @@ private:
     std::vector<BYTE> bits_;  // image surfaces, and render targets while locked
     bool locked_ = false;
     DWORD lockFlags_ = 0;
+    bool uploadPending_ = false;  // bits_ is newer than the OpenGL storage
+    RECT uploadRect_{};           // what the written locks since the last upload covered
 };
 
 }  // namespace korvelin::d3d

@@ -2,9 +2,18 @@
 // that part grows.
 #include "D3D8TestSupport.h"
 
+#include "d3d8/Statistics.h"
+
 using namespace d3dtest;
 
 namespace {
+
+uint64_t Uploads(IDirect3DDevice8* device)
+{
+    korvelin::d3d::DeviceStatistics statistics{};
+    EXPECT_TRUE(korvelin::d3d::GetDeviceStatistics(device, &statistics));
+    return statistics.surfaceUploads;
+}
 
 void SetViewport(IDirect3DDevice8* device, DWORD width, DWORD height)
 {
@@ -68,4 +77,56 @@ TEST_F(DeviceTest, PixelsWrittenThroughALockBeyondWhatWasDrawnAreKept)
     EXPECT_EQ(0xff123456u, p.At(50, 40));
     EXPECT_EQ(0xff654321u, p.At(30, 2));
     EXPECT_EQ(0xff0000ffu, p.At(7, 7));
+}
+
+// A written lock of the back buffer reaches OpenGL only when OpenGL next works on the device: read
+// back again, its pixels cost no copy; a clear or a draw then keeps them where it does not paint.
+TEST_F(DeviceTest, PixelsWrittenThroughALockReachOpenGlBeforeItNextDraws)
+{
+    device_->BeginScene();
+    SetViewport(device_, 8, 8);
+    ASSERT_EQ(D3D_OK, device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff0000ff, 1.0f, 0));
+    device_->EndScene();
+    const uint64_t before = Uploads(device_);
+
+    IDirect3DSurface8* back = nullptr;
+    ASSERT_EQ(D3D_OK, device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back));
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(D3D_OK, back->LockRect(&locked, nullptr, 0));
+    auto row = [&](UINT y) { return reinterpret_cast<uint32_t*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch); };
+    row(3)[3] = 0xff111111;    // inside what was drawn
+    row(40)[50] = 0xff123456;  // beyond it
+    ASSERT_EQ(D3D_OK, back->UnlockRect());
+    // A second written lock of a part only, before anything used the first.
+    const RECT part = {20, 20, 30, 30};
+    ASSERT_EQ(D3D_OK, back->LockRect(&locked, &part, 0));
+    *reinterpret_cast<uint32_t*>(static_cast<BYTE*>(locked.pBits) + 2 * locked.Pitch + 2 * 4) = 0xff222222;
+    ASSERT_EQ(D3D_OK, back->UnlockRect());
+    back->Release();
+
+    Picture p = Back();
+    EXPECT_EQ(0xff111111u, p.At(3, 3));
+    EXPECT_EQ(0xff123456u, p.At(50, 40));
+    EXPECT_EQ(0xff222222u, p.At(22, 22));
+    EXPECT_EQ(before, Uploads(device_)) << "only read back: nothing went to OpenGL";
+
+    // A clear of another part, then a draw over a third: the written pixels outside both stay.
+    PlainState();
+    device_->BeginScene();
+    SetViewport(device_, kSize, kSize);
+    const D3DRECT cleared = {0, 0, 8, 2};
+    ASSERT_EQ(D3D_OK, device_->Clear(1, &cleared, D3DCLEAR_TARGET, 0xffff0000, 1.0f, 0));
+    EXPECT_EQ(before + 1, Uploads(device_));
+    DrawScreenQuad(40, 0, 64, 16, 0xff00ff00);
+    device_->EndScene();
+    EXPECT_EQ(before + 1, Uploads(device_));
+
+    p = Back();
+    EXPECT_EQ(0xffff0000u, p.At(1, 1));
+    EXPECT_EQ(0xff111111u, p.At(3, 3));
+    EXPECT_EQ(0xff0000ffu, p.At(6, 6));
+    EXPECT_EQ(0xff123456u, p.At(50, 40));
+    EXPECT_EQ(0xff222222u, p.At(22, 22));
+    EXPECT_EQ(0xff00ff00u, p.At(50, 8));
+    EXPECT_EQ(0u, p.At(60, 60) & 0xffffff) << "never written";
 }
