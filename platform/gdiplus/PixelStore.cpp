@@ -46,6 +46,7 @@ std::shared_ptr<PixelStore> PixelStore::create(int width, int height, PixelForma
     store->stride_ = stride;
     store->scan0_ = buffer.get();
     store->owned_ = std::move(buffer);
+    store->untouched_ = zero;
     return store;
 }
 
@@ -92,6 +93,7 @@ void PixelStore::syncBuffer()
 
 void PixelStore::bufferChanged()
 {
+    untouched_ = false;
     if (surface_)
         side_ = Side::BufferAhead;
 }
@@ -119,7 +121,8 @@ cairo_surface_t* PixelStore::surface()
             cairo_format_t f = IsAlphaPixelFormat(format_) ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24;
             surface_ = cairo_image_surface_create(f, width_, height_);
         }
-        side_ = Side::BufferAhead;
+        // Zeros in every supported format are transparent, or black where there is no alpha.
+        side_ = untouched_ && !wrapsBuffer() ? Side::Synced : Side::BufferAhead;
     }
     // A caller's buffer may change behind our back, so it is read again each time.
     if (side_ == Side::BufferAhead || (external() && side_ == Side::Synced)) {

@@ -5,7 +5,8 @@
 // stride that is a multiple of four) are drawn on in place. The others get a premultiplied
 // ARGB32 (or RGB24) copy: whichever side was written last is the current one, and the other
 // is brought up to date when it is next asked for. Bringing drawing back into a straight-alpha
-// buffer keeps every pixel that the drawing did not change bit for bit.
+// buffer keeps every pixel that the drawing did not change bit for bit. A new bitmap of zeros
+// needs no copying: a new Cairo surface holds the same pixels (transparent, or black in RGB24).
 #pragma once
 
 #include "gdiplus/PixelFormats.h"
@@ -53,6 +54,7 @@ public:
     // Buffer side. `row` first brings back whatever was drawn on the surface.
     BYTE* row(int y)
     {
+        untouched_ = false;
         syncBuffer();
         return scan0_ + static_cast<ptrdiff_t>(y) * stride_;
     }
@@ -94,6 +96,8 @@ private:
     std::unique_ptr<BYTE, FreeBuffer> owned_;
     cairo_surface_t* surface_ = nullptr;
     Side side_ = Side::BufferAhead;
+    // An owned buffer of zeros that nobody has had a row of yet.
+    bool untouched_ = false;
 };
 
 }  // namespace korvelin::gdiplus

@@ -313,6 +313,34 @@ TEST(Graphics, DrawingThenLockingSeesTheDrawing)
     EXPECT_EQ(PixelAt(copy, 0, 0), kBlue);
 }
 
+TEST(Graphics, NewBitmapsAreDrawnOnWithWhatTheirRowsHold)
+{
+    // A new bitmap is zeros until written; what a lock wrote before the first drawing stays, and
+    // what neither touched reads as zeros (transparent, or black without alpha).
+    const PixelFormat formats[] = {PixelFormat16bppRGB555, PixelFormat16bppRGB565, PixelFormat16bppARGB1555,
+                                   PixelFormat24bppRGB,    PixelFormat32bppRGB,    PixelFormat32bppARGB,
+                                   PixelFormat32bppPARGB};
+    for (PixelFormat format : formats) {
+        SCOPED_TRACE(format);
+        Bitmap b(4, 1, format);
+        BitmapData d;
+        const Rect first(0, 0, 1, 1);
+        ASSERT_EQ(b.LockBits(&first, ImageLockModeWrite, PixelFormat32bppARGB, &d), Ok);
+        static_cast<ARGB*>(d.Scan0)[0] = kRed;
+        b.UnlockBits(&d);
+        {
+            Graphics g(&b);
+            SolidBrush blue{Color(kBlue)};
+            g.FillRectangle(&blue, 2, 0, 1, 1);
+        }
+        const ARGB empty = IsAlphaPixelFormat(format) ? 0 : kBlack;
+        EXPECT_EQ(Hex(PixelAt(b, 0, 0)), Hex(kRed));
+        EXPECT_EQ(Hex(PixelAt(b, 1, 0)), Hex(empty));
+        EXPECT_EQ(Hex(PixelAt(b, 2, 0)), Hex(kBlue));
+        EXPECT_EQ(Hex(PixelAt(b, 3, 0)), Hex(empty));
+    }
+}
+
 TEST(Graphics, ModesAreCheckedAndKept)
 {
     Bitmap b(2, 2);
