@@ -7,6 +7,7 @@
 // windows stay hidden: a shown window would draw frames of its own (on showing, sizing and
 // exposure) that nobody sees, and only the snapshot is wanted.
 #include "bench/common/HeadlessViewer.h"
+#include "engine/import/ModelFileEntry.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,8 @@ int main(int argc, char* argv[])
     }
 
     auto backend = benchviewer::InstallHeadless(width, height);
+    // As the player does with the file it is started with: its pictures decode while OpenGL loads.
+    PrepareModelFile(argv[1]);
     int status = 0;
     {
         benchviewer::HeadlessViewer viewer;

@@ -1,10 +1,12 @@
 #include "engine/import/ModelFileEntry.h"
 
 #include "engine/core/AllGlobals_.h"
+#include "engine/core/BuiltinFileLoader.h"
 #include "engine/core/LoaderRecords.h"
 #include "engine/import/Do3dFormat.h"
 #include "engine/import/EngineContainers.h"
 #include "engine/import/FormatDetection.h"
+#include "engine/import/Importer3DS.h"
 #include "engine/import/ModelFileReaders.h"
 #include "engine/import/VrmlImporter.h"
 #include "engine/render/AnimationFunctions.h"
@@ -16,9 +18,13 @@
 #include "win32/kernel/PathResolve.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -188,7 +194,108 @@ void DiscardRecord(AllGlobals_& engine, LoadRecord* record, Model_* model)
     engine.m_loaders.Unload(record);
 }
 
+// The names of the pictures that the materials of a VRML or 3D Studio file name for their base,
+// reflection and bump textures; none for other files.
+std::vector<std::string> PictureNamesOf(const void* data, uint32_t size)
+{
+    std::vector<std::string> names;
+    switch (DetectModelFileFormat(data, size)) {
+    case ModelFileFormat::VRML: {
+        VrmlImporter* importer = nullptr;
+        if (CreateVrmlImporter(data, size, &importer)) {
+            names = VrmlTexturePictureNames(*importer);
+            DestroyVrmlImporter(&importer);
+        }
+        break;
+    }
+    case ModelFileFormat::Studio3DS: {
+        Scene3DS scene;
+        if (Import3DS(data, size, &scene)) {
+            for (const Material3DS& material : scene.materials)
+                for (const Map3DS* map : {&material.texture, &material.reflection, &material.bump})
+                    if (!map->fileName.empty())
+                        names.push_back(map->fileName);
+        }
+        Free3DSScene(&scene);
+        break;
+    }
+    default:
+        break;
+    }
+    return names;
+}
+
+// The bytes of a file named as the engine's own loader names files; empty when it cannot be read.
+std::vector<uint8_t> ReadWholeFile(const std::string& name)
+{
+    std::vector<uint8_t> bytes;
+    void* data = nullptr;
+    uint32_t size = 0;
+    char* location = nullptr;
+    if (ReadFileToBlob("", "", name.c_str(), &data, &size, &location) == 0 && data) {
+        const auto* begin = static_cast<const uint8_t*>(data);
+        bytes.assign(begin, begin + size);
+    }
+    delete[] location;
+    delete[] static_cast<unsigned char*>(data);
+    return bytes;
+}
+
+// Decodes the pictures the model file names, found beside it as the engine's own loader finds
+// them there.
+void PreparePicturesOf(const std::string& path)
+{
+    const std::vector<uint8_t> model = ReadWholeFile(path);
+    if (model.empty() || model.size() > UINT32_MAX)
+        return;
+    std::string directory = ModelDirectoryOf(path.c_str());
+    if (directory.empty())
+        return;
+    if (directory.back() != '\\' && directory.back() != '/')
+        directory += '\\';
+    std::set<std::string> seen;
+    for (std::string name : PictureNamesOf(model.data(), static_cast<uint32_t>(model.size()))) {
+        for (char& c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const size_t lastBackslash = name.rfind('\\');
+        if (lastBackslash != std::string::npos)
+            name.erase(0, lastBackslash + 1);
+        if (name.empty() || name[0] == '*' || !seen.insert(name).second)
+            continue;
+        std::vector<uint8_t> picture = ReadWholeFile(directory + name);
+        if (!picture.empty())
+            AddPictureAhead(std::move(picture));
+    }
+}
+
+// Pictures decoded ahead for a load (PrepareModelFile) that it did not take go when it ends, with
+// the levels of detail and alternatives it loads.
+class PicturesAheadScope {
+public:
+    PicturesAheadScope() { ++t_depth; }
+    ~PicturesAheadScope()
+    {
+        if (--t_depth == 0)
+            DropPicturesAhead();
+    }
+    PicturesAheadScope(const PicturesAheadScope&) = delete;
+    PicturesAheadScope& operator=(const PicturesAheadScope&) = delete;
+
+private:
+    static thread_local int t_depth;
+};
+
+thread_local int PicturesAheadScope::t_depth = 0;
+
 }  // namespace
+
+void PrepareModelFile(const char* name)
+{
+    if (!name || !*name || name[0] == '*')
+        return;
+    const std::string path(name);
+    PreparePicturesAhead([path] { PreparePicturesOf(path); });
+}
 
 std::string ModelDirectoryOf(const char* name)
 {
@@ -213,6 +320,7 @@ HRESULT LoadModel(const char* name, Model_** model)
 HRESULT LoadModelEx(const char* name, BYTE useCache, BYTE allow3DS, BYTE allowVRML, BYTE allowExtraFormat,
                     BYTE noSplit, Model_** model, BYTE skipLevelsOfDetail, BYTE skipAlternatives)
 {
+    PicturesAheadScope picturesAhead;
     AllGlobals_* engine = GetStartedEngine();
     if (!engine)
         return E_FAIL;

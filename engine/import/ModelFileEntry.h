@@ -23,6 +23,12 @@ constexpr uint32_t kEmbeddedAnimationTag = 20;
 // 260 characters or more).
 std::string ModelDirectoryOf(const char* name);
 
+// Starts reading the model file ahead on a thread of its own, for a program that knows the file
+// it will load before the engine has started: the pictures its materials name (VRML and 3D Studio
+// files) are decoded meanwhile, and the load takes them (PreparePicturesAhead). Needs no engine;
+// what the next model load did not take is let go when it ends.
+void PrepareModelFile(const char* name);
+
 extern "C" {
 // LoadModelEx with the default options: cached, 3D Studio and VRML allowed, no no-split, levels of
 // detail and alternatives loaded.

@@ -540,6 +540,23 @@ bool CreateVrmlImporter(const void* data, uint32_t size, VrmlImporter** importer
     return *importer != nullptr;
 }
 
+std::vector<std::string> VrmlTexturePictureNames(const VrmlImporter& importer)
+{
+    std::vector<std::string> names;
+    if (!importer.m_sceneGraph)
+        return names;
+    for (const Node* node = importer.m_sceneGraph->nextNode(nullptr); node; node = importer.m_sceneGraph->nextNode(node)) {
+        if (const auto* image = dynamic_cast<const ImageTextureNode*>(node)) {
+            if (image->getNUrl() > 0)
+                names.push_back(image->getUrl()[0]);
+        } else if (const auto* movie = dynamic_cast<const MovieTextureNode*>(node)) {
+            if (movie->getNUrl() > 0)
+                names.push_back(movie->getUrl()[0]);
+        }
+    }
+    return names;
+}
+
 HRESULT VrmlImporterBuildModel(VrmlImporter* importer, LoadRecord* record, Model_** model)
 {
     if (!importer || !model)

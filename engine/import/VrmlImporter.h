@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -107,6 +108,8 @@ bool CreateVrmlImporter(const void* data, uint32_t size, VrmlImporter** importer
 HRESULT VrmlImporterBuildModel(VrmlImporter* importer, LoadRecord* record, Model_** model);
 // Releases and frees the importer; the pointer becomes null.
 void DestroyVrmlImporter(VrmlImporter** importer);
+// The first URL of every image and movie texture of the importer's scene, in document order.
+std::vector<std::string> VrmlTexturePictureNames(const VrmlImporter& importer);
 
 // Blocks until every thread handed a scene graph to delete has ended (the program waits here at
 // exit, so that it never ends under such a thread).

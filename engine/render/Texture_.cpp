@@ -14,10 +14,14 @@
 #include "gdiplus/Bitmap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -369,6 +373,101 @@ bool PreparedTexture::Take(const ContentKey& content, const TextureCreateParamsS
     return true;
 }
 
+namespace {
+
+struct PictureAhead {
+    std::vector<uint8_t> bytes;
+    PreparedTexture decoded;
+};
+
+class PicturesAhead {
+public:
+    static PicturesAhead& Instance()
+    {
+        static PicturesAhead pictures;
+        return pictures;
+    }
+
+    void Start(std::function<void()> work)
+    {
+        Wait();
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_any = true;
+        m_thread = std::thread(std::move(work));
+    }
+
+    void Add(std::vector<uint8_t> bytes)
+    {
+        auto picture = std::make_unique<PictureAhead>();
+        picture->bytes = std::move(bytes);
+        const auto size = static_cast<uint32_t>(picture->bytes.size());
+        picture->decoded.Prepare(picture->bytes.data(), size, true);
+        if (FAILED(picture->decoded.Result()))
+            return;
+        const ContentKey content = picture->decoded.ContentOf(picture->bytes.data(), size);
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_pictures.emplace(content, std::move(picture));
+    }
+
+    std::unique_ptr<PictureAhead> Take(const ContentKey& content)
+    {
+        if (!m_any)
+            return nullptr;
+        Wait();
+        std::lock_guard<std::mutex> guard(m_lock);
+        const auto found = m_pictures.find(content);
+        if (found == m_pictures.end())
+            return nullptr;
+        std::unique_ptr<PictureAhead> picture = std::move(found->second);
+        m_pictures.erase(found);
+        ++m_taken;
+        return picture;
+    }
+
+    void Drop()
+    {
+        if (!m_any)
+            return;
+        Wait();
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_pictures.clear();
+        m_any = false;
+    }
+
+    uint64_t Taken() const { return m_taken; }
+
+private:
+    PicturesAhead() = default;
+    ~PicturesAhead() { Wait(); }
+
+    void Wait()
+    {
+        std::thread thread;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            thread = std::move(m_thread);
+        }
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::mutex m_lock;
+    std::thread m_thread;
+    std::atomic<bool> m_any{false};
+    std::atomic<uint64_t> m_taken{0};
+    std::map<ContentKey, std::unique_ptr<PictureAhead>> m_pictures;
+};
+
+}  // namespace
+
+void PreparePicturesAhead(std::function<void()> work) { PicturesAhead::Instance().Start(std::move(work)); }
+
+void AddPictureAhead(std::vector<uint8_t> bytes) { PicturesAhead::Instance().Add(std::move(bytes)); }
+
+void DropPicturesAhead() { PicturesAhead::Instance().Drop(); }
+
+uint64_t PicturesTakenAhead() { return PicturesAhead::Instance().Taken(); }
+
 HRESULT LoadTextureEx(const char* name, const TextureCreateParamsStruct_TYP* params, Texture_** texture,
                       bool withoutAlternatives, PreparedTexture* prepared)
 {
@@ -397,6 +496,10 @@ HRESULT LoadTextureEx(const char* name, const TextureCreateParamsStruct_TYP* par
     if (record->data) {
         record->content = prepared ? prepared->ContentOf(record->data, record->size)
                                    : ContentKeyOf(record->data, record->size);
+        // The same bytes decoded while the engine started.
+        std::unique_ptr<PictureAhead> ahead = prepared ? nullptr : PicturesAhead::Instance().Take(record->content);
+        if (ahead)
+            prepared = &ahead->decoded;
         hr = DecodeRemembered(engine, upper.get(), record->content, record->data, record->size, p, false, record,
                               texture, true, prepared);
         // Bytes that make nothing: their file need not be read again while it stays as it is.

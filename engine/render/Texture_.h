@@ -11,6 +11,7 @@
 #include "engine/render/DeviceSpecificDataHandler_.h"
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -118,6 +119,21 @@ private:
     HRESULT m_result = E_FAIL;
     d3dx8::DecodedImage m_pixels;
 };
+
+// Pictures decoded ahead of their load while the engine starts (the model-file reader names
+// them): a texture load whose bytes are the same takes their pixels instead of decoding them. The
+// pixels are found by the bytes' fingerprint, so a picture prepared from another file, or not at
+// all, is simply decoded as ever.
+//
+// Runs `work` on a thread of its own; it hands each picture's bytes to AddPictureAhead. A texture
+// load waits for the work to end before it looks for a picture. Work from before is waited for.
+void PreparePicturesAhead(std::function<void()> work);
+// Decodes the bytes as LoadTexture decodes what a loader hands over; kept when they decode.
+void AddPictureAhead(std::vector<uint8_t> bytes);
+// Waits for the work and lets go of every picture no load took.
+void DropPicturesAhead();
+// How many pictures decoded ahead a load took since the program started.
+uint64_t PicturesTakenAhead();
 
 // Loads a texture by name; the internal form can leave out the alternatives and take a prepared
 // decoding of the bytes a loader hands over.

@@ -1,5 +1,7 @@
 #include "player/app/InternetControlApp.h"
 
+#include "engine/import/ModelFileEntry.h"
+
 #include "player/app/CMainWnd.h"
 #include "player/app/ProducerIds.h"
 #include "player/app/ProjectFileType.h"
@@ -35,6 +37,9 @@ BOOL InternetControlApp::InitInstance()
     m_pCmdInfo = nullptr;
     ::DisableThreadLibraryCalls(m_hInstance);
     ParseCommandLine(m_cmdInfo);
+    // The file the player opens: its pictures decode while the engine and OpenGL start.
+    if (!m_cmdInfo.m_strFileName.IsEmpty())
+        PrepareModelFile(m_cmdInfo.m_strFileName);
 
     const bool registerSwitch = m_cmdInfo.m_nShellCommand == CCommandLineInfo::AppRegister;
     char path[MAX_PATH + 1] = {};

@@ -3,6 +3,7 @@
 #include "engine/core/AllGlobals_.h"
 #include "engine/import/ModelFileEntry.h"
 #include "engine/render/Material_.h"
+#include "engine/render/Texture_.h"
 
 #include <algorithm>
 #include <cstring>
@@ -321,6 +322,40 @@ TEST_F(ModelFileEntry, TexturesAreFoundBesideTheModelFile)
     EXPECT_EQ(nullptr, g_pAllGlobals->m_textureLoader.paths.modelDir);
     EXPECT_EQ(nullptr, g_pAllGlobals->m_materialLoader.paths.modelDir);
     ReleaseModel(model);
+}
+
+// A model file read ahead (as the player reads the file it starts with) has its pictures decoded
+// before the load; the load takes them only when they are the bytes it reads itself.
+TEST_F(ModelFileEntry, PicturesDecodedAheadStandInOnlyForTheSameBytes)
+{
+    const std::string text = std::string(kSmallVrml).insert(
+        std::string(kSmallVrml).find("geometry"), "appearance Appearance { texture ImageTexture { url \"wall.bmp\" } } ");
+    const std::vector<uint32_t> wall = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    const std::vector<uint32_t> other = {0x123456, 0x654321, 0x808080, 0x000000};
+    for (const bool sameBytes : {true, false}) {
+        SCOPED_TRACE(sameBytes ? "the file's own picture" : "another picture");
+        rendertest::TempFolder folder;
+        folder.Write("wall.bmp", rendertest::MakeBmp(2, 2, wall));
+        const std::string path = folder.Write("scene.wrl", std::vector<uint8_t>(text.begin(), text.end()));
+        const uint64_t takenBefore = PicturesTakenAhead();
+        if (sameBytes)
+            PrepareModelFile(path.c_str());
+        else
+            PreparePicturesAhead([&] { AddPictureAhead(rendertest::MakeBmp(2, 2, other)); });
+
+        Model_* model = nullptr;
+        ASSERT_EQ(S_OK, LoadModel(path.c_str(), &model));
+        ASSERT_NE(nullptr, model);
+        EXPECT_EQ(sameBytes ? 1u : 0u, PicturesTakenAhead() - takenBefore);
+        ASSERT_NE(nullptr, model->m_parts[0].material);
+        Texture_* texture = model->m_parts[0].material->m_baseTexture;
+        ASSERT_NE(nullptr, texture);
+        const std::vector<uint32_t> pixels = rendertest::Pixels(texture->GetSourceTexture());
+        ASSERT_EQ(4u, pixels.size());
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(wall[i] | 0xFF000000u, pixels[i]) << i;
+        ReleaseModel(model);
+    }
 }
 
 }  // namespace
