@@ -14,13 +14,16 @@
 #include "engine/render/Texture_.h"
 #include "engine/import/ModelLoadError.h"
 #include "libs/scenegraph/ParserResult.h"
+#include "win32/kernel/CRuntimeFiles.h"
 #include "win32/kernel/Files.h"
 #include "win32/kernel/PathResolve.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <set>
 #include <string>
@@ -241,12 +244,37 @@ std::vector<uint8_t> ReadWholeFile(const std::string& name)
     return bytes;
 }
 
+// The bytes of the model file when it may be a VRML or 3D Studio file (told by its first bytes, so
+// that a large file of another kind, such as a project, is not read twice); empty otherwise.
+std::vector<uint8_t> ReadModelFileWithPictures(const std::string& name)
+{
+    std::vector<uint8_t> bytes;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(korvelin::OpenFile(name.c_str(), "rb"), &std::fclose);
+    if (!file)
+        return bytes;
+    uint8_t head[6] = {};
+    if (std::fread(head, 1, sizeof head, file.get()) != sizeof head)
+        return bytes;
+    const unsigned id = head[0] | head[1] << 8;
+    if (id != 0x4D4D && id != 0xC23D && std::memcmp(head, "#VRML", 5) != 0)
+        return bytes;
+    if (std::fseek(file.get(), 0, SEEK_END) != 0)
+        return bytes;
+    const long size = std::ftell(file.get());
+    if (size <= 0 || static_cast<unsigned long>(size) > UINT32_MAX || std::fseek(file.get(), 0, SEEK_SET) != 0)
+        return bytes;
+    bytes.resize(static_cast<size_t>(size));
+    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+        bytes.clear();
+    return bytes;
+}
+
 // Decodes the pictures the model file names, found beside it as the engine's own loader finds
 // them there.
 void PreparePicturesOf(const std::string& path)
 {
-    const std::vector<uint8_t> model = ReadWholeFile(path);
-    if (model.empty() || model.size() > UINT32_MAX)
+    const std::vector<uint8_t> model = ReadModelFileWithPictures(path);
+    if (model.empty())
         return;
     std::string directory = ModelDirectoryOf(path.c_str());
     if (directory.empty())
