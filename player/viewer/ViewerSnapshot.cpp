@@ -91,8 +91,12 @@ bool tolm3DViewerImpl::RenderToImageFile(ViewerScene* scene, const char* path, i
     m_currentScene = scene;
     bool saved = false;
     {
+        // At factor 1 the scene is rendered straight into the picture that is saved; a larger
+        // factor renders a larger picture that is scaled down into it.
+        const bool scaled = factor > 1;
         const float f = float(factor);
-        Gdiplus::Bitmap picture(INT(float(width) * f), INT(float(height) * f), PixelFormat24bppRGB);
+        Gdiplus::Bitmap picture(INT(float(width) * f), INT(float(height) * f),
+                                scaled ? PixelFormat24bppRGB : PixelFormat32bppARGB);
         if (picture.GetLastStatus() == Gdiplus::Ok && PrepareFrame(&m_renderParams)) {
             tolmvis::CTVSceneDrawerUser user(static_cast<uint32_t>(scene->objects.size()), scene->objects.data(),
                                              static_cast<uint32_t>(scene->lights.size()), scene->lights.data());
@@ -102,14 +106,18 @@ bool tolm3DViewerImpl::RenderToImageFile(ViewerScene* scene, const char* path, i
             CLSID encoder;
             // A cancelled or failed rendering writes no file.
             if (rendered && encoders.GetClsidByMimeType(mimeType, &encoder)) {
-                Gdiplus::Bitmap image(width, height, PixelFormat32bppARGB);
-                Gdiplus::Graphics graphics(&image);
-                graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
-                graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
-                graphics.DrawImage(&picture, 0, 0, width, height);
-                graphics.Flush();
                 const std::wstring widePath = korvelin::AnsiToWide(path);
-                saved = image.Save(widePath.c_str(), &encoder) == Gdiplus::Ok;
+                if (!scaled) {
+                    saved = picture.Save(widePath.c_str(), &encoder) == Gdiplus::Ok;
+                } else {
+                    Gdiplus::Bitmap image(width, height, PixelFormat32bppARGB);
+                    Gdiplus::Graphics graphics(&image);
+                    graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+                    graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
+                    graphics.DrawImage(&picture, 0, 0, width, height);
+                    graphics.Flush();
+                    saved = image.Save(widePath.c_str(), &encoder) == Gdiplus::Ok;
+                }
             }
         }
         EndFrame(false);

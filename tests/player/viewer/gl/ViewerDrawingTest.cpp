@@ -167,6 +167,25 @@ TEST_F(ViewerDrawingTest, ASnapshotIsRenderedLargerAndSavedAtTheAskedSize)
     }
     std::remove(file.c_str());
 
+    // At factor 1 too: the window's background in the corners, the model in the middle, all opaque.
+    ASSERT_TRUE(viewer->RenderToImageFile(nullptr, file.c_str(), kWidth, kHeight, "image/png", 1, nullptr));
+    {
+        const std::wstring wide(file.begin(), file.end());
+        Gdiplus::Bitmap image(wide.c_str());
+        ASSERT_EQ(Gdiplus::Ok, image.GetLastStatus());
+        EXPECT_EQ(UINT(kWidth), image.GetWidth());
+        EXPECT_EQ(UINT(kHeight), image.GetHeight());
+        Gdiplus::Color corner, last, middle;
+        image.GetPixel(2, 2, &corner);
+        image.GetPixel(kWidth - 1, kHeight - 1, &last);
+        image.GetPixel(kWidth / 2, kHeight / 2, &middle);
+        EXPECT_EQ(0xFF000000u | At(window, 2, 2), corner.GetValue());
+        EXPECT_EQ(0xFF000000u | At(window, kWidth - 1, kHeight - 1), last.GetValue());
+        EXPECT_EQ(0xFFu, middle.GetAlpha());
+        EXPECT_NE(corner.GetValue(), middle.GetValue());
+    }
+    std::remove(file.c_str());
+
     // No encoder for the type: no file, and a failure.
     EXPECT_FALSE(viewer->RenderToImageFile(nullptr, file.c_str(), kWidth, kHeight, "image/x-none", 1, nullptr));
     EXPECT_FALSE(std::filesystem::exists(file));
