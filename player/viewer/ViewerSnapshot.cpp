@@ -91,12 +91,13 @@ bool tolm3DViewerImpl::RenderToImageFile(ViewerScene* scene, const char* path, i
     m_currentScene = scene;
     bool saved = false;
     {
-        // At factor 1 the scene is rendered straight into the picture that is saved; a larger
+        // At factor 1 the scene is rendered straight into the picture that is saved, premultiplied
+        // so that it is drawn on in place (its opaque pixels are the same either way); a larger
         // factor renders a larger picture that is scaled down into it.
         const bool scaled = factor > 1;
         const float f = float(factor);
         Gdiplus::Bitmap picture(INT(float(width) * f), INT(float(height) * f),
-                                scaled ? PixelFormat24bppRGB : PixelFormat32bppARGB);
+                                scaled ? PixelFormat24bppRGB : PixelFormat32bppPARGB);
         if (picture.GetLastStatus() == Gdiplus::Ok && PrepareFrame(&m_renderParams)) {
             tolmvis::CTVSceneDrawerUser user(static_cast<uint32_t>(scene->objects.size()), scene->objects.data(),
                                              static_cast<uint32_t>(scene->lights.size()), scene->lights.data());
