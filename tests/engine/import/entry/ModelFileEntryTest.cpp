@@ -328,14 +328,17 @@ TEST_F(ModelFileEntry, TexturesAreFoundBesideTheModelFile)
 // before the load; the load takes them only when they are the bytes it reads itself.
 TEST_F(ModelFileEntry, PicturesDecodedAheadStandInOnlyForTheSameBytes)
 {
-    const std::string text = std::string(kSmallVrml).insert(
-        std::string(kSmallVrml).find("geometry"), "appearance Appearance { texture ImageTexture { url \"wall.bmp\" } } ");
     const std::vector<uint32_t> wall = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
     const std::vector<uint32_t> other = {0x123456, 0x654321, 0x808080, 0x000000};
     for (const bool sameBytes : {true, false}) {
         SCOPED_TRACE(sameBytes ? "the file's own picture" : "another picture");
+        // Each case its own picture name: the engine keeps textures by name.
+        const std::string picture = sameBytes ? "same.bmp" : "other.bmp";
+        const std::string text = std::string(kSmallVrml).insert(
+            std::string(kSmallVrml).find("geometry"),
+            "appearance Appearance { texture ImageTexture { url \"" + picture + "\" } } ");
         rendertest::TempFolder folder;
-        folder.Write("wall.bmp", rendertest::MakeBmp(2, 2, wall));
+        folder.Write(picture, rendertest::MakeBmp(2, 2, wall));
         const std::string path = folder.Write("scene.wrl", std::vector<uint8_t>(text.begin(), text.end()));
         const uint64_t takenBefore = PicturesTakenAhead();
         if (sameBytes)
