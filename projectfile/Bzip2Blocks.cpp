@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -367,8 +368,8 @@ enum class ParallelResult { Done, Fallback };
 // The blocks decoded on several threads and put together in order. Workers run at most a window of
 // blocks ahead of the assembly, so that memory stays the chunk's own plus that window.
 ParallelResult DecodeBlocks(const uint8_t* in, size_t inSize, const std::vector<uint64_t>& blocks, uint64_t end,
-                            uint32_t rawSize, uint64_t limit, unsigned threads, Bzip2Decoded& decoded,
-                            std::shared_ptr<ChunkBytes>& out)
+                            uint32_t rawSize, uint64_t limit, unsigned threads, const Bzip2Progress& progress,
+                            Bzip2Decoded& decoded, std::shared_ptr<ChunkBytes>& out)
 {
     const size_t count = blocks.size();
     const size_t window = size_t(threads) * 2;
@@ -422,6 +423,7 @@ ParallelResult DecodeBlocks(const uint8_t* in, size_t inSize, const std::vector<
 
     ParallelResult result = ParallelResult::Done;
     decoded = Bzip2Decoded::Short;
+    std::exception_ptr failure;  // of the progress call: thrown once the workers have ended
     for (size_t i = 0; i < count; ++i) {
         std::vector<uint8_t> block;
         {
@@ -448,6 +450,15 @@ ParallelResult DecodeBlocks(const uint8_t* in, size_t inSize, const std::vector<
             decoded = capacity < rawSize ? Bzip2Decoded::OverLimit : Bzip2Decoded::Whole;
             break;
         }
+        if (progress && take) {
+            // The workers go on with the next blocks meanwhile.
+            try {
+                progress(std::shared_ptr<const ChunkBytes>(bytes));
+            } catch (...) {
+                failure = std::current_exception();
+                break;
+            }
+        }
     }
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -456,6 +467,8 @@ ParallelResult DecodeBlocks(const uint8_t* in, size_t inSize, const std::vector<
     changed.notify_all();
     for (std::thread& w : workers)
         w.join();
+    if (failure)
+        std::rethrow_exception(failure);
     if (result == ParallelResult::Fallback)
         return result;
     if (decoded == Bzip2Decoded::Short && bytes->Size() == rawSize)
@@ -503,7 +516,7 @@ bool Bzip2Compress(const uint8_t* data, size_t size, int level, size_t capacity,
 }
 
 Bzip2Decoded Bzip2Decompress(const uint8_t* in, size_t inSize, uint32_t rawSize, uint64_t limit, unsigned threads,
-                             std::shared_ptr<ChunkBytes>& out)
+                             std::shared_ptr<ChunkBytes>& out, const Bzip2Progress& progress)
 {
     out.reset();
     if (threads > 1 && rawSize > 0 && inSize >= kMinParallelCompressed && inSize <= UINT32_MAX &&
@@ -517,7 +530,7 @@ Bzip2Decoded Bzip2Decompress(const uint8_t* in, size_t inSize, uint32_t rawSize,
                 combined = CombineCrc(combined, uint32_t(ReadBits(in, inSize, block + 48, 32)));
             if (combined == ReadBits(in, inSize, end + 48, 32)) {
                 Bzip2Decoded decoded;
-                if (DecodeBlocks(in, inSize, blocks, end, rawSize, limit, threads, decoded, out) ==
+                if (DecodeBlocks(in, inSize, blocks, end, rawSize, limit, threads, progress, decoded, out) ==
                     ParallelResult::Done)
                     return decoded;
                 out.reset();
