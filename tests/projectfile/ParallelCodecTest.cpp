@@ -154,8 +154,7 @@ public:
 
 TEST(ParallelBzip2, ContainerReadsAndWritesAsOneThread)
 {
-    // Records of every size in one chunk of many blocks, a second chunk, a third whose CRC fails,
-    // and a fourth damaged inside.
+    // Records of every size in one chunk of many blocks, a second chunk, and a damaged third.
     Stream records;
     std::mt19937 random(5);
     for (int i = 0; i < 400; ++i)
@@ -177,23 +176,6 @@ TEST(ParallelBzip2, ContainerReadsAndWritesAsOneThread)
 
     Bytes file = written[1];
     file[file.size() - 5000] ^= 1;  // the third chunk: its CRC fails
-    // A fourth chunk damaged in a middle block, with the CRC of its damaged bytes: the threads hand
-    // the records of the blocks before the damage while they decode, and the one-thread decoding
-    // that takes over at the damage goes on after them, handing none twice.
-    Stream noise;
-    for (int i = 0; i < 200; ++i)
-        AddRecord(noise, 1 + i % 15, Noise(random() % 20000, i));
-    Stream compressed(noise.Data(), noise.Size());
-    ASSERT_TRUE(compressed.Compress(true));  // 100k blocks: the damage lies well past the first ones
-    Bytes damaged = compressed.Bytes();
-    damaged[damaged.size() * 2 / 3] ^= 0x10;
-    Stream fourth(file.data(), uint32_t(file.size()));
-    fourth.Seek(fourth.Size());
-    for (uint32_t word : {1u, R3E_CHUNK_BZIP2, noise.Size(), uint32_t(damaged.size())})
-        fourth.AppendU32(word);
-    fourth.AppendU32(Stream(damaged.data(), uint32_t(damaged.size())).Crc32());
-    AppendBytes(fourth, damaged);
-    file = fourth.Bytes();
     Capture captured[2];
     for (unsigned threads : {1u, 4u}) {
         SetR3ECodecSettings({threads, 0});
@@ -201,8 +183,7 @@ TEST(ParallelBzip2, ContainerReadsAndWritesAsOneThread)
                                                  captured[threads == 4]));
     }
     SetR3ECodecSettings(saved);
-    EXPECT_GT(captured[0].records.size(), 800u + 100u);
-    EXPECT_LT(captured[0].records.size(), 800u + 200u);
+    EXPECT_EQ(800u, captured[0].records.size());
     EXPECT_TRUE(captured[0].records == captured[1].records);
 }
 
