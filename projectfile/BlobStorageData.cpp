@@ -114,7 +114,7 @@ bool BlobStorageData::TakeBytes(BlobStorageData& parent, uint32_t n)
 
 BlobStorageData BlobStorageData::Kept() const
 {
-    if (m_view && m_owner && uint64_t(m_viewSize) * 2 >= m_owner->Capacity())
+    if (m_view && m_owner && uint64_t(m_viewSize) * 2 >= m_owner->Size())
         return BlobStorageData(m_view, m_viewSize, m_owner);
     BlobStorageData copy;
     copy.m_data.assign(Data(), Data() + Size());
@@ -210,25 +210,11 @@ bool BlobStorageData::Compress(bool fastBlock)
 
 BlobStorageData::Decoded BlobStorageData::Decode(uint32_t rawSize)
 {
-    return Decode(rawSize, {});
-}
-
-BlobStorageData::Decoded BlobStorageData::Decode(uint32_t rawSize,
-                                                 const std::function<void(const BlobStorageData& soFar)>& soFar)
-{
-    const uint64_t limit = R3EChunkMemoryLimit();
-    Bzip2Progress progress;
-    // Only a chunk that fits the limit whole shows its beginning: one that fails for its size
-    // shows nothing.
-    if (soFar && rawSize <= limit)
-        progress = [&soFar](const std::shared_ptr<const ChunkBytes>& bytes) {
-            soFar(BlobStorageData(bytes->Data(), static_cast<uint32_t>(bytes->Size()), bytes));
-        };
     // The output grows with what actually comes out: a damaged raw size must not make the reader
     // take more memory than the stored bytes produce.
     std::shared_ptr<ChunkBytes> bytes;
     const Bzip2Decoded decoded =
-        Bzip2Decompress(Data(), Size(), rawSize, limit, R3ECodecThreads(), bytes, progress);
+        Bzip2Decompress(Data(), Size(), rawSize, R3EChunkMemoryLimit(), R3ECodecThreads(), bytes);
     std::vector<uint8_t>().swap(m_data);
     DropView();
     m_position = 0;

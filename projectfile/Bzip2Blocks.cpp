@@ -9,7 +9,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -404,8 +403,8 @@ enum class ParallelResult { Done, Fallback };
 // The blocks decoded on several threads and put together in order. Workers run at most a window of
 // blocks ahead of the assembly, so that memory stays the chunk's own plus that window.
 ParallelResult DecodeBlocks(const uint8_t* in, size_t inSize, const std::vector<uint64_t>& blocks, uint64_t end,
-                            uint32_t rawSize, uint64_t limit, unsigned threads, const Bzip2Progress& progress,
-                            Bzip2Decoded& decoded, std::shared_ptr<ChunkBytes>& out)
+                            uint32_t rawSize, uint64_t limit, unsigned threads, Bzip2Decoded& decoded,
+                            std::shared_ptr<ChunkBytes>& out)
 {
     const size_t count = blocks.size();
     const size_t window = size_t(threads) * 2;
@@ -459,7 +458,6 @@ ParallelResult DecodeBlocks(const uint8_t* in, size_t inSize, const std::vector<
 
     ParallelResult result = ParallelResult::Done;
     decoded = Bzip2Decoded::Short;
-    std::exception_ptr failure;  // of the progress call: thrown once the workers have ended
     for (size_t i = 0; i < count; ++i) {
         std::vector<uint8_t> block;
         {
@@ -486,15 +484,6 @@ ParallelResult DecodeBlocks(const uint8_t* in, size_t inSize, const std::vector<
             decoded = capacity < rawSize ? Bzip2Decoded::OverLimit : Bzip2Decoded::Whole;
             break;
         }
-        if (progress && take) {
-            // The workers go on with the next blocks meanwhile.
-            try {
-                progress(std::shared_ptr<const ChunkBytes>(bytes));
-            } catch (...) {
-                failure = std::current_exception();
-                break;
-            }
-        }
     }
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -503,8 +492,6 @@ ParallelResult DecodeBlocks(const uint8_t* in, size_t inSize, const std::vector<
     changed.notify_all();
     for (std::thread& w : workers)
         w.join();
-    if (failure)
-        std::rethrow_exception(failure);
     if (result == ParallelResult::Fallback)
         return result;
     if (decoded == Bzip2Decoded::Short && bytes->Size() == rawSize)
@@ -552,7 +539,7 @@ bool Bzip2Compress(const uint8_t* data, size_t size, int level, size_t capacity,
 }
 
 Bzip2Decoded Bzip2Decompress(const uint8_t* in, size_t inSize, uint32_t rawSize, uint64_t limit, unsigned threads,
-                             std::shared_ptr<ChunkBytes>& out, const Bzip2Progress& progress)
+                             std::shared_ptr<ChunkBytes>& out)
 {
     out.reset();
     if (threads > 1 && rawSize > 0 && inSize >= kMinParallelCompressed && inSize <= UINT32_MAX &&
@@ -566,7 +553,7 @@ Bzip2Decoded Bzip2Decompress(const uint8_t* in, size_t inSize, uint32_t rawSize,
                 combined = CombineCrc(combined, uint32_t(ReadBits(in, inSize, block + 48, 32)));
             if (combined == ReadBits(in, inSize, end + 48, 32)) {
                 Bzip2Decoded decoded;
-                if (DecodeBlocks(in, inSize, blocks, end, rawSize, limit, threads, progress, decoded, out) ==
+                if (DecodeBlocks(in, inSize, blocks, end, rawSize, limit, threads, decoded, out) ==
                     ParallelResult::Done)
                     return decoded;
                 out.reset();

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,16 +24,8 @@ enum class Bzip2Decoded {
     OverLimit,  // the stream holds more than limit bytes, which is below rawSize
 };
 
-// Shown the bytes decoded so far, while the rest is still being decoded.
-using Bzip2Progress = std::function<void(const std::shared_ptr<const ChunkBytes>& decodedSoFar)>;
-
 // Decodes the first bzip2 stream of the input into at most rawSize bytes, and at most limit bytes
 // of memory, as one streaming decoder would: up to rawSize bytes, the end of the stream or the
-// first damage. out holds what came out (null when nothing did). When the blocks are decoded on
-// several threads, progress (when given) is called on the calling thread each time the bytes in
-// order have grown, while the threads go on with the next blocks. What it is shown begins what a
-// one-thread decoder gives and stays where it is while the bytes it keeps live (a stream found
-// damaged later is decoded again on one thread into out, with the same bytes up to the damage).
-// An exception of progress stops the decoding and is thrown here.
+// first damage. out holds what came out (null when nothing did).
 Bzip2Decoded Bzip2Decompress(const uint8_t* in, size_t inSize, uint32_t rawSize, uint64_t limit, unsigned threads,
-                             std::shared_ptr<ChunkBytes>& out, const Bzip2Progress& progress = {});
+                             std::shared_ptr<ChunkBytes>& out);

@@ -7,7 +7,6 @@
 #include "win32/kernel/Types.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -100,8 +99,7 @@ public:
         // are a view when the parent is one, else a copy.
         bool TakeBytes(BlobStorageData& parent, uint32_t n);
         // The stream's bytes to keep beyond the read of their chunk: a view that shares the chunk
-        // when they are most of it, else a copy (a small record does not hold a large chunk). The
-        // chunk counts with all it may hold, also while it is still being decoded.
+        // when they are most of it, else a copy (a small record does not hold a large chunk).
         BlobStorageData Kept() const;
         // The n bytes at the position (not consumed) to use after the read of their chunk, on
         // another thread: a view sharing the chunk where one is shared, else a copy. n must
@@ -133,11 +131,6 @@ public:
         // emptied, when the chunk would decode to more than the limit allows.
         enum class Decoded { Whole, Short, OverLimit };
         Decoded Decode(uint32_t rawSize);
-        // As Decode; while the blocks are decoded on several threads, soFar is shown the bytes
-        // decoded so far in order (a view that keeps them, position 0) each time they have grown.
-        // They begin what the data holds once Decode returns. A chunk larger than the memory
-        // limit shows none.
-        Decoded Decode(uint32_t rawSize, const std::function<void(const BlobStorageData& soFar)>& soFar);
 
         // Appends a new file header and gives the time it put in.
         void WriteFileHeader(const GUID& producer, FILETIME* time);

@@ -62,29 +62,6 @@ bool IsAccepted(const GUID& producer, const GUID* const* acceptedIds)
     return false;
 }
 
-// Hands the records of the chunk's beginning decoded so far that lie in it whole, from the
-// position on, and leaves the position at the first one that does not: the rest of the chunk
-// goes on from there.
-void ReadWholeRecords(BlobStorageData& soFar, IR3ERecordSink& sink)
-{
-    while (soFar.Remaining() >= R3E_RECORD_HEADER_SIZE) {
-        const uint32_t start = soFar.Position();
-        const uint32_t type = soFar.ReadU32(0);
-        const uint32_t size = soFar.ReadU32(0);
-        if (size > soFar.Remaining()) {
-            soFar.Seek(start);
-            return;
-        }
-        if (type >= 1 && type <= R3E_LAST_RECORD_TYPE) {
-            BlobStorageData payload;
-            payload.TakeBytes(soFar, size);
-            sink.OnRecord(type, payload);
-        } else {
-            soFar.Skip(size);
-        }
-    }
-}
-
 // Hands the records of one chunk to the sink; a record that does not fit ends the chunk. False
 // when the chunk did not end with its last record.
 bool ReadRecords(BlobStorageData& chunk, IR3ERecordSink& sink)
@@ -250,25 +227,13 @@ R3EContainerRead ReadContainer(const void* image, uint32_t size, uint32_t* timeL
             partly = true;
             continue;
         }
-        // The records of a chunk decoded on several threads go to the sink as their bytes come
-        // out, so that what the sink starts on other threads runs beside the decoding.
-        uint32_t handed = 0;
         if (chunkHeader.kind == R3E_CHUNK_BZIP2) {
-            const BlobStorageData::Decoded decoded =
-                chunk.Decode(chunkHeader.rawSize, [&handed, &sink](const BlobStorageData& soFar) {
-                    BlobStorageData records = soFar;
-                    records.Seek(handed);
-                    ReadWholeRecords(records, sink);
-                    handed = records.Position();
-                });
+            const BlobStorageData::Decoded decoded = chunk.Decode(chunkHeader.rawSize);
             if (decoded == BlobStorageData::Decoded::OverLimit)
                 return R3E_OUT_OF_MEMORY;
             partly = partly || decoded != BlobStorageData::Decoded::Whole;
         }
-        if (!chunk.Seek(handed)) {
-            partly = true;  // not reached: the whole chunk begins with what was handed
-            continue;
-        }
+        chunk.Rewind();
         partly = !ReadRecords(chunk, sink) || partly;
     }
     return whole && !partly ? R3E_READ : R3E_READ_PARTLY;
