@@ -250,13 +250,13 @@ struct MagicTable {
     }
 };
 
-// The bit offsets of the blocks of the stream and of its end mark. False when the stream does
-// not start with a block or has no end mark.
-bool FindBlocks(const uint8_t* p, size_t size, std::vector<uint64_t>& blocks, uint64_t& end)
+// The magics that start in bytes [from, to) of the stream, in order, up to the first end mark:
+// the blocks' bit offsets, and the end mark's (true when one was found there).
+bool ScanMagics(const uint8_t* p, size_t size, size_t from, size_t to, std::vector<uint64_t>& blocks, uint64_t& end)
 {
     static const MagicTable table;
     const uint64_t total = uint64_t(size) * 8;
-    for (size_t q = kHeaderBits / 8; q + 1 < size; ++q) {
+    for (size_t q = from; q < to && q + 1 < size; ++q) {
         const uint8_t b = p[q + 1];
         const unsigned candidates = table.block[b] | table.end[b];
         if (!candidates)
@@ -272,8 +272,44 @@ bool FindBlocks(const uint8_t* p, size_t size, std::vector<uint64_t>& blocks, ui
                 blocks.push_back(bit);
             } else if (magic == kEndMagic && (table.end[b] & (1u << s))) {
                 end = bit;
-                return !blocks.empty() && blocks.front() == kHeaderBits;
+                return true;
             }
+        }
+    }
+    return false;
+}
+
+// Below this much input the stream is searched for its blocks on one thread.
+constexpr size_t kMinParallelSearch = size_t(1) << 20;
+
+// The bit offsets of the blocks of the stream and of its end mark. False when the stream does
+// not start with a block or has no end mark. A large stream is searched in parts on the threads,
+// with the result of one search from the start.
+bool FindBlocks(const uint8_t* p, size_t size, unsigned threads, std::vector<uint64_t>& blocks, uint64_t& end)
+{
+    const size_t first = kHeaderBits / 8;
+    if (threads < 2 || size < kMinParallelSearch) {
+        const bool ended = ScanMagics(p, size, first, size, blocks, end);
+        return ended && !blocks.empty() && blocks.front() == kHeaderBits;
+    }
+    struct Part {
+        std::vector<uint64_t> blocks;
+        uint64_t end = 0;
+        bool ended = false;
+    };
+    const size_t parts = size_t(threads) * 4;
+    const size_t step = (size - first + parts - 1) / parts;
+    std::vector<Part> found(parts);
+    RunParallel(parts, threads, [&](size_t i) {
+        const size_t from = first + i * step;
+        if (from < size)
+            found[i].ended = ScanMagics(p, size, from, std::min(size, from + step), found[i].blocks, found[i].end);
+    });
+    for (Part& part : found) {
+        blocks.insert(blocks.end(), part.blocks.begin(), part.blocks.end());
+        if (part.ended) {
+            end = part.end;
+            return !blocks.empty() && blocks.front() == kHeaderBits;
         }
     }
     return false;
@@ -510,7 +546,7 @@ Bzip2Decoded Bzip2Decompress(const uint8_t* in, size_t inSize, uint32_t rawSize,
         std::memcmp(in, "BZh", 3) == 0 && in[3] >= '1' && in[3] <= '9') {
         std::vector<uint64_t> blocks;
         uint64_t end = 0;
-        if (FindBlocks(in, inSize, blocks, end) && blocks.size() > 1 && end + 80 <= uint64_t(inSize) * 8) {
+        if (FindBlocks(in, inSize, threads, blocks, end) && blocks.size() > 1 && end + 80 <= uint64_t(inSize) * 8) {
             // The stream's checksum over the blocks' checksums tells that the cuts are the real ones.
             uint32_t combined = 0;
             for (uint64_t block : blocks)
