@@ -10,6 +10,7 @@
 #include "engine/render/TLXMesh_.h"
 #include "engine/render/Texture_.h"
 #include "gdiplus/Gdiplus.h"
+#include "projectfile/BitWriter.h"
 #include "projectfile/Bzip2Blocks.h"
 #include "projectfile/CP3DReadCodec.h"
 #include "projectfile/Jpeg2000.h"
@@ -121,6 +122,67 @@ TEST(ParallelBzip2, SameBytesAsOneThread)
         EXPECT_TRUE(Decode(damaged, size, 4) == Decode(damaged, size, 1)) << "damaged";
         const Bytes cut(library.begin(), library.begin() + library.size() * 2 / 3);
         EXPECT_TRUE(Decode(cut, size, 4) == Decode(cut, size, 1)) << "cut";
+    }
+}
+
+// The bits one at a time: what joining blocks word by word must give.
+Bytes JoinBitByBit(int leadBits, const Bytes& source, uint64_t from, uint64_t n)
+{
+    Bytes out;
+    uint64_t at = 0;
+    const auto put = [&](bool bit) {
+        if (at % 8 == 0)
+            out.push_back(0);
+        if (bit)
+            out.back() |= uint8_t(0x80 >> (at % 8));
+        ++at;
+    };
+    for (int i = 0; i < leadBits; ++i)
+        put(i % 3 == 0);
+    for (uint64_t i = from; i < from + n; ++i)
+        put(source[i / 8] >> (7 - i % 8) & 1);
+    return out;
+}
+
+TEST(BitWriter, CopyBitsGivesTheBitsOneAtATimeGive)
+{
+    const Bytes noise = Noise(100, 9);
+    const Bytes one = {0xA5};
+    struct Case {
+        const Bytes* source;
+        uint64_t n;  // bits, from every offset up to 13 that leaves room for them
+    };
+    const Case cases[] = {{&noise, 0}, {&one, 0}, {&one, 1}, {&one, 5}, {&one, 8}, {&noise, 7}, {&noise, 8},
+                          {&noise, 9}, {&noise, 63}, {&noise, 64}, {&noise, 65}, {&noise, 129}, {&noise, 700}};
+    for (const Case& c : cases) {
+        const uint64_t sourceBits = c.source->size() * 8;
+        for (uint64_t from = 0; from <= 13 && from + c.n <= sourceBits; ++from) {
+            for (int lead = 0; lead < 8; ++lead) {
+                SCOPED_TRACE(testing::Message() << c.n << " bits from " << from << " after " << lead);
+                const Bytes expected = JoinBitByBit(lead, *c.source, from, c.n);
+                Bytes out(expected.size() + 8, 0xEE);
+                BitWriter writer(out.data(), out.size());
+                for (int i = 0; i < lead; ++i)
+                    writer.Put(i % 3 == 0, 1);
+                writer.CopyBits(c.source->data(), c.source->size(), from, c.n);
+                writer.Finish();
+                EXPECT_FALSE(writer.Overflowed());
+                out.resize(writer.Size());
+                EXPECT_EQ(expected, out);
+                // One byte short: the writer stays in its buffer and says so.
+                if (!expected.empty()) {
+                    Bytes tight(expected.size() + 8, 0xEE);
+                    BitWriter shorter(tight.data(), expected.size() - 1);
+                    for (int i = 0; i < lead; ++i)
+                        shorter.Put(i % 3 == 0, 1);
+                    shorter.CopyBits(c.source->data(), c.source->size(), from, c.n);
+                    shorter.Finish();
+                    EXPECT_TRUE(shorter.Overflowed());
+                    EXPECT_EQ(expected.size() - 1, shorter.Size());
+                    EXPECT_EQ(0xEE, tight[expected.size() - 1]);
+                }
+            }
+        }
     }
 }
 
