@@ -4,6 +4,7 @@
 #include "projectfile/ImageRecord.h"
 #include "projectfile/ParallelWork.h"
 #include "projectfile/R3ECodecSettings.h"
+#include "projectfile/R3EFileWriter.h"
 #include "projectfile/R3EFields.h"
 
 #include "engine/core/Light_.h"
@@ -207,6 +208,7 @@ bool CP3DWriteCodec::WriteObjectRecord(BlobStorageData& records, uint32_t index,
     if (!entry.model || blob.empty())
         return false;
     const uint32_t size = uint32_t(blob.size());
+    // The payload's fields, then the blob, which is copied once, straight into the records.
     BlobStorageData payload;
     payload.AppendU32(size);
     payload.AppendU32(uint32_t(entry.instances.size()));
@@ -217,8 +219,10 @@ bool CP3DWriteCodec::WriteObjectRecord(BlobStorageData& records, uint32_t index,
         AppendMatrix(payload, instance.placement);
         payload.AppendU32(instance.lightGroup);
     }
-    payload.Append(blob.data(), size);
-    AppendRecord(records, 8, payload);
+    records.AppendU32(8);
+    records.AppendU32(payload.Size() + size);
+    records.AppendStream(payload);
+    records.Append(blob.data(), size);
     return true;
 }
 
@@ -267,7 +271,7 @@ bool CP3DWriteCodec::WriteFile(const GUID& producer, uint8_t** block, uint32_t* 
 {
     const t3dR3EParams* p = m_params;
     const uint32_t flags = p ? p->flags : 0;
-    BlobStorageData file;
+    R3EFileWriter file;
     BlobStorageData records;
     const auto flush = [&] {
         if (records.Size()) {
@@ -300,6 +304,12 @@ bool CP3DWriteCodec::WriteFile(const GUID& producer, uint8_t** block, uint32_t* 
         }
     }
 
+    size_t objectBytes = records.Size();
+    for (const R3EObjectEntry& entry : m_entries)
+        objectBytes += 1024 + entry.instances.size() * 128;
+    for (const std::vector<uint8_t>& blob : modelBlobs)
+        objectBytes += blob.size();
+    records.Reserve(objectBytes);
     for (uint32_t e = 0; e < entries; ++e) {
         if (WriteObjectRecord(records, e, modelBlobs[e]))
             WriteObjectLights(records, e);
@@ -344,6 +354,11 @@ bool CP3DWriteCodec::WriteFile(const GUID& producer, uint8_t** block, uint32_t* 
     const uint32_t images = uint32_t(m_images.size());
     std::vector<R3EImageEncodings> encodings(images);
     RunParallel(images, R3ECodecThreads(), [&](size_t m) { encodings[m] = EncodeImage(m_images[m], m_params); });
+    size_t imageBytes = records.Size();
+    for (uint32_t m = 0; m < images; ++m)
+        imageBytes += 1024 + m_images[m].storedName.size() +
+                      std::max(encodings[m].png.size(), encodings[m].jpeg2000.size());
+    records.Reserve(imageBytes);
     for (uint32_t m = 0; m < images; ++m) {
         if (!WriteImageRecord(records, m_images[m], m_params, encodings[m]))
             return false;
@@ -365,7 +380,7 @@ bool CP3DWriteCodec::WriteFile(const GUID& producer, uint8_t** block, uint32_t* 
             flush();
         }
     }
-    if (!file.FinishFile(block, size))
+    if (!file.Finish(block, size))
         return false;
     Progress(1.0f);
     return true;

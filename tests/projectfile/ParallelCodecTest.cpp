@@ -16,9 +16,12 @@
 #include "projectfile/Jpeg2000.h"
 #include "projectfile/ParallelWork.h"
 #include "projectfile/R3ECodecSettings.h"
+#include "projectfile/R3EFileWriter.h"
 #include "projectfile/R3EObjectEntry.h"
+#include "projectfile/ReadR3E.h"
 
 #include <bzlib.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -247,6 +250,57 @@ TEST(ParallelBzip2, ContainerReadsAndWritesAsOneThread)
     SetR3ECodecSettings(saved);
     EXPECT_EQ(800u, captured[0].records.size());
     EXPECT_TRUE(captured[0].records == captured[1].records);
+}
+
+// The writer's file is the stream's file: the same chunks (compressed, stored where compressing
+// does not pay, empty) after the header, on one thread and on four, in a block that grows from a
+// small start while earlier chunks are being digested; its digest is the SHA-512 of what precedes it.
+TEST(ParallelBzip2, FileWriterWritesTheStreamsFile)
+{
+    Stream runs, noise, empty;
+    std::mt19937 random(7);
+    for (int i = 0; i < 300; ++i)
+        AddRecord(runs, 1 + i % 15, Runs(random() % 20000, i));
+    AddRecord(noise, 6, Noise(700'000, 8));
+    const R3ECodecSettings saved = GetR3ECodecSettings();
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        SetR3ECodecSettings({threads, 0});
+        Stream stream;
+        stream.WriteFileHeader(kProducer, nullptr);
+        R3EFileWriter writer(1000);
+        writer.WriteFileHeader(kProducer, nullptr);
+        for (Stream* records : {&runs, &noise, &empty}) {
+            stream.WriteChunk(*records);
+            writer.WriteChunk(*records);
+            stream.WriteChunkOrStored(*records, 1.1f);
+            writer.WriteChunkOrStored(*records, 1.1f);
+        }
+        uint8_t* block = nullptr;
+        uint32_t size = 0;
+        ASSERT_TRUE(stream.FinishFile(&block, &size));
+        const Bytes expected(block, block + size);
+        FreeR3EBuffer(&block);
+        ASSERT_TRUE(writer.Finish(&block, &size));
+        const Bytes file(block, block + size);
+        FreeR3EBuffer(&block);
+
+        ASSERT_EQ(expected.size(), file.size());
+        EXPECT_TRUE(std::equal(expected.begin() + R3E_FILE_HEADER_SIZE, expected.end() - R3E_DIGEST_SIZE,
+                               file.begin() + R3E_FILE_HEADER_SIZE))
+            << "the chunks after the header (its time and file identifier differ)";
+        GChecksum* sha = g_checksum_new(G_CHECKSUM_SHA512);
+        g_checksum_update(sha, file.data(), gssize(file.size() - R3E_DIGEST_SIZE));
+        uint8_t digest[R3E_DIGEST_SIZE];
+        gsize length = sizeof digest;
+        g_checksum_get_digest(sha, digest, &length);
+        g_checksum_free(sha);
+        EXPECT_TRUE(std::equal(digest, digest + R3E_DIGEST_SIZE, file.end() - R3E_DIGEST_SIZE));
+        Capture captured;
+        EXPECT_EQ(R3E_READ, ReadContainer(file.data(), uint32_t(file.size()), nullptr, nullptr, kAccepted, captured));
+        EXPECT_EQ(2 * 301u, captured.records.size());
+    }
+    SetR3ECodecSettings(saved);
 }
 
 // What a read made of an object's model: its meshes' vertices and indices, its part records and
