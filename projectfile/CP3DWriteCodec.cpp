@@ -19,7 +19,12 @@
 #include "gdiplus/Gdiplus.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <exception>
+#include <functional>
+#include <thread>
+#include <utility>
 
 using BlobStorageData = CP3DCodec::BlobStorageData;
 
@@ -36,6 +41,53 @@ bool Contains(std::initializer_list<uint32_t> list, uint32_t tag)
 {
     return std::find(list.begin(), list.end(), tag) != list.end();
 }
+
+// Work run on a thread of its own while the caller goes on; on the caller's thread at Wait()
+// when no thread is to be had. Wait() gives its end and throws what it threw; destruction tells
+// the work to stop (it is given the flag) and waits for it.
+class WorkBeside {
+public:
+    explicit WorkBeside(std::function<void(const std::atomic<bool>& stop)> work) : m_work(std::move(work))
+    {
+        m_thread.reserve(1);
+        StartWorkThread(m_thread, [this] { Run(); });
+    }
+    ~WorkBeside()
+    {
+        m_stop = true;
+        for (std::thread& thread : m_thread)
+            thread.join();
+    }
+    WorkBeside(const WorkBeside&) = delete;
+    WorkBeside& operator=(const WorkBeside&) = delete;
+
+    void Wait()
+    {
+        if (m_thread.empty()) {
+            Run();
+        } else {
+            m_thread.front().join();
+            m_thread.clear();
+        }
+        if (m_failure)
+            std::rethrow_exception(std::exchange(m_failure, nullptr));
+    }
+
+private:
+    void Run()
+    {
+        try {
+            m_work(m_stop);
+        } catch (...) {
+            m_failure = std::current_exception();
+        }
+    }
+
+    std::function<void(const std::atomic<bool>&)> m_work;
+    std::atomic<bool> m_stop{false};
+    std::exception_ptr m_failure;
+    std::vector<std::thread> m_thread;  // at most one
+};
 
 }  // namespace
 
@@ -281,11 +333,6 @@ bool CP3DWriteCodec::WriteFile(const GUID& producer, uint8_t** block, uint32_t* 
     };
     const uint32_t entries = uint32_t(m_entries.size());
 
-    // The models' blobs are much of the work. They are made first, on the codec's threads, each
-    // on a single thread exactly as it would be made alone; the records take them in file order.
-    std::vector<std::vector<uint8_t>> modelBlobs(entries);
-    RunParallel(entries, R3ECodecThreads(), [&](size_t e) { modelBlobs[e] = SaveModelBlob(uint32_t(e)); });
-
     file.WriteFileHeader(producer, nullptr);
     for (uint32_t e = 0; e < entries; ++e)
         WriteTaggedBlocks(records, e, {kTagLegacyViewsFirst, R3E_TAG_LEGACY_VIEWS}, {});
@@ -303,6 +350,22 @@ bool CP3DWriteCodec::WriteFile(const GUID& producer, uint8_t** block, uint32_t* 
             flush();
         }
     }
+
+    // The models' blobs and the pictures' encodings are much of the work, each item made on a
+    // single thread exactly as it would be made alone. The pictures, whose list the scene records
+    // have completed, are encoded on threads of their own while the blobs are made on the codec's
+    // threads and the object records are written and compressed; the records take the results in
+    // file order.
+    const uint32_t images = uint32_t(m_images.size());
+    std::vector<R3EImageEncodings> encodings(images);
+    WorkBeside encoding([&](const std::atomic<bool>& stop) {
+        RunParallel(images, R3ECodecThreads(), [&](size_t m) {
+            if (!stop)
+                encodings[m] = EncodeImage(m_images[m], m_params);
+        });
+    });
+    std::vector<std::vector<uint8_t>> modelBlobs(entries);
+    RunParallel(entries, R3ECodecThreads(), [&](size_t e) { modelBlobs[e] = SaveModelBlob(uint32_t(e)); });
 
     size_t objectBytes = records.Size();
     for (const R3EObjectEntry& entry : m_entries)
@@ -350,10 +413,7 @@ bool CP3DWriteCodec::WriteFile(const GUID& producer, uint8_t** block, uint32_t* 
             return false;
     }
     flush();
-    // The pictures likewise, once the scene records have registered theirs.
-    const uint32_t images = uint32_t(m_images.size());
-    std::vector<R3EImageEncodings> encodings(images);
-    RunParallel(images, R3ECodecThreads(), [&](size_t m) { encodings[m] = EncodeImage(m_images[m], m_params); });
+    encoding.Wait();
     size_t imageBytes = records.Size();
     for (uint32_t m = 0; m < images; ++m)
         imageBytes += 1024 + m_images[m].storedName.size() +
