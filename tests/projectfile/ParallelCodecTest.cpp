@@ -253,8 +253,9 @@ TEST(ParallelBzip2, ContainerReadsAndWritesAsOneThread)
 }
 
 // The writer's file is the stream's file: the same chunks (compressed, stored where compressing
-// does not pay, empty) after the header, on one thread and on four, in a block that grows from a
-// small start while earlier chunks are being digested; its digest is the SHA-512 of what precedes it.
+// does not pay, empty) after the header, on one thread, on four and with no thread to be had, in
+// a block that grows from a small start while earlier chunks are being digested; its digest is
+// the SHA-512 of what precedes it.
 TEST(ParallelBzip2, FileWriterWritesTheStreamsFile)
 {
     Stream runs, noise, empty;
@@ -263,9 +264,10 @@ TEST(ParallelBzip2, FileWriterWritesTheStreamsFile)
         AddRecord(runs, 1 + i % 15, Runs(random() % 20000, i));
     AddRecord(noise, 6, Noise(700'000, 8));
     const R3ECodecSettings saved = GetR3ECodecSettings();
-    for (unsigned threads : {1u, 4u}) {
-        SCOPED_TRACE(threads);
+    for (const auto& [threads, starts] : {std::pair{1u, -1}, std::pair{4u, -1}, std::pair{4u, 0}}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads, starts " << starts);
         SetR3ECodecSettings({threads, 0});
+        const StartLimit limit(starts);
         Stream stream;
         stream.WriteFileHeader(kProducer, nullptr);
         R3EFileWriter writer(1000);
