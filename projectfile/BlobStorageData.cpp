@@ -2,6 +2,7 @@
 #include "projectfile/CP3DCodec.h"
 
 #include "projectfile/Bzip2Blocks.h"
+#include "projectfile/ChunkBytes.h"
 #include "projectfile/R3ECodecSettings.h"
 
 #include <zlib.h>
@@ -179,6 +180,15 @@ void BlobStorageData::AppendFloat(float value)
 void BlobStorageData::AppendString(const std::string& text)
 {
     Append(text.c_str(), static_cast<uint32_t>(text.size()) + 1);
+}
+
+void BlobStorageData::Reserve(size_t n)
+{
+    MakeOwned();
+    if (n <= m_data.capacity())
+        return;
+    m_data.reserve(n);
+    AdviseHugePages(m_data.data() + m_data.size(), m_data.capacity() - m_data.size());
 }
 
 void BlobStorageData::Clear()

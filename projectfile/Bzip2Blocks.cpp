@@ -1,5 +1,6 @@
 #include "projectfile/Bzip2Blocks.h"
 
+#include "projectfile/BitWriter.h"
 #include "projectfile/ParallelWork.h"
 
 #include <bzlib.h>
@@ -9,6 +10,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -61,9 +63,9 @@ private:
         size_t size;
         bool inUse;
     };
-    // A stream holds two arrays (its state and its block); a few idle ones cover streams of
-    // different block sizes.
-    static constexpr size_t kKeptIdle = 4;
+    // A decompressing stream holds two arrays (its state and its block), a compressing one four;
+    // a few idle ones cover both and streams of different block sizes.
+    static constexpr size_t kKeptIdle = 8;
     std::vector<Block> m_blocks;
 };
 
@@ -96,62 +98,10 @@ constexpr uint64_t kHeaderBits = 32;                 // "BZh" and the block size
 // Below this much input a stream is not worth spreading over threads.
 constexpr size_t kMinParallelCompressed = 64 * 1024;
 
-// n (at most 32) bits from a bit offset, most significant first; bits past the end read as 0.
-uint64_t ReadBits(const uint8_t* p, size_t size, uint64_t bit, int n)
-{
-    uint64_t v = 0;
-    const size_t byte = size_t(bit >> 3);
-    for (size_t k = 0; k < 5; ++k)
-        v = v << 8 | (byte + k < size ? p[byte + k] : 0);
-    return (v >> (40 - int(bit & 7) - n)) & ((uint64_t(1) << n) - 1);
-}
-
 uint64_t ReadBits48(const uint8_t* p, size_t size, uint64_t bit)
 {
     return ReadBits(p, size, bit, 24) << 24 | ReadBits(p, size, bit + 24, 24);
 }
-
-class BitWriter {
-public:
-    explicit BitWriter(std::vector<uint8_t>& out) : m_out(out) {}
-    void Put(uint64_t value, int n)  // n at most 32
-    {
-        m_acc = m_acc << n | (value & ((uint64_t(1) << n) - 1));
-        m_count += n;
-        while (m_count >= 8) {
-            m_count -= 8;
-            m_out.push_back(uint8_t(m_acc >> m_count));
-        }
-    }
-    void Put48(uint64_t value)
-    {
-        Put(value >> 24, 24);
-        Put(value, 24);
-    }
-    void CopyBits(const uint8_t* p, size_t size, uint64_t from, uint64_t n)
-    {
-        if (m_count == 0 && (from & 7) == 0) {
-            m_out.insert(m_out.end(), p + (from >> 3), p + ((from + n) >> 3));
-            from += n & ~uint64_t(7);
-            n &= 7;
-        }
-        for (; n >= 32; n -= 32, from += 32)
-            Put(ReadBits(p, size, from, 32), 32);
-        if (n)
-            Put(ReadBits(p, size, from, int(n)), int(n));
-    }
-    // Pads the last byte with zero bits.
-    void Finish()
-    {
-        if (m_count)
-            Put(0, 8 - m_count);
-    }
-
-private:
-    std::vector<uint8_t>& m_out;
-    uint64_t m_acc = 0;
-    int m_count = 0;
-};
 
 uint32_t CombineCrc(uint32_t combined, uint32_t blockCrc)
 {
@@ -160,53 +110,77 @@ uint32_t CombineCrc(uint32_t combined, uint32_t blockCrc)
 
 // ---- Compression ----
 
-// Where the compressor starts each block: its run-length stage fills a block up to the block
-// size less 19 bytes, and the run it is collecting when the block is full opens the next block.
-std::vector<size_t> BlockStarts(const uint8_t* data, size_t size, int level)
-{
-    const size_t blockMax = size_t(100000) * level - 19;
-    std::vector<size_t> starts{0};
-    unsigned ch = 256;  // none
-    unsigned length = 0;
-    size_t runStart = 0;
-    size_t filled = 0;
-    for (size_t i = 0; i < size; ++i) {
-        if (filled >= blockMax) {
-            starts.push_back(runStart);
-            filled = 0;
-        }
-        const unsigned c = data[i];
-        if (c != ch || length == 255) {
-            if (ch < 256)
-                filled += length <= 3 ? length : 5;
-            ch = c;
-            length = 1;
-            runStart = i;
-        } else {
-            ++length;
-        }
+// Finds where the compressor starts each block: its run-length stage fills a block up to the
+// block size less 19 bytes, and the run it is collecting when the block is full opens the next
+// block. The scan goes on from where it stopped, so that blocks go to work as they are found.
+class BlockScanner {
+public:
+    BlockScanner(const uint8_t* data, size_t size, int level)
+        : m_data(data), m_size(size), m_blockMax(size_t(100000) * level - 19)
+    {
     }
-    return starts;
-}
+    // The start of the next block after the current one, or the size at the end of the data.
+    size_t Next()
+    {
+        for (; m_i < m_size; ++m_i) {
+            if (m_filled >= m_blockMax) {
+                m_filled = 0;
+                return m_runStart;
+            }
+            const unsigned c = m_data[m_i];
+            if (c != m_ch || m_length == 255) {
+                if (m_ch < 256)
+                    m_filled += m_length <= 3 ? m_length : 5;
+                m_ch = c;
+                m_length = 1;
+                m_runStart = m_i;
+            } else {
+                ++m_length;
+            }
+        }
+        return m_size;
+    }
 
-bool CompressWhole(const uint8_t* data, size_t size, int level, size_t capacity, std::vector<uint8_t>& out)
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_blockMax;
+    size_t m_i = 0;
+    unsigned m_ch = 256;  // none
+    unsigned m_length = 0;
+    size_t m_runStart = 0;
+    size_t m_filled = 0;
+};
+
+// The bytes of BZ2_bzBuffToBuffCompress, with the work arrays from the thread's store: the size
+// written, 0 when they do not fit or the compressor fails.
+size_t CompressWhole(const uint8_t* data, size_t size, int level, uint8_t* out, size_t capacity)
 {
-    if (size > UINT32_MAX || capacity > UINT32_MAX)
-        return false;
-    out.resize(capacity);
-    unsigned int produced = static_cast<unsigned int>(capacity);
-    const int result = BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &produced,
-                                                const_cast<char*>(reinterpret_cast<const char*>(data)),
-                                                static_cast<unsigned int>(size), level, 0, 0);
-    if (result != BZ_OK)
-        return false;
-    out.resize(produced);
-    return true;
+    if (size > UINT32_MAX || capacity > UINT32_MAX || capacity == 0)
+        return 0;
+    bz_stream bz = {};
+    bz.bzalloc = TakeWorkArray;
+    bz.bzfree = GiveWorkArray;
+    if (BZ2_bzCompressInit(&bz, level, 0, 0) != BZ_OK)
+        return 0;
+    bz.next_in = const_cast<char*>(reinterpret_cast<const char*>(data));
+    bz.avail_in = static_cast<unsigned int>(size);
+    bz.next_out = reinterpret_cast<char*>(out);
+    bz.avail_out = static_cast<unsigned int>(capacity);
+    int result;
+    do {
+        result = BZ2_bzCompress(&bz, BZ_FINISH);
+    } while (result == BZ_FINISH_OK && bz.avail_out > 0);
+    const size_t produced = capacity - bz.avail_out;
+    BZ2_bzCompressEnd(&bz);
+    return result == BZ_STREAM_END ? produced : 0;
 }
 
 // One block compressed on its own: the bits between the stream's header and its end mark.
 struct CompressedBlock {
-    std::vector<uint8_t> stream;
+    size_t from = 0, to = 0;      // the block's input
+    std::vector<uint8_t> stream;  // memory reused from block to block
+    size_t streamSize = 0;
     uint64_t bits = 0;  // the block's length in bits, from bit 32 of the stream
     uint32_t crc = 0;
     bool ok = false;
@@ -214,25 +188,146 @@ struct CompressedBlock {
 
 void CompressBlock(const uint8_t* data, size_t size, int level, CompressedBlock& block)
 {
-    if (!CompressWhole(data, size, level, size + size / 50 + 1024, block.stream))
+    std::vector<uint8_t>& s = block.stream;
+    const size_t capacity = size + size / 50 + 1024;
+    if (s.size() < capacity)
+        s.resize(capacity);
+    const size_t n = block.streamSize = CompressWhole(data, size, level, s.data(), capacity);
+    const uint64_t total = uint64_t(n) * 8;
+    if (total < kHeaderBits + 48 + 32 + 48 + 32 || ReadBits48(s.data(), n, kHeaderBits) != kBlockMagic)
         return;
-    const std::vector<uint8_t>& s = block.stream;
-    const uint64_t total = uint64_t(s.size()) * 8;
-    if (total < kHeaderBits + 48 + 32 + 48 + 32 || ReadBits48(s.data(), s.size(), kHeaderBits) != kBlockMagic)
-        return;
-    block.crc = uint32_t(ReadBits(s.data(), s.size(), kHeaderBits + 48, 32));
+    block.crc = uint32_t(ReadBits(s.data(), n, kHeaderBits + 48, 32));
     // The stream ends with the end mark, the stream checksum (the block's own, for one block)
     // and up to seven zero bits.
     for (int pad = 0; pad < 8; ++pad) {
         const uint64_t end = total - pad;
-        if ((pad && ReadBits(s.data(), s.size(), end, pad) != 0) ||
-            ReadBits48(s.data(), s.size(), end - 80) != kEndMagic ||
-            ReadBits(s.data(), s.size(), end - 32, 32) != block.crc)
+        if ((pad && ReadBits(s.data(), n, end, pad) != 0) || ReadBits48(s.data(), n, end - 80) != kEndMagic ||
+            ReadBits(s.data(), n, end - 32, 32) != block.crc)
             continue;
         block.bits = end - 80 - kHeaderBits;
         block.ok = true;
         return;
     }
+}
+
+enum class Compressed { Done, TooLarge, Fallback };
+
+// The blocks compressed on several threads while this one finds the later blocks and then joins
+// the finished ones in order into out. Workers run at most a window of blocks ahead of the
+// joining, so that memory stays the output plus that window.
+Compressed CompressBlocks(const uint8_t* data, size_t size, int level, size_t firstEnd, uint8_t* out,
+                          size_t capacity, unsigned threads, size_t& produced)
+{
+    BlockScanner scanner(data, size, level);
+    scanner.Next();  // firstEnd, found by the caller already
+    const size_t window = size_t(threads) * 2;
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<CompressedBlock> blocks;  // stays in place as it grows
+    std::vector<std::vector<uint8_t>> spare;
+    size_t next = 0;
+    size_t joined = 0;
+    bool scanned = false;
+    bool failed = false;
+    bool stop = false;
+    blocks.push_back({});
+    blocks.back().to = firstEnd;
+
+    auto worker = [&] {
+        std::unique_lock<std::mutex> guard(lock);
+        for (;;) {
+            changed.wait(guard, [&] {
+                return stop || failed || (next < blocks.size() && next < joined + window) ||
+                       (scanned && next >= blocks.size());
+            });
+            if (stop || failed || next >= blocks.size())
+                return;
+            const size_t i = next++;
+            CompressedBlock block;
+            block.from = blocks[i].from;
+            block.to = blocks[i].to;
+            if (!spare.empty()) {
+                block.stream = std::move(spare.back());
+                spare.pop_back();
+            }
+            guard.unlock();
+            CompressBlock(data + block.from, block.to - block.from, level, block);
+            guard.lock();
+            failed = failed || !block.ok;
+            blocks[i] = std::move(block);
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(threads);
+    for (unsigned t = 0; t < threads && StartWorkThread(workers, worker); ++t) {
+    }
+    if (workers.empty())
+        return Compressed::Fallback;
+
+    for (size_t from = firstEnd; from < size;) {
+        const size_t to = scanner.Next();
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            blocks.push_back({});
+            blocks.back().from = from;
+            blocks.back().to = to;
+        }
+        changed.notify_all();
+        from = to;
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        scanned = true;
+    }
+    changed.notify_all();
+
+    const uint8_t header[4] = {'B', 'Z', 'h', uint8_t('0' + level)};
+    BitWriter writer(out, capacity);
+    for (const uint8_t b : header)
+        writer.Put(b, 8);
+    uint32_t combined = 0;
+    Compressed result = Compressed::Done;
+    const size_t count = blocks.size();  // all found: no more are added
+    for (size_t i = 0; i < count; ++i) {
+        CompressedBlock* block;
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            changed.wait(guard, [&] { return failed || blocks[i].ok; });
+            if (!blocks[i].ok) {
+                result = Compressed::Fallback;
+                break;
+            }
+            block = &blocks[i];
+        }
+        writer.CopyBits(block->stream.data(), block->streamSize, kHeaderBits, block->bits);
+        combined = CombineCrc(combined, block->crc);
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            spare.push_back(std::move(block->stream));
+            joined = i + 1;
+        }
+        changed.notify_all();
+        if (writer.Overflowed()) {
+            result = Compressed::TooLarge;
+            break;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        stop = true;
+    }
+    changed.notify_all();
+    for (std::thread& w : workers)
+        w.join();
+    if (result != Compressed::Done)
+        return result;
+    writer.Put48(kEndMagic);
+    writer.Put(combined, 32);
+    writer.Finish();
+    produced = writer.Size();
+    return writer.Overflowed() ? Compressed::TooLarge : Compressed::Done;
 }
 
 // ---- Decompression ----
@@ -319,13 +414,15 @@ bool FindBlocks(const uint8_t* p, size_t size, unsigned threads, std::vector<uin
 // not decode whole.
 bool DecodeBlock(const uint8_t* in, size_t inSize, uint64_t from, uint64_t to, std::vector<uint8_t>& out)
 {
-    std::vector<uint8_t> stream(in, in + 4);
-    stream.reserve(size_t((to - from) / 8) + 20);
-    BitWriter writer(stream);
+    std::vector<uint8_t> stream(size_t((to - from) / 8) + 20);
+    BitWriter writer(stream.data(), stream.size());
+    for (size_t k = 0; k < 4; ++k)
+        writer.Put(in[k], 8);
     writer.CopyBits(in, inSize, from, to - from);
     writer.Put48(kEndMagic);
     writer.Put(ReadBits(in, inSize, from + 48, 32), 32);  // one block: its checksum is the stream's
     writer.Finish();
+    stream.resize(writer.Size());
 
     bz_stream bz;
     if (DecompressInit(bz) != BZ_OK)
@@ -503,39 +600,32 @@ ParallelResult DecodeBlocks(const uint8_t* in, size_t inSize, const std::vector<
 
 }  // namespace
 
+size_t Bzip2Compress(const uint8_t* data, size_t size, int level, uint8_t* out, size_t capacity, unsigned threads)
+{
+    if (threads > 1 && size >= size_t(200000) * level && size <= UINT32_MAX) {
+        const size_t firstEnd = BlockScanner(data, size, level).Next();
+        if (firstEnd < size) {
+            size_t produced = 0;
+            switch (CompressBlocks(data, size, level, firstEnd, out, capacity, threads, produced)) {
+            case Compressed::Done:
+                return produced;
+            case Compressed::TooLarge:
+                return 0;
+            case Compressed::Fallback:
+                break;
+            }
+        }
+    }
+    return CompressWhole(data, size, level, out, capacity);
+}
+
 bool Bzip2Compress(const uint8_t* data, size_t size, int level, size_t capacity, unsigned threads,
                    std::vector<uint8_t>& out)
 {
-    std::vector<size_t> starts;
-    if (threads > 1 && size >= size_t(200000) * level)
-        starts = BlockStarts(data, size, level);
-    if (starts.size() < 2)
-        return CompressWhole(data, size, level, capacity, out);
-
-    std::vector<CompressedBlock> blocks(starts.size());
-    RunParallel(blocks.size(), threads, [&](size_t i) {
-        const size_t to = i + 1 < starts.size() ? starts[i + 1] : size;
-        CompressBlock(data + starts[i], to - starts[i], level, blocks[i]);
-    });
-    for (const CompressedBlock& block : blocks)
-        if (!block.ok)
-            return CompressWhole(data, size, level, capacity, out);
-
-    out.clear();
-    out.reserve(std::min(capacity, size));
-    const uint8_t header[4] = {'B', 'Z', 'h', uint8_t('0' + level)};
-    out.insert(out.end(), header, header + 4);
-    BitWriter writer(out);
-    uint32_t combined = 0;
-    for (CompressedBlock& block : blocks) {
-        writer.CopyBits(block.stream.data(), block.stream.size(), kHeaderBits, block.bits);
-        combined = CombineCrc(combined, block.crc);
-        block.stream = {};
-    }
-    writer.Put48(kEndMagic);
-    writer.Put(combined, 32);
-    writer.Finish();
-    return out.size() <= capacity;
+    out.resize(capacity);
+    const size_t produced = Bzip2Compress(data, size, level, out.data(), capacity, threads);
+    out.resize(produced);
+    return produced > 0;
 }
 
 Bzip2Decoded Bzip2Decompress(const uint8_t* in, size_t inSize, uint32_t rawSize, uint64_t limit, unsigned threads,

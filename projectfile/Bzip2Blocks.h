@@ -17,6 +17,8 @@
 // capacity bytes.
 bool Bzip2Compress(const uint8_t* data, size_t size, int level, size_t capacity, unsigned threads,
                    std::vector<uint8_t>& out);
+// As above, into out: the size of the stream, 0 when it takes more than capacity bytes.
+size_t Bzip2Compress(const uint8_t* data, size_t size, int level, uint8_t* out, size_t capacity, unsigned threads);
 
 enum class Bzip2Decoded {
     Whole,      // rawSize bytes came out (more would have been cut off there)

@@ -116,6 +116,8 @@ public:
         // The string and its NUL.
         void AppendString(const std::string& text);
 
+        // Room for n bytes in all without moving them again, its pages taken as they are written.
+        void Reserve(size_t n);
         void Rewind() { m_position = 0; }
         void Clear();
         uint32_t Crc32() const;

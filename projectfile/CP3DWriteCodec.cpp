@@ -4,6 +4,7 @@
 #include "projectfile/ImageRecord.h"
 #include "projectfile/ParallelWork.h"
 #include "projectfile/R3ECodecSettings.h"
+#include "projectfile/R3EFileWriter.h"
 #include "projectfile/R3EFields.h"
 
 #include "engine/core/Light_.h"
@@ -18,7 +19,12 @@
 #include "gdiplus/Gdiplus.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <exception>
+#include <functional>
+#include <thread>
+#include <utility>
 
 using BlobStorageData = CP3DCodec::BlobStorageData;
 
@@ -35,6 +41,53 @@ bool Contains(std::initializer_list<uint32_t> list, uint32_t tag)
 {
     return std::find(list.begin(), list.end(), tag) != list.end();
 }
+
+// Work run on a thread of its own while the caller goes on; on the caller's thread at Wait()
+// when no thread is to be had. Wait() gives its end and throws what it threw; destruction tells
+// the work to stop (it is given the flag) and waits for it.
+class WorkBeside {
+public:
+    explicit WorkBeside(std::function<void(const std::atomic<bool>& stop)> work) : m_work(std::move(work))
+    {
+        m_thread.reserve(1);
+        StartWorkThread(m_thread, [this] { Run(); });
+    }
+    ~WorkBeside()
+    {
+        m_stop = true;
+        for (std::thread& thread : m_thread)
+            thread.join();
+    }
+    WorkBeside(const WorkBeside&) = delete;
+    WorkBeside& operator=(const WorkBeside&) = delete;
+
+    void Wait()
+    {
+        if (m_thread.empty()) {
+            Run();
+        } else {
+            m_thread.front().join();
+            m_thread.clear();
+        }
+        if (m_failure)
+            std::rethrow_exception(std::exchange(m_failure, nullptr));
+    }
+
+private:
+    void Run()
+    {
+        try {
+            m_work(m_stop);
+        } catch (...) {
+            m_failure = std::current_exception();
+        }
+    }
+
+    std::function<void(const std::atomic<bool>&)> m_work;
+    std::atomic<bool> m_stop{false};
+    std::exception_ptr m_failure;
+    std::vector<std::thread> m_thread;  // at most one
+};
 
 }  // namespace
 
@@ -207,6 +260,7 @@ bool CP3DWriteCodec::WriteObjectRecord(BlobStorageData& records, uint32_t index,
     if (!entry.model || blob.empty())
         return false;
     const uint32_t size = uint32_t(blob.size());
+    // The payload's fields, then the blob, which is copied once, straight into the records.
     BlobStorageData payload;
     payload.AppendU32(size);
     payload.AppendU32(uint32_t(entry.instances.size()));
@@ -217,8 +271,10 @@ bool CP3DWriteCodec::WriteObjectRecord(BlobStorageData& records, uint32_t index,
         AppendMatrix(payload, instance.placement);
         payload.AppendU32(instance.lightGroup);
     }
-    payload.Append(blob.data(), size);
-    AppendRecord(records, 8, payload);
+    records.AppendU32(8);
+    records.AppendU32(payload.Size() + size);
+    records.AppendStream(payload);
+    records.Append(blob.data(), size);
     return true;
 }
 
@@ -267,7 +323,7 @@ bool CP3DWriteCodec::WriteFile(const GUID& producer, uint8_t** block, uint32_t* 
 {
     const t3dR3EParams* p = m_params;
     const uint32_t flags = p ? p->flags : 0;
-    BlobStorageData file;
+    R3EFileWriter file;
     BlobStorageData records;
     const auto flush = [&] {
         if (records.Size()) {
@@ -276,11 +332,6 @@ bool CP3DWriteCodec::WriteFile(const GUID& producer, uint8_t** block, uint32_t* 
         }
     };
     const uint32_t entries = uint32_t(m_entries.size());
-
-    // The models' blobs are much of the work. They are made first, on the codec's threads, each
-    // on a single thread exactly as it would be made alone; the records take them in file order.
-    std::vector<std::vector<uint8_t>> modelBlobs(entries);
-    RunParallel(entries, R3ECodecThreads(), [&](size_t e) { modelBlobs[e] = SaveModelBlob(uint32_t(e)); });
 
     file.WriteFileHeader(producer, nullptr);
     for (uint32_t e = 0; e < entries; ++e)
@@ -300,6 +351,28 @@ bool CP3DWriteCodec::WriteFile(const GUID& producer, uint8_t** block, uint32_t* 
         }
     }
 
+    // The models' blobs and the pictures' encodings are much of the work, each item made on a
+    // single thread exactly as it would be made alone. The pictures, whose list the scene records
+    // have completed, are encoded on threads of their own while the blobs are made on the codec's
+    // threads and the object records are written and compressed; the records take the results in
+    // file order.
+    const uint32_t images = uint32_t(m_images.size());
+    std::vector<R3EImageEncodings> encodings(images);
+    WorkBeside encoding([&](const std::atomic<bool>& stop) {
+        RunParallel(images, R3ECodecThreads(), [&](size_t m) {
+            if (!stop)
+                encodings[m] = EncodeImage(m_images[m], m_params);
+        });
+    });
+    std::vector<std::vector<uint8_t>> modelBlobs(entries);
+    RunParallel(entries, R3ECodecThreads(), [&](size_t e) { modelBlobs[e] = SaveModelBlob(uint32_t(e)); });
+
+    size_t objectBytes = records.Size();
+    for (const R3EObjectEntry& entry : m_entries)
+        objectBytes += 1024 + entry.instances.size() * 128;
+    for (const std::vector<uint8_t>& blob : modelBlobs)
+        objectBytes += blob.size();
+    records.Reserve(objectBytes);
     for (uint32_t e = 0; e < entries; ++e) {
         if (WriteObjectRecord(records, e, modelBlobs[e]))
             WriteObjectLights(records, e);
@@ -340,10 +413,12 @@ bool CP3DWriteCodec::WriteFile(const GUID& producer, uint8_t** block, uint32_t* 
             return false;
     }
     flush();
-    // The pictures likewise, once the scene records have registered theirs.
-    const uint32_t images = uint32_t(m_images.size());
-    std::vector<R3EImageEncodings> encodings(images);
-    RunParallel(images, R3ECodecThreads(), [&](size_t m) { encodings[m] = EncodeImage(m_images[m], m_params); });
+    encoding.Wait();
+    size_t imageBytes = records.Size();
+    for (uint32_t m = 0; m < images; ++m)
+        imageBytes += 1024 + m_images[m].storedName.size() +
+                      std::max(encodings[m].png.size(), encodings[m].jpeg2000.size());
+    records.Reserve(imageBytes);
     for (uint32_t m = 0; m < images; ++m) {
         if (!WriteImageRecord(records, m_images[m], m_params, encodings[m]))
             return false;
@@ -365,7 +440,7 @@ bool CP3DWriteCodec::WriteFile(const GUID& producer, uint8_t** block, uint32_t* 
             flush();
         }
     }
-    if (!file.FinishFile(block, size))
+    if (!file.Finish(block, size))
         return false;
     Progress(1.0f);
     return true;

@@ -22,3 +22,12 @@ ChunkBytes::~ChunkBytes()
     if (m_base)
         munmap(m_base, m_capacity);
 }
+
+void AdviseHugePages(void* memory, size_t size)
+{
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(memory) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(memory) + size) & ~(kHuge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}

@@ -27,3 +27,7 @@ private:
     size_t m_size = 0;
     size_t m_capacity = 0;
 };
+
+// Asks for large pages for the whole 2 MB pages inside [memory, memory + size) that are not
+// written yet: a buffer of many megabytes then costs a few page faults instead of thousands.
+void AdviseHugePages(void* memory, size_t size);

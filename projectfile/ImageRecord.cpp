@@ -223,6 +223,8 @@ bool WriteImageRecord(BlobStorageData& records, const R3EImageEntry& entry, cons
     payload.AppendU32(uint32_t(entry.storedName.size()) + 1);
     payload.AppendString(entry.storedName);
 
+    const void* picture = nullptr;
+    uint32_t pictureSize = 0;
     const uint32_t width = entry.bitmap ? entry.bitmap->GetWidth() : 0;
     const uint32_t height = entry.bitmap ? entry.bitmap->GetHeight() : 0;
     if (width > 0 && height > 0) {
@@ -235,22 +237,30 @@ bool WriteImageRecord(BlobStorageData& records, const R3EImageEntry& entry, cons
             sourceSize = 0;
         switch (ChooseImageForm(png.size(), jpeg2000.size(), lossless, sourceSize)) {
         case R3EImageForm::Png:
-            payload.Append(png.data(), uint32_t(png.size()));
+            picture = png.data();
+            pictureSize = uint32_t(png.size());
             break;
         case R3EImageForm::Jpeg2000:
-            payload.Append(jpeg2000.data(), uint32_t(jpeg2000.size()));
+            picture = jpeg2000.data();
+            pictureSize = uint32_t(jpeg2000.size());
             break;
         case R3EImageForm::Source:
-            payload.Append(source, sourceSize);
+            picture = source;
+            pictureSize = sourceSize;
             break;
         case R3EImageForm::None:
             break;
         }
     }
+    const uint32_t size = payload.Size() + pictureSize;
     if (params && params->sizeLimit &&
-        (width > params->maxWidth || height > params->maxHeight || payload.Size() > params->maxBytes) &&
-        !params->sizeLimit->AcceptImage(entry.sourceName.c_str(), width, height, payload.Size()))
+        (width > params->maxWidth || height > params->maxHeight || size > params->maxBytes) &&
+        !params->sizeLimit->AcceptImage(entry.sourceName.c_str(), width, height, size))
         return false;
-    AppendRecord(records, 6, payload);
+    // The picture, the bulk of the record, is copied once, straight into the records.
+    records.AppendU32(6);
+    records.AppendU32(size);
+    records.AppendStream(payload);
+    records.Append(picture, pictureSize);
     return true;
 }

@@ -10,14 +10,18 @@
 #include "engine/render/TLXMesh_.h"
 #include "engine/render/Texture_.h"
 #include "gdiplus/Gdiplus.h"
+#include "projectfile/BitWriter.h"
 #include "projectfile/Bzip2Blocks.h"
 #include "projectfile/CP3DReadCodec.h"
 #include "projectfile/Jpeg2000.h"
 #include "projectfile/ParallelWork.h"
 #include "projectfile/R3ECodecSettings.h"
+#include "projectfile/R3EFileWriter.h"
 #include "projectfile/R3EObjectEntry.h"
+#include "projectfile/ReadR3E.h"
 
 #include <bzlib.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -124,6 +128,67 @@ TEST(ParallelBzip2, SameBytesAsOneThread)
     }
 }
 
+// The bits one at a time: what joining blocks word by word must give.
+Bytes JoinBitByBit(int leadBits, const Bytes& source, uint64_t from, uint64_t n)
+{
+    Bytes out;
+    uint64_t at = 0;
+    const auto put = [&](bool bit) {
+        if (at % 8 == 0)
+            out.push_back(0);
+        if (bit)
+            out.back() |= uint8_t(0x80 >> (at % 8));
+        ++at;
+    };
+    for (int i = 0; i < leadBits; ++i)
+        put(i % 3 == 0);
+    for (uint64_t i = from; i < from + n; ++i)
+        put(source[i / 8] >> (7 - i % 8) & 1);
+    return out;
+}
+
+TEST(BitWriter, CopyBitsGivesTheBitsOneAtATimeGive)
+{
+    const Bytes noise = Noise(100, 9);
+    const Bytes one = {0xA5};
+    struct Case {
+        const Bytes* source;
+        uint64_t n;  // bits, from every offset up to 13 that leaves room for them
+    };
+    const Case cases[] = {{&noise, 0}, {&one, 0}, {&one, 1}, {&one, 5}, {&one, 8}, {&noise, 7}, {&noise, 8},
+                          {&noise, 9}, {&noise, 63}, {&noise, 64}, {&noise, 65}, {&noise, 129}, {&noise, 700}};
+    for (const Case& c : cases) {
+        const uint64_t sourceBits = c.source->size() * 8;
+        for (uint64_t from = 0; from <= 13 && from + c.n <= sourceBits; ++from) {
+            for (int lead = 0; lead < 8; ++lead) {
+                SCOPED_TRACE(testing::Message() << c.n << " bits from " << from << " after " << lead);
+                const Bytes expected = JoinBitByBit(lead, *c.source, from, c.n);
+                Bytes out(expected.size() + 8, 0xEE);
+                BitWriter writer(out.data(), out.size());
+                for (int i = 0; i < lead; ++i)
+                    writer.Put(i % 3 == 0, 1);
+                writer.CopyBits(c.source->data(), c.source->size(), from, c.n);
+                writer.Finish();
+                EXPECT_FALSE(writer.Overflowed());
+                out.resize(writer.Size());
+                EXPECT_EQ(expected, out);
+                // One byte short: the writer stays in its buffer and says so.
+                if (!expected.empty()) {
+                    Bytes tight(expected.size() + 8, 0xEE);
+                    BitWriter shorter(tight.data(), expected.size() - 1);
+                    for (int i = 0; i < lead; ++i)
+                        shorter.Put(i % 3 == 0, 1);
+                    shorter.CopyBits(c.source->data(), c.source->size(), from, c.n);
+                    shorter.Finish();
+                    EXPECT_TRUE(shorter.Overflowed());
+                    EXPECT_EQ(expected.size() - 1, shorter.Size());
+                    EXPECT_EQ(0xEE, tight[expected.size() - 1]);
+                }
+            }
+        }
+    }
+}
+
 // Threads the system refuses (none, or one) leave the work to the threads there, the caller's own
 // among them: every item runs once, and chunks (de)compress to the same bytes.
 TEST(ParallelWork, ThreadsTheSystemRefusesLeaveTheWorkToTheOnesThere)
@@ -185,6 +250,59 @@ TEST(ParallelBzip2, ContainerReadsAndWritesAsOneThread)
     SetR3ECodecSettings(saved);
     EXPECT_EQ(800u, captured[0].records.size());
     EXPECT_TRUE(captured[0].records == captured[1].records);
+}
+
+// The writer's file is the stream's file: the same chunks (compressed, stored where compressing
+// does not pay, empty) after the header, on one thread, on four and with no thread to be had, in
+// a block that grows from a small start while earlier chunks are being digested; its digest is
+// the SHA-512 of what precedes it.
+TEST(ParallelBzip2, FileWriterWritesTheStreamsFile)
+{
+    Stream runs, noise, empty;
+    std::mt19937 random(7);
+    for (int i = 0; i < 300; ++i)
+        AddRecord(runs, 1 + i % 15, Runs(random() % 20000, i));
+    AddRecord(noise, 6, Noise(700'000, 8));
+    const R3ECodecSettings saved = GetR3ECodecSettings();
+    for (const auto& [threads, starts] : {std::pair{1u, -1}, std::pair{4u, -1}, std::pair{4u, 0}}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads, starts " << starts);
+        SetR3ECodecSettings({threads, 0});
+        const StartLimit limit(starts);
+        Stream stream;
+        stream.WriteFileHeader(kProducer, nullptr);
+        R3EFileWriter writer(1000);
+        writer.WriteFileHeader(kProducer, nullptr);
+        for (Stream* records : {&runs, &noise, &empty}) {
+            stream.WriteChunk(*records);
+            writer.WriteChunk(*records);
+            stream.WriteChunkOrStored(*records, 1.1f);
+            writer.WriteChunkOrStored(*records, 1.1f);
+        }
+        uint8_t* block = nullptr;
+        uint32_t size = 0;
+        ASSERT_TRUE(stream.FinishFile(&block, &size));
+        const Bytes expected(block, block + size);
+        FreeR3EBuffer(&block);
+        ASSERT_TRUE(writer.Finish(&block, &size));
+        const Bytes file(block, block + size);
+        FreeR3EBuffer(&block);
+
+        ASSERT_EQ(expected.size(), file.size());
+        EXPECT_TRUE(std::equal(expected.begin() + R3E_FILE_HEADER_SIZE, expected.end() - R3E_DIGEST_SIZE,
+                               file.begin() + R3E_FILE_HEADER_SIZE))
+            << "the chunks after the header (its time and file identifier differ)";
+        GChecksum* sha = g_checksum_new(G_CHECKSUM_SHA512);
+        g_checksum_update(sha, file.data(), gssize(file.size() - R3E_DIGEST_SIZE));
+        uint8_t digest[R3E_DIGEST_SIZE];
+        gsize length = sizeof digest;
+        g_checksum_get_digest(sha, digest, &length);
+        g_checksum_free(sha);
+        EXPECT_TRUE(std::equal(digest, digest + R3E_DIGEST_SIZE, file.end() - R3E_DIGEST_SIZE));
+        Capture captured;
+        EXPECT_EQ(R3E_READ, ReadContainer(file.data(), uint32_t(file.size()), nullptr, nullptr, kAccepted, captured));
+        EXPECT_EQ(2 * 301u, captured.records.size());
+    }
+    SetR3ECodecSettings(saved);
 }
 
 // What a read made of an object's model: its meshes' vertices and indices, its part records and

@@ -2,6 +2,7 @@
 // whole scene read back.
 #include "ProjectFixture.h"
 
+#include "projectfile/ParallelWork.h"
 #include "projectfile/R3ECodecSettings.h"
 
 #include "projectfile/CMatReplacer.h"
@@ -170,17 +171,24 @@ TEST_F(Writer, ThreadsWriteTheBytesOfOneThread)
         objects.push_back(Place(model, float(i)));
         objects.push_back(Place(model, float(i) + 0.5f));
     }
+    // One thread, four, and four of which the system gives none (the work stays on the caller's).
     const R3ECodecSettings saved = GetR3ECodecSettings();
-    Bytes written[2];
-    for (unsigned threads : {1u, 4u}) {
-        SetR3ECodecSettings({threads, 0});
-        ASSERT_EQ(S_OK, Write(objects, {}, nullptr, written[threads == 4]));
+    Bytes written[3];
+    for (int run = 0; run < 3; ++run) {
+        SetR3ECodecSettings({run == 0 ? 1u : 4u, 0});
+        LimitWorkThreadStarts(run == 2 ? 0 : -1);
+        const HRESULT hr = Write(objects, {}, nullptr, written[run]);
+        LimitWorkThreadStarts(-1);
+        ASSERT_EQ(S_OK, hr);
     }
     SetR3ECodecSettings(saved);
     EXPECT_EQ(12u, RecordsOf(written[0], 6).size());
-    ASSERT_EQ(written[0].size(), written[1].size());
-    // Past the header (its time and file identifier) and before the digest over it.
-    EXPECT_TRUE(std::equal(written[0].begin() + 76, written[0].end() - 64, written[1].begin() + 76));
+    for (int run = 1; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(written[0].size(), written[run].size());
+        // Past the header (its time and file identifier) and before the digest over it.
+        EXPECT_TRUE(std::equal(written[0].begin() + 76, written[0].end() - 64, written[run].begin() + 76));
+    }
 }
 
 TEST_F(Writer, SceneReadsBack)
