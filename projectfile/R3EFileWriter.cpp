@@ -111,26 +111,25 @@ size_t R3EFileWriter::CompressAfterHeader(const BlobStorageData& records, bool f
 void R3EFileWriter::WriteChunk(const BlobStorageData& records, bool fastBlock)
 {
     const size_t stored = CompressAfterHeader(records, fastBlock);
-    if (stored == 0) {
+    if (stored == 0)
         AppendStored(records);
-        return;
-    }
-    // The header goes in front of the bytes already in place.
-    uint8_t* bytes = m_data + m_size + R3E_CHUNK_HEADER_SIZE;
-    const uint32_t crc = uint32_t(crc32_z(crc32_z(0, Z_NULL, 0), bytes, stored));
-    AppendChunkHeader(R3E_CHUNK_BZIP2, records.Size(), uint32_t(stored), crc);
-    m_size += stored;
-    DigestBeside();
+    else
+        AppendCompressed(records, stored);
 }
 
 void R3EFileWriter::WriteChunkOrStored(const BlobStorageData& records, float ratio)
 {
     const size_t stored = CompressAfterHeader(records, true);
-    if (stored == 0 || !(static_cast<float>(stored) < static_cast<float>(records.Size()) / ratio)) {
+    if (stored == 0 || !(static_cast<float>(stored) < static_cast<float>(records.Size()) / ratio))
         AppendStored(records);
-        return;
-    }
-    uint8_t* bytes = m_data + m_size + R3E_CHUNK_HEADER_SIZE;
+    else
+        AppendCompressed(records, stored);
+}
+
+void R3EFileWriter::AppendCompressed(const BlobStorageData& records, size_t stored)
+{
+    // The header goes in front of the bytes already in place.
+    const uint8_t* bytes = m_data + m_size + R3E_CHUNK_HEADER_SIZE;
     const uint32_t crc = uint32_t(crc32_z(crc32_z(0, Z_NULL, 0), bytes, stored));
     AppendChunkHeader(R3E_CHUNK_BZIP2, records.Size(), uint32_t(stored), crc);
     m_size += stored;

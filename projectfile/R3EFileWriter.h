@@ -39,6 +39,8 @@ private:
     void Append(const void* bytes, size_t n);
     void AppendChunkHeader(uint32_t kind, uint32_t rawSize, uint32_t storedSize, uint32_t crc);
     void AppendStored(const CP3DCodec::BlobStorageData& records);
+    // A chunk CompressAfterHeader left in place, stored bytes long, gets its header and counts.
+    void AppendCompressed(const CP3DCodec::BlobStorageData& records, size_t stored);
     // Compressed records straight after a chunk header's room: their size, 0 when the compressor
     // fails or they do not fit the stream's bound.
     size_t CompressAfterHeader(const CP3DCodec::BlobStorageData& records, bool fastBlock);
