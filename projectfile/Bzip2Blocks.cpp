@@ -1,6 +1,7 @@
 #include "projectfile/Bzip2Blocks.h"
 
 #include "projectfile/BitWriter.h"
+#include "projectfile/Bzip2Decoder.h"
 #include "projectfile/ParallelWork.h"
 
 #include <bzlib.h>
@@ -410,48 +411,32 @@ bool FindBlocks(const uint8_t* p, size_t size, unsigned threads, std::vector<uin
     return false;
 }
 
-// One block as a stream of its own, decoded into out (whose memory is reused); false when it does
-// not decode whole.
+thread_local Bzip2BlockDecoder t_decoder;
+
+// One block, decoded into out (whose memory is reused); false when it does not decode whole and
+// sound or does not end where the next block starts.
 bool DecodeBlock(const uint8_t* in, size_t inSize, uint64_t from, uint64_t to, std::vector<uint8_t>& out)
 {
-    std::vector<uint8_t> stream(size_t((to - from) / 8) + 20);
-    BitWriter writer(stream.data(), stream.size());
-    for (size_t k = 0; k < 4; ++k)
-        writer.Put(in[k], 8);
-    writer.CopyBits(in, inSize, from, to - from);
-    writer.Put48(kEndMagic);
-    writer.Put(ReadBits(in, inSize, from + 48, 32), 32);  // one block: its checksum is the stream's
-    writer.Finish();
-    stream.resize(writer.Size());
-
-    bz_stream bz;
-    if (DecompressInit(bz) != BZ_OK)
+    Bzip2BlockDecoder& decoder = t_decoder;
+    if (decoder.Decode(in, inSize, from, in[3] - '0') != Bzip2BlockDecoder::Status::Decoded || decoder.End() != to)
         return false;
-    bz.next_in = reinterpret_cast<char*>(stream.data());
-    bz.avail_in = static_cast<unsigned int>(stream.size());
-    if (out.capacity() < stream.size() * 4)
-        out.reserve(std::max<size_t>(size_t(1) << 20, stream.size() * 4));
+    if (out.capacity() < (size_t(1) << 20))
+        out.reserve(size_t(1) << 20);
     out.resize(out.capacity());
     size_t produced = 0;
-    int result = BZ_OK;
-    while (result == BZ_OK) {
-        if (produced == out.size())
-            out.resize(out.size() * 2);
-        bz.next_out = reinterpret_cast<char*>(out.data() + produced);
-        bz.avail_out = static_cast<unsigned int>(std::min<size_t>(out.size() - produced, 1u << 30));
-        const unsigned int offered = bz.avail_out;
-        result = BZ2_bzDecompress(&bz);
-        produced += offered - bz.avail_out;
-        if (result == BZ_OK && bz.avail_in == 0 && bz.avail_out != 0)
-            break;  // cut off
+    for (;;) {
+        produced += decoder.Emit(out.data() + produced, out.size() - produced);
+        if (decoder.Finished())
+            break;
+        out.resize(out.size() * 2);
     }
-    BZ2_bzDecompressEnd(&bz);
     out.resize(produced);
-    return result == BZ_STREAM_END;
+    return decoder.Sound();
 }
 
-Bzip2Decoded DecodeStreaming(const uint8_t* in, size_t inSize, uint32_t rawSize, uint64_t limit,
-                             std::shared_ptr<ChunkBytes>& out)
+// The library's streaming decoder, for streams with a randomised block.
+Bzip2Decoded DecodeStreamingLibrary(const uint8_t* in, size_t inSize, uint32_t rawSize, uint64_t limit,
+                                    std::shared_ptr<ChunkBytes>& out)
 {
     out.reset();
     if (rawSize == 0)
@@ -477,7 +462,8 @@ Bzip2Decoded DecodeStreaming(const uint8_t* in, size_t inSize, uint32_t rawSize,
         if (result != BZ_OK || (bz.avail_in == 0 && bz.avail_out != 0))
             break;  // the end of the stream, damage, or input cut off before the end mark
     }
-    Bzip2Decoded decoded = bytes->Size() == rawSize ? Bzip2Decoded::Whole : Bzip2Decoded::Short;
+    // Damage the library reports with the last bytes (a block's checksum) is damage too.
+    Bzip2Decoded decoded = bytes->Size() == rawSize && result >= 0 ? Bzip2Decoded::Whole : Bzip2Decoded::Short;
     if (result == BZ_OK && bytes->Free() == 0 && capacity < rawSize) {
         // Full at the limit: one more byte means the chunk would pass it.
         char probe;
@@ -493,6 +479,98 @@ Bzip2Decoded DecodeStreaming(const uint8_t* in, size_t inSize, uint32_t rawSize,
     if (bytes->Size())
         out = std::move(bytes);
     return decoded;
+}
+
+
+// Block after block, as the library's streaming decoder reads them: up to rawSize bytes, the end
+// of the stream or the first damage, the bytes of a block whose checksum fails included. Every
+// block the bytes come from is checked whole, also one that rawSize cuts, and where the bytes end
+// with a block, what follows it (the next block, or the end mark and the stream's checksum) is
+// checked as the library checks it: bytes of a damaged block never count as whole. False (nothing
+// decided) at a randomised block.
+bool DecodeStreamingOwn(const uint8_t* in, size_t inSize, uint32_t rawSize, uint64_t limit, Bzip2Decoded& decoded,
+                        std::shared_ptr<ChunkBytes>& out)
+{
+    out.reset();
+    decoded = Bzip2Decoded::Short;
+    if (rawSize == 0) {
+        decoded = Bzip2Decoded::Whole;
+        return true;
+    }
+    if (inSize == 0 || inSize > UINT32_MAX)
+        return true;
+    const size_t capacity = size_t(std::min<uint64_t>(rawSize, limit));
+    auto bytes = std::make_shared<ChunkBytes>(capacity);
+    if (bytes->Capacity() < capacity) {
+        decoded = Bzip2Decoded::OverLimit;  // not even the address space is there
+        return true;
+    }
+    if (inSize < 4 || std::memcmp(in, "BZh", 3) != 0 || in[3] < '1' || in[3] > '9')
+        return true;
+    const int level = in[3] - '0';
+    const uint64_t total = uint64_t(inSize) * 8;
+    using Status = Bzip2BlockDecoder::Status;
+    Bzip2BlockDecoder& decoder = t_decoder;
+    uint64_t bit = kHeaderBits;
+    uint32_t combined = 0;
+    bool damaged = false;  // or ended before the bytes were out
+    bool inBlock = false;  // the output is full inside a block
+    while (bytes->Free() > 0) {
+        const Status status = decoder.Decode(in, inSize, bit, level);
+        if (status == Status::Randomised)
+            return false;
+        if (status != Status::Decoded) {
+            damaged = true;
+            break;
+        }
+        bytes->Commit(decoder.Emit(bytes->End(), bytes->Free()));
+        if (!decoder.Finished()) {
+            inBlock = true;
+            break;
+        }
+        if (!decoder.Sound()) {
+            damaged = true;
+            break;
+        }
+        combined = CombineCrc(combined, decoder.StoredCrc());
+        bit = decoder.End();
+    }
+    const bool limited = capacity < rawSize;
+    if (damaged) {
+        decoded = Bzip2Decoded::Short;
+    } else if (inBlock) {
+        // Cut off at rawSize (past the limit, when that comes first, the chunk fails), once the
+        // rest of the block has shown that its bytes are the ones it was made of.
+        uint8_t rest[4096];
+        while (!decoder.Finished())
+            decoder.Emit(rest, sizeof rest);
+        decoded = !decoder.Sound() ? Bzip2Decoded::Short
+                  : limited        ? Bzip2Decoded::OverLimit
+                                   : Bzip2Decoded::Whole;
+    } else if (bit + 48 <= total && ReadBits48(in, inSize, bit) == kEndMagic) {
+        const bool sound = bit + 80 <= total && ReadBits(in, inSize, bit + 48, 32) == combined;
+        decoded = sound && !limited ? Bzip2Decoded::Whole : Bzip2Decoded::Short;
+    } else {
+        // More blocks: one more byte means the chunk would pass the limit.
+        const Status status = decoder.Decode(in, inSize, bit, level);
+        if (status == Status::Randomised)
+            return false;
+        decoded = status != Status::Decoded ? Bzip2Decoded::Short
+                  : limited                 ? Bzip2Decoded::OverLimit
+                                            : Bzip2Decoded::Whole;
+    }
+    if (decoded != Bzip2Decoded::OverLimit && bytes->Size())
+        out = std::move(bytes);
+    return true;
+}
+
+Bzip2Decoded DecodeStreaming(const uint8_t* in, size_t inSize, uint32_t rawSize, uint64_t limit,
+                             std::shared_ptr<ChunkBytes>& out)
+{
+    Bzip2Decoded decoded;
+    if (DecodeStreamingOwn(in, inSize, rawSize, limit, decoded, out))
+        return decoded;
+    return DecodeStreamingLibrary(in, inSize, rawSize, limit, out);
 }
 
 enum class ParallelResult { Done, Fallback };

@@ -21,7 +21,7 @@ bool Bzip2Compress(const uint8_t* data, size_t size, int level, size_t capacity,
 size_t Bzip2Compress(const uint8_t* data, size_t size, int level, uint8_t* out, size_t capacity, unsigned threads);
 
 enum class Bzip2Decoded {
-    Whole,      // rawSize bytes came out (more would have been cut off there)
+    Whole,      // rawSize bytes came out (more would have been cut off there), none of a damaged block
     Short,      // the stream ended, broke off or was damaged before rawSize bytes
     OverLimit,  // the stream holds more than limit bytes, which is below rawSize
 };

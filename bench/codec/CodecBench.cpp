@@ -2,10 +2,12 @@
 // chunk data) against libbz2 (de)compressing the same chunks on one core, measured alternately
 // in one run, and the peak memory of a load against the decoded data. The ratios come last.
 //
-//   bench_codec [--models N] [--textures N] [--rounds R] [--threads T] [--only load|write]
+//   bench_codec [--models N] [--textures N] [--rounds R] [--threads T] [--only load|write|decode]
 //
-// --only measures one side (the other one's figures are left out), for profiles of it.
+// --only measures one side (the other one's figures are left out), for profiles of it; "decode"
+// measures the chunks' bzip2 decoding alone, the project's decoder on one thread against libbz2.
 #include "bench/common/ModelDigest.h"
+#include "projectfile/Bzip2Blocks.h"
 #include "projectfile/CP3DWriteCodec.h"
 #include "projectfile/R3ECodecSettings.h"
 #include "projectfile/ReadR3E.h"
@@ -422,7 +424,7 @@ int main(int argc, char** argv)
         Scene scene;
         MakeScene(models, scene);
         const std::vector<Chunk> chunks = BzipChunks(file = Write(scene));
-        for (int round = 0; round < (only == "load" ? 0 : rounds); ++round) {
+        for (int round = 0; round < (only == "load" || only == "decode" ? 0 : rounds); ++round) {
             auto start = Clock::now();
             for (const Chunk& chunk : chunks) {
                 Bytes out(chunk.raw.size() + chunk.raw.size() / 50 + 1024);
@@ -470,6 +472,42 @@ int main(int argc, char** argv)
     // Past the header (time and file identifier) and before the digest over it.
     std::printf("file digest %016llx\n", static_cast<unsigned long long>(Digest(
                                               0xCBF29CE484222325ull, file.data() + 76, file.size() - 76 - 64)));
+
+    if (only == "decode") {
+        // The chunks decoded by libbz2 and by the project's decoder on one thread, alternately.
+        std::vector<double> library, own;
+        bool same = true;
+        for (int round = 0; round < rounds; ++round) {
+            auto start = Clock::now();
+            for (const Chunk& chunk : chunks) {
+                Bytes out(chunk.raw.size());
+                unsigned int size = unsigned(out.size());
+                BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(out.data()), &size,
+                                           const_cast<char*>(reinterpret_cast<const char*>(chunk.stored.data())),
+                                           unsigned(chunk.stored.size()), 0, 0);
+            }
+            library.push_back(Seconds(start));
+            start = Clock::now();
+            for (const Chunk& chunk : chunks) {
+                std::shared_ptr<ChunkBytes> out;
+                const Bzip2Decoded result = Bzip2Decompress(chunk.stored.data(), chunk.stored.size(),
+                                                            uint32_t(chunk.raw.size()), UINT64_MAX, 1, out);
+                same = same && result == Bzip2Decoded::Whole && out && out->Size() == chunk.raw.size() &&
+                       std::equal(chunk.raw.begin(), chunk.raw.end(), out->Data());
+            }
+            own.push_back(Seconds(start));
+        }
+        unlink(path);
+        while (g_pAllGlobals)
+            TVStop();
+        Gdiplus::GdiplusShutdown(gdiplus);
+        std::printf("medians of %d rounds, alternating: libbz2 %.3f s (%.1f MB/s), project decoder %.3f s (%.1f MB/s)\n",
+                    rounds, Median(library), decoded / 1e6 / Median(library), Median(own),
+                    decoded / 1e6 / Median(own));
+        std::printf("decode project decoder / libbz2 (throughput): %.2f; same bytes: %s\n",
+                    Median(library) / Median(own), same ? "yes" : "NO");
+        return same ? 0 : 1;
+    }
 
     std::vector<double> decompress, loadSequential, loadParallel, peakSequential, peakParallel, recordsSequential,
         recordsParallel;
