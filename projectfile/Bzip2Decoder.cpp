@@ -356,42 +356,157 @@ Bzip2BlockDecoder::Status Bzip2BlockDecoder::DecodeSymbols(BitReader& bits, size
     }
 }
 
-void Bzip2BlockDecoder::Untransform()
+namespace {
+
+constexpr uint32_t kStartRow = 1u << 31;  // marks a row where a piece of the walk starts
+constexpr uint32_t kRowMask = (1u << 20) - 1;
+constexpr size_t kPieceSize = 1024;          // the walk's output comes in pieces of this size
+constexpr unsigned kMaxSegments = 256;
+constexpr unsigned kWalkers = 12;            // loads under way at once
+constexpr size_t kMinSegmentLength = 2048;   // shorter blocks are walked in one go
+
+}  // namespace
+
+size_t Bzip2BlockDecoder::PieceCount(size_t limit)
+{
+    return limit / kPieceSize + kMaxSegments + 1;
+}
+
+bool Bzip2BlockDecoder::Untransform()
 {
     uint32_t* vec = m_vector.get();
-    uint32_t* back = m_back.get();
     const size_t n = m_count;
     // Rows sorted by their first byte: row i's successor is the next row that starts with the
-    // byte in row i's last column, and row i's predecessor is that row.
+    // byte in row i's last column.
     uint32_t next[256];
     uint32_t sum = 0;
     for (unsigned c = 0; c < 256; ++c) {
         next[c] = sum;
         sum += m_byteCounts[c];
     }
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t c = vec[i] & 0xFF;
-        const uint32_t j = next[c]++;
-        vec[j] |= uint32_t(i) << 8;
-        back[i] = j << 8 | c;
-    }
-    // Each step is one load that gives a byte and the next row, and depends on the step before:
-    // the first half is walked forward from the block's first byte while the second half is
-    // walked backward from its last, so that two loads are under way at a time.
+    for (size_t i = 0; i < n; ++i)
+        vec[next[vec[i] & 0xFF]++] |= uint32_t(i) << 8;
+
+    // Each step of the walk is one load that gives a byte and the next row, and depends on the
+    // step before: a single walk waits for memory at every byte. So the rows are cut into
+    // segments at rows spread over the block, the first at the block's first byte, and several
+    // segments are walked at once, each until it reaches the start of another; joining them by
+    // those starts gives the block in order.
     uint8_t* text = m_text.get();
-    uint32_t forward = vec[m_origin] >> 8;
-    uint32_t backward = m_origin;
-    size_t i = 0, k = n;
-    for (; i < n / 2; ++i) {
-        const uint32_t f = vec[forward];
-        const uint32_t b = back[backward];
-        text[i] = uint8_t(f);
-        text[--k] = uint8_t(b);
-        forward = f >> 8;
-        backward = b >> 8;
+    const uint32_t first = vec[m_origin] >> 8;
+    const unsigned segments = unsigned(std::min<size_t>(kMaxSegments, n / kMinSegmentLength));
+    if (segments < 2) {
+        uint32_t row = first;
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t e = vec[row];
+            text[i] = uint8_t(e);
+            row = e >> 8;
+        }
+        return true;
     }
-    if (i < k)
-        text[i] = uint8_t(vec[forward]);
+
+    struct Segment {
+        uint32_t start, end;  // rows
+        uint32_t firstPiece;
+        uint32_t length;
+    };
+    Segment segment[kMaxSegments];
+    uint32_t starts[kMaxSegments];  // row << 8 | segment, ascending
+    unsigned count = 0;
+    segment[count++] = {first, 0, 0, 0};
+    for (unsigned k = 1; k < segments; ++k) {
+        const uint32_t row = uint32_t(size_t(k) * n / segments);
+        if (row != first && !(vec[row] & kStartRow)) {
+            segment[count++] = {row, 0, 0, 0};
+            vec[row] |= kStartRow;
+        }
+    }
+    vec[first] |= kStartRow;
+    for (unsigned k = 0; k < count; ++k)
+        starts[k] = segment[k].start << 8 | k;
+    std::sort(starts, starts + count);
+
+    uint8_t* pieces = m_pieces.get();
+    uint32_t* pieceNext = m_pieceNext.get();
+    uint32_t freePiece = 0;
+    struct Walker {
+        uint32_t row;
+        unsigned segment;
+        uint32_t piece;
+        uint8_t* out;
+        uint8_t* end;
+    };
+    Walker walkers[kWalkers];
+    unsigned active = 0, queued = 0;
+    // A segment begins with its start row's byte, in a piece of its own.
+    const auto begin = [&](Walker& w, unsigned s) {
+        const uint32_t e = vec[segment[s].start];
+        w.segment = s;
+        w.piece = segment[s].firstPiece = freePiece++;
+        w.out = pieces + size_t(w.piece) * kPieceSize;
+        w.end = w.out + kPieceSize;
+        *w.out++ = uint8_t(e);
+        w.row = (e >> 8) & kRowMask;
+    };
+    while (active < kWalkers && queued < count)
+        begin(walkers[active++], queued++);
+    while (active) {
+        for (unsigned k = 0; k < active;) {
+            Walker& w = walkers[k];
+            const uint32_t e = vec[w.row];
+            if (e & kStartRow) {
+                Segment& done = segment[w.segment];
+                done.end = w.row;
+                done.length = uint32_t(w.out - (pieces + size_t(w.piece) * kPieceSize));
+                // Full pieces before the last one.
+                for (uint32_t p = done.firstPiece; p != w.piece; p = pieceNext[p])
+                    done.length += uint32_t(kPieceSize);
+                if (queued < count) {
+                    begin(w, queued++);
+                    ++k;
+                } else {
+                    w = walkers[--active];
+                }
+                continue;
+            }
+            if (w.out == w.end) {
+                pieceNext[w.piece] = freePiece;
+                w.piece = freePiece++;
+                w.out = pieces + size_t(w.piece) * kPieceSize;
+                w.end = w.out + kPieceSize;
+            }
+            *w.out++ = uint8_t(e);
+            w.row = (e >> 8) & kRowMask;
+            ++k;
+        }
+    }
+
+    // The segments in the block's order, from the first one until the walk is back at its start.
+    size_t written = 0;
+    unsigned s = 0;
+    for (unsigned joined = 0;; ++joined) {
+        const Segment& piece = segment[s];
+        if (joined == count || piece.length > n - written)
+            return false;
+        size_t left = piece.length;
+        for (uint32_t p = piece.firstPiece; left; p = pieceNext[p]) {
+            const size_t k = std::min(left, kPieceSize);
+            std::memcpy(text + written, pieces + size_t(p) * kPieceSize, k);
+            written += k;
+            left -= k;
+        }
+        if (piece.end == first)
+            break;
+        s = *std::lower_bound(starts, starts + count, piece.end << 8) & 0xFF;
+    }
+    // The rows of a block whose text repeats (or of a damaged one) make several cycles: the one
+    // from the first byte is walked again and again, up to the block's size.
+    while (written < n) {
+        const size_t k = std::min(written, n - written);
+        std::memcpy(text + written, text, k);
+        written += k;
+    }
+    return true;
 }
 
 Bzip2BlockDecoder::Status Bzip2BlockDecoder::Decode(const uint8_t* in, size_t size, uint64_t bit, int level)
@@ -415,10 +530,12 @@ Bzip2BlockDecoder::Status Bzip2BlockDecoder::Decode(const uint8_t* in, size_t si
     const size_t limit = size_t(100000) * size_t(level);
     if (m_capacity < limit) {
         m_vector.reset();
-        m_back.reset();
         m_text.reset();
+        m_pieces.reset();
+        m_pieceNext.reset();
         m_vector.reset(new uint32_t[limit]);
-        m_back.reset(new uint32_t[limit]);
+        m_pieces.reset(new uint8_t[PieceCount(limit) * kPieceSize]);
+        m_pieceNext.reset(new uint32_t[PieceCount(limit)]);
         m_text.reset(new uint8_t[limit]);
         m_capacity = limit;
     }
@@ -430,7 +547,10 @@ Bzip2BlockDecoder::Status Bzip2BlockDecoder::Decode(const uint8_t* in, size_t si
         return Status::Damaged;
     }
     m_end = bits.Consumed();
-    Untransform();
+    if (!Untransform()) {
+        m_count = 0;
+        return Status::Damaged;
+    }
     return Status::Decoded;
 }
 

@@ -44,13 +44,15 @@ private:
     struct Table;
     bool ReadTables(struct BitReader& bits, int level);
     Status DecodeSymbols(struct BitReader& bits, size_t limit);
-    void Untransform();
+    bool Untransform();
+    static size_t PieceCount(size_t limit);
 
     std::unique_ptr<Table[]> m_tables;
-    std::unique_ptr<uint32_t[]> m_vector;  // the last column in the low byte, the successor row above
-    std::unique_ptr<uint32_t[]> m_back;    // the last column in the low byte, the predecessor row above
-    std::unique_ptr<uint8_t[]> m_text;     // the block before the run-length stage is undone
-    size_t m_capacity = 0;                 // of each, in entries
+    std::unique_ptr<uint32_t[]> m_vector;    // the last column in the low byte, the successor row above
+    std::unique_ptr<uint8_t[]> m_text;       // the block before the run-length stage is undone
+    std::unique_ptr<uint8_t[]> m_pieces;     // the walk's segments, in pieces
+    std::unique_ptr<uint32_t[]> m_pieceNext;  // the piece that follows each in its segment
+    size_t m_capacity = 0;                   // of the vector and the text, in entries
 
     // The block header and the Huffman stage's results.
     uint32_t m_storedCrc = 0;

@@ -109,6 +109,14 @@ Bytes Runs(size_t size, std::vector<size_t> lengths, uint32_t seed)
     return out;
 }
 
+Bytes Repeated(const std::string& pattern, size_t times)
+{
+    Bytes out;
+    for (size_t i = 0; i < times; ++i)
+        out.insert(out.end(), pattern.begin(), pattern.end());
+    return out;
+}
+
 Bytes Concat(std::initializer_list<Bytes> parts)
 {
     Bytes out;
@@ -141,6 +149,8 @@ TEST(Bzip2Decoder, GivesTheLibrarysBytes)
         {"ends in a run of 260", Concat({Noise(1000, 7), Bytes(260, 'z')}), 9},
         {"one byte value only", Bytes(3'000'000, 0), 9},
         {"every value, changing order", walk, 1},
+        // A block whose text repeats: its rows make one cycle per repetition.
+        {"a block of one pattern", Repeated("abcd", 24'000), 1},
         // The compressor fills a block up to 19 bytes below its size: the first block is full
         // and the next one holds a single byte.
         {"an almost full block", Noise(99'981 + 1, 8), 1},
