@@ -248,7 +248,7 @@ bool Bzip2BlockDecoder::ReadTables(BitReader& bits, int level)
 // The move-to-front list of a block's byte values. Moving the byte at position k to the front
 // shifts the k bytes before it up, or, when fewer bytes follow it, lets the list start one byte
 // earlier and shifts the bytes after it down; the list is moved back to the top of its buffer
-// when its start reaches the bottom. The moves go in 16-byte steps, with scratch room on both
+// when its start reaches the bottom. The moves go in 32-byte steps, with scratch room on both
 // sides of the list.
 class MoveToFrontList {
 public:
@@ -264,18 +264,18 @@ public:
         uint8_t* list = m_buffer + m_front;
         const uint8_t v = list[k];
         if (k <= m_size / 2) {
-            for (int j = int(k); j > 0; j -= 16) {
-                uint8_t step[16];
-                std::memcpy(step, list + j - 16, 16);
-                std::memcpy(list + j - 15, step, 16);
+            for (int j = int(k); j > 0; j -= 32) {
+                uint8_t step[32];
+                std::memcpy(step, list + j - 32, 32);
+                std::memcpy(list + j - 31, step, 32);
             }
             list[0] = v;
             return v;
         }
-        for (unsigned j = k; j + 1 < m_size; j += 16) {
-            uint8_t step[16];
-            std::memcpy(step, list + j + 1, 16);
-            std::memcpy(list + j, step, 16);
+        for (unsigned j = k; j + 1 < m_size; j += 32) {
+            uint8_t step[32];
+            std::memcpy(step, list + j + 1, 32);
+            std::memcpy(list + j, step, 32);
         }
         if (--m_front < kScratch) {
             std::memmove(m_buffer + kTop + 1, m_buffer + m_front + 1, m_size - 1);
@@ -286,9 +286,9 @@ public:
     }
 
 private:
-    static constexpr unsigned kScratch = 16;
+    static constexpr unsigned kScratch = 32;
     static constexpr unsigned kTop = kScratch + 4096;
-    uint8_t m_buffer[kTop + 256 + 32];
+    uint8_t m_buffer[kTop + 256 + 64];
     unsigned m_front;
     unsigned m_size;
 };
