@@ -45,9 +45,14 @@ std::vector<uint32_t> PointRepsFromPositions(const uint8_t* vertices, size_t cou
                static_cast<uint64_t>(z) * 0x165667B19E3779F9ull;
     };
     if (!(epsilon > 0.0f)) {
-        // Exact matches: hash the coordinates (with -0 taken as 0).
-        std::unordered_multimap<uint64_t, uint32_t> seen;
-        seen.reserve(count);
+        // Exact matches: each vertex joins the first one at its very position (-0 taken as 0),
+        // found in an open-addressed table of the first vertices at each position.
+        constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+        size_t slots = 16;
+        while (slots < count * 2)
+            slots *= 2;
+        std::vector<uint32_t> table(slots, kEmpty);
+        const size_t mask = slots - 1;
         for (uint32_t v = 0; v < count; ++v) {
             float p[3];
             position(vertices, stride, v, p);
@@ -59,19 +64,19 @@ std::vector<uint32_t> PointRepsFromPositions(const uint8_t* vertices, size_t cou
                 std::memcpy(&bits[i], &c, 4);
             }
             const uint64_t key = keyOf(bits[0], bits[1], bits[2]);
-            bool found = false;
-            auto [first, last] = seen.equal_range(key);
-            for (auto it = first; it != last; ++it) {
+            for (size_t slot = (key ^ key >> 29) & mask;; slot = (slot + 1) & mask) {
+                const uint32_t other = table[slot];
+                if (other == kEmpty) {
+                    table[slot] = v;
+                    break;
+                }
                 float q[3];
-                position(vertices, stride, it->second, q);
+                position(vertices, stride, other, q);
                 if (q[0] == p[0] && q[1] == p[1] && q[2] == p[2]) {
-                    parent[v] = findRoot(parent, it->second);
-                    found = true;
+                    parent[v] = other;
                     break;
                 }
             }
-            if (!found)
-                seen.emplace(key, v);
         }
     } else {
         // Within epsilon: cells of size epsilon, each vertex compared with the 27 cells around it.
