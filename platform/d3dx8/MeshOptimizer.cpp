@@ -84,21 +84,23 @@ std::vector<uint32_t> OrderFacesForVertexCache(const uint32_t* indices, const st
             localOf[v] = kNotSeen;
         vertices = seen.size();
     }
-    // Per vertex: its score, and its faces as a range of one list with the remaining faces first.
+    // Per vertex: its faces as a range of one list with the remaining faces first, and apart from
+    // that its score (the scores are what every face weighs, a small dense array).
     struct Vertex {
-        float score = 0.0f;
         uint32_t start = 0;
         uint32_t remaining = 0;
     };
     std::vector<Vertex> vertex(vertices);
+    std::vector<float> scores(vertices);
     for (uint32_t v : corners)
         ++vertex[v].remaining;
     uint32_t total = 0;
     for (Vertex& entry : vertex) {
         entry.start = total;
         total += entry.remaining;
-        entry.score = scoreOf(-1, entry.remaining);
     }
+    for (size_t v = 0; v < vertices; ++v)
+        scores[v] = scoreOf(-1, vertex[v].remaining);
     std::vector<uint32_t> vertexFaces(total);
     {
         std::vector<uint32_t> fill(vertices);
@@ -113,7 +115,7 @@ std::vector<uint32_t> OrderFacesForVertexCache(const uint32_t* indices, const st
     std::vector<uint8_t> emitted(count, 0);
     auto faceScore = [&](uint32_t i) {
         const uint32_t* t = &corners[static_cast<size_t>(i) * 3];
-        return vertex[t[0]].score + vertex[t[1]].score + vertex[t[2]].score;
+        return scores[t[0]] + scores[t[1]] + scores[t[2]];
     };
     uint32_t best = 0;
     float bestScore = -1.0f;
@@ -155,14 +157,13 @@ std::vector<uint32_t> OrderFacesForVertexCache(const uint32_t* indices, const st
                 }
         }
         cacheSize = std::min<size_t>(nextSize, kCacheSize);
-        for (size_t p = 0; p < cacheSize; ++p) {
-            Vertex& entry = vertex[next[p]];
-            entry.score = scoreOf(static_cast<int>(p), entry.remaining);
-        }
-        for (size_t p = cacheSize; p < nextSize; ++p) {
-            Vertex& entry = vertex[next[p]];
-            entry.score = scoreOf(-1, entry.remaining);
-        }
+        // A vertex without faces left keeps the score it got when its last face went (it was in
+        // front then), as its position no longer counts.
+        for (size_t p = 0; p < cacheSize; ++p)
+            if (const uint32_t remaining = vertex[next[p]].remaining; remaining != 0 || p < 3)
+                scores[next[p]] = scoreOf(static_cast<int>(p), remaining);
+        for (size_t p = cacheSize; p < nextSize; ++p)
+            scores[next[p]] = scoreOf(-1, vertex[next[p]].remaining);
         std::copy(next, next + cacheSize, cache);
         // The next face is the best one touching the cache; among equals the first one met, in
         // cache order. A face met again through another of its vertices has the same score then,
