@@ -27,12 +27,11 @@ ModelBuilds::ModelBuilds(unsigned threads)
 ModelBuilds::~ModelBuilds()
 {
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        std::unique_lock<std::mutex> lock(m_lock);
         m_stopping = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_working == 0; });
     }
-    m_changed.notify_all();
-    for (std::thread& worker : m_workers)
-        worker.join();
     for (Build& build : m_builds)
         if (build.state == State::Done)
             ReleaseModel(&build.model);
@@ -62,12 +61,16 @@ ModelBuilds::Ticket ModelBuilds::Add(Build build)
 {
     std::unique_lock<std::mutex> lock(m_lock);
     // The workers start with the first build: a file without models costs no threads. When the
-    // system gives fewer, the ones there (or the reader itself, in Take) build the rest.
-    if (m_workers.empty())
-        m_workers.reserve(m_threads - 1);
-    while (m_workers.size() + 1 < m_threads) {
-        if (!StartWorkThread(m_workers, [this] { Work(); }))
-            m_threads = unsigned(m_workers.size() + 1);
+    // system gives fewer, the ones there (or the reader itself, in Take) build the rest. They run
+    // on kept threads, so that the memory of one load's builds serves the next load's.
+    while (m_workers + 1 < m_threads) {
+        ++m_working;
+        if (RunOnKeptThread([this] { Work(); })) {
+            ++m_workers;
+        } else {
+            --m_working;
+            m_threads = m_workers + 1;
+        }
     }
     const Ticket ticket = m_builds.size();
     m_builds.push_back(std::move(build));
@@ -105,8 +108,12 @@ void ModelBuilds::Work()
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
         m_changed.wait(lock, [this] { return m_stopping || m_waiting > 0; });
-        if (m_stopping)
+        if (m_stopping) {
+            // The last touch of this object: the destructor goes on once the lock is let go.
+            --m_working;
+            m_changed.notify_all();
             return;
+        }
         while (m_builds[m_nextWaiting].state != State::Waiting)
             ++m_nextWaiting;
         Run(lock, m_nextWaiting);

@@ -13,8 +13,6 @@
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 class Model_;
 
@@ -65,5 +63,6 @@ private:
     unsigned m_threads;
     size_t m_limit;
     bool m_stopping = false;
-    std::vector<std::thread> m_workers;
+    unsigned m_workers = 0;  // started on kept threads
+    unsigned m_working = 0;  // of them, still in Work()
 };

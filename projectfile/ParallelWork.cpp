@@ -1,5 +1,11 @@
 #include "projectfile/ParallelWork.h"
 
+#include <pthread.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <new>
 #include <system_error>
 
 namespace {
@@ -15,7 +21,74 @@ bool TakeStart()
     return left != 0;
 }
 
+// Threads that wait for work between loads. They are never joined: a process may end while one
+// still waits, or runs work that waits for a load the ending program left behind.
+class KeptThreads {
+public:
+    bool Run(std::function<void()> body)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        std::vector<std::thread> started;
+        started.reserve(1);
+        m_jobs.push_back(std::move(body));
+        if (m_idle > 0 && TakeStart()) {
+            --m_idle;
+        } else {
+            if (m_idle > 0 || !StartWorkThread(started, [this] { Loop(); })) {
+                m_jobs.pop_back();
+                return false;
+            }
+            started.back().detach();
+        }
+        m_wake.notify_one();
+        return true;
+    }
+
+private:
+    void Loop()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        for (;;) {
+            m_wake.wait(lock, [this] { return !m_jobs.empty(); });
+            std::function<void()> job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lock.unlock();
+            job();
+            job = nullptr;  // what the work held goes before the thread counts as idle
+            lock.lock();
+            ++m_idle;
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;  // one thread is set aside for each
+    size_t m_idle = 0;
+};
+
+KeptThreads* g_keptThreads = nullptr;
+std::once_flag g_keptThreadsMade;
+
+KeptThreads& Kept()
+{
+    std::call_once(g_keptThreadsMade, [] {
+        g_keptThreads = new KeptThreads;
+        // A child process has none of the parent's threads: it starts its own.
+        pthread_atfork(nullptr, nullptr, [] { g_keptThreads = new KeptThreads; });
+    });
+    return *g_keptThreads;
+}
+
 }  // namespace
+
+bool RunOnKeptThread(std::function<void()> body)
+{
+    try {
+        return Kept().Run(std::move(body));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
 
 bool StartWorkThread(std::vector<std::thread>& threads, std::function<void()> body)
 {

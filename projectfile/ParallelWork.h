@@ -15,6 +15,12 @@
 // may throw std::bad_alloc: reserve its room before the first start where that would leave
 // running threads behind.
 bool StartWorkThread(std::vector<std::thread>& threads, std::function<void()> body);
+// Runs body on a thread that the codec keeps for later work: an idle one when there is one, else a
+// new one. Kept threads keep their allocator's memory: what the models of one load let go serves
+// the builds of the next load on the same threads, where threads started afresh for every load
+// take over arenas at random and leave the memory of the others unused. False when no thread can
+// be had; a thread handed over counts as a start for LimitWorkThreadStarts.
+bool RunOnKeptThread(std::function<void()> body);
 // For tests: the next `starts` thread starts succeed and every later one fails as a start the
 // system refuses; a negative value lifts the limit (the default).
 void LimitWorkThreadStarts(int starts);

@@ -256,14 +256,24 @@ public:
         if (!adjacency || epsilon < 0.0f)
             return D3DERR_INVALIDCALL;
         std::vector<uint32_t> indices;
-        std::vector<BYTE> vertexBytes;
         HRESULT hr = readIndices(indices);
-        if (SUCCEEDED(hr))
-            hr = readVertices(vertexBytes);
         if (FAILED(hr))
             return hr;
-        const std::vector<uint32_t> reps =
-            d3dx8::PointRepsFromPositions(vertexBytes.data(), vertices_, layout_.size, epsilon);
+        // The positions are read where they lie.
+        BYTE* vertexBytes = nullptr;
+        hr = vertexBuffer_->Lock(0, 0, &vertexBytes, D3DLOCK_READONLY);
+        if (FAILED(hr))
+            return hr;
+        std::vector<uint32_t> reps;
+        try {
+            reps = d3dx8::PointRepsFromPositions(vertexBytes, vertices_, layout_.size, epsilon);
+        } catch (const std::bad_alloc&) {
+            vertexBuffer_->Unlock();
+            return E_OUTOFMEMORY;
+        }
+        hr = vertexBuffer_->Unlock();
+        if (FAILED(hr))
+            return hr;
         d3dx8::AdjacencyFromPointReps(indices.data(), faces_, reps.data(), adjacency);
         return S_OK;
     }
@@ -310,10 +320,7 @@ public:
         if (vertexRemap)
             *vertexRemap = nullptr;
         std::vector<uint32_t> indices;
-        std::vector<BYTE> vertexBytes;
         HRESULT hr = readIndices(indices);
-        if (SUCCEEDED(hr))
-            hr = readVertices(vertexBytes);
         if (FAILED(hr))
             return hr;
         for (uint32_t index : indices)
@@ -348,10 +355,20 @@ public:
                 newIndices[f * 3 + k] = oldToNewVertex[indices[old * 3 + k]];
             newAttributes[f] = attributes_[old];
         }
+        // The vertices in their new order, gathered from where they lie.
         std::vector<BYTE> newVertices(static_cast<size_t>(newVertexCount) * layout_.size);
-        for (DWORD v = 0; v < newVertexCount; ++v)
-            std::memcpy(newVertices.data() + static_cast<size_t>(v) * layout_.size,
-                        vertexBytes.data() + static_cast<size_t>(order.vertexRemap[v]) * layout_.size, layout_.size);
+        {
+            BYTE* vertexBytes = nullptr;
+            hr = vertexBuffer_->Lock(0, 0, &vertexBytes, D3DLOCK_READONLY);
+            if (FAILED(hr))
+                return hr;
+            for (DWORD v = 0; v < newVertexCount; ++v)
+                std::memcpy(newVertices.data() + static_cast<size_t>(v) * layout_.size,
+                            vertexBytes + static_cast<size_t>(order.vertexRemap[v]) * layout_.size, layout_.size);
+            hr = vertexBuffer_->Unlock();
+            if (FAILED(hr))
+                return hr;
+        }
 
         std::vector<DWORD> newAdjacency;
         if (adjacencyOut && adjacencyIn) {

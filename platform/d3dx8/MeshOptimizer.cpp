@@ -84,52 +84,45 @@ std::vector<uint32_t> OrderFacesForVertexCache(const uint32_t* indices, const st
             localOf[v] = kNotSeen;
         vertices = seen.size();
     }
-    // Faces per vertex, as offsets into one list; each vertex's remaining faces come first.
-    struct VertexFaces {
+    // Per vertex: its faces as a range of one list with the remaining faces first, and apart from
+    // that its score (the scores are what every face weighs, a small dense array).
+    struct Vertex {
         uint32_t start = 0;
         uint32_t remaining = 0;
     };
-    std::vector<VertexFaces> faceRange(vertices);
+    std::vector<Vertex> vertex(vertices);
+    std::vector<float> scores(vertices);
     for (uint32_t v : corners)
-        ++faceRange[v].remaining;
+        ++vertex[v].remaining;
     uint32_t total = 0;
-    for (VertexFaces& range : faceRange) {
-        range.start = total;
-        total += range.remaining;
+    for (Vertex& entry : vertex) {
+        entry.start = total;
+        total += entry.remaining;
     }
+    for (size_t v = 0; v < vertices; ++v)
+        scores[v] = scoreOf(-1, vertex[v].remaining);
     std::vector<uint32_t> vertexFaces(total);
     {
         std::vector<uint32_t> fill(vertices);
         for (size_t v = 0; v < vertices; ++v)
-            fill[v] = faceRange[v].start;
+            fill[v] = vertex[v].start;
         for (uint32_t i = 0; i < count; ++i)
             for (int k = 0; k < 3; ++k) {
                 const uint32_t v = corners[i * 3 + k];
                 vertexFaces[fill[v]++] = i;
             }
     }
-    // A face's corners and the step at which it was last weighed, side by side: a face next to
-    // several cached vertices is weighed once a step, at its first place in the scan, which is
-    // the place that decides among equals. Emitted faces are marked as weighed at no step.
-    constexpr uint32_t kEmitted = 0xFFFFFFFFu;
-    struct Face {
-        uint32_t corner[3];
-        uint32_t weighed;
+    std::vector<uint8_t> emitted(count, 0);
+    auto faceScore = [&](uint32_t i) {
+        const uint32_t* t = &corners[static_cast<size_t>(i) * 3];
+        return scores[t[0]] + scores[t[1]] + scores[t[2]];
     };
-    std::vector<Face> faceData(count);
-    for (size_t i = 0; i < count; ++i)
-        faceData[i] = {{corners[i * 3], corners[i * 3 + 1], corners[i * 3 + 2]}, 0};
-    std::vector<int> cachePosition(vertices, -1);
-    std::vector<float> score(vertices, 0.0f);
-    for (size_t v = 0; v < vertices; ++v)
-        score[v] = scoreOf(-1, faceRange[v].remaining);
     uint32_t best = 0;
     float bestScore = -1.0f;
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t* t = faceData[i].corner;
-        const float faceScore = score[t[0]] + score[t[1]] + score[t[2]];
-        if (faceScore > bestScore) {
-            bestScore = faceScore;
+        const float score = faceScore(i);
+        if (score > bestScore) {
+            bestScore = score;
             best = i;
         }
     }
@@ -139,9 +132,9 @@ std::vector<uint32_t> OrderFacesForVertexCache(const uint32_t* indices, const st
     uint32_t next[kCacheSize + 3];
     uint32_t scan = 0;  // next face to consider when the cache offers none
     for (size_t emittedCount = 0; emittedCount < count; ++emittedCount) {
-        faceData[best].weighed = kEmitted;
+        emitted[best] = 1;
         order.push_back(faces[best]);
-        const uint32_t t[3] = {faceData[best].corner[0], faceData[best].corner[1], faceData[best].corner[2]};
+        const uint32_t t[3] = {corners[best * 3], corners[best * 3 + 1], corners[best * 3 + 2]};
         // Move the face's vertices to the front of the cache.
         size_t nextSize = 3;
         next[0] = t[0];
@@ -149,48 +142,47 @@ std::vector<uint32_t> OrderFacesForVertexCache(const uint32_t* indices, const st
         next[2] = t[2];
         for (size_t c = 0; c < cacheSize; ++c) {
             const uint32_t v = cache[c];
-            if (v != t[0] && v != t[1] && v != t[2])
-                next[nextSize++] = v;
+            next[nextSize] = v;
+            nextSize += v != t[0] && v != t[1] && v != t[2];
         }
         for (int k = 0; k < 3; ++k) {
             // Take this face out of the vertex's list of remaining faces.
-            VertexFaces& range = faceRange[t[k]];
-            uint32_t* list = &vertexFaces[range.start];
-            for (uint32_t j = 0; j < range.remaining; ++j)
+            Vertex& entry = vertex[t[k]];
+            uint32_t* list = &vertexFaces[entry.start];
+            for (uint32_t j = 0; j < entry.remaining; ++j)
                 if (list[j] == best) {
-                    std::swap(list[j], list[range.remaining - 1]);
-                    --range.remaining;
+                    std::swap(list[j], list[entry.remaining - 1]);
+                    --entry.remaining;
                     break;
                 }
         }
-        for (size_t p = 0; p < nextSize; ++p) {
-            const uint32_t v = next[p];
-            cachePosition[v] = p < kCacheSize ? static_cast<int>(p) : -1;
-            score[v] = scoreOf(cachePosition[v], faceRange[v].remaining);
-        }
         cacheSize = std::min<size_t>(nextSize, kCacheSize);
+        // A vertex without faces left keeps the score it got when its last face went (it was in
+        // front then), as its position no longer counts.
+        for (size_t p = 0; p < cacheSize; ++p)
+            if (const uint32_t remaining = vertex[next[p]].remaining; remaining != 0 || p < 3)
+                scores[next[p]] = scoreOf(static_cast<int>(p), remaining);
+        for (size_t p = cacheSize; p < nextSize; ++p)
+            scores[next[p]] = scoreOf(-1, vertex[next[p]].remaining);
         std::copy(next, next + cacheSize, cache);
-        // The next face is the best one touching the cache.
+        // The next face is the best one touching the cache; among equals the first one met, in
+        // cache order. A face met again through another of its vertices has the same score then,
+        // so it cannot displace the one chosen.
         bestScore = -1.0f;
-        const uint32_t step = static_cast<uint32_t>(emittedCount + 1);
         for (size_t c = 0; c < cacheSize; ++c) {
-            const VertexFaces range = faceRange[cache[c]];
-            const uint32_t* faceList = &vertexFaces[range.start];
-            for (uint32_t j = 0; j < range.remaining; ++j) {
+            const Vertex& entry = vertex[cache[c]];
+            const uint32_t* faceList = &vertexFaces[entry.start];
+            for (uint32_t j = 0; j < entry.remaining; ++j) {
                 const uint32_t f = faceList[j];
-                Face& face = faceData[f];
-                if (face.weighed == step)
-                    continue;
-                face.weighed = step;
-                const float faceScore = score[face.corner[0]] + score[face.corner[1]] + score[face.corner[2]];
-                if (faceScore > bestScore) {
-                    bestScore = faceScore;
+                const float score = faceScore(f);
+                if (score > bestScore) {
+                    bestScore = score;
                     best = f;
                 }
             }
         }
         if (bestScore < 0.0f) {
-            while (scan < count && faceData[scan].weighed == kEmitted)
+            while (scan < count && emitted[scan])
                 ++scan;
             if (scan < count)
                 best = scan;

@@ -45,9 +45,14 @@ std::vector<uint32_t> PointRepsFromPositions(const uint8_t* vertices, size_t cou
                static_cast<uint64_t>(z) * 0x165667B19E3779F9ull;
     };
     if (!(epsilon > 0.0f)) {
-        // Exact matches: hash the coordinates (with -0 taken as 0).
-        std::unordered_multimap<uint64_t, uint32_t> seen;
-        seen.reserve(count);
+        // Exact matches: each vertex joins the first one at its very position (-0 taken as 0),
+        // found in an open-addressed table of the first vertices at each position.
+        constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+        size_t slots = 16;
+        while (slots < count * 2)
+            slots *= 2;
+        std::vector<uint32_t> table(slots, kEmpty);
+        const size_t mask = slots - 1;
         for (uint32_t v = 0; v < count; ++v) {
             float p[3];
             position(vertices, stride, v, p);
@@ -59,19 +64,19 @@ std::vector<uint32_t> PointRepsFromPositions(const uint8_t* vertices, size_t cou
                 std::memcpy(&bits[i], &c, 4);
             }
             const uint64_t key = keyOf(bits[0], bits[1], bits[2]);
-            bool found = false;
-            auto [first, last] = seen.equal_range(key);
-            for (auto it = first; it != last; ++it) {
+            for (size_t slot = (key ^ key >> 29) & mask;; slot = (slot + 1) & mask) {
+                const uint32_t other = table[slot];
+                if (other == kEmpty) {
+                    table[slot] = v;
+                    break;
+                }
                 float q[3];
-                position(vertices, stride, it->second, q);
+                position(vertices, stride, other, q);
                 if (q[0] == p[0] && q[1] == p[1] && q[2] == p[2]) {
-                    parent[v] = findRoot(parent, it->second);
-                    found = true;
+                    parent[v] = other;
                     break;
                 }
             }
-            if (!found)
-                seen.emplace(key, v);
         }
     } else {
         // Within epsilon: cells of size epsilon, each vertex compared with the 27 cells around it.
@@ -116,37 +121,41 @@ void AdjacencyFromPointReps(const uint32_t* indices, size_t faces, const uint32_
     struct Edge {
         uint32_t low, high, entry;
     };
-    std::vector<Edge> edges;
-    edges.reserve(faces * 3);
+    // Walks the edges between two different points in face order.
+    auto forEachEdge = [&](auto&& visit) {
+        for (size_t f = 0; f < faces; ++f)
+            for (uint32_t k = 0; k < 3; ++k) {
+                const uint32_t a = rep(indices[f * 3 + k]), b = rep(indices[f * 3 + (k + 1) % 3]);
+                if (a != b)
+                    visit(Edge{std::min(a, b), std::max(a, b), static_cast<uint32_t>(f * 3 + k)});
+            }
+    };
+    size_t count = 0;
     uint32_t highest = 0;
-    for (size_t f = 0; f < faces; ++f)
-        for (uint32_t k = 0; k < 3; ++k) {
-            const uint32_t a = rep(indices[f * 3 + k]), b = rep(indices[f * 3 + (k + 1) % 3]);
-            if (a == b)
-                continue;
-            edges.push_back({std::min(a, b), std::max(a, b), static_cast<uint32_t>(f * 3 + k)});
-            highest = std::max(highest, std::max(a, b));
-        }
+    forEachEdge([&](const Edge& e) {
+        ++count;
+        highest = std::max(highest, e.high);
+    });
     auto byPoints = [](const Edge& x, const Edge& y) {
         return x.low != y.low ? x.low < y.low : x.high != y.high ? x.high < y.high : x.entry < y.entry;
     };
-    if (highest <= std::max<size_t>(edges.size() * 4, 1u << 16)) {
-        // Counted into buckets by lower point (entries stay ascending), then each small bucket
-        // sorted by higher point.
+    std::vector<Edge> edges;
+    if (highest <= std::max<size_t>(count * 4, 1u << 16)) {
+        // Counted into buckets by lower point and placed there in face order (entries ascending),
+        // then each small bucket sorted by higher point.
         std::vector<uint32_t> bucketStart(size_t(highest) + 2, 0);
-        for (const Edge& e : edges)
-            ++bucketStart[e.low + 1];
+        forEachEdge([&](const Edge& e) { ++bucketStart[e.low + 1]; });
         for (size_t p = 1; p < bucketStart.size(); ++p)
             bucketStart[p] += bucketStart[p - 1];
-        std::vector<Edge> sorted(edges.size());
+        edges.resize(count);
         std::vector<uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
-        for (const Edge& e : edges)
-            sorted[fill[e.low]++] = e;
+        forEachEdge([&](const Edge& e) { edges[fill[e.low]++] = e; });
         for (size_t p = 0; p + 1 < bucketStart.size(); ++p)
             if (bucketStart[p + 1] - bucketStart[p] > 1)
-                std::sort(sorted.begin() + bucketStart[p], sorted.begin() + bucketStart[p + 1], byPoints);
-        edges.swap(sorted);
+                std::sort(edges.begin() + bucketStart[p], edges.begin() + bucketStart[p + 1], byPoints);
     } else {
+        edges.reserve(count);
+        forEachEdge([&](const Edge& e) { edges.push_back(e); });
         std::sort(edges.begin(), edges.end(), byPoints);
     }
     auto from = [&](uint32_t e) { return rep(indices[e]); };

@@ -224,3 +224,51 @@ TEST(MeshOrder, VertexCacheOrderAndAdjacencyAgreeWithThePlainForms)
 }
 
 }  // namespace
+
+namespace {
+
+// Each vertex's representative: the first vertex at exactly its position (-0 equal to 0, a NaN
+// coordinate never equal to anything).
+std::vector<uint32_t> PlainExactReps(const std::vector<float>& positions)
+{
+    const size_t count = positions.size() / 3;
+    std::vector<uint32_t> reps(count);
+    for (size_t v = 0; v < count; ++v) {
+        reps[v] = uint32_t(v);
+        for (size_t w = 0; w < v; ++w)
+            if (positions[w * 3] == positions[v * 3] && positions[w * 3 + 1] == positions[v * 3 + 1] &&
+                positions[w * 3 + 2] == positions[v * 3 + 2]) {
+                reps[v] = uint32_t(w);
+                break;
+            }
+    }
+    return reps;
+}
+
+TEST(MeshOrder, ExactPointRepsAgreeWithThePlainForm)
+{
+    const float nan = std::nanf("");
+    std::vector<std::pair<std::string, std::vector<float>>> cases = {
+        {"signed zeros", {0, 0, 0, -0.0f, 0, -0.0f, 1, 0, 0, 0, -0.0f, 0}},
+        {"not a number", {nan, 0, 0, nan, 0, 0, 1, 2, 3, 1, nan, 3, 1, 2, 3}},
+        {"one place", {}},
+    };
+    for (int i = 0; i < 500; ++i)
+        cases[2].second.insert(cases[2].second.end(), {5, 5, 5});
+    // Many points, each repeated a few times in scattered places, with values close together.
+    std::mt19937 random(11);
+    std::vector<float> many;
+    for (int i = 0; i < 6000; ++i) {
+        const uint32_t p = random() % 2000;
+        many.insert(many.end(), {float(p % 13) * 0.5f, float(p / 13 % 13), float(p / 169) * 1e-7f});
+    }
+    cases.push_back({"repeated", many});
+    for (const auto& [name, positions] : cases) {
+        SCOPED_TRACE(name);
+        const std::vector<uint32_t> reps = d3dx8::PointRepsFromPositions(
+            reinterpret_cast<const uint8_t*>(positions.data()), positions.size() / 3, 12, 0.0f);
+        EXPECT_EQ(reps, PlainExactReps(positions));
+    }
+}
+
+}  // namespace
