@@ -175,6 +175,8 @@ HRESULT MeshRecordEncoder::CollectSubsets(uint32_t partCount, const ModelPart* p
                                           uint32_t meshIndex, const BYTE* vertices, uint32_t vertexCount, UINT stride)
 {
     std::vector<int32_t> working(vertexCount, -1);
+    // Every working vertex is a distinct mesh vertex: room for all of them at once.
+    m_vertices.reserve(m_vertices.size() + vertexCount);
     for (uint32_t p = 0; p < partCount; ++p) {
         const ModelPart& part = parts[p];
         if (part.meshIndex != static_cast<int32_t>(meshIndex))
@@ -195,7 +197,7 @@ HRESULT MeshRecordEncoder::CollectSubsets(uint32_t partCount, const ModelPart* p
                 if (m_vertices.size() >= kMaxVertices)
                     return E_FAIL;
                 working[index] = static_cast<int32_t>(m_vertices.size());
-                EncoderVertex vertex;
+                EncoderVertex& vertex = m_vertices.emplace_back();
                 const BYTE* source = vertices + size_t(index) * stride;
                 for (uint32_t c = 0; c < m_format.componentCount; ++c) {
                     if (!Skipped(subset, c))
@@ -206,7 +208,6 @@ HRESULT MeshRecordEncoder::CollectSubsets(uint32_t partCount, const ModelPart* p
                 if (m_sourceLayout.specular >= 0)
                     std::memcpy(&vertex.values.specular, source + m_sourceLayout.specular, 4);
                 vertex.values.noTexCoords = subset.noTexCoords;
-                m_vertices.push_back(vertex);
                 corner.isNew = true;
             }
             corner.vertex = static_cast<uint32_t>(working[index]);
