@@ -159,19 +159,38 @@ bool CP3DWriteCodec::CollectObjects(Object_* const* objects, uint32_t count)
     return true;
 }
 
+void CP3DWriteCodec::PictureEncodings::JobEnded()
+{
+    std::lock_guard<std::mutex> hold(counting);
+    if (--jobs == 0 && complete)
+        bitmap.reset();
+}
+
 void CP3DWriteCodec::StartPictureEncodings()
 {
     for (size_t m = m_pictureEncodings.size(); m < m_images.size(); ++m) {
         m_pictureEncodings.push_back(std::make_unique<PictureEncodings>());
-        Gdiplus::Bitmap* bitmap = m_images[m].bitmap;
+        R3EImageEntry& image = m_images[m];
+        Gdiplus::Bitmap* bitmap = image.bitmap;
         if (!bitmap)
             continue;
         if (!m_pictureWork)
             m_pictureWork = std::make_unique<WorkQueue>(R3ECodecThreads());
         PictureEncodings* encodings = m_pictureEncodings.back().get();
+        // The flags only ever come to forbid JPEG 2000: a picture that is not offered in it now
+        // needs its pixels for the PNG file alone.
+        encodings->jobs = 1;
+        if (!OffersJpeg2000(image, m_params)) {
+            encodings->bitmap.reset(bitmap);
+            encodings->complete = true;
+            image.bitmap = nullptr;
+        }
         m_pictureWork->Add([bitmap, encodings] {
-            std::lock_guard<std::mutex> hold(encodings->busy);
-            encodings->png = EncodeImagePng(bitmap);
+            {
+                std::lock_guard<std::mutex> hold(encodings->busy);
+                encodings->png = EncodeImagePng(bitmap);
+            }
+            encodings->JobEnded();
         });
     }
 }
@@ -333,13 +352,29 @@ bool CP3DWriteCodec::WriteFile(const GUID& producer, uint8_t** block, uint32_t* 
     StartPictureEncodings();
     const uint32_t images = uint32_t(m_images.size());
     for (uint32_t m = 0; m < images; ++m) {
-        if (!m_images[m].bitmap || !OffersJpeg2000(m_images[m], m_params))
+        Gdiplus::Bitmap* bitmap = m_images[m].bitmap;
+        if (!bitmap)
             continue;
+        const bool offered = OffersJpeg2000(m_images[m], m_params);
         PictureEncodings* encodings = m_pictureEncodings[m].get();
-        m_pictureWork->Add([bitmap = m_images[m].bitmap, params = m_params, encodings] {
-            std::lock_guard<std::mutex> hold(encodings->busy);
-            encodings->jpeg2000 = EncodeImageJpeg2000(bitmap, params);
-        });
+        {
+            std::lock_guard<std::mutex> hold(encodings->counting);
+            encodings->bitmap.reset(bitmap);
+            m_images[m].bitmap = nullptr;
+            encodings->complete = true;
+            if (offered)
+                ++encodings->jobs;
+            else if (encodings->jobs == 0)
+                encodings->bitmap.reset();
+        }
+        if (offered)
+            m_pictureWork->Add([bitmap, params = m_params, encodings] {
+                {
+                    std::lock_guard<std::mutex> hold(encodings->busy);
+                    encodings->jpeg2000 = EncodeImageJpeg2000(bitmap, params);
+                }
+                encodings->JobEnded();
+            });
     }
     std::vector<std::vector<uint8_t>> modelBlobs(entries);
     RunParallel(entries, R3ECodecThreads(), [&](size_t e) { modelBlobs[e] = SaveModelBlob(uint32_t(e)); });

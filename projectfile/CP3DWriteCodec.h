@@ -90,7 +90,8 @@ struct t3dR3EParams {
 struct R3EImageEntry {
     std::string sourceName;  // the name the material or background gives
     std::string storedName;  // the name written into the image record and the archives
-    Gdiplus::Bitmap* bitmap = nullptr;  // owned
+    Gdiplus::Bitmap* bitmap = nullptr;  // owned; null once the writer has let it go
+    uint32_t width = 0, height = 0;     // the bitmap's, kept when it is let go
     Texture_* texture = nullptr;        // not owned
     uint32_t persistentFlag = 0;
     uint8_t keepFromLossyA = 0;  // alpha-tested base texture, background or stage wing
@@ -152,6 +153,13 @@ private:
     // picture (its PNG and its JPEG 2000) from using its bitmap at the same time.
     struct PictureEncodings {
         std::mutex busy;
+        // The bitmap once the entry has handed it over: the last job to end lets it go when no
+        // more jobs come (complete), so that the pixels of all pictures are not held at once.
+        std::unique_ptr<Gdiplus::Bitmap> bitmap;
+        std::mutex counting;  // guards the bitmap's hand-over, jobs and complete
+        unsigned jobs = 0;    // started, not ended
+        bool complete = false;
+        void JobEnded();
         std::vector<uint8_t> png;
         std::vector<uint8_t> jpeg2000;
     };

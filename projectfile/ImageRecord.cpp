@@ -204,8 +204,8 @@ std::vector<uint8_t> EncodeImagePng(Gdiplus::Bitmap* bitmap)
 
 bool OffersJpeg2000(const R3EImageEntry& entry, const t3dR3EParams* params)
 {
-    const uint32_t width = entry.bitmap ? entry.bitmap->GetWidth() : 0;
-    const uint32_t height = entry.bitmap ? entry.bitmap->GetHeight() : 0;
+    const uint32_t width = entry.bitmap ? entry.bitmap->GetWidth() : entry.width;
+    const uint32_t height = entry.bitmap ? entry.bitmap->GetHeight() : entry.height;
     const bool lossless = Jpeg2000Rate(params) >= 1.0f;
     return width >= 24 && height >= 24 && (lossless || (!entry.keepFromLossyA && !entry.keepFromLossyB));
 }
@@ -241,8 +241,8 @@ bool WriteImageRecord(BlobStorageData& records, const R3EImageEntry& entry, cons
 
     const void* picture = nullptr;
     uint32_t pictureSize = 0;
-    const uint32_t width = entry.bitmap ? entry.bitmap->GetWidth() : 0;
-    const uint32_t height = entry.bitmap ? entry.bitmap->GetHeight() : 0;
+    const uint32_t width = entry.bitmap ? entry.bitmap->GetWidth() : entry.width;
+    const uint32_t height = entry.bitmap ? entry.bitmap->GetHeight() : entry.height;
     if (width > 0 && height > 0) {
         const std::vector<uint8_t>& png = encodings.png;
         const std::vector<uint8_t>& jpeg2000 = encodings.jpeg2000;
