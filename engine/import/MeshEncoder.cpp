@@ -23,7 +23,6 @@ namespace {
 constexpr uint32_t kMaxQuantiserBits = 16;
 constexpr uint32_t kHistorySize = 1u << (kWriterHistoryBits - 1);
 constexpr uint32_t kDuplicateCode = kHistorySize;
-constexpr uint16_t kEmptySlot = 0xFFFF;
 constexpr uint32_t kMaxVertices = 0xFFFF;
 // How far a subset's range is widened on each side, as a share of its extent.
 constexpr double kRangeMargin = 1.0 / 128.0;
@@ -338,14 +337,12 @@ void MeshRecordEncoder::EncodeNewVertex(const EncodedSubset& subset, EncodedCorn
 
 void MeshRecordEncoder::EncodeCorners()
 {
-    uint16_t ring[kHistorySize];
-    std::fill(std::begin(ring), std::end(ring), kEmptySlot);
-    uint32_t ringPosition = 0;
+    // The history holds the last kHistorySize numbers pushed; a number's distance is how many
+    // pushes ago its latest push was, found through the count of pushes at each number's latest.
+    std::vector<uint32_t> latestPush(m_vertices.size(), 0);  // 0: never pushed
+    uint32_t pushes = 0;
     uint16_t counter = 0;
-    auto push = [&](uint32_t number) {
-        ringPosition = (ringPosition + 1) % kHistorySize;
-        ring[ringPosition] = static_cast<uint16_t>(number);
-    };
+    auto push = [&](uint32_t number) { latestPush[number] = ++pushes; };
     for (EncodedSubset& subset : m_subsets) {
         size_t next = 0;
         for (uint32_t length : subset.stripLengths) {
@@ -366,12 +363,9 @@ void MeshRecordEncoder::EncodeCorners()
                     if (corner.duplicate)
                         ++counter;
                     corner.kind = CornerKind::kFarReference;
-                    for (uint32_t d = 0; d < kHistorySize; ++d) {
-                        if (ring[(ringPosition + kHistorySize - d) % kHistorySize] == referenced) {
-                            corner.kind = CornerKind::kHistoryHit;
-                            corner.code = d;
-                            break;
-                        }
+                    if (latestPush[referenced] != 0 && pushes - latestPush[referenced] < kHistorySize) {
+                        corner.kind = CornerKind::kHistoryHit;
+                        corner.code = pushes - latestPush[referenced];
                     }
                     if (corner.kind == CornerKind::kFarReference) {
                         corner.code = static_cast<uint16_t>(counter - referenced);
