@@ -42,53 +42,6 @@ bool Contains(std::initializer_list<uint32_t> list, uint32_t tag)
     return std::find(list.begin(), list.end(), tag) != list.end();
 }
 
-// Work run on a thread of its own while the caller goes on; on the caller's thread at Wait()
-// when no thread is to be had. Wait() gives its end and throws what it threw; destruction tells
-// the work to stop (it is given the flag) and waits for it.
-class WorkBeside {
-public:
-    explicit WorkBeside(std::function<void(const std::atomic<bool>& stop)> work) : m_work(std::move(work))
-    {
-        m_thread.reserve(1);
-        StartWorkThread(m_thread, [this] { Run(); });
-    }
-    ~WorkBeside()
-    {
-        m_stop = true;
-        for (std::thread& thread : m_thread)
-            thread.join();
-    }
-    WorkBeside(const WorkBeside&) = delete;
-    WorkBeside& operator=(const WorkBeside&) = delete;
-
-    void Wait()
-    {
-        if (m_thread.empty()) {
-            Run();
-        } else {
-            m_thread.front().join();
-            m_thread.clear();
-        }
-        if (m_failure)
-            std::rethrow_exception(std::exchange(m_failure, nullptr));
-    }
-
-private:
-    void Run()
-    {
-        try {
-            m_work(m_stop);
-        } catch (...) {
-            m_failure = std::current_exception();
-        }
-    }
-
-    std::function<void(const std::atomic<bool>&)> m_work;
-    std::atomic<bool> m_stop{false};
-    std::exception_ptr m_failure;
-    std::vector<std::thread> m_thread;  // at most one
-};
-
 }  // namespace
 
 void AppendRecord(BlobStorageData& records, uint32_t type, const BlobStorageData& payload)
@@ -105,6 +58,7 @@ CP3DWriteCodec::CP3DWriteCodec(const t3dR3EParams* params, R3EProgressCallback p
 
 CP3DWriteCodec::~CP3DWriteCodec()
 {
+    m_pictureWork.reset();  // the pictures' jobs end before their bitmaps go
     for (R3EObjectEntry& entry : m_entries)
         ReleaseModel(&entry.model);
     for (R3EImageEntry& image : m_images)
@@ -197,10 +151,48 @@ bool CP3DWriteCodec::CollectObjects(Object_* const* objects, uint32_t count)
             entry.instances.push_back(instance);
             m_entries.push_back(std::move(entry));
         }
+        // The pictures this object brought are encoded while the next objects are collected.
+        StartPictureEncodings();
         if (!Progress(float(i * 0.1 / count)))
             return false;
     }
     return true;
+}
+
+void CP3DWriteCodec::PictureEncodings::JobEnded()
+{
+    std::lock_guard<std::mutex> hold(counting);
+    if (--jobs == 0 && complete)
+        bitmap.reset();
+}
+
+void CP3DWriteCodec::StartPictureEncodings()
+{
+    for (size_t m = m_pictureEncodings.size(); m < m_images.size(); ++m) {
+        m_pictureEncodings.push_back(std::make_unique<PictureEncodings>());
+        R3EImageEntry& image = m_images[m];
+        Gdiplus::Bitmap* bitmap = image.bitmap;
+        if (!bitmap)
+            continue;
+        if (!m_pictureWork)
+            m_pictureWork = std::make_unique<WorkQueue>(R3ECodecThreads());
+        PictureEncodings* encodings = m_pictureEncodings.back().get();
+        // The flags only ever come to forbid JPEG 2000: a picture that is not offered in it now
+        // needs its pixels for the PNG file alone.
+        encodings->jobs = 1;
+        if (!OffersJpeg2000(image, m_params)) {
+            encodings->bitmap.reset(bitmap);
+            encodings->complete = true;
+            image.bitmap = nullptr;
+        }
+        m_pictureWork->Add([bitmap, encodings] {
+            {
+                std::lock_guard<std::mutex> hold(encodings->busy);
+                encodings->png = EncodeImagePng(bitmap);
+            }
+            encodings->JobEnded();
+        });
+    }
 }
 
 void CP3DWriteCodec::WriteTaggedBlocks(BlobStorageData& records, uint32_t entry,
@@ -352,18 +344,38 @@ bool CP3DWriteCodec::WriteFile(const GUID& producer, uint8_t** block, uint32_t* 
     }
 
     // The models' blobs and the pictures' encodings are much of the work, each item made on a
-    // single thread exactly as it would be made alone. The pictures, whose list the scene records
-    // have completed, are encoded on threads of their own while the blobs are made on the codec's
-    // threads and the object records are written and compressed; the records take the results in
-    // file order.
+    // single thread exactly as it would be made alone. The pictures are encoded on threads of
+    // their own: their PNG files from the moment the collection lists them, their JPEG-2000 code
+    // streams once the scene records have completed the list and the flags that decide on them.
+    // Meanwhile the blobs are made on the codec's threads and the object records are written and
+    // compressed; the records take the results in file order.
+    StartPictureEncodings();
     const uint32_t images = uint32_t(m_images.size());
-    std::vector<R3EImageEncodings> encodings(images);
-    WorkBeside encoding([&](const std::atomic<bool>& stop) {
-        RunParallel(images, R3ECodecThreads(), [&](size_t m) {
-            if (!stop)
-                encodings[m] = EncodeImage(m_images[m], m_params);
-        });
-    });
+    for (uint32_t m = 0; m < images; ++m) {
+        Gdiplus::Bitmap* bitmap = m_images[m].bitmap;
+        if (!bitmap)
+            continue;
+        const bool offered = OffersJpeg2000(m_images[m], m_params);
+        PictureEncodings* encodings = m_pictureEncodings[m].get();
+        {
+            std::lock_guard<std::mutex> hold(encodings->counting);
+            encodings->bitmap.reset(bitmap);
+            m_images[m].bitmap = nullptr;
+            encodings->complete = true;
+            if (offered)
+                ++encodings->jobs;
+            else if (encodings->jobs == 0)
+                encodings->bitmap.reset();
+        }
+        if (offered)
+            m_pictureWork->Add([bitmap, params = m_params, encodings] {
+                {
+                    std::lock_guard<std::mutex> hold(encodings->busy);
+                    encodings->jpeg2000 = EncodeImageJpeg2000(bitmap, params);
+                }
+                encodings->JobEnded();
+            });
+    }
     std::vector<std::vector<uint8_t>> modelBlobs(entries);
     RunParallel(entries, R3ECodecThreads(), [&](size_t e) { modelBlobs[e] = SaveModelBlob(uint32_t(e)); });
 
@@ -413,16 +425,19 @@ bool CP3DWriteCodec::WriteFile(const GUID& producer, uint8_t** block, uint32_t* 
             return false;
     }
     flush();
-    encoding.Wait();
+    if (m_pictureWork)
+        m_pictureWork->Finish();
     size_t imageBytes = records.Size();
     for (uint32_t m = 0; m < images; ++m)
         imageBytes += 1024 + m_images[m].storedName.size() +
-                      std::max(encodings[m].png.size(), encodings[m].jpeg2000.size());
+                      std::max(m_pictureEncodings[m]->png.size(), m_pictureEncodings[m]->jpeg2000.size());
     records.Reserve(imageBytes);
     for (uint32_t m = 0; m < images; ++m) {
-        if (!WriteImageRecord(records, m_images[m], m_params, encodings[m]))
+        R3EImageEncodings encodings;
+        encodings.png = std::move(m_pictureEncodings[m]->png);
+        encodings.jpeg2000 = std::move(m_pictureEncodings[m]->jpeg2000);
+        if (!WriteImageRecord(records, m_images[m], m_params, encodings))
             return false;
-        encodings[m] = {};
         if (!Progress(float(0.5 + 0.5 * m / images)))
             return false;
     }

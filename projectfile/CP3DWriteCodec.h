@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@ namespace Gdiplus {
 class Bitmap;
 }
 class CMatReplacer;
+class WorkQueue;
 class Light_;
 class Model_;
 class Object_;
@@ -87,7 +90,8 @@ struct t3dR3EParams {
 struct R3EImageEntry {
     std::string sourceName;  // the name the material or background gives
     std::string storedName;  // the name written into the image record and the archives
-    Gdiplus::Bitmap* bitmap = nullptr;  // owned
+    Gdiplus::Bitmap* bitmap = nullptr;  // owned; null once the writer has let it go
+    uint32_t width = 0, height = 0;     // the bitmap's, kept when it is let go
     Texture_* texture = nullptr;        // not owned
     uint32_t persistentFlag = 0;
     uint8_t keepFromLossyA = 0;  // alpha-tested base texture, background or stage wing
@@ -142,6 +146,23 @@ private:
     bool WriteObjectRecord(BlobStorageData& records, uint32_t entry, const std::vector<uint8_t>& blob);
     void WriteObjectLights(BlobStorageData& records, uint32_t entry);
     void WriteAnimation(BlobStorageData& records, uint32_t entry);
+    // Starts the encodings of the pictures listed since the last call on the picture threads.
+    void StartPictureEncodings();
+
+    // A picture's encodings as the picture threads make them; the lock keeps the jobs of one
+    // picture (its PNG and its JPEG 2000) from using its bitmap at the same time.
+    struct PictureEncodings {
+        std::mutex busy;
+        // The bitmap once the entry has handed it over: the last job to end lets it go when no
+        // more jobs come (complete), so that the pixels of all pictures are not held at once.
+        std::unique_ptr<Gdiplus::Bitmap> bitmap;
+        std::mutex counting;  // guards the bitmap's hand-over, jobs and complete
+        unsigned jobs = 0;    // started, not ended
+        bool complete = false;
+        void JobEnded();
+        std::vector<uint8_t> png;
+        std::vector<uint8_t> jpeg2000;
+    };
 
     const t3dR3EParams* m_params;
     R3EProgressCallback m_progress;
@@ -152,6 +173,9 @@ private:
     std::vector<R3EImageEntry> m_images;
     std::map<std::string, GUID> m_nameMap;
     std::map<Light_*, uint32_t> m_lightMap;
+    // Per listed picture from the first on, those whose encodings have been started.
+    std::vector<std::unique_ptr<PictureEncodings>> m_pictureEncodings;
+    std::unique_ptr<WorkQueue> m_pictureWork;
 };
 
 // Appends a record header and its payload.

@@ -195,18 +195,34 @@ float Jpeg2000Rate(const t3dR3EParams* params)
 
 }  // namespace
 
+std::vector<uint8_t> EncodeImagePng(Gdiplus::Bitmap* bitmap)
+{
+    if (!bitmap || bitmap->GetWidth() == 0 || bitmap->GetHeight() == 0)
+        return {};
+    return PngFileOf(*bitmap);
+}
+
+bool OffersJpeg2000(const R3EImageEntry& entry, const t3dR3EParams* params)
+{
+    const uint32_t width = entry.bitmap ? entry.bitmap->GetWidth() : entry.width;
+    const uint32_t height = entry.bitmap ? entry.bitmap->GetHeight() : entry.height;
+    const bool lossless = Jpeg2000Rate(params) >= 1.0f;
+    return width >= 24 && height >= 24 && (lossless || (!entry.keepFromLossyA && !entry.keepFromLossyB));
+}
+
+std::vector<uint8_t> EncodeImageJpeg2000(Gdiplus::Bitmap* bitmap, const t3dR3EParams* params)
+{
+    std::vector<uint8_t> bytes;
+    EncodeJpeg2000(bitmap, Jpeg2000Rate(params), bytes);
+    return bytes;
+}
+
 R3EImageEncodings EncodeImage(const R3EImageEntry& entry, const t3dR3EParams* params)
 {
     R3EImageEncodings encodings;
-    const uint32_t width = entry.bitmap ? entry.bitmap->GetWidth() : 0;
-    const uint32_t height = entry.bitmap ? entry.bitmap->GetHeight() : 0;
-    if (width == 0 || height == 0)
-        return encodings;
-    encodings.png = PngFileOf(*entry.bitmap);
-    const float rate = Jpeg2000Rate(params);
-    const bool lossless = rate >= 1.0f;
-    if (width >= 24 && height >= 24 && (lossless || (!entry.keepFromLossyA && !entry.keepFromLossyB)))
-        EncodeJpeg2000(entry.bitmap, rate, encodings.jpeg2000);
+    encodings.png = EncodeImagePng(entry.bitmap);
+    if (OffersJpeg2000(entry, params))
+        encodings.jpeg2000 = EncodeImageJpeg2000(entry.bitmap, params);
     return encodings;
 }
 
@@ -225,8 +241,8 @@ bool WriteImageRecord(BlobStorageData& records, const R3EImageEntry& entry, cons
 
     const void* picture = nullptr;
     uint32_t pictureSize = 0;
-    const uint32_t width = entry.bitmap ? entry.bitmap->GetWidth() : 0;
-    const uint32_t height = entry.bitmap ? entry.bitmap->GetHeight() : 0;
+    const uint32_t width = entry.bitmap ? entry.bitmap->GetWidth() : entry.width;
+    const uint32_t height = entry.bitmap ? entry.bitmap->GetHeight() : entry.height;
     if (width > 0 && height > 0) {
         const std::vector<uint8_t>& png = encodings.png;
         const std::vector<uint8_t>& jpeg2000 = encodings.jpeg2000;

@@ -9,6 +9,9 @@
 #include <vector>
 
 class CTempBlobLoader;
+namespace Gdiplus {
+class Bitmap;
+}
 class Texture_;
 struct R3EImageEntry;
 struct t3dR3EParams;
@@ -46,6 +49,12 @@ struct R3EImageEncodings {
     std::vector<uint8_t> jpeg2000;  // empty where the picture is not offered in JPEG 2000
 };
 R3EImageEncodings EncodeImage(const R3EImageEntry& entry, const t3dR3EParams* params);
+// Its two parts: the PNG file, which depends on the picture alone (empty for a picture of no
+// pixels or one that cannot be encoded), and the JPEG-2000 code stream, which the entry's flags
+// and the parameters' rate decide on (empty when the encoder fails).
+std::vector<uint8_t> EncodeImagePng(Gdiplus::Bitmap* bitmap);
+bool OffersJpeg2000(const R3EImageEntry& entry, const t3dR3EParams* params);
+std::vector<uint8_t> EncodeImageJpeg2000(Gdiplus::Bitmap* bitmap, const t3dR3EParams* params);
 // WriteImageRecord with the picture's encodings made before.
 bool WriteImageRecord(CP3DCodec::BlobStorageData& records, const R3EImageEntry& entry, const t3dR3EParams* params,
                       const R3EImageEncodings& encodings);

@@ -8,6 +8,7 @@
 #include "engine/render/MaterialArchive.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Texture_.h"
+#include "gdiplus/Gdiplus.h"
 #include "win32/kernel/CodePage.h"
 #include "win32/kernel/Guid.h"
 #include "win32/kernel/ShellPath.h"
@@ -110,8 +111,11 @@ bool CP3DWriteCodec::AddImage(const std::string& sourceName, const std::string& 
     entry.sourceName = Trimmed(sourceName);
     entry.storedName = storedName;
     Gdiplus::Bitmap* bitmap = nullptr;
-    if (texture && SUCCEEDED(TextureGetBitmap(texture, &bitmap)))
+    if (texture && SUCCEEDED(TextureGetBitmap(texture, &bitmap))) {
         entry.bitmap = bitmap;
+        entry.width = bitmap->GetWidth();
+        entry.height = bitmap->GetHeight();
+    }
     entry.texture = texture;
     entry.persistentFlag = texture ? TextureFlag(texture) : 0;
     entry.keepFromLossyA = a;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -105,4 +106,82 @@ bool StartWorkThread(std::vector<std::thread>& threads, std::function<void()> bo
 void LimitWorkThreadStarts(int starts)
 {
     g_startsLeft = starts < 0 ? -1 : starts;
+}
+
+WorkQueue::~WorkQueue()
+{
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_items.clear();
+        m_closing = true;
+    }
+    m_wake.notify_all();
+    for (std::thread& thread : m_threads)
+        thread.join();
+}
+
+void WorkQueue::Add(std::function<void()> item)
+{
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        if (m_closing || m_failure)
+            return;
+        m_items.push_back(std::move(item));
+        if (m_idle > 0 || m_threads.size() >= m_wanted) {
+            m_wake.notify_one();
+            return;
+        }
+    }
+    // No thread is free: one more starts, as long as there may be more. When none starts, the
+    // item waits for a running thread or for Finish().
+    StartWorkThread(m_threads, [this] { Loop(); });
+}
+
+void WorkQueue::RunItems(std::unique_lock<std::mutex>& hold)
+{
+    while (!m_items.empty() && !m_failure) {
+        std::function<void()> item = std::move(m_items.front());
+        m_items.pop_front();
+        hold.unlock();
+        try {
+            item();
+            hold.lock();
+        } catch (...) {
+            hold.lock();
+            if (!m_failure)
+                m_failure = std::current_exception();
+            m_items.clear();
+        }
+    }
+}
+
+void WorkQueue::Loop()
+{
+    std::unique_lock<std::mutex> hold(m_mutex);
+    for (;;) {
+        RunItems(hold);
+        if (m_closing)
+            return;
+        ++m_idle;
+        m_wake.wait(hold, [this] { return m_closing || !m_items.empty(); });
+        --m_idle;
+    }
+}
+
+void WorkQueue::Finish()
+{
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_closing = true;
+    }
+    m_wake.notify_all();
+    {
+        std::unique_lock<std::mutex> hold(m_mutex);
+        RunItems(hold);
+    }
+    for (std::thread& thread : m_threads)
+        thread.join();
+    m_threads.clear();
+    if (m_failure)
+        std::rethrow_exception(std::exchange(m_failure, nullptr));
 }

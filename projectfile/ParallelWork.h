@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -58,3 +60,33 @@ void RunParallel(size_t count, unsigned threads, Work work)
     if (failure)
         std::rethrow_exception(failure);
 }
+
+// Work items run on up to `threads` threads of their own, begun in the order they are added and
+// as soon as a thread is free, while the adding thread goes on. Finish() waits for all of them and
+// runs on the calling thread those that no thread was there to take (when the system gives none);
+// it throws the first exception an item threw, after which the items not yet begun are dropped.
+// Destruction drops the items not begun and waits for the running ones.
+class WorkQueue {
+public:
+    explicit WorkQueue(unsigned threads) : m_wanted(std::max(threads, 1u)) { m_threads.reserve(m_wanted); }
+    ~WorkQueue();
+    WorkQueue(const WorkQueue&) = delete;
+    WorkQueue& operator=(const WorkQueue&) = delete;
+
+    void Add(std::function<void()> item);
+    void Finish();
+
+private:
+    void Loop();
+    // Runs items until none is left or one has thrown (kept as the failure); called locked.
+    void RunItems(std::unique_lock<std::mutex>& hold);
+
+    const unsigned m_wanted;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_items;
+    unsigned m_idle = 0;
+    bool m_closing = false;
+    std::exception_ptr m_failure;
+    std::vector<std::thread> m_threads;
+};

@@ -19,19 +19,14 @@ void WriteBits(std::vector<uint8_t>& buffer, uint64_t& bitPosition, uint32_t val
     const uint64_t end = bitPosition + n;
     if (buffer.size() < (end + 7) / 8)
         buffer.resize(static_cast<size_t>((end + 7) / 8), 0);
-    // Byte by byte: the part of each byte the bits cover is replaced, the rest kept.
-    uint64_t bits = n < 32 ? value & ((uint32_t(1) << n) - 1) : value;
-    uint64_t at = bitPosition;
-    for (uint32_t left = n; left > 0;) {
-        const uint32_t offset = uint32_t(at & 7);
-        const uint32_t take = std::min(8 - offset, left);
-        const uint32_t mask = ((1u << take) - 1) << offset;
-        uint8_t& target = buffer[static_cast<size_t>(at >> 3)];
-        target = static_cast<uint8_t>((target & ~mask) | ((uint32_t(bits) << offset) & mask));
-        bits >>= take;
-        at += take;
-        left -= take;
-    }
+    // The bytes the bits cover (at most five) get them in place of theirs, the rest of each byte
+    // kept.
+    const uint32_t offset = uint32_t(bitPosition & 7);
+    const uint64_t bits = uint64_t(n < 32 ? value & ((uint32_t(1) << n) - 1) : value) << offset;
+    const uint64_t mask = ((uint64_t(1) << n) - 1) << offset;
+    uint8_t* target = buffer.data() + static_cast<size_t>(bitPosition >> 3);
+    for (uint32_t i = 0, bytes = (offset + n + 7) / 8; i < bytes; ++i)
+        target[i] = static_cast<uint8_t>((target[i] & ~(mask >> (8 * i))) | (bits >> (8 * i)));
     bitPosition = end;
 }
 

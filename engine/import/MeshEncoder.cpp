@@ -23,7 +23,6 @@ namespace {
 constexpr uint32_t kMaxQuantiserBits = 16;
 constexpr uint32_t kHistorySize = 1u << (kWriterHistoryBits - 1);
 constexpr uint32_t kDuplicateCode = kHistorySize;
-constexpr uint16_t kEmptySlot = 0xFFFF;
 constexpr uint32_t kMaxVertices = 0xFFFF;
 // How far a subset's range is widened on each side, as a share of its extent.
 constexpr double kRangeMargin = 1.0 / 128.0;
@@ -175,6 +174,8 @@ HRESULT MeshRecordEncoder::CollectSubsets(uint32_t partCount, const ModelPart* p
                                           uint32_t meshIndex, const BYTE* vertices, uint32_t vertexCount, UINT stride)
 {
     std::vector<int32_t> working(vertexCount, -1);
+    // Every working vertex is a distinct mesh vertex: room for all of them at once.
+    m_vertices.reserve(m_vertices.size() + vertexCount);
     for (uint32_t p = 0; p < partCount; ++p) {
         const ModelPart& part = parts[p];
         if (part.meshIndex != static_cast<int32_t>(meshIndex))
@@ -195,7 +196,7 @@ HRESULT MeshRecordEncoder::CollectSubsets(uint32_t partCount, const ModelPart* p
                 if (m_vertices.size() >= kMaxVertices)
                     return E_FAIL;
                 working[index] = static_cast<int32_t>(m_vertices.size());
-                EncoderVertex vertex;
+                EncoderVertex& vertex = m_vertices.emplace_back();
                 const BYTE* source = vertices + size_t(index) * stride;
                 for (uint32_t c = 0; c < m_format.componentCount; ++c) {
                     if (!Skipped(subset, c))
@@ -206,7 +207,6 @@ HRESULT MeshRecordEncoder::CollectSubsets(uint32_t partCount, const ModelPart* p
                 if (m_sourceLayout.specular >= 0)
                     std::memcpy(&vertex.values.specular, source + m_sourceLayout.specular, 4);
                 vertex.values.noTexCoords = subset.noTexCoords;
-                m_vertices.push_back(vertex);
                 corner.isNew = true;
             }
             corner.vertex = static_cast<uint32_t>(working[index]);
@@ -337,14 +337,12 @@ void MeshRecordEncoder::EncodeNewVertex(const EncodedSubset& subset, EncodedCorn
 
 void MeshRecordEncoder::EncodeCorners()
 {
-    uint16_t ring[kHistorySize];
-    std::fill(std::begin(ring), std::end(ring), kEmptySlot);
-    uint32_t ringPosition = 0;
+    // The history holds the last kHistorySize numbers pushed; a number's distance is how many
+    // pushes ago its latest push was, found through the count of pushes at each number's latest.
+    std::vector<uint32_t> latestPush(m_vertices.size(), 0);  // 0: never pushed
+    uint32_t pushes = 0;
     uint16_t counter = 0;
-    auto push = [&](uint32_t number) {
-        ringPosition = (ringPosition + 1) % kHistorySize;
-        ring[ringPosition] = static_cast<uint16_t>(number);
-    };
+    auto push = [&](uint32_t number) { latestPush[number] = ++pushes; };
     for (EncodedSubset& subset : m_subsets) {
         size_t next = 0;
         for (uint32_t length : subset.stripLengths) {
@@ -365,12 +363,9 @@ void MeshRecordEncoder::EncodeCorners()
                     if (corner.duplicate)
                         ++counter;
                     corner.kind = CornerKind::kFarReference;
-                    for (uint32_t d = 0; d < kHistorySize; ++d) {
-                        if (ring[(ringPosition + kHistorySize - d) % kHistorySize] == referenced) {
-                            corner.kind = CornerKind::kHistoryHit;
-                            corner.code = d;
-                            break;
-                        }
+                    if (latestPush[referenced] != 0 && pushes - latestPush[referenced] < kHistorySize) {
+                        corner.kind = CornerKind::kHistoryHit;
+                        corner.code = pushes - latestPush[referenced];
                     }
                     if (corner.kind == CornerKind::kFarReference) {
                         corner.code = static_cast<uint16_t>(counter - referenced);

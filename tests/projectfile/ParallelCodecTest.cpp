@@ -25,9 +25,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <stdexcept>
+#include <thread>
 
 namespace projectfiletest {
 namespace {
@@ -209,6 +212,45 @@ TEST(ParallelWork, ThreadsTheSystemRefusesLeaveTheWorkToTheOnesThere)
         EXPECT_EQ(Bzip2Decoded::Whole, decoded.result);
         EXPECT_TRUE(decoded.bytes == data);
     }
+}
+
+// A queue runs every item once, also while items are still being added and when the system gives
+// it no thread or fewer than it asks for; the first exception of an item comes out of Finish().
+TEST(ParallelWork, QueueRunsEachItemOnceAndReportsAFailure)
+{
+    for (int starts : {-1, 0, 1}) {
+        SCOPED_TRACE(starts);
+        const StartLimit limit(starts);
+        std::vector<std::atomic<int>> runs(200);
+        WorkQueue queue(4);
+        for (size_t i = 0; i < runs.size(); ++i)
+            queue.Add([&runs, i] { ++runs[i]; });
+        queue.Finish();
+        for (const std::atomic<int>& count : runs)
+            EXPECT_EQ(1, count.load());
+
+        WorkQueue failing(4);
+        std::atomic<int> ran{0};
+        failing.Add([] { throw std::runtime_error("item failed"); });
+        for (int i = 0; i < 50; ++i)
+            failing.Add([&ran] { ++ran; });
+        EXPECT_THROW(failing.Finish(), std::runtime_error);
+        EXPECT_LE(ran.load(), 50);
+    }
+    // Destroyed without Finish(): the running items end first, those not begun are dropped.
+    std::atomic<int> ran{0};
+    {
+        WorkQueue queue(2);
+        for (int i = 0; i < 100; ++i)
+            queue.Add([&ran] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ++ran;
+            });
+    }
+    const int ended = ran.load();
+    EXPECT_LT(ended, 100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ended, ran.load()) << "nothing runs after the queue is gone";
 }
 
 class Capture : public IR3ERecordSink {

@@ -154,14 +154,15 @@ std::string TextureName(Material_* material)
 
 TEST_F(Writer, ThreadsWriteTheBytesOfOneThread)
 {
-    // Models and pictures are encoded on the codec's threads; the records keep their order.
+    // Models and pictures are encoded on the codec's threads; the records keep their order. Every
+    // other picture has a transparent row, which keeps it from JPEG 2000 (its PNG file alone).
     ImageLoader images;
     std::vector<Object_*> objects;
     for (int i = 0; i < 12; ++i) {
         const std::string name = "C:\\TEX\\P" + std::to_string(i) + ".PNG";
         std::vector<uint32_t> pixels(32 * 32);
         for (size_t p = 0; p < pixels.size(); ++p)
-            pixels[p] = 0xFF000000u | uint32_t(p * (i + 3) * 2654435761u >> 8);
+            pixels[p] = (i % 2 && p < 32 ? 0u : 0xFF000000u) | uint32_t(p * (i + 3) * 2654435761u >> 8);
         images.images[name] = PngOf(32, 32, pixels);
         rendertest::MeshArrays mesh = rendertest::Cube();
         for (int s = 0; s < i; ++s)
