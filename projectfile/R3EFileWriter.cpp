@@ -5,7 +5,6 @@
 #include "projectfile/ParallelWork.h"
 #include "projectfile/R3ECodecSettings.h"
 
-#include <openssl/evp.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -16,16 +15,14 @@ using BlobStorageData = CP3DCodec::BlobStorageData;
 
 namespace {
 
-// SHA-512 through the crypto library, whose code for the processor is about three times as fast
-// as a portable one.
-EVP_MD_CTX* NewDigest()
+void Digest(GChecksum* digest, const uint8_t* data, size_t size)
 {
-    EVP_MD_CTX* digest = EVP_MD_CTX_new();
-    if (digest && EVP_DigestInit_ex(digest, EVP_sha512(), nullptr) != 1) {
-        EVP_MD_CTX_free(digest);
-        digest = nullptr;
+    while (size > 0) {
+        const size_t part = std::min<size_t>(size, size_t(1) << 30);
+        g_checksum_update(digest, data, static_cast<gssize>(part));
+        data += part;
+        size -= part;
     }
-    return digest;
 }
 
 // The stream's bound for a compressed chunk: the compressor's worst case stays below 1% plus 600
@@ -39,15 +36,14 @@ size_t CompressedCapacity(uint32_t size)
 }  // namespace
 
 R3EFileWriter::R3EFileWriter(size_t firstCapacity)
-    : m_firstCapacity(std::max<size_t>(firstCapacity, 1)), m_digest(NewDigest())
+    : m_firstCapacity(std::max<size_t>(firstCapacity, 1)), m_digest(g_checksum_new(G_CHECKSUM_SHA512))
 {
-    m_failed = !m_digest;
 }
 
 R3EFileWriter::~R3EFileWriter()
 {
     WaitForDigest();
-    EVP_MD_CTX_free(m_digest);
+    g_checksum_free(m_digest);
     std::free(m_data);
 }
 
@@ -156,9 +152,8 @@ void R3EFileWriter::DigestBeside()
     const size_t n = m_size - m_digested;
     m_digested = m_size;
     m_digesting.reserve(1);
-    const auto digest = [this, from, n] { m_digestFailed |= EVP_DigestUpdate(m_digest, from, n) != 1; };
-    if (!StartWorkThread(m_digesting, digest))
-        digest();
+    if (!StartWorkThread(m_digesting, [this, from, n] { Digest(m_digest, from, n); }))
+        Digest(m_digest, from, n);
 }
 
 bool R3EFileWriter::Finish(uint8_t** block, uint32_t* size)
@@ -169,11 +164,10 @@ bool R3EFileWriter::Finish(uint8_t** block, uint32_t* size)
     WaitForDigest();
     if (m_size + R3E_DIGEST_SIZE > 0xFFFFFFFFull)
         return false;
-    unsigned int length = 0;
-    if (m_failed || m_digestFailed || EVP_DigestUpdate(m_digest, m_data + m_digested, m_size - m_digested) != 1 ||
-        EVP_DigestFinal_ex(m_digest, m_data + m_size, &length) != 1 || length != R3E_DIGEST_SIZE)
-        return false;
+    Digest(m_digest, m_data + m_digested, m_size - m_digested);
     m_digested = m_size;
+    gsize length = R3E_DIGEST_SIZE;
+    g_checksum_get_digest(m_digest, m_data + m_size, &length);
     m_size += R3E_DIGEST_SIZE;
     *block = m_data;
     *size = static_cast<uint32_t>(m_size);

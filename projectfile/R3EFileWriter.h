@@ -6,7 +6,7 @@
 
 #include "projectfile/CP3DCodec.h"
 
-#include <openssl/types.h>
+#include <glib.h>
 
 #include <thread>
 #include <vector>
@@ -53,8 +53,7 @@ private:
     size_t m_capacity = 0;
     size_t m_firstCapacity;
     bool m_failed = false;
-    EVP_MD_CTX* m_digest;  // SHA-512; null when it could not be set up
+    GChecksum* m_digest;
     size_t m_digested = 0;
-    bool m_digestFailed = false;  // set on the digest's thread, read after it ended
     std::vector<std::thread> m_digesting;  // at most one thread
 };
