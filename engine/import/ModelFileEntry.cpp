@@ -20,13 +20,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -65,21 +68,109 @@ public:
     ModelDirectoryScope& operator=(const ModelDirectoryScope&) = delete;
 };
 
+// The model file that the read-ahead (PrepareModelFile) parsed while the engine started: its bytes
+// and what its reader made of them. A load of the same bytes takes the parse instead of parsing
+// again; other bytes (another file, or the file changed since) are parsed as usual. What no load
+// took goes when the load ends, with the pictures read ahead.
+class ParsedAhead {
+public:
+    static ParsedAhead& Instance()
+    {
+        static ParsedAhead parsed;
+        return parsed;
+    }
+
+    // A read-ahead begins: loads wait for its parse until Finish.
+    void Begin()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        Clear();
+        m_pending = true;
+    }
+
+    void Finish(std::vector<uint8_t> bytes, VrmlImporter* vrml, std::unique_ptr<Scene3DS> studio)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        Clear();
+        m_bytes = std::move(bytes);
+        m_vrml = vrml;
+        m_studio = std::move(studio);
+        m_pending = false;
+        m_finished.notify_all();
+    }
+
+    // The VRML parse of exactly these bytes, or null.
+    VrmlImporter* TakeVrml(const void* data, uint32_t size)
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        if (!Matches(guard, data, size))
+            return nullptr;
+        return std::exchange(m_vrml, nullptr);
+    }
+
+    // The 3D Studio parse of exactly these bytes, or null.
+    std::unique_ptr<Scene3DS> TakeStudio(const void* data, uint32_t size)
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        if (!Matches(guard, data, size))
+            return nullptr;
+        return std::move(m_studio);
+    }
+
+    void Drop()
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_finished.wait(guard, [this] { return !m_pending; });
+        Clear();
+    }
+
+private:
+    ParsedAhead() = default;
+    ~ParsedAhead() { Clear(); }
+
+    bool Matches(std::unique_lock<std::mutex>& guard, const void* data, uint32_t size)
+    {
+        m_finished.wait(guard, [this] { return !m_pending; });
+        return (m_vrml || m_studio) && data && m_bytes.size() == size && std::memcmp(m_bytes.data(), data, size) == 0;
+    }
+
+    void Clear()
+    {
+        if (m_vrml)
+            DestroyVrmlImporter(&m_vrml);
+        if (m_studio)
+            Free3DSScene(m_studio.get());
+        m_studio.reset();
+        m_bytes.clear();
+        m_bytes.shrink_to_fit();
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_finished;
+    bool m_pending = false;
+    std::vector<uint8_t> m_bytes;
+    VrmlImporter* m_vrml = nullptr;
+    std::unique_ptr<Scene3DS> m_studio;
+};
+
 HRESULT Import3DSModel(const void* data, uint32_t size, LoadRecord* record, Model_** model)
 {
-    Scene3DS scene;
-    if (!Import3DS(data, size, &scene))
-        return S_OK;
-    const HRESULT result = Build3DSModel(&scene, false, record, model);
-    Free3DSScene(&scene);
+    std::unique_ptr<Scene3DS> scene = ParsedAhead::Instance().TakeStudio(data, size);
+    if (!scene) {
+        scene = std::make_unique<Scene3DS>();
+        if (!Import3DS(data, size, scene.get()))
+            return S_OK;
+    }
+    const HRESULT result = Build3DSModel(scene.get(), false, record, model);
+    Free3DSScene(scene.get());
     return result;
 }
 
 HRESULT ImportVrmlModel(const void* data, uint32_t size, LoadRecord* record, Model_** model)
 {
-    VrmlImporter* importer = nullptr;
+    VrmlImporter* importer = ParsedAhead::Instance().TakeVrml(data, size);
     CyberX3D::ParserResult failure;
-    if (!CreateVrmlImporter(data, size, &importer, &failure)) {
+    if (!importer && !CreateVrmlImporter(data, size, &importer, &failure)) {
         // A file that does not parse is a failed load, and the parser's word is kept for the caller.
         SetModelLoadError(failure);
         return E_FAIL;
@@ -199,7 +290,9 @@ void DiscardRecord(AllGlobals_& engine, LoadRecord* record, Model_* model)
 
 // The names of the pictures that the materials of a VRML or 3D Studio file name for their base,
 // reflection and bump textures; none for other files.
-std::vector<std::string> PictureNamesOf(const void* data, uint32_t size)
+// The parse is kept in *vrml or *studio for the load that follows.
+std::vector<std::string> PictureNamesOf(const void* data, uint32_t size, VrmlImporter** vrml,
+                                        std::unique_ptr<Scene3DS>* studio)
 {
     std::vector<std::string> names;
     switch (DetectModelFileFormat(data, size)) {
@@ -207,19 +300,21 @@ std::vector<std::string> PictureNamesOf(const void* data, uint32_t size)
         VrmlImporter* importer = nullptr;
         if (CreateVrmlImporter(data, size, &importer)) {
             names = VrmlTexturePictureNames(*importer);
-            DestroyVrmlImporter(&importer);
+            *vrml = importer;
         }
         break;
     }
     case ModelFileFormat::Studio3DS: {
-        Scene3DS scene;
-        if (Import3DS(data, size, &scene)) {
-            for (const Material3DS& material : scene.materials)
+        auto scene = std::make_unique<Scene3DS>();
+        if (Import3DS(data, size, scene.get())) {
+            for (const Material3DS& material : scene->materials)
                 for (const Map3DS* map : {&material.texture, &material.reflection, &material.bump})
                     if (!map->fileName.empty())
                         names.push_back(map->fileName);
+            *studio = std::move(scene);
+        } else {
+            Free3DSScene(scene.get());
         }
-        Free3DSScene(&scene);
         break;
     }
     default:
@@ -273,16 +368,20 @@ std::vector<uint8_t> ReadModelFileWithPictures(const std::string& name)
 // them there.
 void PreparePicturesOf(const std::string& path)
 {
-    const std::vector<uint8_t> model = ReadModelFileWithPictures(path);
-    if (model.empty())
-        return;
+    std::vector<uint8_t> model = ReadModelFileWithPictures(path);
+    VrmlImporter* vrml = nullptr;
+    std::unique_ptr<Scene3DS> studio;
+    const std::vector<std::string> names =
+        PictureNamesOf(model.data(), static_cast<uint32_t>(model.size()), &vrml, &studio);
+    // The load may take the parse as soon as it is made; the pictures follow.
+    ParsedAhead::Instance().Finish(std::move(model), vrml, std::move(studio));
     std::string directory = ModelDirectoryOf(path.c_str());
-    if (directory.empty())
+    if (names.empty() || directory.empty())
         return;
     if (directory.back() != '\\' && directory.back() != '/')
         directory += '\\';
     std::set<std::string> seen;
-    for (std::string name : PictureNamesOf(model.data(), static_cast<uint32_t>(model.size()))) {
+    for (std::string name : names) {
         for (char& c : name)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         const size_t lastBackslash = name.rfind('\\');
@@ -303,8 +402,10 @@ public:
     PicturesAheadScope() { ++t_depth; }
     ~PicturesAheadScope()
     {
-        if (--t_depth == 0)
+        if (--t_depth == 0) {
             DropPicturesAhead();
+            ParsedAhead::Instance().Drop();
+        }
     }
     PicturesAheadScope(const PicturesAheadScope&) = delete;
     PicturesAheadScope& operator=(const PicturesAheadScope&) = delete;
@@ -322,7 +423,14 @@ void PrepareModelFile(const char* name)
     if (!name || !*name || name[0] == '*')
         return;
     const std::string path(name);
-    PreparePicturesAhead([path] { PreparePicturesOf(path); });
+    ParsedAhead::Instance().Begin();
+    try {
+        PreparePicturesAhead([path] { PreparePicturesOf(path); });
+    } catch (...) {
+        // No thread: no parse comes, and no load may wait for one.
+        ParsedAhead::Instance().Finish({}, nullptr, nullptr);
+        throw;
+    }
 }
 
 std::string ModelDirectoryOf(const char* name)

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace entrytest {
 namespace {
@@ -358,6 +360,59 @@ TEST_F(ModelFileEntry, PicturesDecodedAheadStandInOnlyForTheSameBytes)
         for (size_t i = 0; i < 4; ++i)
             EXPECT_EQ(wall[i] | 0xFF000000u, pixels[i]) << i;
         ReleaseModel(model);
+    }
+}
+
+// The read-ahead parses the file too, and the load builds from that parse only when it reads the
+// same bytes: a file changed between the two is built from what the load reads.
+TEST_F(ModelFileEntry, ParsedAheadOnlyForTheSameBytes)
+{
+    const std::string oneTriangle = kSmallVrml;
+    std::string twoTriangles = kSmallVrml;
+    twoTriangles.replace(twoTriangles.find("0 1 0]"), 6, "0 1 0, 1 1 0]");
+    twoTriangles.replace(twoTriangles.find("[0 1 2]"), 7, "[0 1 2 -1 1 3 2]");
+    const auto studio = testdata::shared("3ds");
+    auto fileBytes = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    };
+    auto bytesOf = [](const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); };
+    struct Case {
+        const char* name;
+        std::string file;
+        std::vector<uint8_t> prepared, loaded;
+    };
+    const Case cases[] = {
+        {"VRML, same bytes", "a.wrl", bytesOf(twoTriangles), bytesOf(twoTriangles)},
+        {"VRML, changed after the read-ahead", "b.wrl", bytesOf(oneTriangle), bytesOf(twoTriangles)},
+        {"3D Studio, same bytes", "c.3ds", fileBytes(studio / "test1.3ds"), fileBytes(studio / "test1.3ds")},
+        {"3D Studio, changed after the read-ahead", "d.3ds", fileBytes(studio / "RotatingCube.3DS"),
+         fileBytes(studio / "test1.3ds")},
+    };
+    auto faces = [](const Model_* model) {
+        std::vector<int32_t> counts;
+        for (uint32_t p = 0; p < model->m_partCount; ++p)
+            counts.push_back(model->m_parts[p].faceCount);
+        return counts;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.loaded.empty());
+        rendertest::TempFolder folder;
+        // What a load without read-ahead builds of the bytes the load reads.
+        Model_* expected = nullptr;
+        ASSERT_EQ(S_OK, LoadModel(folder.Write(std::string("reference-") + c.file, c.loaded).c_str(), &expected));
+        ASSERT_NE(nullptr, expected);
+
+        const std::string path = folder.Write(c.file, c.prepared);
+        PrepareModelFile(path.c_str());
+        folder.Write(c.file, c.loaded);
+        Model_* model = nullptr;
+        ASSERT_EQ(S_OK, LoadModel(path.c_str(), &model));
+        ASSERT_NE(nullptr, model);
+        EXPECT_EQ(faces(expected), faces(model));
+        ReleaseModel(model);
+        ReleaseModel(expected);
     }
 }
 

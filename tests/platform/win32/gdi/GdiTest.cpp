@@ -232,3 +232,50 @@ TEST(GdiTextTest, ExtentsMetricsAndDrawText)
 }
 
 }  // namespace
+
+// An icon painted on use is painted once, on the first read, and every reader (its pixels, a
+// copy, drawing) sees that picture.
+TEST(GdiIconTest, PaintedOnFirstUseOnly)
+{
+    int paints = 0;
+    auto paint = [&paints] {
+        ++paints;
+        std::vector<uint32_t> argb(4 * 4, 0);
+        argb[0] = 0xFF0A141E;   // opaque at the top left
+        argb[15] = 0x00FFFFFF;  // transparent at the bottom right
+        return argb;
+    };
+    HICON icon = korvelin::gdi::CreateIconPaintedOnUse(4, 4, paint, POINT{1, 2}, true, false, 0);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(paints, 0);
+
+    int w = 0, h = 0;
+    std::vector<uint32_t> argb;
+    POINT hot{};
+    ASSERT_TRUE(korvelin::gdi::GetIconArgb(icon, w, h, argb, hot));
+    EXPECT_EQ(paints, 1);
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 4);
+    EXPECT_EQ(hot.x, 1);
+    EXPECT_EQ(hot.y, 2);
+    ASSERT_EQ(argb.size(), 16u);
+    EXPECT_EQ(argb[0], 0xFF0A141Eu);
+
+    HICON copy = CopyIcon(icon);
+    Canvas canvas(4, 4);
+    RECT all{0, 0, 4, 4};
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(canvas.dc, &all, white);
+    EXPECT_TRUE(DrawIconEx(canvas.dc, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL));
+    EXPECT_EQ(GetPixel(canvas.dc, 0, 0), RGB(0x0A, 0x14, 0x1E));
+    EXPECT_EQ(GetPixel(canvas.dc, 3, 3), RGB(255, 255, 255));
+    EXPECT_EQ(paints, 1);
+    ASSERT_TRUE(korvelin::gdi::GetIconArgb(copy, w, h, argb, hot));
+    EXPECT_EQ(argb[0], 0xFF0A141Eu);
+    EXPECT_EQ(paints, 1);
+
+    EXPECT_EQ(korvelin::gdi::CreateIconPaintedOnUse(4, 4, nullptr, POINT{}, true, false, 0), nullptr);
+    DeleteObject(white);
+    DestroyIcon(copy);
+    DestroyIcon(icon);
+}
