@@ -1,5 +1,6 @@
 // bzip2 streams handled block by block, so that the blocks of one stream are compressed or
-// decompressed on several threads with exactly the result of the library's one-thread calls.
+// decompressed on several threads with exactly the result of the library's one-thread calls
+// (decoding is our own block decoder's, Bzip2Decoder.h, on one thread as on several).
 // A stream's blocks are independent apart from their place in the bit stream and the stream's
 // checksum over their checksums, and the compressor cuts blocks at places that its run-length
 // stage alone decides.
@@ -28,6 +29,7 @@ enum class Bzip2Decoded {
 
 // Decodes the first bzip2 stream of the input into at most rawSize bytes, and at most limit bytes
 // of memory, as one streaming decoder would: up to rawSize bytes, the end of the stream or the
-// first damage. out holds what came out (null when nothing did).
+// first damage. out holds what came out (null when nothing did). Whole only when every block the
+// bytes come from is sound, the one rawSize cuts included.
 Bzip2Decoded Bzip2Decompress(const uint8_t* in, size_t inSize, uint32_t rawSize, uint64_t limit, unsigned threads,
                              std::shared_ptr<ChunkBytes>& out);
