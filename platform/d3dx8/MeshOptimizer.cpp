@@ -113,6 +113,7 @@ std::vector<uint32_t> OrderFacesForVertexCache(const uint32_t* indices, const st
             }
     }
     std::vector<uint8_t> emitted(count, 0);
+    std::vector<uint32_t> front(vertices, 0);  // the step (from 1) at which a vertex went to the front last
     auto faceScore = [&](uint32_t i) {
         const uint32_t* t = &corners[static_cast<size_t>(i) * 3];
         return scores[t[0]] + scores[t[1]] + scores[t[2]];
@@ -126,25 +127,18 @@ std::vector<uint32_t> OrderFacesForVertexCache(const uint32_t* indices, const st
             best = i;
         }
     }
-    // The cache, most recent first; a degenerate face may put one vertex in twice.
-    uint32_t cache[kCacheSize + 3];
+    // The cache, most recent first; a degenerate face may put one vertex in twice. The next
+    // step's cache is made in the other buffer.
+    uint32_t buffers[2][kCacheSize + 3];
+    uint32_t* cache = buffers[0];
+    uint32_t* next = buffers[1];
     size_t cacheSize = 0;
-    uint32_t next[kCacheSize + 3];
+    uint32_t live[kCacheSize + 3];  // the cached vertices that have faces left, in cache order
     uint32_t scan = 0;  // next face to consider when the cache offers none
     for (size_t emittedCount = 0; emittedCount < count; ++emittedCount) {
         emitted[best] = 1;
         order.push_back(faces[best]);
         const uint32_t t[3] = {corners[best * 3], corners[best * 3 + 1], corners[best * 3 + 2]};
-        // Move the face's vertices to the front of the cache.
-        size_t nextSize = 3;
-        next[0] = t[0];
-        next[1] = t[1];
-        next[2] = t[2];
-        for (size_t c = 0; c < cacheSize; ++c) {
-            const uint32_t v = cache[c];
-            next[nextSize] = v;
-            nextSize += v != t[0] && v != t[1] && v != t[2];
-        }
         for (int k = 0; k < 3; ++k) {
             // Take this face out of the vertex's list of remaining faces.
             Vertex& entry = vertex[t[k]];
@@ -156,21 +150,42 @@ std::vector<uint32_t> OrderFacesForVertexCache(const uint32_t* indices, const st
                     break;
                 }
         }
+        // The face's vertices go to the front of the cache, the others move back behind them;
+        // each gets the score of its new place, in the order of the places. A vertex without
+        // faces left keeps the score it got when its last face went (it was in front then), as
+        // its place no longer counts.
+        size_t liveSize = 0;
+        const uint32_t step = static_cast<uint32_t>(emittedCount + 1);
+        for (int k = 0; k < 3; ++k) {
+            front[t[k]] = step;
+            next[k] = t[k];
+            const uint32_t remaining = vertex[t[k]].remaining;
+            scores[t[k]] = scoreOf(k, remaining);
+            if (remaining != 0)
+                live[liveSize++] = t[k];
+        }
+        size_t nextSize = 3;
+        for (size_t c = 0; c < cacheSize; ++c) {
+            const uint32_t v = cache[c];
+            if (front[v] == step)
+                continue;
+            const uint32_t remaining = vertex[v].remaining;
+            if (nextSize >= kCacheSize) {
+                scores[v] = scoreOf(-1, remaining);
+            } else if (remaining != 0) {
+                scores[v] = scoreOf(static_cast<int>(nextSize), remaining);
+                live[liveSize++] = v;
+            }
+            next[nextSize++] = v;
+        }
         cacheSize = std::min<size_t>(nextSize, kCacheSize);
-        // A vertex without faces left keeps the score it got when its last face went (it was in
-        // front then), as its position no longer counts.
-        for (size_t p = 0; p < cacheSize; ++p)
-            if (const uint32_t remaining = vertex[next[p]].remaining; remaining != 0 || p < 3)
-                scores[next[p]] = scoreOf(static_cast<int>(p), remaining);
-        for (size_t p = cacheSize; p < nextSize; ++p)
-            scores[next[p]] = scoreOf(-1, vertex[next[p]].remaining);
-        std::copy(next, next + cacheSize, cache);
+        std::swap(cache, next);
         // The next face is the best one touching the cache; among equals the first one met, in
         // cache order. A face met again through another of its vertices has the same score then,
         // so it cannot displace the one chosen.
         bestScore = -1.0f;
-        for (size_t c = 0; c < cacheSize; ++c) {
-            const Vertex& entry = vertex[cache[c]];
+        for (size_t c = 0; c < liveSize; ++c) {
+            const Vertex& entry = vertex[live[c]];
             const uint32_t* faceList = &vertexFaces[entry.start];
             for (uint32_t j = 0; j < entry.remaining; ++j) {
                 const uint32_t f = faceList[j];
