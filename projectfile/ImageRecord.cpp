@@ -5,11 +5,11 @@
 #include "projectfile/CTempBlobLoader.h"
 #include "projectfile/Jpeg2000.h"
 
-#include "com/Stream.h"
 #include "engine/core/LoadedPart_.h"
 #include "engine/core/TextureFunctions.h"
 #include "engine/render/Texture_.h"
 #include "gdiplus/Gdiplus.h"
+#include "gdiplus/SaveToMemory.h"
 
 #include <cmath>
 #include <cstring>
@@ -92,21 +92,9 @@ bool ReadImageHead(bool oldForm, BlobStorageData& payload, uint32_t& flags, std:
 // The picture as a PNG file; empty when it cannot be encoded.
 std::vector<uint8_t> PngFileOf(Gdiplus::Bitmap& bitmap)
 {
-    IStream* stream = nullptr;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)))
-        return {};
     std::vector<uint8_t> bytes;
-    if (bitmap.Save(stream, &Gdiplus::CLSID_PngCodec) == Gdiplus::Ok) {
-        LARGE_INTEGER zero = {};
-        ULARGE_INTEGER end = {};
-        stream->Seek(zero, STREAM_SEEK_CUR, &end);
-        bytes.resize(size_t(end.QuadPart));
-        stream->Seek(zero, STREAM_SEEK_SET, nullptr);
-        ULONG read = 0;
-        if (bytes.empty() || FAILED(stream->Read(bytes.data(), ULONG(bytes.size()), &read)) || read != bytes.size())
-            bytes.clear();
-    }
-    stream->Release();
+    if (korvelin::gdiplus::SaveToMemory(bitmap, Gdiplus::CLSID_PngCodec, nullptr, bytes) != Gdiplus::Ok)
+        bytes.clear();
     return bytes;
 }
 

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "gdiplus/SaveToMemory.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -114,4 +116,29 @@ TEST(PngCodec, ReencodesLosslesslyToStreamAndFile)
     auto back = decode(bytes);
     EXPECT_EQ(back->GetPixelFormat(), PixelFormat24bppRGB);
     EXPECT_EQ(testsupport::PixelAt(*back, 1, 1), 0xFF123456u);
+}
+
+TEST(PngCodec, SavesToMemoryTheBytesOfAStream)
+{
+    auto b = decode(testsupport::MakePng(13, 7, PNG_COLOR_TYPE_RGBA, 8, pattern));
+    ASSERT_EQ(b->GetLastStatus(), Ok);
+    IStream* stream = nullptr;
+    CreateStreamOnHGlobal(nullptr, TRUE, &stream);
+    ASSERT_EQ(b->Save(stream, &CLSID_PngCodec), Ok);
+    const Bytes saved = testsupport::BytesOf(stream);
+    stream->Release();
+    Bytes bytes = {1, 2, 3};
+    ASSERT_EQ(korvelin::gdiplus::SaveToMemory(*b, CLSID_PngCodec, nullptr, bytes), Ok);
+    EXPECT_TRUE(bytes == saved);
+
+    // What Save refuses: an unknown encoder, a locked image; nothing is handed out then.
+    EXPECT_EQ(korvelin::gdiplus::SaveToMemory(*b, CLSID_NULL, nullptr, bytes), UnknownImageFormat);
+    EXPECT_TRUE(bytes.empty());
+    Rect all(0, 0, 13, 7);
+    BitmapData data;
+    ASSERT_EQ(b->LockBits(&all, ImageLockModeRead, PixelFormat32bppARGB, &data), Ok);
+    bytes = {1};
+    EXPECT_EQ(korvelin::gdiplus::SaveToMemory(*b, CLSID_PngCodec, nullptr, bytes), WrongState);
+    EXPECT_TRUE(bytes.empty());
+    b->UnlockBits(&data);
 }
