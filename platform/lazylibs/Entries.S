@@ -1,8 +1,5 @@
 // The entries of the functions listed in Functions.def (see LazyLibraries.h), for x86-64 System V.
 //
-// The entries are hidden: a program that also links one of these libraries itself must not lend
-// them to the library, whose own calls would then come back here while it is being bound.
-//
 // Each entry jumps through its slot. A slot starts at the entry's bind path, which calls the
 // shared trampoline (it keeps every argument register, binds all slots and returns) and then
 // jumps through the slot again, now holding the library's function. Arguments, the variadic
@@ -67,7 +64,6 @@ korvelin_lazylibs_entries_begin:
         .text
         .p2align 4
         .globl \name
-        .hidden \name
         .type \name, @function
 \name:
         jmp *.Lslot_\name(%rip)
