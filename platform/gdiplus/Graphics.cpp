@@ -51,15 +51,6 @@ struct GraphicsTarget {
             cairo_destroy(cr);
     }
 
-    // The Cairo context. On a bitmap it is made when first wanted: a picture copied whole onto
-    // the bitmap needs none (Graphics::drawImage), so no drawing library is loaded for it.
-    cairo_t* context()
-    {
-        if (!cr && store)
-            attach(cairo_create(store->surface()));
-        return cr;
-    }
-
     // Takes a Cairo context: its matrix and clip at this point are the device space.
     void attach(cairo_t* context)
     {
@@ -132,35 +123,6 @@ cairo_matrix_t toCairo(const Matrix& m)
     return c;
 }
 
-// A picture without alpha (32bppRGB) drawn whole, at its own size and at whole coordinates
-// inside a 32-bit bitmap that has no clip and no transform, covers its rectangle with its pixels,
-// opaque, whatever the filter and the compositing: the rows are copied so. False, with nothing
-// done, for anything else (Cairo draws it).
-bool copyOpaquePicture(GraphicsTarget& t, const std::shared_ptr<PixelStore>& from, const Gdiplus::RectF& dest,
-                       const Gdiplus::RectF& source)
-{
-    if (!t.store || t.clip || from == t.store || !t.world.IsIdentity() || from->format() != PixelFormat32bppRGB)
-        return false;
-    PixelStore& to = *t.store;
-    const PixelFormat target = to.format();
-    if (target != PixelFormat32bppPARGB && target != PixelFormat32bppARGB && target != PixelFormat32bppRGB)
-        return false;
-    const int width = from->width(), height = from->height();
-    if (source.X != 0 || source.Y != 0 || source.Width != width || source.Height != height || dest.Width != width ||
-        dest.Height != height || dest.X != std::floor(dest.X) || dest.Y != std::floor(dest.Y) || dest.X < 0 ||
-        dest.Y < 0 || dest.X + width > to.width() || dest.Y + height > to.height())
-        return false;
-    const int x0 = static_cast<int>(dest.X), y0 = static_cast<int>(dest.Y);
-    for (int y = 0; y < height; ++y) {
-        const auto* in = reinterpret_cast<const uint32_t*>(from->row(y));
-        auto* out = reinterpret_cast<uint32_t*>(to.row(y0 + y)) + x0;
-        for (int x = 0; x < width; ++x)
-            out[x] = in[x] | 0xFF000000u;
-    }
-    to.bufferChanged();
-    return true;
-}
-
 // One drawing operation: clip, world transform, antialiasing and operator set up, and undone
 // at the end.
 class DrawScope {
@@ -169,7 +131,7 @@ public:
     {
         if (t.store)
             t.store->beginDrawing();
-        cairo_t* cr = t.context();
+        cairo_t* cr = t.cr;
         cairo_save(cr);
         cairo_set_matrix(cr, &t.base);
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -182,7 +144,7 @@ public:
         cairo_set_antialias(cr, t.antialias() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
         cairo_set_operator(cr, t.compositing == CompositingModeSourceCopy ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
     }
-    ~DrawScope() { cairo_restore(t_.context()); }
+    ~DrawScope() { cairo_restore(t_.cr); }
 
     // Moves shapes (not the source set before) so that pixel centres sit at whole coordinates.
     void offsetShapes()
@@ -190,10 +152,10 @@ public:
         if (!t_.centresOnWholeCoordinates())
             return;
         cairo_matrix_t m;
-        cairo_get_matrix(t_.context(), &m);
+        cairo_get_matrix(t_.cr, &m);
         m.x0 += 0.5;
         m.y0 += 0.5;
-        cairo_set_matrix(t_.context(), &m);
+        cairo_set_matrix(t_.cr, &m);
     }
 
 private:
@@ -246,9 +208,7 @@ Graphics::Graphics(Image* image) : target_(std::make_unique<GraphicsTarget>())
     }
     GraphicsTarget& t = *target_;
     t.store = content->pixels;
-    // What a new context on the bitmap's surface has: no transform, all of its pixels.
-    t.base = cairo_matrix_t{1, 0, 0, 1, 0, 0};
-    t.extent = {0, 0, t.store->width(), t.store->height()};
+    t.attach(cairo_create(t.store->surface()));
 }
 
 Graphics::Graphics(HDC hdc) : target_(std::make_unique<GraphicsTarget>())
@@ -295,7 +255,6 @@ Status Graphics::GetLastStatus() const
 void Graphics::Flush(FlushIntention)
 {
     GraphicsTarget& t = *target_;
-    // Without a context (yet) nothing was drawn through Cairo.
     if (!t.cr)
         return;
     if (t.dc) {
@@ -316,7 +275,7 @@ void Graphics::Flush(FlushIntention)
 HDC Graphics::GetHDC()
 {
     GraphicsTarget& t = *target_;
-    if (!t.context()) {
+    if (!t.cr) {
         setStatus(InvalidParameter);
         return nullptr;
     }
@@ -352,13 +311,13 @@ void Graphics::ReleaseHDC(HDC hdc)
 Status Graphics::Clear(const Color& color)
 {
     GraphicsTarget& t = *target_;
-    if (!t.context())
+    if (!t.cr)
         return setStatus(InvalidParameter);
     DrawScope scope(t);
     ARGB c = color.GetValue();
-    cairo_set_operator(t.context(), CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgba(t.context(), ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0, (c >> 24) / 255.0);
-    cairo_paint(t.context());
+    cairo_set_operator(t.cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(t.cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0, (c >> 24) / 255.0);
+    cairo_paint(t.cr);
     return Ok;
 }
 
@@ -366,17 +325,13 @@ Status Graphics::drawImage(Image* image, const RectF& dest, const RectF& source)
 {
     GraphicsTarget& t = *target_;
     auto* content = korvelin::gdiplus::ContentOf(image);
-    if (!(t.store || t.cr) || !content || !content->pixels)
+    if (!t.cr || !content || !content->pixels)
         return setStatus(InvalidParameter);
     if (content->lock)
         return setStatus(WrongState);
     if (dest.Width == 0 || dest.Height == 0 || source.Width == 0 || source.Height == 0)
         return Ok;
     korvelin::gdiplus::PixelStore& pixels = *content->pixels;
-    if (korvelin::gdiplus::copyOpaquePicture(t, content->pixels, dest, source))
-        return Ok;
-    if (!t.context())
-        return setStatus(InvalidParameter);
     // Drawing a bitmap onto itself reads from a copy.
     cairo_surface_t* owned = nullptr;
     cairo_surface_t* surface;
@@ -403,10 +358,10 @@ Status Graphics::drawImage(Image* image, const RectF& dest, const RectF& source)
     cairo_pattern_set_matrix(p, &m);
     cairo_pattern_set_extend(p, CAIRO_EXTEND_NONE);
     cairo_pattern_set_filter(p, t.filter());
-    cairo_set_source(t.context(), p);
-    cairo_set_antialias(t.context(), CAIRO_ANTIALIAS_DEFAULT);
-    cairo_rectangle(t.context(), dest.X, dest.Y, dest.Width, dest.Height);
-    cairo_fill(t.context());
+    cairo_set_source(t.cr, p);
+    cairo_set_antialias(t.cr, CAIRO_ANTIALIAS_DEFAULT);
+    cairo_rectangle(t.cr, dest.X, dest.Y, dest.Width, dest.Height);
+    cairo_fill(t.cr);
     cairo_pattern_destroy(p);
     if (sub)
         cairo_surface_destroy(sub);
@@ -475,18 +430,18 @@ Status Graphics::DrawImage(Image* image, const Rect& destRect, INT srcx, INT src
 Status Graphics::DrawCachedBitmap(CachedBitmap* cachedBitmap, INT x, INT y)
 {
     GraphicsTarget& t = *target_;
-    if (!t.context() || !cachedBitmap || !cachedBitmap->surface())
+    if (!t.cr || !cachedBitmap || !cachedBitmap->surface())
         return setStatus(InvalidParameter);
     REAL e[6];
     t.world.GetElements(e);
     if (e[0] != 1 || e[1] != 0 || e[2] != 0 || e[3] != 1)
         return setStatus(WrongState);
     DrawScope scope(t);
-    cairo_set_matrix(t.context(), &t.base);
+    cairo_set_matrix(t.cr, &t.base);
     double dx = std::round(e[4] + x), dy = std::round(e[5] + y);
-    cairo_set_source_surface(t.context(), cachedBitmap->surface(), dx, dy);
-    cairo_pattern_set_filter(cairo_get_source(t.context()), CAIRO_FILTER_NEAREST);
-    cairo_paint(t.context());
+    cairo_set_source_surface(t.cr, cachedBitmap->surface(), dx, dy);
+    cairo_pattern_set_filter(cairo_get_source(t.cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(t.cr);
     return Ok;
 }
 
@@ -500,12 +455,12 @@ Status fillShape(GraphicsTarget& t, const Brush* brush, cairo_fill_rule_t rule, 
     if (!p)
         return InvalidParameter;
     DrawScope scope(t);
-    cairo_set_source(t.context(), p);
+    cairo_set_source(t.cr, p);
     cairo_pattern_destroy(p);
     scope.offsetShapes();
-    path(t.context());
-    cairo_set_fill_rule(t.context(), rule);
-    cairo_fill(t.context());
+    path(t.cr);
+    cairo_set_fill_rule(t.cr, rule);
+    cairo_fill(t.cr);
     return Ok;
 }
 
@@ -516,27 +471,27 @@ Status strokeShape(GraphicsTarget& t, const Pen* pen, PathFn path)
     if (!p)
         return InvalidParameter;
     DrawScope scope(t);
-    cairo_set_source(t.context(), p);
+    cairo_set_source(t.cr, p);
     cairo_pattern_destroy(p);
     scope.offsetShapes();
-    path(t.context());
-    cairo_set_line_cap(t.context(), CAIRO_LINE_CAP_BUTT);
-    cairo_set_line_join(t.context(), CAIRO_LINE_JOIN_MITER);
-    cairo_set_miter_limit(t.context(), 10.0);
+    path(t.cr);
+    cairo_set_line_cap(t.cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(t.cr, CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(t.cr, 10.0);
     REAL e[6];
     t.world.GetElements(e);
     const double scale = std::sqrt(std::fabs(static_cast<double>(e[0]) * e[3] - static_cast<double>(e[1]) * e[2]));
     const double width = std::fabs(pen->GetWidth());
     if (width * scale < 1.0) {
         // Thinner than a device pixel: one pixel wide, dashes in pixels.
-        cairo_set_matrix(t.context(), &t.base);
-        cairo_set_line_width(t.context(), 1.0);
-        korvelin::gdiplus::applyDashes(t.context(), pen->GetDashStyle(), 1.0);
+        cairo_set_matrix(t.cr, &t.base);
+        cairo_set_line_width(t.cr, 1.0);
+        korvelin::gdiplus::applyDashes(t.cr, pen->GetDashStyle(), 1.0);
     } else {
-        cairo_set_line_width(t.context(), width);
-        korvelin::gdiplus::applyDashes(t.context(), pen->GetDashStyle(), width);
+        cairo_set_line_width(t.cr, width);
+        korvelin::gdiplus::applyDashes(t.cr, pen->GetDashStyle(), width);
     }
-    cairo_stroke(t.context());
+    cairo_stroke(t.cr);
     return Ok;
 }
 
@@ -544,7 +499,7 @@ Status strokeShape(GraphicsTarget& t, const Pen* pen, PathFn path)
 
 Status Graphics::FillRectangle(const Brush* brush, REAL x, REAL y, REAL width, REAL height)
 {
-    if (!target_->context() || !brush)
+    if (!target_->cr || !brush)
         return setStatus(InvalidParameter);
     return setStatus(fillShape(*target_, brush, CAIRO_FILL_RULE_WINDING,
                                [&](cairo_t* cr) { cairo_rectangle(cr, x, y, width, height); }));
@@ -559,7 +514,7 @@ Status Graphics::FillRectangle(const Brush* brush, const RectF& r) { return Fill
 
 Status Graphics::FillPolygon(const Brush* brush, const PointF* points, INT count, FillMode fillMode)
 {
-    if (!target_->context() || !brush || !points || count <= 0)
+    if (!target_->cr || !brush || !points || count <= 0)
         return setStatus(InvalidParameter);
     if (count < 3)
         return Ok;  // no area
@@ -593,7 +548,7 @@ Status Graphics::FillPolygon(const Brush* brush, const Point* points, INT count)
 Status Graphics::FillRegion(const Brush* brush, const Region* region)
 {
     GraphicsTarget& t = *target_;
-    if (!t.context() || !brush || !region)
+    if (!t.cr || !brush || !region)
         return setStatus(InvalidParameter);
     cairo_region_t* pixels = korvelin::gdiplus::Rasterize(*korvelin::gdiplus::NodeOf(*region), t.toDevice(),
                                                           korvelin::gdiplus::InfiniteBounds(), t.scanBounds());
@@ -606,11 +561,11 @@ Status Graphics::FillRegion(const Brush* brush, const Region* region)
     }
     {
         DrawScope scope(t);
-        cairo_set_source(t.context(), p);
+        cairo_set_source(t.cr, p);
         // The region is in device pixels already.
-        cairo_set_matrix(t.context(), &t.base);
-        korvelin::gdiplus::addRegionPath(t.context(), pixels, 0, 0);
-        cairo_fill(t.context());
+        cairo_set_matrix(t.cr, &t.base);
+        korvelin::gdiplus::addRegionPath(t.cr, pixels, 0, 0);
+        cairo_fill(t.cr);
     }
     cairo_pattern_destroy(p);
     cairo_region_destroy(pixels);
@@ -619,7 +574,7 @@ Status Graphics::FillRegion(const Brush* brush, const Region* region)
 
 Status Graphics::DrawRectangle(const Pen* pen, REAL x, REAL y, REAL width, REAL height)
 {
-    if (!target_->context() || !pen)
+    if (!target_->cr || !pen)
         return setStatus(InvalidParameter);
     return setStatus(strokeShape(*target_, pen, [&](cairo_t* cr) { cairo_rectangle(cr, x, y, width, height); }));
 }
@@ -633,7 +588,7 @@ Status Graphics::DrawRectangle(const Pen* pen, const RectF& r) { return DrawRect
 
 Status Graphics::DrawLine(const Pen* pen, REAL x1, REAL y1, REAL x2, REAL y2)
 {
-    if (!target_->context() || !pen)
+    if (!target_->cr || !pen)
         return setStatus(InvalidParameter);
     return setStatus(strokeShape(*target_, pen, [&](cairo_t* cr) {
         cairo_move_to(cr, x1, y1);
@@ -652,16 +607,16 @@ Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, c
                             const StringFormat* stringFormat, const Brush* brush)
 {
     GraphicsTarget& t = *target_;
-    if (!t.context() || !string || !font || !brush || !font->IsAvailable() || length < -1)
+    if (!t.cr || !string || !font || !brush || !font->IsAvailable() || length < -1)
         return setStatus(InvalidParameter);
     korvelin::gdiplus::TextLayout layout(string, length, *font, layoutRect, stringFormat, t.textHint);
     cairo_pattern_t* p = korvelin::gdiplus::CreatePattern(*brush, t.filter());
     if (!p)
         return setStatus(InvalidParameter);
     DrawScope scope(t);
-    cairo_set_source(t.context(), p);
+    cairo_set_source(t.cr, p);
     cairo_pattern_destroy(p);
-    layout.draw(t.context());
+    layout.draw(t.cr);
     return Ok;
 }
 

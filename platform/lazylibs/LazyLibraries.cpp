@@ -1,11 +1,14 @@
 #include "lazylibs/LazyLibraries.h"
 
 #include <dlfcn.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -59,12 +62,64 @@ void BindAll()
     g_loaded.store(true, std::memory_order_release);
 }
 
+// The background load's thread, joined at exit: the libraries must not be loading while the
+// process tears down.
+class BackgroundLoad {
+public:
+    static BackgroundLoad& Instance()
+    {
+        static BackgroundLoad load;
+        return load;
+    }
+
+    void Start()
+    {
+        std::call_once(started_, [this] {
+            pthread_atfork(&BackgroundLoad::WaitBeforeFork, nullptr, nullptr);
+            try {
+                thread_ = std::thread([] { korvelin_lazylibs_bind(); });
+                running_.store(true, std::memory_order_release);
+            } catch (const std::system_error&) {
+                // No thread to be had: the first call binds.
+            }
+        });
+    }
+
+private:
+    BackgroundLoad() = default;
+    ~BackgroundLoad()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    // A child of a fork has no loading thread: the fork waits until the load is done.
+    static void WaitBeforeFork()
+    {
+        if (Instance().running_.load(std::memory_order_acquire))
+            korvelin_lazylibs_bind();
+    }
+
+    std::once_flag started_;
+    std::thread thread_;
+    std::atomic<bool> running_{false};
+};
+
 }  // namespace
 
-// Called by the entries (through their trampoline): binds once, every other caller waits for that.
+// Called by the entries (through their trampoline) and by Load: binds once, every other caller
+// waits for that.
 extern "C" void korvelin_lazylibs_bind() { std::call_once(g_bound, BindAll); }
 
 namespace korvelin::lazylibs {
+
+void LoadInBackground()
+{
+    if (!Loaded())
+        BackgroundLoad::Instance().Start();
+}
+
+void Load() { korvelin_lazylibs_bind(); }
 
 bool Loaded() { return g_loaded.load(std::memory_order_acquire); }
 

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 using namespace Gdiplus;
 using testsupport::ARGB;
 using testsupport::Hex;
@@ -187,41 +185,6 @@ TEST(Graphics, ClipOfARotatedRectangle)
     EXPECT_EQ(PixelAt(b, 3, 3), 0u);      // the corners are outside
     // Pixels whose centres lie in the diamond |dx| + |dy| <= 7.07 around the centre pixel.
     EXPECT_EQ(count(b, kRed), 2 * 7 * 8 + 1);
-}
-
-// A picture without alpha drawn at its own size and whole coordinates is copied row by row; the
-// result must be what Cairo draws (here with a clip of the whole bitmap, which takes Cairo's way):
-// the picture opaque whatever its unused byte, the rest untouched. Other placements (partly
-// outside, between pixels) fall back to Cairo and match it too.
-TEST(Graphics, OpaquePictureCopiedAsCairoDrawsIt)
-{
-    const int w = 5, h = 3;
-    std::vector<uint32_t> rows(static_cast<size_t>(w) * h);
-    for (size_t i = 0; i < rows.size(); ++i)
-        rows[i] = (static_cast<uint32_t>(i * 0x11) << 24) | static_cast<uint32_t>(0x102030 + i * 0x0A0B0C);
-    Bitmap picture(w, h, w * 4, PixelFormat32bppRGB, reinterpret_cast<BYTE*>(rows.data()));
-    struct Place {
-        REAL x, y;
-        bool whole;  // inside the target at whole coordinates
-    };
-    for (const PixelFormat format : {PixelFormat32bppPARGB, PixelFormat32bppARGB, PixelFormat32bppRGB}) {
-        for (const Place place : {Place{0, 0, true}, Place{3, 2, true}, Place{-1, 0, false}, Place{2.5f, 1, false}}) {
-            SCOPED_TRACE(::testing::Message() << "format " << format << " at " << place.x << "," << place.y);
-            Bitmap copied(9, 6, format), drawn(9, 6, format);
-            Graphics toCopied(&copied), toDrawn(&drawn);
-            ASSERT_EQ(toCopied.Clear(Color(0x80336699)), Ok);
-            ASSERT_EQ(toDrawn.Clear(Color(0x80336699)), Ok);
-            ASSERT_EQ(toDrawn.SetClip(Rect(0, 0, 9, 6)), Ok);
-            ASSERT_EQ(toCopied.DrawImage(&picture, place.x, place.y, REAL(w), REAL(h)), Ok);
-            ASSERT_EQ(toDrawn.DrawImage(&picture, place.x, place.y, REAL(w), REAL(h)), Ok);
-            for (int y = 0; y < 6; ++y)
-                for (int x = 0; x < 9; ++x)
-                    ASSERT_EQ(Hex(PixelAt(copied, x, y)), Hex(PixelAt(drawn, x, y))) << x << "," << y;
-            if (place.whole) {
-                EXPECT_EQ(Hex(PixelAt(copied, int(place.x) + 4, int(place.y) + 2)), Hex(0xFF000000u | (rows[14] & 0xFFFFFF)));
-            }
-        }
-    }
 }
 
 TEST(Graphics, DrawImageCopiesScalesAndCrops)

@@ -86,6 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
                                     for (std::thread& t : threads)
                                         t.join();
                                     return good.load() == 8;
+                                }},
+                      FirstCall{"AfterABackgroundLoad",
+                                [] {
+                                    korvelin::lazylibs::LoadInBackground();
+                                    korvelin::lazylibs::LoadInBackground();
+                                    return MatrixComesThrough(2.0) && VariadicComesThrough();
                                 }}),
     [](const ::testing::TestParamInfo<FirstCall>& info) { return std::string(info.param.name); });
 
