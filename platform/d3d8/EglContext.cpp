@@ -1,7 +1,6 @@
 #include "d3d8/EglContext.h"
 
 #include "d3d8/Gl.h"
-#include "lazylibs/LazyLibraries.h"
 
 #include <EGL/eglext.h>
 
@@ -216,9 +215,6 @@ bool EglDisplay::Initialise(void* nativeX11Display)
     EGLint minor = 0;
     if (!eglInitialize(display_, &major, &minor))
         return false;
-    // The implementation's libraries are in: the drawing libraries load beside the rest of the
-    // start-up (the context's creation takes long and needs no loading), not after it.
-    korvelin::lazylibs::LoadInBackground();
     const char* extensions = eglQueryString(display_, EGL_EXTENSIONS);
     if (!HasExtension(extensions, "EGL_KHR_surfaceless_context") || !HasExtension(extensions, "EGL_KHR_create_context"))
         return false;

@@ -11,9 +11,7 @@
 
 struct HICON__ {
     int width = 0, height = 0;
-    std::vector<uint32_t> argb;  // straight alpha; read through Argb()
-    std::function<std::vector<uint32_t>()> paint;  // makes argb on first use when set at creation
-    std::once_flag painted;
+    std::vector<uint32_t> argb;  // straight alpha
     POINT hotSpot{0, 0};
     bool isIcon = true;
     bool shared = false;
@@ -55,33 +53,6 @@ HICON add(std::unique_ptr<HICON__> icon)
 
 }  // namespace
 
-// The icon's pixels, painted now if they are painted on use.
-static const std::vector<uint32_t>& Argb(HICON__* icon)
-{
-    if (icon->paint)
-        std::call_once(icon->painted, [icon] {
-            std::vector<uint32_t> argb = icon->paint();
-            argb.resize(static_cast<size_t>(icon->width) * icon->height);
-            icon->argb = std::move(argb);
-        });
-    return icon->argb;
-}
-
-HICON CreateIconPaintedOnUse(int width, int height, std::function<std::vector<uint32_t>()> paint, POINT hotSpot,
-                             bool isIcon, bool shared, UINT systemId)
-{
-    if (width <= 0 || height <= 0 || !paint) return nullptr;
-    auto icon = std::make_unique<HICON__>();
-    icon->width = width;
-    icon->height = height;
-    icon->paint = std::move(paint);
-    icon->hotSpot = hotSpot;
-    icon->isIcon = isIcon;
-    icon->shared = shared;
-    icon->systemId = systemId;
-    return add(std::move(icon));
-}
-
 HICON CreateIconFromArgb(int width, int height, const uint32_t* argb, POINT hotSpot, bool isIcon, bool shared, UINT systemId)
 {
     if (width <= 0 || height <= 0 || !argb) return nullptr;
@@ -102,7 +73,7 @@ bool GetIconArgb(HICON handle, int& width, int& height, std::vector<uint32_t>& a
     if (!icon) return false;
     width = icon->width;
     height = icon->height;
-    argb = Argb(icon);
+    argb = icon->argb;
     hotSpot = icon->hotSpot;
     return true;
 }
@@ -159,9 +130,8 @@ BOOL GetIconInfo(HICON handle, PICONINFO info)
     info->hbmColor = CreateBitmap(icon->width, icon->height, 1, 32, nullptr);
     info->hbmMask = CreateBitmap(icon->width, icon->height, 1, 1, nullptr);
     std::vector<uint8_t> colorBits(static_cast<size_t>(icon->width) * icon->height * 4);
-    const std::vector<uint32_t>& argb = Argb(icon);
-    for (size_t i = 0; i < argb.size(); ++i) {
-        uint32_t c = argb[i];
+    for (size_t i = 0; i < icon->argb.size(); ++i) {
+        uint32_t c = icon->argb[i];
         colorBits[i * 4] = c & 0xFF;
         colorBits[i * 4 + 1] = (c >> 8) & 0xFF;
         colorBits[i * 4 + 2] = (c >> 16) & 0xFF;
@@ -170,8 +140,8 @@ BOOL GetIconInfo(HICON handle, PICONINFO info)
     BITMAPINFO bi{};
     bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), icon->width, -icon->height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     SetDIBits(nullptr, info->hbmColor, 0, static_cast<UINT>(icon->height), colorBits.data(), &bi, DIB_RGB_COLORS);
-    for (size_t i = 0; i < argb.size(); ++i) {
-        uint32_t m = (argb[i] >> 24) < 128 ? 0xFFFFFF : 0;
+    for (size_t i = 0; i < icon->argb.size(); ++i) {
+        uint32_t m = (icon->argb[i] >> 24) < 128 ? 0xFFFFFF : 0;
         colorBits[i * 4] = colorBits[i * 4 + 1] = colorBits[i * 4 + 2] = static_cast<uint8_t>(m & 0xFF);
     }
     SetDIBits(nullptr, info->hbmMask, 0, static_cast<UINT>(icon->height), colorBits.data(), &bi, DIB_RGB_COLORS);
@@ -195,7 +165,7 @@ HICON CopyIcon(HICON handle)
 {
     HICON__* icon = lookup(handle);
     if (!icon) return nullptr;
-    return CreateIconFromArgb(icon->width, icon->height, Argb(icon).data(), icon->hotSpot, icon->isIcon, false, icon->systemId);
+    return CreateIconFromArgb(icon->width, icon->height, icon->argb.data(), icon->hotSpot, icon->isIcon, false, icon->systemId);
 }
 
 BOOL DrawIconEx(HDC dc, int x, int y, HICON handle, int width, int height, UINT, HBRUSH, UINT flags)
@@ -210,10 +180,9 @@ BOOL DrawIconEx(HDC dc, int x, int y, HICON handle, int width, int height, UINT,
         height = 32;
     }
     RECT target = c.toSurface(RECT{x, y, x + width, y + height});
-    const std::vector<uint32_t>& argb = Argb(icon);
     c.forEachPixel(target, [&](int px, int py, uint32_t& p) {
         int u = (px - target.left) * icon->width / width, v = (py - target.top) * icon->height / height;
-        uint32_t s = argb[static_cast<size_t>(v) * icon->width + u];
+        uint32_t s = icon->argb[static_cast<size_t>(v) * icon->width + u];
         uint32_t a = s >> 24;
         if ((flags & DI_NORMAL) == DI_MASK) {
             p = a >= 128 ? 0xFF000000u : 0xFFFFFFFFu;

@@ -3,7 +3,6 @@
 
 #include "win32/kernel/Types.h"
 
-#include <functional>
 #include <vector>
 
 struct ICONINFO {
@@ -37,10 +36,6 @@ namespace korvelin::gdi {
 // icons and cursors) survive DestroyIcon. `systemId` names a system picture (IDC_/IDI_ value).
 HICON CreateIconFromArgb(int width, int height, const uint32_t* argb, POINT hotSpot, bool isIcon, bool shared,
                          UINT systemId);
-// The same with pixels that `paint` makes (width * height of them) when they are first wanted, so
-// that loading a system cursor or icon draws nothing until it is shown or read.
-HICON CreateIconPaintedOnUse(int width, int height, std::function<std::vector<uint32_t>()> paint, POINT hotSpot,
-                             bool isIcon, bool shared, UINT systemId);
 bool GetIconArgb(HICON icon, int& width, int& height, std::vector<uint32_t>& argb, POINT& hotSpot);
 // The system picture an icon stands for, 0 for an ordinary one.
 UINT IconSystemId(HICON icon);

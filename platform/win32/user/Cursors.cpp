@@ -49,10 +49,8 @@ HCURSOR systemCursor(UINT id)
     std::lock_guard<std::mutex> g(lock);
     auto it = cursors.find(id);
     if (it != cursors.end()) return it->second;
-    // The pictures matter only without a display cursor of the same kind; an arrow serves all. It
-    // is drawn when first wanted: most programs never show it, and drawing needs the drawing
-    // libraries, which are loaded on first use.
-    auto arrow = [] { return paint(32, [](cairo_t* cr) {
+    // The pictures matter only without a display cursor of the same kind; an arrow serves all.
+    std::vector<uint32_t> px = paint(32, [](cairo_t* cr) {
         cairo_move_to(cr, 1, 1);
         cairo_line_to(cr, 1, 17);
         cairo_line_to(cr, 5, 13);
@@ -66,8 +64,8 @@ HCURSOR systemCursor(UINT id)
         cairo_set_source_rgb(cr, 0, 0, 0);
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
-    }); };
-    HCURSOR c = korvelin::gdi::CreateIconPaintedOnUse(32, 32, arrow, POINT{1, 1}, false, true, id);
+    });
+    HCURSOR c = korvelin::gdi::CreateIconFromArgb(32, 32, px.data(), POINT{1, 1}, false, true, id);
     cursors[id] = c;
     return c;
 }
@@ -79,7 +77,7 @@ HICON systemIcon(UINT id)
     std::lock_guard<std::mutex> g(lock);
     auto it = icons.find(id);
     if (it != icons.end()) return it->second;
-    auto picture = [id] { return paint(32, [id](cairo_t* cr) {
+    std::vector<uint32_t> px = paint(32, [id](cairo_t* cr) {
         double r = 0.85, gr = 0.1, b = 0.1;  // error: a red disc with a cross
         if (id == 32514) r = 0.1, gr = 0.35, b = 0.85;        // question
         else if (id == 32516) r = 0.1, gr = 0.35, b = 0.85;   // information
@@ -118,8 +116,8 @@ HICON systemIcon(UINT id)
             cairo_arc(cr, 16, dot, 1.8, 0, 2 * M_PI);
             cairo_fill(cr);
         }
-    }); };
-    HICON icon = korvelin::gdi::CreateIconPaintedOnUse(32, 32, picture, POINT{16, 16}, true, true, id);
+    });
+    HICON icon = korvelin::gdi::CreateIconFromArgb(32, 32, px.data(), POINT{16, 16}, true, true, id);
     icons[id] = icon;
     return icon;
 }
