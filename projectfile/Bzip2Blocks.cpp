@@ -17,6 +17,18 @@
 
 namespace {
 
+// Ends a pool: its workers see `stop` under the lock, wake and are joined.
+void StopWorkers(std::mutex& lock, bool& stop, std::condition_variable& changed, std::vector<std::thread>& workers)
+{
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        stop = true;
+    }
+    changed.notify_all();
+    for (std::thread& w : workers)
+        w.join();
+}
+
 // bzip2's work arrays (up to 3.6 MB a stream at block size 9) kept by each thread for its next
 // stream: a project of many chunks then allocates them once per thread instead of once per chunk.
 class WorkArrays {
@@ -315,13 +327,7 @@ Compressed CompressBlocks(const uint8_t* data, size_t size, int level, size_t fi
             break;
         }
     }
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        stop = true;
-    }
-    changed.notify_all();
-    for (std::thread& w : workers)
-        w.join();
+    StopWorkers(lock, stop, changed, workers);
     if (result != Compressed::Done)
         return result;
     writer.Put48(kEndMagic);
@@ -660,13 +666,7 @@ ParallelResult DecodeBlocks(const uint8_t* in, size_t inSize, const std::vector<
             break;
         }
     }
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        stop = true;
-    }
-    changed.notify_all();
-    for (std::thread& w : workers)
-        w.join();
+    StopWorkers(lock, stop, changed, workers);
     if (result == ParallelResult::Fallback)
         return result;
     if (decoded == Bzip2Decoded::Short && bytes->Size() == rawSize)

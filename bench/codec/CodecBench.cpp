@@ -298,6 +298,20 @@ std::vector<Chunk> BzipChunks(const Bytes& file)
     return chunks;
 }
 
+// Seconds libbz2 takes to decompress every chunk on the calling thread: the yardstick.
+double LibraryDecompress(const std::vector<Chunk>& chunks)
+{
+    const auto start = Clock::now();
+    for (const Chunk& chunk : chunks) {
+        Bytes out(chunk.raw.size());
+        unsigned int size = unsigned(out.size());
+        BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(out.data()), &size,
+                                   const_cast<char*>(reinterpret_cast<const char*>(chunk.stored.data())),
+                                   unsigned(chunk.stored.size()), 0, 0);
+    }
+    return Seconds(start);
+}
+
 struct Loaded {
     HRESULT hr = E_FAIL;
     size_t objects = 0, present = 0, lights = 0;
@@ -478,16 +492,8 @@ int main(int argc, char** argv)
         std::vector<double> library, own;
         bool same = true;
         for (int round = 0; round < rounds; ++round) {
-            auto start = Clock::now();
-            for (const Chunk& chunk : chunks) {
-                Bytes out(chunk.raw.size());
-                unsigned int size = unsigned(out.size());
-                BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(out.data()), &size,
-                                           const_cast<char*>(reinterpret_cast<const char*>(chunk.stored.data())),
-                                           unsigned(chunk.stored.size()), 0, 0);
-            }
-            library.push_back(Seconds(start));
-            start = Clock::now();
+            library.push_back(LibraryDecompress(chunks));
+            const auto start = Clock::now();
             for (const Chunk& chunk : chunks) {
                 std::shared_ptr<ChunkBytes> out;
                 const Bzip2Decoded result = Bzip2Decompress(chunk.stored.data(), chunk.stored.size(),
@@ -513,15 +519,7 @@ int main(int argc, char** argv)
         recordsParallel;
     bool loadsIdentical = true;
     for (int round = 0; round < (only == "write" ? 0 : rounds); ++round) {
-        auto start = Clock::now();
-        for (const Chunk& chunk : chunks) {
-            Bytes out(chunk.raw.size());
-            unsigned int size = unsigned(out.size());
-            BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(out.data()), &size,
-                                       const_cast<char*>(reinterpret_cast<const char*>(chunk.stored.data())),
-                                       unsigned(chunk.stored.size()), 0, 0);
-        }
-        decompress.push_back(Seconds(start));
+        decompress.push_back(LibraryDecompress(chunks));
         double seconds = 0;
         uint64_t peak = 0;
         SetR3ECodecSettings(sequential);

@@ -76,26 +76,6 @@ Decoded LibraryDecode(const Bytes& in, uint32_t rawSize, uint64_t limit = UINT64
     return decoded;
 }
 
-Bytes LibraryCompress(const Bytes& data, int level)
-{
-    unsigned int size = unsigned(data.size() + data.size() / 50 + 1024);
-    Bytes out(size);
-    EXPECT_EQ(BZ_OK, BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &size,
-                                              const_cast<char*>(reinterpret_cast<const char*>(data.data())),
-                                              unsigned(data.size()), level, 0, 0));
-    out.resize(size);
-    return out;
-}
-
-Bytes Noise(size_t size, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    Bytes out(size);
-    for (uint8_t& b : out)
-        b = uint8_t(random());
-    return out;
-}
-
 // Runs of the given lengths of a few byte values, with single bytes between them.
 Bytes Runs(size_t size, std::vector<size_t> lengths, uint32_t seed)
 {

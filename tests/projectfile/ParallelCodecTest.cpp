@@ -51,26 +51,6 @@ Bytes Runs(size_t size, uint32_t seed)
     return out;
 }
 
-Bytes Noise(size_t size, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    Bytes out(size);
-    for (uint8_t& b : out)
-        b = uint8_t(random());
-    return out;
-}
-
-Bytes LibraryCompress(const Bytes& data, int level)
-{
-    unsigned int size = unsigned(data.size() + data.size() / 50 + 1024);
-    Bytes out(size);
-    EXPECT_EQ(BZ_OK, BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &size,
-                                              const_cast<char*>(reinterpret_cast<const char*>(data.data())),
-                                              unsigned(data.size()), level, 0, 0));
-    out.resize(size);
-    return out;
-}
-
 struct Decoded {
     Bzip2Decoded result;
     Bytes bytes;

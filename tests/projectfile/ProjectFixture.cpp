@@ -13,11 +13,14 @@
 #include "gdiplus/Gdiplus.h"
 #include "projectfile/ReadR3E.h"
 
+#include <bzlib.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 
 namespace projectfiletest {
 
@@ -64,6 +67,26 @@ D3DXMATRIX Translation(float x, float y, float z)
     D3DXMATRIX m;
     D3DXMatrixTranslation(&m, x, y, z);
     return m;
+}
+
+Bytes Noise(size_t size, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    Bytes out(size);
+    for (uint8_t& b : out)
+        b = uint8_t(random());
+    return out;
+}
+
+Bytes LibraryCompress(const Bytes& data, int level)
+{
+    unsigned int size = unsigned(data.size() + data.size() / 50 + 1024);
+    Bytes out(size);
+    EXPECT_EQ(BZ_OK, BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &size,
+                                              const_cast<char*>(reinterpret_cast<const char*>(data.data())),
+                                              unsigned(data.size()), level, 0, 0));
+    out.resize(size);
+    return out;
 }
 
 Bytes FileOf(const std::vector<Stream>& chunks)

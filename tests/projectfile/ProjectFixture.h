@@ -32,6 +32,10 @@ D3DXMATRIX Translation(float x, float y, float z);
 // A file of a header, one stored chunk per record stream and the end.
 Bytes FileOf(const std::vector<Stream>& chunks);
 uint32_t U32At(const Bytes& b, size_t at);
+// Bytes from a seeded generator, and libbz2's one-call compression of data (the yardstick the
+// project's own bzip2 code is held to).
+Bytes Noise(size_t size, uint32_t seed);
+Bytes LibraryCompress(const Bytes& data, int level);
 void PutU32(Bytes& b, size_t at, uint32_t value);
 
 // What a read hands out; released on destruction.
