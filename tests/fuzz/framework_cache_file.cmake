@@ -5,7 +5,8 @@ if(KORVELIN_TESTS AND NOT KORVELIN_FUZZ)
   # Targets that touch files move into a folder of their own: a corpus named relative to where
   # the target starts must still be read.
   add_test(NAME fuzz_framework_cache_file_relative_corpus
-           COMMAND fuzz_framework_cache_file tests/fuzz/corpus/fuzz_framework_cache_file
+           COMMAND ${KORVELIN_TEST_RUNNER} $<TARGET_FILE:fuzz_framework_cache_file>
+                   tests/fuzz/corpus/fuzz_framework_cache_file
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set_tests_properties(fuzz_framework_cache_file_relative_corpus PROPERTIES LABELS fuzz TIMEOUT 300)
 endif()
