@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -209,13 +210,20 @@ TEST(ParallelWork, QueueRunsEachItemOnceAndReportsAFailure)
         for (const std::atomic<int>& count : runs)
             EXPECT_EQ(1, count.load());
 
-        WorkQueue failing(4);
+        // The failing item keeps the one thread until every item is added; the items behind it
+        // were never begun and are dropped.
+        WorkQueue failing(1);
         std::atomic<int> ran{0};
-        failing.Add([] { throw std::runtime_error("item failed"); });
+        std::promise<void> added;
+        failing.Add([allAdded = added.get_future().share()] {
+            allAdded.wait();
+            throw std::runtime_error("item failed");
+        });
         for (int i = 0; i < 50; ++i)
             failing.Add([&ran] { ++ran; });
+        added.set_value();
         EXPECT_THROW(failing.Finish(), std::runtime_error);
-        EXPECT_LE(ran.load(), 50);
+        EXPECT_EQ(0, ran.load());
     }
     // Destroyed without Finish(): the running items end first, those not begun are dropped.
     std::atomic<int> ran{0};
