@@ -7,27 +7,10 @@
 #include <bzlib.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <mutex>
-#include <thread>
 
 namespace {
-
-// Ends a pool: its workers see `stop` under the lock, wake and are joined.
-void StopWorkers(std::mutex& lock, bool& stop, std::condition_variable& changed, std::vector<std::thread>& workers)
-{
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        stop = true;
-    }
-    changed.notify_all();
-    for (std::thread& w : workers)
-        w.join();
-}
 
 // bzip2's work arrays (up to 3.6 MB a stream at block size 9) kept by each thread for its next
 // stream: a project of many chunks then allocates them once per thread instead of once per chunk.
@@ -225,111 +208,55 @@ void CompressBlock(const uint8_t* data, size_t size, int level, CompressedBlock&
 
 enum class Compressed { Done, TooLarge, Fallback };
 
-// The blocks compressed on several threads while this one finds the later blocks and then joins
-// the finished ones in order into out. Workers run at most a window of blocks ahead of the
-// joining, so that memory stays the output plus that window.
+// The blocks compressed on several threads while this one finds the later blocks and joins the
+// finished ones in order into out. Workers run at most a window of blocks ahead of the joining,
+// so that memory stays the output plus that window.
 Compressed CompressBlocks(const uint8_t* data, size_t size, int level, size_t firstEnd, uint8_t* out,
                           size_t capacity, unsigned threads, size_t& produced)
 {
     BlockScanner scanner(data, size, level);
     scanner.Next();  // firstEnd, found by the caller already
     const size_t window = size_t(threads) * 2;
-
-    std::mutex lock;
-    std::condition_variable changed;
-    std::deque<CompressedBlock> blocks;  // stays in place as it grows
-    std::vector<std::vector<uint8_t>> spare;
-    size_t next = 0;
-    size_t joined = 0;
-    bool scanned = false;
-    bool failed = false;
-    bool stop = false;
-    blocks.push_back({});
-    blocks.back().to = firstEnd;
-
-    auto worker = [&] {
-        std::unique_lock<std::mutex> guard(lock);
-        for (;;) {
-            changed.wait(guard, [&] {
-                return stop || failed || (next < blocks.size() && next < joined + window) ||
-                       (scanned && next >= blocks.size());
-            });
-            if (stop || failed || next >= blocks.size())
-                return;
-            const size_t i = next++;
-            CompressedBlock block;
-            block.from = blocks[i].from;
-            block.to = blocks[i].to;
-            if (!spare.empty()) {
-                block.stream = std::move(spare.back());
-                spare.pop_back();
-            }
-            guard.unlock();
+    std::vector<std::vector<uint8_t>> spare;  // streams joined already, for the next blocks
+    OrderedWork<CompressedBlock> work(threads);
+    size_t from = 0;
+    const auto add = [&](size_t to) {
+        CompressedBlock block;
+        block.from = from;
+        block.to = to;
+        if (!spare.empty()) {
+            block.stream = std::move(spare.back());
+            spare.pop_back();
+        }
+        work.Add([data, level, block = std::move(block)]() mutable {
             CompressBlock(data + block.from, block.to - block.from, level, block);
-            guard.lock();
-            failed = failed || !block.ok;
-            blocks[i] = std::move(block);
-            changed.notify_all();
-        }
-    };
-    std::vector<std::thread> workers;
-    workers.reserve(threads);
-    for (unsigned t = 0; t < threads && StartWorkThread(workers, worker); ++t) {
-    }
-    if (workers.empty())
-        return Compressed::Fallback;
-
-    for (size_t from = firstEnd; from < size;) {
-        const size_t to = scanner.Next();
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            blocks.push_back({});
-            blocks.back().from = from;
-            blocks.back().to = to;
-        }
-        changed.notify_all();
+            return std::move(block);
+        });
         from = to;
-    }
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        scanned = true;
-    }
-    changed.notify_all();
+    };
+    add(firstEnd);
+    if (!work.HasThreads())
+        return Compressed::Fallback;  // no thread to be had: the caller compresses on its own
 
     const uint8_t header[4] = {'B', 'Z', 'h', uint8_t('0' + level)};
     BitWriter writer(out, capacity);
     for (const uint8_t b : header)
         writer.Put(b, 8);
     uint32_t combined = 0;
-    Compressed result = Compressed::Done;
-    const size_t count = blocks.size();  // all found: no more are added
-    for (size_t i = 0; i < count; ++i) {
-        CompressedBlock* block;
-        {
-            std::unique_lock<std::mutex> guard(lock);
-            changed.wait(guard, [&] { return failed || blocks[i].ok; });
-            if (!blocks[i].ok) {
-                result = Compressed::Fallback;
-                break;
-            }
-            block = &blocks[i];
-        }
-        writer.CopyBits(block->stream.data(), block->streamSize, kHeaderBits, block->bits);
-        combined = CombineCrc(combined, block->crc);
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            spare.push_back(std::move(block->stream));
-            joined = i + 1;
-        }
-        changed.notify_all();
-        if (writer.Overflowed()) {
-            result = Compressed::TooLarge;
+    for (;;) {
+        while (work.Pending() < window && from < size)
+            add(scanner.Next());
+        if (work.Pending() == 0)
             break;
-        }
+        CompressedBlock block = work.Take();
+        if (!block.ok)
+            return Compressed::Fallback;
+        writer.CopyBits(block.stream.data(), block.streamSize, kHeaderBits, block.bits);
+        combined = CombineCrc(combined, block.crc);
+        spare.push_back(std::move(block.stream));
+        if (writer.Overflowed())
+            return Compressed::TooLarge;
     }
-    StopWorkers(lock, stop, changed, workers);
-    if (result != Compressed::Done)
-        return result;
     writer.Put48(kEndMagic);
     writer.Put(combined, 32);
     writer.Finish();
@@ -596,79 +523,49 @@ ParallelResult DecodeBlocks(const uint8_t* in, size_t inSize, const std::vector<
         return ParallelResult::Done;
     }
 
-    std::mutex lock;
-    std::condition_variable changed;
-    std::vector<std::vector<uint8_t>> outputs(count);
-    std::vector<std::vector<uint8_t>> spare;  // buffers put together already, for the next blocks
-    std::vector<char> ready(count, 0);
-    size_t next = 0;
-    size_t consumed = 0;
-    bool failed = false;
-    bool stop = false;
-
-    auto worker = [&] {
-        std::unique_lock<std::mutex> guard(lock);
-        for (;;) {
-            changed.wait(guard, [&] { return stop || failed || next >= count || next < consumed + window; });
-            if (stop || failed || next >= count)
-                return;
-            const size_t i = next++;
-            std::vector<uint8_t> block;
-            if (!spare.empty()) {
-                block = std::move(spare.back());
-                spare.pop_back();
-            }
-            guard.unlock();
-            const bool ok = DecodeBlock(in, inSize, blocks[i], i + 1 < count ? blocks[i + 1] : end, block);
-            guard.lock();
-            if (ok) {
-                outputs[i] = std::move(block);
-                ready[i] = 1;
-            } else {
-                failed = true;
-            }
-            changed.notify_all();
-        }
+    struct DecodedBlock {
+        std::vector<uint8_t> bytes;
+        bool ok = false;
     };
-    std::vector<std::thread> workers;
-    workers.reserve(threads);
-    for (unsigned t = 0; t < threads && StartWorkThread(workers, worker); ++t) {
-    }
-    if (workers.empty())
+    std::vector<std::vector<uint8_t>> spare;  // buffers put together already, for the next blocks
+    OrderedWork<DecodedBlock> work(threads);
+    size_t added = 0;
+    const auto add = [&] {
+        DecodedBlock block;
+        if (!spare.empty()) {
+            block.bytes = std::move(spare.back());
+            spare.pop_back();
+        }
+        const uint64_t from = blocks[added];
+        const uint64_t to = added + 1 < count ? blocks[added + 1] : end;
+        work.Add([in, inSize, from, to, block = std::move(block)]() mutable {
+            block.ok = DecodeBlock(in, inSize, from, to, block.bytes);
+            return std::move(block);
+        });
+        ++added;
+    };
+    add();
+    if (!work.HasThreads())
         return ParallelResult::Fallback;  // no thread to be had: the caller decodes on its own
 
-    ParallelResult result = ParallelResult::Done;
     decoded = Bzip2Decoded::Short;
     for (size_t i = 0; i < count; ++i) {
-        std::vector<uint8_t> block;
-        {
-            std::unique_lock<std::mutex> guard(lock);
-            changed.wait(guard, [&] { return failed || ready[i]; });
-            if (!ready[i]) {
-                result = ParallelResult::Fallback;
-                break;
-            }
-            block = std::move(outputs[i]);
-            consumed = i + 1;
-        }
-        changed.notify_all();
-        const size_t take = std::min(block.size(), bytes->Free());
-        std::memcpy(bytes->End(), block.data(), take);
+        while (added < count && work.Pending() < window)
+            add();
+        DecodedBlock block = work.Take();
+        if (!block.ok)
+            return ParallelResult::Fallback;
+        const size_t take = std::min(block.bytes.size(), bytes->Free());
+        std::memcpy(bytes->End(), block.bytes.data(), take);
         bytes->Commit(take);
-        const bool full = take < block.size();
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            spare.push_back(std::move(block));
-        }
+        const bool full = take < block.bytes.size();
+        spare.push_back(std::move(block.bytes));
         if (full) {
             // rawSize is reached; past the limit, when that comes first, the chunk fails
             decoded = capacity < rawSize ? Bzip2Decoded::OverLimit : Bzip2Decoded::Whole;
             break;
         }
     }
-    StopWorkers(lock, stop, changed, workers);
-    if (result == ParallelResult::Fallback)
-        return result;
     if (decoded == Bzip2Decoded::Short && bytes->Size() == rawSize)
         decoded = Bzip2Decoded::Whole;
     if (decoded != Bzip2Decoded::OverLimit && bytes->Size())

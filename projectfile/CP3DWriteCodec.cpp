@@ -6,6 +6,7 @@
 #include "projectfile/R3ECodecSettings.h"
 #include "projectfile/R3EFileWriter.h"
 #include "projectfile/R3EFields.h"
+#include "projectfile/ReadR3E.h"
 
 #include "engine/core/Light_.h"
 #include "engine/import/AnimationBlob.h"
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -469,13 +471,19 @@ HRESULT WriteR3E(Object_* const* objects, uint32_t objectCount, Light_* const* l
         return E_POINTER;
     *block = nullptr;
     *size = 0;
-    CP3DWriteCodec codec(params, progress);
-    codec.CollectLights(lights, lightCount);
-    if (!codec.CollectObjects(objects, objectCount))
-        return E_FAIL;
-    if (!codec.WriteFile(producerId, block, size))
-        return E_FAIL;
-    if (networkNames)
-        codec.CollectNetworkNames(*networkNames);
+    try {
+        CP3DWriteCodec codec(params, progress);
+        codec.CollectLights(lights, lightCount);
+        if (!codec.CollectObjects(objects, objectCount))
+            return E_FAIL;
+        if (!codec.WriteFile(producerId, block, size))
+            return E_FAIL;
+        if (networkNames)
+            codec.CollectNetworkNames(*networkNames);
+    } catch (const std::bad_alloc&) {
+        FreeR3EBuffer(block);
+        *size = 0;
+        return E_OUTOFMEMORY;
+    }
     return S_OK;
 }

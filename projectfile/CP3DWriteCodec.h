@@ -183,7 +183,8 @@ void AppendRecord(CP3DCodec::BlobStorageData& records, uint32_t type, const CP3D
 
 // Writes the objects (null entries keep their slot) and lights as a project file. 0 with the block
 // (freed with FreeR3EBuffer) and its size; E_FAIL, with nothing handed out, when the progress or
-// the size-limit callback stopped it; E_POINTER without the outputs.
+// the size-limit callback stopped it; E_OUTOFMEMORY, with nothing handed out, when memory ran out
+// on any of its threads; E_POINTER without the outputs.
 HRESULT WriteR3E(Object_* const* objects, uint32_t objectCount, Light_* const* lights, uint32_t lightCount,
                  const t3dR3EParams* params, uint8_t** block, uint32_t* size, ItolmVector<std::string>* networkNames,
                  const GUID& producerId, R3EProgressCallback progress);

@@ -4,6 +4,8 @@
 #include "engine/render/ModelInterface.h"
 #include "projectfile/ParallelWork.h"
 
+#include <utility>
+
 namespace {
 
 // Builds waiting per thread before the reader builds one itself.
@@ -65,7 +67,7 @@ ModelBuilds::Ticket ModelBuilds::Add(Build build)
     // on kept threads, so that the memory of one load's builds serves the next load's.
     while (m_workers + 1 < m_threads) {
         ++m_working;
-        if (RunOnKeptThread([this] { Work(); })) {
+        if (RunOnKeptThread([this] { Work(); }, [this](std::exception_ptr error) { WorkerFailed(error); })) {
             ++m_workers;
         } else {
             --m_working;
@@ -88,6 +90,10 @@ ModelBuilds::Ticket ModelBuilds::Add(Build build)
 Model_* ModelBuilds::Take(Ticket ticket)
 {
     std::unique_lock<std::mutex> lock(m_lock);
+    if (std::exception_ptr error = std::exchange(m_failure, nullptr)) {
+        lock.unlock();
+        std::rethrow_exception(error);
+    }
     Build& build = m_builds[ticket];
     if (build.state == State::Waiting)
         Run(lock, ticket);
@@ -118,6 +124,16 @@ void ModelBuilds::Work()
             ++m_nextWaiting;
         Run(lock, m_nextWaiting);
     }
+}
+
+void ModelBuilds::WorkerFailed(std::exception_ptr error)
+{
+    // The builds the worker left waiting go to the others or to the reader in Take.
+    std::lock_guard<std::mutex> hold(m_lock);
+    --m_working;
+    if (!m_failure)
+        m_failure = error;
+    m_changed.notify_all();
 }
 
 void ModelBuilds::Run(std::unique_lock<std::mutex>& lock, size_t index)

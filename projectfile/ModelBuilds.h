@@ -37,7 +37,7 @@ public:
     bool Done(Ticket ticket);
     // The model of a build, or null where the blob makes none; the caller owns its reference.
     // Waits for the build (or makes it here when no worker has started it). An exception of the
-    // build (out of memory) is thrown here.
+    // build (out of memory), or one that ended a worker, is thrown here.
     Model_* Take(Ticket ticket);
 
 private:
@@ -52,6 +52,8 @@ private:
 
     Ticket Add(Build build);
     void Work();
+    // A worker ended by an exception outside its builds.
+    void WorkerFailed(std::exception_ptr error);
     // Builds the waiting build at index (the lock is held on entry and on return).
     void Run(std::unique_lock<std::mutex>& lock, size_t index);
 
@@ -65,4 +67,5 @@ private:
     bool m_stopping = false;
     unsigned m_workers = 0;  // started on kept threads
     unsigned m_working = 0;  // of them, still in Work()
+    std::exception_ptr m_failure;  // of a worker, for the next Take
 };

@@ -26,12 +26,12 @@ bool TakeStart()
 // still waits, or runs work that waits for a load the ending program left behind.
 class KeptThreads {
 public:
-    bool Run(std::function<void()> body)
+    bool Run(std::function<void()> body, std::function<void(std::exception_ptr)> failed)
     {
         std::lock_guard<std::mutex> hold(m_lock);
         std::vector<std::thread> started;
         started.reserve(1);
-        m_jobs.push_back(std::move(body));
+        m_jobs.push_back({std::move(body), std::move(failed)});
         if (m_idle > 0 && TakeStart()) {
             --m_idle;
         } else {
@@ -51,19 +51,28 @@ private:
         std::unique_lock<std::mutex> lock(m_lock);
         for (;;) {
             m_wake.wait(lock, [this] { return !m_jobs.empty(); });
-            std::function<void()> job = std::move(m_jobs.front());
+            Job job = std::move(m_jobs.front());
             m_jobs.pop_front();
             lock.unlock();
-            job();
-            job = nullptr;  // what the work held goes before the thread counts as idle
+            try {
+                job.body();
+            } catch (...) {
+                job.failed(std::current_exception());
+            }
+            job = {};  // what the work held goes before the thread counts as idle
             lock.lock();
             ++m_idle;
         }
     }
 
+    struct Job {
+        std::function<void()> body;
+        std::function<void(std::exception_ptr)> failed;
+    };
+
     std::mutex m_lock;
     std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_jobs;  // one thread is set aside for each
+    std::deque<Job> m_jobs;  // one thread is set aside for each
     size_t m_idle = 0;
 };
 
@@ -82,10 +91,10 @@ KeptThreads& Kept()
 
 }  // namespace
 
-bool RunOnKeptThread(std::function<void()> body)
+bool RunOnKeptThread(std::function<void()> body, std::function<void(std::exception_ptr)> failed)
 {
     try {
-        return Kept().Run(std::move(body));
+        return Kept().Run(std::move(body), std::move(failed));
     } catch (const std::bad_alloc&) {
         return false;
     }

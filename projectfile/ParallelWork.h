@@ -8,7 +8,9 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -21,8 +23,9 @@ bool StartWorkThread(std::vector<std::thread>& threads, std::function<void()> bo
 // new one. Kept threads keep their allocator's memory: what the models of one load let go serves
 // the builds of the next load on the same threads, where threads started afresh for every load
 // take over arenas at random and leave the memory of the others unused. False when no thread can
-// be had; a thread handed over counts as a start for LimitWorkThreadStarts.
-bool RunOnKeptThread(std::function<void()> body);
+// be had; a thread handed over counts as a start for LimitWorkThreadStarts. An exception of body
+// goes to failed (on the kept thread, which must not throw) and the thread stays for later work.
+bool RunOnKeptThread(std::function<void()> body, std::function<void(std::exception_ptr)> failed);
 // For tests: the next `starts` thread starts succeed and every later one fails as a start the
 // system refuses; a negative value lifts the limit (the default).
 void LimitWorkThreadStarts(int starts);
@@ -75,6 +78,9 @@ public:
 
     void Add(std::function<void()> item);
     void Finish();
+    // Whether a thread was started for the items (for the adding thread): without one, items run
+    // only in Finish().
+    bool HasThreads() const { return !m_threads.empty(); }
 
 private:
     void Loop();
@@ -89,4 +95,82 @@ private:
     bool m_closing = false;
     std::exception_ptr m_failure;
     std::vector<std::thread> m_threads;
+};
+
+// Results made on the threads of a work queue and taken on the calling thread in the order their
+// work was added, as the pieces of a stream cut in order are put together again in order. The
+// caller bounds how far the work runs ahead by how many pieces it adds before it takes one.
+// Destruction drops the work not begun and waits for the running work.
+template <typename Result>
+class OrderedWork {
+public:
+    explicit OrderedWork(unsigned threads) : m_queue(threads) {}
+    OrderedWork(const OrderedWork&) = delete;
+    OrderedWork& operator=(const OrderedWork&) = delete;
+
+    void Add(std::function<Result()> make)
+    {
+        auto slot = std::make_shared<Slot>();
+        slot->make = std::move(make);
+        m_queue.Add([this, slot] { Run(*slot); });
+        m_pending.push_back(std::move(slot));
+    }
+    // Whether a thread took up the work; without one, Take makes every result on the calling thread.
+    bool HasThreads() const { return m_queue.HasThreads(); }
+    // Added and not yet taken.
+    size_t Pending() const { return m_pending.size(); }
+    // The oldest result not yet taken (one must be pending): waits for it, or makes it here when
+    // no thread is there to. An exception of its making is thrown here.
+    Result Take()
+    {
+        const std::shared_ptr<Slot> slot = std::move(m_pending.front());
+        m_pending.pop_front();
+        if (!HasThreads())
+            Run(*slot);
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_done.wait(hold, [&slot] { return slot->state == State::Done; });
+        if (slot->error)
+            std::rethrow_exception(slot->error);
+        return std::move(*slot->result);
+    }
+
+private:
+    enum class State { Waiting, Running, Done };
+    struct Slot {
+        std::function<Result()> make;
+        State state = State::Waiting;
+        std::optional<Result> result;
+        std::exception_ptr error;
+    };
+
+    // Makes the slot's result unless it was begun already.
+    void Run(Slot& slot)
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            if (slot.state != State::Waiting)
+                return;
+            slot.state = State::Running;
+        }
+        std::optional<Result> result;
+        std::exception_ptr error;
+        try {
+            result.emplace(slot.make());
+        } catch (...) {
+            error = std::current_exception();
+        }
+        slot.make = nullptr;  // what the work held goes before its result is taken
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            slot.result = std::move(result);
+            slot.error = error;
+            slot.state = State::Done;
+        }
+        m_done.notify_all();
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_done;
+    std::deque<std::shared_ptr<Slot>> m_pending;  // the calling thread's alone
+    WorkQueue m_queue;                            // ends first: its threads use the members above
 };

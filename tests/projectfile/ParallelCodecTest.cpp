@@ -1,8 +1,10 @@
 // Chunks (de)compressed block by block on several threads give exactly what one thread gives:
 // the same compressed bytes, the same decoded bytes, the same records, also for damaged streams.
+#include "NewThreadsOutOfMemory.h"
 #include "ProjectFixture.h"
 
 #include "engine/core/TextureFunctions.h"
+#include "engine/import/ModelFileEntry.h"
 #include "engine/render/DeviceModelData.h"
 #include "engine/render/ModelInterface.h"
 #include "engine/render/Model_.h"
@@ -13,6 +15,7 @@
 #include "projectfile/BitWriter.h"
 #include "projectfile/Bzip2Blocks.h"
 #include "projectfile/CP3DReadCodec.h"
+#include "projectfile/CP3DWriteCodec.h"
 #include "projectfile/Jpeg2000.h"
 #include "projectfile/ParallelWork.h"
 #include "projectfile/R3ECodecSettings.h"
@@ -29,6 +32,8 @@
 #include <cmath>
 #include <cstring>
 #include <future>
+#include <new>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -239,6 +244,20 @@ TEST(ParallelWork, QueueRunsEachItemOnceAndReportsAFailure)
     EXPECT_LT(ended, 100);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(ended, ran.load()) << "nothing runs after the queue is gone";
+}
+
+// An exception of work on a kept thread goes to the work's failure handler, and the thread takes
+// later work.
+TEST(ParallelWork, AFailureOnAKeptThreadGoesToItsHandler)
+{
+    std::promise<std::exception_ptr> failure;
+    ASSERT_TRUE(RunOnKeptThread([] { throw std::bad_alloc(); },
+                                [&failure](std::exception_ptr error) { failure.set_value(error); }));
+    const std::exception_ptr error = failure.get_future().get();
+    EXPECT_THROW(std::rethrow_exception(error), std::bad_alloc);
+    std::promise<void> ran;
+    ASSERT_TRUE(RunOnKeptThread([&ran] { ran.set_value(); }, [](std::exception_ptr) {}));
+    EXPECT_EQ(std::future_status::ready, ran.get_future().wait_for(std::chrono::seconds(10)));
 }
 
 class Capture : public IR3ERecordSink {
@@ -462,6 +481,59 @@ TEST_F(ParallelRead, ModelsBuiltOnThreadsAreTheOnesOneThreadBuilds)
         for (size_t o = 0; o < built[0].size(); ++o)
             EXPECT_TRUE(built[0][o] == built[run][o]) << "run " << run << ", object " << o;
     }
+}
+
+// Memory that runs out on the codec's threads fails the read and the write as it fails them on the
+// caller's thread: E_OUTOFMEMORY, with nothing handed out. The chunks are large enough to be
+// (de)compressed block by block on the threads.
+TEST_F(ParallelRead, MemoryRunningOutOnTheThreadsFailsTheReadAndTheWrite)
+{
+    const R3ECodecSettings saved = GetR3ECodecSettings();
+    SetR3ECodecSettings({1, 0});
+    Stream records;
+    AddRecord(records, 99, Noise(2'500'000, 11));  // a record type the reader passes over
+    Stream stream;
+    stream.WriteFileHeader(kProducer, nullptr);
+    stream.WriteChunk(records);
+    uint8_t* block = nullptr;
+    uint32_t size = 0;
+    ASSERT_TRUE(stream.FinishFile(&block, &size));
+    const Bytes file(block, block + size);
+    FreeR3EBuffer(&block);
+
+    // A model with a tagged block that fills its chunk with several blocks.
+    Model_* model = MakeModel(rendertest::Cube(), {rendertest::PartRecord(0, 12)});
+    Bytes tagged = Noise(2'500'000, 12);
+    const ModelTaggedBlock block9 = {9, tagged.data(), uint32_t(tagged.size())};
+    ASSERT_EQ(S_OK, ModelAddTaggedBlock(model, &block9));
+    Object_* object = nullptr;
+    const D3DXMATRIX placement = Translation(0, 0, 0);
+    ASSERT_EQ(S_OK, CreateObject(model, &object, &placement));
+
+    SetR3ECodecSettings({4, 0});
+    for (const bool outOfMemory : {false, true}) {
+        SCOPED_TRACE(outOfMemory ? "out of memory on the threads" : "memory enough");
+        std::optional<NewThreadsOutOfMemory> limit;
+        if (outOfMemory)
+            limit.emplace(256 * 1024);
+        ReadResult read;
+        Read(file, read);
+        EXPECT_EQ(outOfMemory ? E_OUTOFMEMORY : S_OK, read.hr);
+        EXPECT_EQ(outOfMemory ? 0u : 1u, read.objects.Size());
+
+        block = nullptr;
+        size = 0;
+        EXPECT_EQ(outOfMemory ? E_OUTOFMEMORY : S_OK,
+                  WriteR3E(&object, 1, nullptr, 0, nullptr, &block, &size, nullptr, kProducer, nullptr));
+        EXPECT_EQ(outOfMemory, block == nullptr);
+        EXPECT_EQ(outOfMemory, size == 0);
+        FreeR3EBuffer(&block);
+        if (limit) {
+            EXPECT_GT(limit->Refused(), 0u);
+        }
+    }
+    SetR3ECodecSettings(saved);
+    ReleaseObject(&object);
 }
 
 // An image record (type 6) of the name and bytes.
