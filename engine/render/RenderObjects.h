@@ -37,7 +37,7 @@ struct ReadBackInfo {
     RECT partRect;
     uint32_t format;  // D3DFORMAT of the back buffer
     int32_t pitch;
-    void* bits;  // the locked back buffer's first pixel
+    void* bits;  // the locked back buffer's first pixel, to be read (what is written there is lost)
 };
 
 // Splits object drawing into sub-passes: the pass asks for each whether to draw it, with a copy of

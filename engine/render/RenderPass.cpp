@@ -158,7 +158,8 @@ void PresentArea(BackBufferPart_* part, const RECT& area)
 }
 
 // Shows the part's picture to the read-back hook, and presents it when the hook agrees. Nothing
-// happens when the back buffer cannot be read.
+// happens when the back buffer cannot be read. The hook only reads, so the lock is read-only: a
+// written one would copy the whole picture back into the device before it next draws.
 void ReadBackAndPresent(const RenderParamsStruct_TYP& params, BackBufferPart_* part, uint32_t index)
 {
     IDirect3DDevice8* device = part->m_device->m_device;
@@ -167,7 +168,7 @@ void ReadBackAndPresent(const RenderParamsStruct_TYP& params, BackBufferPart_* p
         return;
     D3DSURFACE_DESC desc = {};
     D3DLOCKED_RECT locked = {};
-    if (SUCCEEDED(surface->GetDesc(&desc)) && SUCCEEDED(surface->LockRect(&locked, nullptr, 0))) {
+    if (SUCCEEDED(surface->GetDesc(&desc)) && SUCCEEDED(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
         ReadBackInfo info = {};
         info.partIndex = index;
         info.partCount = uint32_t(part->m_owner->m_parts.size());

@@ -273,10 +273,10 @@ void Device::CancelUpload(Surface* surface)
 
 void Device::ProcessPendingGlWork()
 {
-    // First the written locks, so that whatever OpenGL does next sees their pictures.
+    // First the written locks, so that whatever OpenGL does next sees their pictures; a surface
+    // locked again meanwhile keeps its place until its unlock.
     if (!pendingUploads_.empty())
-        for (Surface* surface : std::exchange(pendingUploads_, {}))
-            surface->Upload();
+        std::erase_if(pendingUploads_, [](Surface* surface) { return surface->Upload(); });
     for (GLuint name : pendingTextures_) {
         pipeline_.ForgetTexture(name);
         glDeleteTextures(1, &name);

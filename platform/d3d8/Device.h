@@ -142,7 +142,8 @@ public:
     void StorageChanged(Surface* surface);
 
     // A render target whose written lock is to reach OpenGL before OpenGL next works for this
-    // device (Surface::Upload); a surface that goes is taken off again.
+    // device (Surface::Upload; one locked again meanwhile waits for its unlock); a surface that
+    // goes is taken off again.
     void QueueUpload(Surface* surface) { pendingUploads_.push_back(surface); }
     void CancelUpload(Surface* surface);
     void CountUpload() { ++surfaceUploads_; }

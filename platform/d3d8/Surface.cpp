@@ -330,10 +330,13 @@ HRESULT Surface::UnlockRect()
     return D3D_OK;
 }
 
-void Surface::Upload()
+bool Surface::Upload()
 {
     if (!uploadPending_)
-        return;
+        return true;
+    // The rows are the lock's until it ends: neither copied half-written nor freed under it.
+    if (locked_)
+        return false;
     uploadPending_ = false;
     const UINT pitch = RowPitch(*info_, width_);
     // Pixels written beyond the storage make it grow to hold them.
@@ -362,6 +365,7 @@ void Surface::Upload()
     bits_.clear();
     bits_.shrink_to_fit();
     device_->CountUpload();
+    return true;
 }
 
 void Surface::DropUpload()

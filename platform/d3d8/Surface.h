@@ -60,12 +60,14 @@ public:
     HRESULT LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) override;
     // A written lock of a render target reaches OpenGL only when OpenGL next works for the device
     // (Upload): until then the locked rows are the surface's picture, and a lock hands them out
-    // again. A picture that is read back and never used again is not copied back at all.
+    // again; OpenGL work during that lock leaves them to it, and they go after its unlock. A
+    // picture that is read back and never used again is not copied back at all.
     HRESULT UnlockRect() override;
 
-    // Copies the rows of the last written lock into the OpenGL storage, if they are still waiting;
-    // the context must be current.
-    void Upload();
+    // Copies the rows of the written locks into the OpenGL storage, if they are still waiting;
+    // false while a lock hands them out, so that they wait for the unlock (and stay queued). The
+    // context must be current and the device's lock held, under which locks come and go.
+    bool Upload();
     // Forgets the rows of the last written lock (the device goes).
     void DropUpload();
 

@@ -4,6 +4,9 @@
 
 #include "d3d8/Statistics.h"
 
+#include <functional>
+#include <thread>
+
 using namespace d3dtest;
 
 namespace {
@@ -19,6 +22,46 @@ void SetViewport(IDirect3DDevice8* device, DWORD width, DWORD height)
 {
     const D3DVIEWPORT8 viewport = {0, 0, width, height, 0.0f, 1.0f};
     ASSERT_EQ(D3D_OK, device->SetViewport(&viewport));
+}
+
+// OpenGL work on the device while a lock hands out rows that wait for OpenGL (a managed texture's
+// PreLoad, as a model build does on another thread) leaves those rows to the lock: they reach
+// OpenGL after the unlock, with what was written after that work.
+void CheckOpenGlWorkDuringLocks(IDirect3DDevice8* device, const std::function<void()>& openGlWork)
+{
+    openGlWork();
+    const uint64_t before = Uploads(device);
+
+    IDirect3DSurface8* back = nullptr;
+    ASSERT_EQ(D3D_OK, device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back));
+    D3DLOCKED_RECT locked{};
+    auto at = [&](UINT x, UINT y) {
+        return reinterpret_cast<uint32_t*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch) + x;
+    };
+    ASSERT_EQ(D3D_OK, back->LockRect(&locked, nullptr, 0));
+    *at(3, 3) = 0xff111111;
+    ASSERT_EQ(D3D_OK, back->UnlockRect());
+
+    // A second written lock while the first one's rows wait.
+    const RECT part = {20, 20, 30, 30};
+    ASSERT_EQ(D3D_OK, back->LockRect(&locked, &part, 0));
+    openGlWork();
+    *at(2, 2) = 0xff222222;
+    *at(9, 9) = 0xff333333;
+    ASSERT_EQ(D3D_OK, back->UnlockRect());
+
+    // A read-only lock of the waiting rows, with OpenGL work while it reads.
+    ASSERT_EQ(D3D_OK, back->LockRect(&locked, nullptr, D3DLOCK_READONLY));
+    openGlWork();
+    EXPECT_EQ(0xff111111u, *at(3, 3));
+    EXPECT_EQ(0xff222222u, *at(22, 22));
+    ASSERT_EQ(D3D_OK, back->UnlockRect());
+    EXPECT_EQ(before, Uploads(device)) << "nothing reached OpenGL under a lock";
+
+    // Unlocked, the next OpenGL work takes both written locks in one upload.
+    openGlWork();
+    EXPECT_EQ(before + 1, Uploads(device));
+    back->Release();
 }
 
 }  // namespace
@@ -129,4 +172,28 @@ TEST_F(DeviceTest, PixelsWrittenThroughALockReachOpenGlBeforeItNextDraws)
     EXPECT_EQ(0xff222222u, p.At(22, 22));
     EXPECT_EQ(0xff00ff00u, p.At(50, 8));
     EXPECT_EQ(0u, p.At(60, 60) & 0xffffff) << "never written";
+}
+
+TEST_F(DeviceTest, OpenGlWorkDuringALockLeavesItsRowsToTheLock)
+{
+    IDirect3DTexture8* texture = MakeTexture(2, 2, {0xffffffff, 0xff000000, 0xff000000, 0xffffffff});
+    ASSERT_NE(nullptr, texture);
+    const std::function<void()> onThisThread = [&] { texture->PreLoad(); };
+    const std::function<void()> onAnotherThread = [&] { std::thread([&] { texture->PreLoad(); }).join(); };
+    // First from another thread while this one has not drawn and holds no OpenGL context; then
+    // on this one.
+    for (const auto* work : {&onAnotherThread, &onThisThread}) {
+        SCOPED_TRACE(work == &onThisThread ? "this thread" : "another thread");
+        CheckOpenGlWorkDuringLocks(device_, *work);
+        const Picture p = Back();
+        EXPECT_EQ(0xff111111u, p.At(3, 3));
+        EXPECT_EQ(0xff222222u, p.At(22, 22));
+        EXPECT_EQ(0xff333333u, p.At(29, 29));
+        EXPECT_EQ(0u, p.At(40, 40) & 0xffffff) << "never written";
+        // The next round starts from a cleared picture.
+        device_->BeginScene();
+        ASSERT_EQ(D3D_OK, device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0));
+        device_->EndScene();
+    }
+    texture->Release();
 }

@@ -17,6 +17,7 @@
 #include "engine/render/RenderObjects.h"
 #include "engine/render/Stretch.h"
 #include "engine/render/Texture_.h"
+#include "d3d8/Statistics.h"
 #include "win32/backend/d3d/D3DWindowSystem.h"
 #include "win32/backend/headless/HeadlessBackend.h"
 #include "win32/gdi/Gdi.h"
@@ -130,6 +131,14 @@ protected:
             std::memcpy(&self->m_pixels[size_t(y) * kSize], static_cast<const uint8_t*>(info->bits) + y * info->pitch,
                         kSize * 4);
         return self->m_present;
+    }
+
+    // Written locks of render targets the device has copied into OpenGL.
+    static uint64_t Uploads()
+    {
+        korvelin::d3d::DeviceStatistics statistics;
+        EXPECT_TRUE(korvelin::d3d::GetDeviceStatistics(g_pAllGlobals->m_devices.m_primary->m_device, &statistics));
+        return statistics.surfaceUploads;
     }
 
     void Frame(std::vector<Object_*> objects = {}, std::vector<Light_*> lights = {})
@@ -249,6 +258,7 @@ TEST_F(RenderPassDrawingTest, ASmallSceneIsDrawnLitOverItsBackground)
     Object_* green = Place(MakeModel({{{0.5f, -0.5f, 1.5f, 0.5f, 0}, Color(0, 1, 0)}}));
     // A box in front of the green square: nearer surfaces hide farther ones.
     Object_* cover = Place(MakeModel({{{1.0f, -0.5f, 1.5f, 0.5f, 1}, Color(1, 1, 0)}}));
+    const uint64_t uploads = Uploads();
     Frame({green, red, cover}, {Headlight()});
 
     EXPECT_TRUE(Shows(0xFF0000, World(-1, 0)));
@@ -271,6 +281,8 @@ TEST_F(RenderPassDrawingTest, ASmallSceneIsDrawnLitOverItsBackground)
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(shot);
+    // The hook only reads: presenting the first frame and drawing the second copied nothing back.
+    EXPECT_EQ(uploads, Uploads()) << "the read-back wrote the picture back";
 }
 
 // A VRML ground and a half-transparent panel over it, lit by one light from the eye's side: each
