@@ -6,6 +6,7 @@
 #include "win32/kernel/FileMapping.h"
 #include "win32/kernel/Files.h"
 #include "win32/kernel/KernelObject.h"
+#include "win32/kernel/LastError.h"
 
 #include <cstdlib>
 #include <new>
@@ -95,6 +96,9 @@ HRESULT ReadR3EFile(const char* path, ItolmVector<Object_*>* objects, ItolmVecto
         hr = ReadR3EFromMemory(view, size, objects, lights, startView, viewpoints, lightSettings, environment,
                                floorTables, timeLow, timeHigh, acceptedIds);
         UnmapViewOfFile(view);
+    } else if (mapping && GetLastError() == ERROR_NOT_ENOUGH_MEMORY) {
+        // The file does not fit in what the process may still map.
+        hr = E_OUTOFMEMORY;
     }
     if (mapping)
         CloseHandle(mapping);

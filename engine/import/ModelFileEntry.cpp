@@ -68,6 +68,13 @@ public:
     ModelDirectoryScope& operator=(const ModelDirectoryScope&) = delete;
 };
 
+// Bytes read whole from a file: none when it could not be read or memory did not suffice for it.
+// Taken without throwing: a file of up to 4 GB may not fit, and the read-ahead then gives up.
+struct FileBytes {
+    std::unique_ptr<uint8_t[]> data;
+    uint32_t size = 0;
+};
+
 // The model file that the read-ahead (PrepareModelFile) parsed while the engine started: its bytes
 // and what its reader made of them. A load of the same bytes takes the parse instead of parsing
 // again; other bytes (another file, or the file changed since) are parsed as usual. What no load
@@ -88,7 +95,7 @@ public:
         m_pending = true;
     }
 
-    void Finish(std::vector<uint8_t> bytes, VrmlImporter* vrml, std::unique_ptr<Scene3DS> studio)
+    void Finish(FileBytes bytes, VrmlImporter* vrml, std::unique_ptr<Scene3DS> studio)
     {
         std::lock_guard<std::mutex> guard(m_lock);
         Clear();
@@ -131,7 +138,8 @@ private:
     bool Matches(std::unique_lock<std::mutex>& guard, const void* data, uint32_t size)
     {
         m_finished.wait(guard, [this] { return !m_pending; });
-        return (m_vrml || m_studio) && data && m_bytes.size() == size && std::memcmp(m_bytes.data(), data, size) == 0;
+        return (m_vrml || m_studio) && data && m_bytes.data && m_bytes.size == size &&
+               std::memcmp(m_bytes.data.get(), data, size) == 0;
     }
 
     void Clear()
@@ -141,14 +149,13 @@ private:
         if (m_studio)
             Free3DSScene(m_studio.get());
         m_studio.reset();
-        m_bytes.clear();
-        m_bytes.shrink_to_fit();
+        m_bytes = FileBytes();
     }
 
     std::mutex m_lock;
     std::condition_variable m_finished;
     bool m_pending = false;
-    std::vector<uint8_t> m_bytes;
+    FileBytes m_bytes;
     VrmlImporter* m_vrml = nullptr;
     std::unique_ptr<Scene3DS> m_studio;
 };
@@ -290,7 +297,8 @@ void DiscardRecord(AllGlobals_& engine, LoadRecord* record, Model_* model)
 
 // The names of the pictures that the materials of a VRML or 3D Studio file name for their base,
 // reflection and bump textures; none for other files.
-// The parse is kept in *vrml or *studio for the load that follows.
+// The parse is kept in *vrml or *studio for the load that follows (also when naming the pictures
+// fails on the way).
 std::vector<std::string> PictureNamesOf(const void* data, uint32_t size, VrmlImporter** vrml,
                                         std::unique_ptr<Scene3DS>* studio)
 {
@@ -299,19 +307,19 @@ std::vector<std::string> PictureNamesOf(const void* data, uint32_t size, VrmlImp
     case ModelFileFormat::VRML: {
         VrmlImporter* importer = nullptr;
         if (CreateVrmlImporter(data, size, &importer)) {
-            names = VrmlTexturePictureNames(*importer);
             *vrml = importer;
+            names = VrmlTexturePictureNames(*importer);
         }
         break;
     }
     case ModelFileFormat::Studio3DS: {
         auto scene = std::make_unique<Scene3DS>();
         if (Import3DS(data, size, scene.get())) {
-            for (const Material3DS& material : scene->materials)
+            *studio = std::move(scene);
+            for (const Material3DS& material : (*studio)->materials)
                 for (const Map3DS* map : {&material.texture, &material.reflection, &material.bump})
                     if (!map->fileName.empty())
                         names.push_back(map->fileName);
-            *studio = std::move(scene);
         } else {
             Free3DSScene(scene.get());
         }
@@ -323,56 +331,70 @@ std::vector<std::string> PictureNamesOf(const void* data, uint32_t size, VrmlImp
     return names;
 }
 
-// The bytes of a file named as the engine's own loader names files; empty when it cannot be read.
-std::vector<uint8_t> ReadWholeFile(const std::string& name)
+// The bytes of a file named as the engine's own loader names files; none when it cannot be read.
+FileBytes ReadWholeFile(const std::string& name)
 {
-    std::vector<uint8_t> bytes;
+    FileBytes bytes;
     void* data = nullptr;
     uint32_t size = 0;
     char* location = nullptr;
     if (ReadFileToBlob("", "", name.c_str(), &data, &size, &location) == 0 && data) {
-        const auto* begin = static_cast<const uint8_t*>(data);
-        bytes.assign(begin, begin + size);
+        bytes.data.reset(static_cast<uint8_t*>(data));
+        bytes.size = size;
+    } else {
+        delete[] static_cast<unsigned char*>(data);
     }
     delete[] location;
-    delete[] static_cast<unsigned char*>(data);
     return bytes;
 }
 
 // The bytes of the model file when it may be a VRML or 3D Studio file (told by its first bytes, so
-// that a large file of another kind, such as a project, is not read twice); empty otherwise.
-std::vector<uint8_t> ReadModelFileWithPictures(const std::string& name)
+// that a large file of another kind, such as a project, is not read twice); none otherwise.
+FileBytes ReadModelFileWithPictures(const std::string& name)
 {
-    std::vector<uint8_t> bytes;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(korvelin::OpenFile(name.c_str(), "rb"), &std::fclose);
     if (!file)
-        return bytes;
+        return {};
     uint8_t head[6] = {};
     if (std::fread(head, 1, sizeof head, file.get()) != sizeof head)
-        return bytes;
+        return {};
     const unsigned id = head[0] | head[1] << 8;
     if (id != 0x4D4D && id != 0xC23D && std::memcmp(head, "#VRML", 5) != 0)
-        return bytes;
+        return {};
     if (std::fseek(file.get(), 0, SEEK_END) != 0)
-        return bytes;
+        return {};
     const long size = std::ftell(file.get());
     if (size <= 0 || static_cast<unsigned long>(size) > UINT32_MAX || std::fseek(file.get(), 0, SEEK_SET) != 0)
-        return bytes;
-    bytes.resize(static_cast<size_t>(size));
-    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-        bytes.clear();
+        return {};
+    FileBytes bytes;
+    bytes.data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+    if (!bytes.data || std::fread(bytes.data.get(), 1, static_cast<size_t>(size), file.get()) != static_cast<size_t>(size))
+        return {};
+    bytes.size = static_cast<uint32_t>(size);
     return bytes;
 }
 
 // Decodes the pictures the model file names, found beside it as the engine's own loader finds
-// them there.
+// them there. Where memory does not suffice, it gives up: the load then reads, parses and decodes
+// for itself, and says what it could not do.
 void PreparePicturesOf(const std::string& path)
 {
-    std::vector<uint8_t> model = ReadModelFileWithPictures(path);
+    FileBytes model;
     VrmlImporter* vrml = nullptr;
     std::unique_ptr<Scene3DS> studio;
-    const std::vector<std::string> names =
-        PictureNamesOf(model.data(), static_cast<uint32_t>(model.size()), &vrml, &studio);
+    std::vector<std::string> names;
+    try {
+        model = ReadModelFileWithPictures(path);
+        names = PictureNamesOf(model.data.get(), model.size, &vrml, &studio);
+    } catch (...) {
+        if (vrml)
+            DestroyVrmlImporter(&vrml);
+        if (studio)
+            Free3DSScene(studio.get());
+        // The load waits for the parse until it is finished, also with nothing.
+        ParsedAhead::Instance().Finish({}, nullptr, nullptr);
+        return;
+    }
     // The load may take the parse as soon as it is made; the pictures follow.
     ParsedAhead::Instance().Finish(std::move(model), vrml, std::move(studio));
     std::string directory = ModelDirectoryOf(path.c_str());
@@ -389,9 +411,9 @@ void PreparePicturesOf(const std::string& path)
             name.erase(0, lastBackslash + 1);
         if (name.empty() || name[0] == '*' || !seen.insert(name).second)
             continue;
-        std::vector<uint8_t> picture = ReadWholeFile(directory + name);
-        if (!picture.empty())
-            AddPictureAhead(std::move(picture));
+        FileBytes picture = ReadWholeFile(directory + name);
+        if (picture.data)
+            AddPictureAhead(std::move(picture.data), picture.size);
     }
 }
 
@@ -422,14 +444,14 @@ void PrepareModelFile(const char* name)
 {
     if (!name || !*name || name[0] == '*')
         return;
-    const std::string path(name);
     ParsedAhead::Instance().Begin();
     try {
+        const std::string path(name);
         PreparePicturesAhead([path] { PreparePicturesOf(path); });
     } catch (...) {
-        // No thread: no parse comes, and no load may wait for one.
+        // No thread (or no memory for its start): nothing is read ahead, and no load may wait for
+        // a parse.
         ParsedAhead::Instance().Finish({}, nullptr, nullptr);
-        throw;
     }
 }
 

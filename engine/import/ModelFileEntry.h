@@ -26,7 +26,8 @@ std::string ModelDirectoryOf(const char* name);
 // Starts reading the model file ahead on a thread of its own, for a program that knows the file
 // it will load before the engine has started: the pictures its materials name (VRML and 3D Studio
 // files) are decoded meanwhile, and the load takes them (PreparePicturesAhead). Needs no engine;
-// what the next model load did not take is let go when it ends.
+// what the next model load did not take is let go when it ends. Where no thread or not enough
+// memory is to be had, less or nothing is read ahead, and the load reads for itself.
 void PrepareModelFile(const char* name);
 
 extern "C" {

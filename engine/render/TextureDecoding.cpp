@@ -20,15 +20,14 @@ HRESULT PictureFailure(Gdiplus::Status status) { return status == Gdiplus::OutOf
 
 constexpr D3DCOLOR kColorKeyAlpha = 0xFE000000;  // the marker the alpha test drops
 
-// The image scaled down to at most maxWidth x maxHeight (each side on its own), over opaque grey,
-// into *image.
-HRESULT ScaleToLimit(std::unique_ptr<Gdiplus::Bitmap>* image, UINT maxWidth, UINT maxHeight)
+// The image scaled down to the limit, over opaque grey, into *image.
+HRESULT ScaleToLimit(std::unique_ptr<Gdiplus::Bitmap>* image, TextureSizeLimit limit)
 {
     const UINT width = (*image)->GetWidth(), height = (*image)->GetHeight();
-    if ((!maxWidth || width <= maxWidth) && (!maxHeight || height <= maxHeight))
+    UINT w = 0, h = 0;
+    ScaledPictureSize(width, height, limit, &w, &h);
+    if (w == width && h == height)
         return S_OK;
-    const UINT w = maxWidth ? std::min(width, maxWidth) : width;
-    const UINT h = maxHeight ? std::min(height, maxHeight) : height;
     auto scaled = std::make_unique<Gdiplus::Bitmap>(static_cast<INT>(w), static_cast<INT>(h), PixelFormat32bppARGB);
     if (const Gdiplus::Status made = scaled->GetLastStatus(); made != Gdiplus::Ok)
         return PictureFailure(made);
@@ -46,9 +45,11 @@ HRESULT ScaleToLimit(std::unique_ptr<Gdiplus::Bitmap>* image, UINT maxWidth, UIN
     return S_OK;
 }
 
-// The picture's bytes decoded and scaled to the adapters' limit into *image: E_FAIL when they do
-// not decode, E_OUTOFMEMORY when memory ran short.
-HRESULT OpenPicture(const void* data, uint32_t size, std::unique_ptr<Gdiplus::Bitmap>* image)
+// The picture's bytes decoded and scaled to the limit into *image: E_FAIL when they do not decode,
+// E_OUTOFMEMORY when memory ran short. The picture's own size goes to *width and *height (may be
+// null) once it is known.
+HRESULT OpenPicture(const void* data, uint32_t size, TextureSizeLimit limit, std::unique_ptr<Gdiplus::Bitmap>* image,
+                    UINT* width = nullptr, UINT* height = nullptr)
 {
     if (!data || !size)
         return E_FAIL;
@@ -63,8 +64,11 @@ HRESULT OpenPicture(const void* data, uint32_t size, std::unique_ptr<Gdiplus::Bi
         return PictureFailure(decoded);
     if ((*image)->GetWidth() == 0 || (*image)->GetHeight() == 0)
         return E_FAIL;
-    const AllDevices_* devices = g_pAllGlobals ? &g_pAllGlobals->m_devices : nullptr;
-    return ScaleToLimit(image, devices ? devices->m_maxTextureWidth : 0, devices ? devices->m_maxTextureHeight : 0);
+    if (width)
+        *width = (*image)->GetWidth();
+    if (height)
+        *height = (*image)->GetHeight();
+    return ScaleToLimit(image, limit);
 }
 
 // The picture as the texture loader takes it, written into `target`: the image's pixels from the
@@ -105,11 +109,25 @@ HRESULT WritePictureRows(Gdiplus::Bitmap& image, const d3dx8::MutableArgbRows& t
 
 }  // namespace
 
+TextureSizeLimit EngineTextureSizeLimit()
+{
+    if (!g_pAllGlobals)
+        return {};
+    return {g_pAllGlobals->m_devices.m_maxTextureWidth, g_pAllGlobals->m_devices.m_maxTextureHeight};
+}
+
+void ScaledPictureSize(UINT width, UINT height, TextureSizeLimit limit, UINT* scaledWidth, UINT* scaledHeight)
+{
+    *scaledWidth = limit.width ? std::min(width, limit.width) : width;
+    *scaledHeight = limit.height ? std::min(height, limit.height) : height;
+}
+
 HRESULT DecodeImagePixels(const void* data, uint32_t size, UINT width, UINT height, D3DCOLOR colorKey, bool bottomUp,
-                          d3dx8::DecodedImage& decoded)
+                          TextureSizeLimit limit, d3dx8::DecodedImage& decoded, UINT* pictureWidth,
+                          UINT* pictureHeight)
 {
     std::unique_ptr<Gdiplus::Bitmap> image;
-    const HRESULT opened = OpenPicture(data, size, &image);
+    const HRESULT opened = OpenPicture(data, size, limit, &image, pictureWidth, pictureHeight);
     if (FAILED(opened))
         return opened;
     const UINT w = width ? width : image->GetWidth();
@@ -142,7 +160,7 @@ HRESULT DecodeImageToTexture(IDirect3DDevice8* device, const void* data, uint32_
     if (!device)
         return E_FAIL;
     std::unique_ptr<Gdiplus::Bitmap> image;
-    const HRESULT opened = OpenPicture(data, size, &image);
+    const HRESULT opened = OpenPicture(data, size, EngineTextureSizeLimit(), &image);
     if (FAILED(opened))
         return opened;
     // The texture's top level takes the rows where it has the picture's size.

@@ -58,15 +58,6 @@ const void* PaletteLimited(const void* data, uint32_t size, bool limitPalette, s
     return data;
 }
 
-// Image bytes to the pixels of a texture.
-HRESULT DecodeTexturePixels(const void* data, uint32_t size, const TextureCreateParamsStruct_TYP& p, bool bottomUp,
-                            bool limitPalette, d3dx8::DecodedImage& decoded)
-{
-    std::vector<uint8_t> patched;
-    data = PaletteLimited(data, size, limitPalette, patched);
-    return DecodeImagePixels(data, size, p.width, p.height, p.colorKey, bottomUp, decoded);
-}
-
 // Image bytes of the given content to a texture (tied to the record when given); alternatives
 // are added by the caller. The pixels of a prepared decoding of the same content and parameters
 // stand in for decoding them here; without them the picture is decoded straight into the texture.
@@ -83,7 +74,7 @@ HRESULT DecodeTexture(AllGlobals_* engine, const void* data, uint32_t size, cons
     IDirect3DTexture8* created = nullptr;
     d3dx8::DecodedImage pixels;
     HRESULT hr = E_FAIL;
-    if (prepared && prepared->Take(content, p, bottomUp, limitPalette, &hr, &pixels)) {
+    if (prepared && prepared->Take(content, p, bottomUp, limitPalette, EngineTextureSizeLimit(), &hr, &pixels)) {
         if (FAILED(hr))
             return hr;
         hr = d3dx8::CreateTextureFromDecodedImage(device, pixels, p.width, p.height, p.mipLevels, 0,
@@ -347,13 +338,39 @@ bool Texture_::HasTransparentPixels()
 
 void PreparedTexture::Prepare(const void* data, uint32_t size, bool limitPalette)
 {
+    Prepare(data, size, limitPalette, EngineTextureSizeLimit());
+}
+
+void PreparedTexture::Prepare(const void* data, uint32_t size, bool limitPalette, TextureSizeLimit limit)
+{
     m_data = data;
     m_content = ContentKeyOf(data, size);
     m_params = DefaultTextureCreateParams();
+    m_limit = limit;
+    m_pictureWidth = m_pictureHeight = 0;
     m_limitPalette = limitPalette;
     m_prepared = data != nullptr;
     m_taken = false;
-    m_result = m_prepared ? DecodeTexturePixels(data, size, m_params, false, limitPalette, m_pixels) : E_FAIL;
+    m_result = E_FAIL;
+    if (m_prepared) {
+        std::vector<uint8_t> patched;
+        const void* bytes = PaletteLimited(data, size, limitPalette, patched);
+        m_result = DecodeImagePixels(bytes, size, m_params.width, m_params.height, m_params.colorKey, false, limit,
+                                     m_pixels, &m_pictureWidth, &m_pictureHeight);
+    }
+}
+
+bool PreparedTexture::ScalesAlike(TextureSizeLimit limit) const
+{
+    if (limit.width == m_limit.width && limit.height == m_limit.height)
+        return true;
+    // Another limit makes the same pixels only of a picture that both leave the same size.
+    if (!m_pictureWidth || !m_pictureHeight)
+        return false;
+    UINT preparedWidth = 0, preparedHeight = 0, width = 0, height = 0;
+    ScaledPictureSize(m_pictureWidth, m_pictureHeight, m_limit, &preparedWidth, &preparedHeight);
+    ScaledPictureSize(m_pictureWidth, m_pictureHeight, limit, &width, &height);
+    return width == preparedWidth && height == preparedHeight;
 }
 
 ContentKey PreparedTexture::ContentOf(const void* data, uint32_t size) const
@@ -362,9 +379,10 @@ ContentKey PreparedTexture::ContentOf(const void* data, uint32_t size) const
 }
 
 bool PreparedTexture::Take(const ContentKey& content, const TextureCreateParamsStruct_TYP& p, bool bottomUp,
-                           bool limitPalette, HRESULT* result, d3dx8::DecodedImage* pixels)
+                           bool limitPalette, TextureSizeLimit limit, HRESULT* result, d3dx8::DecodedImage* pixels)
 {
-    if (!m_prepared || bottomUp || limitPalette != m_limitPalette || content != m_content || !SameParams(p, m_params))
+    if (!m_prepared || bottomUp || limitPalette != m_limitPalette || content != m_content ||
+        !SameParams(p, m_params) || !ScalesAlike(limit))
         return false;
     m_prepared = false;
     m_taken = true;
@@ -376,7 +394,7 @@ bool PreparedTexture::Take(const ContentKey& content, const TextureCreateParamsS
 namespace {
 
 struct PictureAhead {
-    std::vector<uint8_t> bytes;
+    std::unique_ptr<uint8_t[]> bytes;
     PreparedTexture decoded;
 };
 
@@ -391,20 +409,33 @@ public:
     void Start(std::function<void()> work)
     {
         Wait();
+        // What the work needs of the engine is read here, on the engine's thread.
+        const TextureSizeLimit limit = EngineTextureSizeLimit();
         std::lock_guard<std::mutex> guard(m_lock);
+        m_limit = limit;
         m_any = true;
-        m_thread = std::thread(std::move(work));
+        m_thread = std::thread([work = std::move(work)] {
+            try {
+                work();
+            } catch (...) {
+                // Memory ran short on the way: the loads decode what is missing themselves.
+            }
+        });
     }
 
-    void Add(std::vector<uint8_t> bytes)
+    void Add(std::unique_ptr<uint8_t[]> bytes, uint32_t size)
     {
+        TextureSizeLimit limit;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            limit = m_limit;
+        }
         auto picture = std::make_unique<PictureAhead>();
         picture->bytes = std::move(bytes);
-        const auto size = static_cast<uint32_t>(picture->bytes.size());
-        picture->decoded.Prepare(picture->bytes.data(), size, true);
+        picture->decoded.Prepare(picture->bytes.get(), size, true, limit);
         if (FAILED(picture->decoded.Result()))
             return;
-        const ContentKey content = picture->decoded.ContentOf(picture->bytes.data(), size);
+        const ContentKey content = picture->decoded.ContentOf(picture->bytes.get(), size);
         std::lock_guard<std::mutex> guard(m_lock);
         m_pictures.emplace(content, std::move(picture));
     }
@@ -420,9 +451,11 @@ public:
             return nullptr;
         std::unique_ptr<PictureAhead> picture = std::move(found->second);
         m_pictures.erase(found);
-        ++m_taken;
         return picture;
     }
+
+    // A load made its texture of a picture decoded ahead.
+    void CountTaken() { ++m_taken; }
 
     void Drop()
     {
@@ -453,6 +486,7 @@ private:
 
     std::mutex m_lock;
     std::thread m_thread;
+    TextureSizeLimit m_limit;  // of the work running or last run
     std::atomic<bool> m_any{false};
     std::atomic<uint64_t> m_taken{0};
     std::map<ContentKey, std::unique_ptr<PictureAhead>> m_pictures;
@@ -462,7 +496,10 @@ private:
 
 void PreparePicturesAhead(std::function<void()> work) { PicturesAhead::Instance().Start(std::move(work)); }
 
-void AddPictureAhead(std::vector<uint8_t> bytes) { PicturesAhead::Instance().Add(std::move(bytes)); }
+void AddPictureAhead(std::unique_ptr<uint8_t[]> bytes, uint32_t size)
+{
+    PicturesAhead::Instance().Add(std::move(bytes), size);
+}
 
 void DropPicturesAhead() { PicturesAhead::Instance().Drop(); }
 
@@ -502,6 +539,8 @@ HRESULT LoadTextureEx(const char* name, const TextureCreateParamsStruct_TYP* par
             prepared = &ahead->decoded;
         hr = DecodeRemembered(engine, upper.get(), record->content, record->data, record->size, p, false, record,
                               texture, true, prepared);
+        if (ahead && ahead->decoded.Taken())
+            PicturesAhead::Instance().CountTaken();
         // Bytes that make nothing: their file need not be read again while it stays as it is.
         if (FAILED(hr) && engine->m_loaders.MadeNothing(upper.get(), record->content))
             BuiltinFileMadeNothing(record);

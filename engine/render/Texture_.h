@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -77,6 +78,18 @@ public:
     uint8_t m_transparencyComputed;
 };
 
+// The largest texture the adapters take, to which decoding scales pictures down (each side on its
+// own; 0: no limit on that side).
+struct TextureSizeLimit {
+    UINT width = 0;
+    UINT height = 0;
+};
+// The started engine's limit (its adapters' largest texture size), none without an engine. Read on
+// the engine's thread: the engine's start writes it there.
+TextureSizeLimit EngineTextureSizeLimit();
+// The size a picture of width x height is drawn at under the limit.
+void ScaledPictureSize(UINT width, UINT height, TextureSizeLimit limit, UINT* scaledWidth, UINT* scaledHeight);
+
 // Decodes image bytes through GDI+, scales them down to the largest texture size of the adapters,
 // marks colour-key pixels with alpha 254 and creates the texture with D3DX. E_FAIL (or
 // D3DXERR_INVALIDDATA) for bytes that do not make a picture, E_OUTOFMEMORY when memory ran short.
@@ -84,10 +97,13 @@ HRESULT DecodeImageToTexture(IDirect3DDevice8* device, const void* data, uint32_
                              UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
                              DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* info, PALETTEENTRY* palette,
                              IDirect3DTexture8** texture, bool bottomUp);
-// The first part of DecodeImageToTexture, which needs no device: the picture's pixels as the
-// texture loader takes them (width and height 0: the picture's own size).
+// The first part of DecodeImageToTexture, which needs no device, under the given limit: the
+// picture's pixels as the texture loader takes them (width and height 0: the picture's own size
+// after scaling). The picture's own size goes to *pictureWidth and *pictureHeight (may be null)
+// once it is known.
 HRESULT DecodeImagePixels(const void* data, uint32_t size, UINT width, UINT height, D3DCOLOR colorKey, bool bottomUp,
-                          d3dx8::DecodedImage& decoded);
+                          TextureSizeLimit limit, d3dx8::DecodedImage& decoded, UINT* pictureWidth = nullptr,
+                          UINT* pictureHeight = nullptr);
 // The bump map of a texture in the bump format (V8U8, L6V5U5 or X8L8V8U8), made once per source.
 HRESULT CreateBumpTexture(Texture_* source, Texture_** bump, D3DFORMAT format);
 // A picture decoded ahead of its texture, on any thread while the engine runs:
@@ -96,23 +112,31 @@ HRESULT CreateBumpTexture(Texture_* source, Texture_** bump, D3DFORMAT format);
 class PreparedTexture {
 public:
     // Decodes as CreateTextureFromMemory does (limitPalette false) or as LoadTexture decodes the
-    // bytes a loader hands over (true).
+    // bytes a loader hands over (true), scaled to the limit: that of the running engine, read on
+    // the calling thread, or the one given.
     void Prepare(const void* data, uint32_t size, bool limitPalette);
+    void Prepare(const void* data, uint32_t size, bool limitPalette, TextureSizeLimit limit);
     // The decoding's result; E_FAIL when nothing was prepared.
     HRESULT Result() const { return m_prepared ? m_result : E_FAIL; }
     // The fingerprint of the bytes: the one made while preparing when they are the prepared ones.
     ContentKey ContentOf(const void* data, uint32_t size) const;
     // Hands over the decoding's result and pixels once, when they were made from the content with
-    // these parameters; false otherwise.
+    // these parameters and are what the limit makes of the picture; false otherwise.
     bool Take(const ContentKey& content, const TextureCreateParamsStruct_TYP& params, bool bottomUp, bool limitPalette,
-              HRESULT* result, d3dx8::DecodedImage* pixels);
+              TextureSizeLimit limit, HRESULT* result, d3dx8::DecodedImage* pixels);
     // Whether Take handed the decoding over.
     bool Taken() const { return m_taken; }
 
 private:
+    // Whether decoding under the limit makes what decoding under the prepared one made.
+    bool ScalesAlike(TextureSizeLimit limit) const;
+
     const void* m_data = nullptr;
     ContentKey m_content;
     TextureCreateParamsStruct_TYP m_params{};
+    TextureSizeLimit m_limit;
+    UINT m_pictureWidth = 0;  // the picture's own size, 0 while not known
+    UINT m_pictureHeight = 0;
     bool m_limitPalette = false;
     bool m_prepared = false;
     bool m_taken = false;
@@ -127,9 +151,11 @@ private:
 //
 // Runs `work` on a thread of its own; it hands each picture's bytes to AddPictureAhead. A texture
 // load waits for the work to end before it looks for a picture. Work from before is waited for.
+// The pictures are scaled to the engine's limit as it is on the calling thread now (none before the
+// engine has started): the work reads no engine state. An exception ends the work quietly.
 void PreparePicturesAhead(std::function<void()> work);
 // Decodes the bytes as LoadTexture decodes what a loader hands over; kept when they decode.
-void AddPictureAhead(std::vector<uint8_t> bytes);
+void AddPictureAhead(std::unique_ptr<uint8_t[]> bytes, uint32_t size);
 // Waits for the work and lets go of every picture no load took.
 void DropPicturesAhead();
 // How many pictures decoded ahead a load took since the program started.

@@ -124,8 +124,8 @@ Status DecodeBmp(const BYTE* data, size_t size, ImageContent& out)
         return GenericError;
     if (h.hasMasks && bpp != 16 && bpp != 32)
         return GenericError;
-    if ((s = CheckImageSize(h.width, h.height)) != Ok)
-        return s == InvalidParameter ? GenericError : s;
+    if ((s = CheckPictureSize(h.width, h.height)) != Ok)
+        return s;
     const int width = static_cast<int>(h.width), height = static_cast<int>(h.height);
 
     // Palette.

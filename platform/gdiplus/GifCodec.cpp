@@ -154,8 +154,9 @@ Status readImage(GifFileType* gif, Pending& pending, GifData& data, size_t& budg
     if (desc.Width <= 0 || desc.Height <= 0 || desc.Left < 0 || desc.Top < 0)
         return GenericError;
     size_t pixels = static_cast<size_t>(desc.Width) * desc.Height;
-    if (CheckImageSize(desc.Width, desc.Height) != Ok || pixels > budget)
-        return OutOfMemory;
+    // Frames beyond what the layer holds make a picture too large, not a shortage of memory.
+    if (CheckPictureSize(desc.Width, desc.Height) != Ok || pixels > budget)
+        return ValueOverflow;
     budget -= pixels;
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     if (!map || !map->Colors)
@@ -227,7 +228,7 @@ Status readAll(GifFileType* gif, GifData& data, int& loopCount)
             data.height = std::max(data.height, f.top + f.height);
         }
     }
-    return CheckImageSize(data.width, data.height);
+    return CheckPictureSize(data.width, data.height);
 }
 
 void addProperty(ImageContent& out, PROPID id, WORD type, const void* value, size_t bytes)

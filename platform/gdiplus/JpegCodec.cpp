@@ -71,9 +71,9 @@ void decode(jpeg_decompress_struct& cinfo, ErrorManager& err, const BYTE* data, 
     cinfo.progress = &progress;
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
-    Status dims = CheckImageSize(cinfo.image_width, cinfo.image_height);
+    Status dims = CheckPictureSize(cinfo.image_width, cinfo.image_height);
     if (dims != Ok) {
-        st.status = dims == InvalidParameter ? GenericError : dims;
+        st.status = dims;
         return;
     }
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;

@@ -18,6 +18,18 @@ Status CheckImageSize(long long width, long long height)
     return Ok;
 }
 
+Status CheckPictureSize(long long width, long long height)
+{
+    switch (const Status status = CheckImageSize(width, height)) {
+    case InvalidParameter:
+        return GenericError;
+    case OutOfMemory:
+        return ValueOverflow;
+    default:
+        return status;
+    }
+}
+
 namespace {
 std::atomic<size_t> g_storeLimit{0};
 }  // namespace

@@ -26,8 +26,13 @@ namespace korvelin::gdiplus {
 constexpr long long kMaxPixels = GDIPLUS_MAX_PIXELS;
 constexpr int kMaxDimension = 1 << 17;
 
-// Ok, InvalidParameter for a non-positive side, OutOfMemory beyond the limits above.
+// Ok, InvalidParameter for a non-positive side, OutOfMemory beyond the limits above: a bitmap asked
+// for that the layer does not make.
 Gdiplus::Status CheckImageSize(long long width, long long height);
+// The same for the size a picture's bytes declare: GenericError for a non-positive side and
+// ValueOverflow beyond the limits, since a picture too large to hold is what the bytes are, not a
+// shortage of memory (which a decoder reports as OutOfMemory).
+Gdiplus::Status CheckPictureSize(long long width, long long height);
 
 // For tests of what runs short of memory: pixel stores of more bytes than the limit are refused as
 // if memory had run out (0: no limit, as at start). Process-wide.

@@ -43,9 +43,9 @@ void decode(png_structp png, png_infop info, DecodeState& st)
     png_set_user_limits(png, kMaxDimension, kMaxDimension);
     png_read_info(png, info);
     png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-    Status size = CheckImageSize(width, height);
+    Status size = CheckPictureSize(width, height);
     if (size != Ok) {
-        st.status = size == InvalidParameter ? GenericError : size;
+        st.status = size;
         return;
     }
     int colorType = png_get_color_type(png, info), bitDepth = png_get_bit_depth(png, info);

@@ -318,6 +318,32 @@ TEST_F(TextureTest, PicturesThatDoNotDecodeAreTriedAgainOnlyWhenChanged)
     SetEngineTraceWatcher(previous);
 }
 
+// A picture larger than the picture layer holds cannot be decoded however much memory there is: its
+// bytes make nothing and are remembered as such, under a cache name and as a file.
+TEST_F(TextureTest, PicturesTooLargeToHoldAreDecodedOnce)
+{
+    const EngineTraceWatcher previous = SetEngineTraceWatcher(CountUndecodable);
+    g_undecodable = 0;
+    // A BMP whose header claims 100000 x 100000 pixels.
+    std::vector<uint8_t> huge = MakeBmp(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
+    for (const size_t field : {18, 22}) {
+        huge[field] = 0xA0;
+        huge[field + 1] = 0x86;
+        huge[field + 2] = 0x01;
+    }
+    TempFolder folder;
+    folder.Write("huge.bmp", huge);
+    ASSERT_EQ(S_OK, SetTextureSearchPath(folder.path.c_str(), 0));
+    Texture_* texture = nullptr;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(E_FAIL, CreateTextureFromMemory(huge.data(), uint32_t(huge.size()), nullptr, &texture, "*huge"));
+        EXPECT_EQ(E_FAIL, LoadTexture("huge.bmp", nullptr, &texture));
+    }
+    EXPECT_EQ(nullptr, texture);
+    EXPECT_EQ(2, g_undecodable) << "once under each name";
+    SetEngineTraceWatcher(previous);
+}
+
 // A picture file that did not decode is not read again under its name while it stays as it is;
 // only files that stood unchanged for a while when read are taken for unchanged.
 TEST_F(TextureTest, UndecodablePictureFilesAreNotReadAgainWhileUnchanged)

@@ -88,7 +88,7 @@ TEST(DamagedImages, HeadersThatLie)
     EXPECT_EQ(decodeStatus(huge), GenericError);
     Bytes enormous = bmp;
     enormous[21] = 0x7F;  // width near 2^31
-    EXPECT_EQ(decodeStatus(enormous), OutOfMemory);
+    EXPECT_EQ(decodeStatus(enormous), ValueOverflow) << "too large to hold, whatever memory there is";
     Bytes badDepth = bmp;
     badDepth[28] = 7;
     EXPECT_EQ(decodeStatus(badDepth), GenericError);

@@ -3,10 +3,22 @@
 #include "PlayerTestSupport.h"
 
 #include "TestData.h"
+#include "engine/import/ModelFileEntry.h"
 #include "player/app/CInternetControl3D.h"
 #include "player/viewer/ViewerScene.h"
 #include "resources/resource.h"
 #include "win32/kernel/PathResolve.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 using namespace playertest;
 
@@ -135,6 +147,72 @@ TEST_F(ProjectLoading, FilesThatCannotBeOpenedKeepTheSceneAndSayWhy)
         EXPECT_NE(std::string::npos, text.find("\x84" + home.host(c.name) + "\x93")) << text;
         EXPECT_NE(std::string::npos, text.find(c.reason)) << text;
     }
+}
+
+namespace {
+
+// The test below in a run of this program of its own: the address space it limits is the whole
+// process's, and the allocator must answer a refused allocation with null (the address sanitizer
+// otherwise ends the program at one). The run's status: 0 when the test passed there.
+constexpr char kLimitedRunVariable[] = "KORVELIN_TEST_LIMITED_ADDRESS_SPACE";
+
+int RunWithLimitedAddressSpace(const char* test)
+{
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = std::string("--gtest_filter=") + test;
+    char* argv[] = {const_cast<char*>(self.c_str()), filter.data(), nullptr};
+    const char* options = std::getenv("ASAN_OPTIONS");
+    ScopedEnv sanitizer("ASAN_OPTIONS", std::string(options ? options : "") + ":allocator_may_return_null=1");
+    ScopedEnv marker(kLimitedRunVariable, "1");
+    pid_t pid = 0;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+// A model file too large for memory, read ahead as the player reads the file it starts with: the
+// read-ahead gives up, the load fails, and the message says that memory does not suffice.
+TEST_F(ProjectLoading, AModelFileTooLargeForMemoryIsSaidToBeSo)
+{
+    if (!std::getenv(kLimitedRunVariable)) {
+        EXPECT_EQ(0, RunWithLimitedAddressSpace("ProjectLoading.AModelFileTooLargeForMemoryIsSaidToBeSo"));
+        return;
+    }
+    // A valid VRML file of 1 GB, sparse: its text, then zeros.
+    const std::string path = home.host("gross.wrl");
+    home.write("gross.wrl", "#VRML V2.0 utf8\nShape { geometry Box { size 1 1 1 } }\n");
+    std::filesystem::resize_file(path, std::uintmax_t(1) << 30);
+    // Room for a few hundred megabytes more than the process has mapped now.
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    ASSERT_GT(pages, 0);
+    rlimit before{};
+    ASSERT_EQ(0, getrlimit(RLIMIT_AS, &before));
+    rlimit limited = before;
+    limited.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(384) << 20);
+    ASSERT_EQ(0, setrlimit(RLIMIT_AS, &limited));
+
+    ViewerScene* scene = control->GetCurrentScene();
+    MessageBoxCapture boxes;
+    PrepareModelFile(home.win("gross.wrl").c_str());
+    control->LoadProject(home.win("gross.wrl").c_str());
+    setrlimit(RLIMIT_AS, &before);
+    EXPECT_EQ(scene, control->GetCurrentScene());
+    ASSERT_EQ(1u, boxes.texts.size());
+    CString tooLarge;
+    tooLarge.LoadString(IDS_FILE_TOO_LARGE);
+    EXPECT_NE(std::string::npos, boxes.texts[0].find(tooLarge.GetString())) << boxes.texts[0];
+    // What the fixture and the program would do at their end does not concern this run; only the
+    // home folder goes.
+    std::error_code error;
+    std::filesystem::remove_all(home.host(), error);
+    std::fflush(nullptr);
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
 }
 
 TEST_F(ProjectLoading, AProjectReadOnlyInPartLoadsAndSaysSoOnce)

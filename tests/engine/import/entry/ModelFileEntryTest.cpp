@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace entrytest {
 namespace {
@@ -346,7 +347,12 @@ TEST_F(ModelFileEntry, PicturesDecodedAheadStandInOnlyForTheSameBytes)
         if (sameBytes)
             PrepareModelFile(path.c_str());
         else
-            PreparePicturesAhead([&] { AddPictureAhead(rendertest::MakeBmp(2, 2, other)); });
+            PreparePicturesAhead([&] {
+                const std::vector<uint8_t> bmp = rendertest::MakeBmp(2, 2, other);
+                auto bytes = std::make_unique<uint8_t[]>(bmp.size());
+                std::copy(bmp.begin(), bmp.end(), bytes.get());
+                AddPictureAhead(std::move(bytes), uint32_t(bmp.size()));
+            });
 
         Model_* model = nullptr;
         ASSERT_EQ(S_OK, LoadModel(path.c_str(), &model));
@@ -359,6 +365,61 @@ TEST_F(ModelFileEntry, PicturesDecodedAheadStandInOnlyForTheSameBytes)
         ASSERT_EQ(4u, pixels.size());
         for (size_t i = 0; i < 4; ++i)
             EXPECT_EQ(wall[i] | 0xFF000000u, pixels[i]) << i;
+        ReleaseModel(model);
+    }
+}
+
+// The read-ahead decodes under the adapters' largest texture size as it was when it started (none
+// before the engine knows its adapters). The load takes such a picture only where its own limit
+// makes the same pixels of it; otherwise it decodes the picture and scales it to its limit.
+TEST_F(ModelFileEntry, PicturesDecodedAheadUnderAnotherLimitAreTakenOnlyWhenTheyFitTheLoads)
+{
+    AllDevices_& devices = g_pAllGlobals->m_devices;
+    struct Restore {
+        AllDevices_& devices;
+        UINT width, height;
+        ~Restore() { devices.m_maxTextureWidth = width, devices.m_maxTextureHeight = height; }
+    } restore{devices, devices.m_maxTextureWidth, devices.m_maxTextureHeight};
+    struct Case {
+        const char* name;
+        UINT aheadLimit, loadLimit;  // 0: none
+        bool taken;
+        UINT width;  // of the texture the load makes of the 4 x 4 picture
+    };
+    const Case cases[] = {
+        {"no limit ahead, the picture within the load's", 0, 4096, true, 4},
+        {"no limit ahead, the picture over the load's", 0, 2, false, 2},
+        {"a larger limit ahead, the picture over the load's", 4096, 2, false, 2},
+    };
+    std::vector<uint32_t> wall(16);
+    for (size_t i = 0; i < wall.size(); ++i)
+        wall[i] = 0x102030u * uint32_t(i + 1) & 0xFFFFFF;
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string picture = "limit" + std::to_string(++number) + ".bmp";
+        const std::string text = std::string(kSmallVrml).insert(
+            std::string(kSmallVrml).find("geometry"),
+            "appearance Appearance { texture ImageTexture { url \"" + picture + "\" } } ");
+        rendertest::TempFolder folder;
+        folder.Write(picture, rendertest::MakeBmp(4, 4, wall));
+        const std::string path = folder.Write("scene.wrl", std::vector<uint8_t>(text.begin(), text.end()));
+        const uint64_t takenBefore = PicturesTakenAhead();
+        devices.m_maxTextureWidth = devices.m_maxTextureHeight = c.aheadLimit;
+        PrepareModelFile(path.c_str());
+        devices.m_maxTextureWidth = devices.m_maxTextureHeight = c.loadLimit;
+
+        Model_* model = nullptr;
+        ASSERT_EQ(S_OK, LoadModel(path.c_str(), &model));
+        ASSERT_NE(nullptr, model);
+        EXPECT_EQ(c.taken ? 1u : 0u, PicturesTakenAhead() - takenBefore);
+        ASSERT_NE(nullptr, model->m_parts[0].material);
+        Texture_* texture = model->m_parts[0].material->m_baseTexture;
+        ASSERT_NE(nullptr, texture);
+        UINT width = 0, height = 0;
+        ASSERT_EQ(S_OK, texture->GetSize(&width, &height));
+        EXPECT_EQ(c.width, width);
+        EXPECT_EQ(c.width, height);
         ReleaseModel(model);
     }
 }
