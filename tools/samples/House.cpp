@@ -137,7 +137,7 @@ Model_* Roof()
 Model_* Garden()
 {
     ModelBuilder model;
-    model.Face({V(-14, -14, 0), V(14, -14, 0), V(14, 14, 0), V(-14, 14, 0)}, kLawn);
+    model.Face({V(-12, -12, 0), V(12, -12, 0), V(12, 12, 0), V(-12, 12, 0)}, kLawn);
     model.Box(V(-5, -12, 0), V(5, -3, 0.08f), kTerrace);
     return model.Build();
 }
@@ -291,7 +291,7 @@ void BuildHouse(SampleProject& project)
     if (grounded != S_OK)
         throw std::runtime_error("cannot lay the ground");
     const float haze[4] = {0.80f, 0.86f, 0.90f, 1};
-    if (CreateFog(40.0f, 110.0f, haze, 0, &project.fog) != S_OK)
+    if (CreateFog(60.0f, 200.0f, haze, 0, &project.fog) != S_OK)
         throw std::runtime_error("cannot make the fog");
     project.lightFactor = 1.0f;
     project.modeWord = 0x20000;  // the project offers reflections
