@@ -10,10 +10,14 @@
 
 #include "engine/core/client/StageWing.h"
 #include "engine/import/Animation_.h"
+#include "engine/core/MaterialFunctions.h"
 #include "engine/render/BackG_.h"
 #include "engine/render/Fog_.h"
+#include "engine/render/MaterialDesc.h"
+#include "engine/render/Material_.h"
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -28,7 +32,6 @@ const Surface kPlasterWall = {kPlaster, {1, 1, 1, 1}, 2.0f, false};
 const Surface kSlab = {kPlaster, {0.78f, 0.78f, 0.76f, 1}, 2.0f, false};
 const Surface kRoof = {kRoofTiles, {1, 1, 1, 1}, 1.5f, false};
 const Surface kLawn = {kGrass, {1, 1, 1, 1}, 3.0f, false};
-const Surface kFarLawn = {kGrass, {1, 1, 1, 1}, 3.0f, false, kUnshadedCategory};
 const Surface kTerrace = {kPaving, {1, 1, 1, 1}, 1.5f, false};
 const Surface kTimber = {kWood, {1, 1, 1, 1}, 1.0f, false};
 const Surface kPool = {kWater, {1, 1, 1, 1}, 2.0f, true};
@@ -62,12 +65,15 @@ void Wall(ModelBuilder& model, bool alongX, float from, float to, float side, fl
     box(at, to, z0, z1);
 }
 
+// The house's outer faces lie at x = -4 and 4 and y = -3 and 3.
+constexpr float kHalfLength = 4.0f, kHalfWidth = 3.0f;
+
 // One storey of the house: floor slab and four walls with windows (and the door when asked).
 Model_* Storey(float z, const Surface& walls, bool door)
 {
     constexpr float kThick = 0.25f, kHeight = 2.8f, kSlabThickness = 0.2f;
     ModelBuilder model;
-    model.Box(V(-4, -3, z), V(4, 3, z + kSlabThickness), kSlab, z > 0.0f);
+    model.Box(V(-kHalfLength, -kHalfWidth, z), V(kHalfLength, kHalfWidth, z + kSlabThickness), kSlab, z > 0.0f);
     const float z0 = z + kSlabThickness, z1 = z0 + kHeight;
     const float sill = z0 + 0.9f, head = z0 + 2.1f;
     std::vector<Opening> front = {{-3.2f, -1.9f, sill, head}, {1.9f, 3.2f, sill, head}};
@@ -99,28 +105,64 @@ Model_* Roof()
     model.Face({V(overhangX, overhangY, low + thick), V(-overhangX, overhangY, low + thick), V(-overhangX, 0, ridge + thick),
                 V(overhangX, 0, ridge + thick)},
                kRoof);
-    // The undersides, seen from the upper floor and below the eaves.
-    model.Face({V(-overhangX, 0, ridge), V(overhangX, 0, ridge), V(overhangX, -overhangY, low), V(-overhangX, -overhangY, low)},
-               kSlab);
-    model.Face({V(overhangX, 0, ridge), V(-overhangX, 0, ridge), V(-overhangX, overhangY, low), V(overhangX, overhangY, low)},
-               kSlab);
     // Gables on the walls' outer faces.
     model.Face({V(4, -3, eaves), V(4, 3, eaves), V(4, 0, ridge)}, kPlasterWall);
     model.Face({V(-4, 3, eaves), V(-4, -3, eaves), V(-4, 0, ridge)}, kPlasterWall);
+    // The undersides, seen from the upper floor and below the eaves and verges, in rows from the eaves
+    // to the ridge and columns that end where the gables stand: an underside that went on behind a
+    // gable's sloping edge would show through it in dots.
+    struct Row {
+        float y, z;
+    };
+    const Row rows[] = {{overhangY, low}, {kHalfWidth, eaves}, {0, ridge}};
+    const float columns[] = {-overhangX, -kHalfLength, kHalfLength, overhangX};
+    for (size_t r = 0; r + 1 < std::size(rows); ++r) {
+        const Row &outer = rows[r], &inner = rows[r + 1];
+        for (size_t c = 0; c + 1 < std::size(columns); ++c) {
+            const float x0 = columns[c], x1 = columns[c + 1];
+            model.Face({V(x0, -inner.y, inner.z), V(x1, -inner.y, inner.z), V(x1, -outer.y, outer.z),
+                        V(x0, -outer.y, outer.z)},
+                       kSlab);
+            model.Face({V(x1, inner.y, inner.z), V(x0, inner.y, inner.z), V(x0, outer.y, outer.z),
+                        V(x1, outer.y, outer.z)},
+                       kSlab);
+        }
+    }
     model.Box(V(1.5f, 0.8f, 7.0f), V(2.1f, 1.4f, 9.2f), kBrickWall);  // chimney
     return model.Build();
 }
 
-// The lawn: a small field around the house (so that its light buffer stays fine) over a wide one a
-// little lower that reaches into the haze, without seams between them and without a light buffer of
-// its own (no shadow reaches it); and the terrace.
+// The garden: a lawn around the house as far as the house's shadow reaches (so that its light buffer
+// stays fine), and the terrace.
 Model_* Garden()
 {
     ModelBuilder model;
-    model.Face({V(-14, -14, 0), V(14, -14, 0), V(14, 14, 0), V(-14, 14, 0)}, kLawn);
-    model.Face({V(-60, -60, -0.05f), V(60, -60, -0.05f), V(60, 60, -0.05f), V(-60, 60, -0.05f)}, kFarLawn);
+    model.Face({V(-12, -12, 0), V(12, -12, 0), V(12, 12, 0), V(-12, 12, 0)}, kLawn);
     model.Box(V(-5, -12, 0), V(5, -3, 0.08f), kTerrace);
     return model.Build();
+}
+
+// The land beyond the garden is the sky's ground: a plane that the background lays under the scene
+// and that reaches into the haze. It is no object, so that fitting the view to all objects frames
+// the house and its garden rather than a field that fades into the fog. Its grass runs on from the
+// garden's lawn: the ground's picture repeats every metre along x and 1 - y, which its stage scales
+// to the lawn's repetition.
+Material_* GroundMaterial()
+{
+    MaterialDescStruct_TYP* desc = NewMaterialDesc();
+    desc->color = kLawn.color;
+    desc->ambient = kLawn.color;
+    SetDescString(desc->baseTextureName, kLawn.texture);
+    desc->hasBaseStage = 1;
+    desc->baseStage.matrix[0][0] = 1.0f / kLawn.repeat;
+    desc->baseStage.matrix[1][1] = 1.0f / kLawn.repeat;
+    desc->baseStage.matrix[3][1] = -1.0f / kLawn.repeat;
+    Material_* material = nullptr;
+    const HRESULT status = CreateMaterialFromDesc(desc, &material);
+    FreeMaterialDesc(&desc);
+    if (status != S_OK || !material)
+        throw std::runtime_error("cannot make the ground's material");
+    return material;
 }
 
 Model_* Pool()
@@ -243,8 +285,13 @@ void BuildHouse(SampleProject& project)
     sky.bottomColor = {0.42f, 0.48f, 0.40f, 1};
     if (CreateBackground(&sky, &project.background) != S_OK)
         throw std::runtime_error("cannot make the sky");
+    Material_* ground = GroundMaterial();
+    const HRESULT grounded = BackgroundSetGroundMaterial(project.background, ground);
+    ReleaseMaterial(&ground);
+    if (grounded != S_OK)
+        throw std::runtime_error("cannot lay the ground");
     const float haze[4] = {0.80f, 0.86f, 0.90f, 1};
-    if (CreateFog(40.0f, 110.0f, haze, 0, &project.fog) != S_OK)
+    if (CreateFog(60.0f, 200.0f, haze, 0, &project.fog) != S_OK)
         throw std::runtime_error("cannot make the fog");
     project.lightFactor = 1.0f;
     project.modeWord = 0x20000;  // the project offers reflections

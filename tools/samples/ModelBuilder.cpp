@@ -57,7 +57,7 @@ void ModelBuilder::Face(const std::vector<D3DXVECTOR3>& corners, const Surface& 
     D3DXVec3Normalize(&normal, &normal);
     D3DXVec3Cross(&up, &normal, &across);
     Pending face{corners, {}, MaterialOf(surface, normal, -D3DXVec3Dot(&normal, &corners[0])),
-                 surface.mirror ? kMirrorCategory : surface.category};
+                 surface.mirror ? kMirrorCategory : 0};
     // Pictures are anchored in the world, so that they run on across the faces of one plane; v
     // grows downwards in a picture.
     for (const D3DXVECTOR3& corner : corners)
@@ -68,18 +68,86 @@ void ModelBuilder::Face(const std::vector<D3DXVECTOR3>& corners, const Surface& 
 
 void ModelBuilder::Box(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const Surface& surface, bool bottom)
 {
-    auto p = [&](int i) { return D3DXVECTOR3(i & 1 ? b.x : a.x, i & 2 ? b.y : a.y, i & 4 ? b.z : a.z); };
-    Face({p(0), p(1), p(5), p(4)}, surface);  // -y
-    Face({p(1), p(3), p(7), p(5)}, surface);  // +x
-    Face({p(3), p(2), p(6), p(7)}, surface);  // +y
-    Face({p(2), p(0), p(4), p(6)}, surface);  // -x
-    Face({p(4), p(5), p(7), p(6)}, surface);  // top
-    if (bottom)
-        Face({p(0), p(2), p(3), p(1)}, surface);
+    if (!(a.x < b.x && a.y < b.y && a.z < b.z))
+        throw std::runtime_error("a box without volume");
+    m_boxes.push_back({a, b, &surface, bottom});
+}
+
+namespace {
+
+float& Along(D3DXVECTOR3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+float Along(const D3DXVECTOR3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+// A box side: the axis it faces along, its direction and its corners (bit 0: x at the maximum, bit
+// 1: y, bit 2: z) counter-clockwise from outside, the picture laid along the first edge.
+struct Side {
+    int axis;
+    float direction;
+    int corners[4];
+};
+constexpr Side kSides[6] = {{1, -1, {0, 1, 5, 4}}, {0, 1, {1, 3, 7, 5}}, {1, 1, {3, 2, 6, 7}},
+                            {0, -1, {2, 0, 4, 6}}, {2, 1, {4, 5, 7, 6}}, {2, -1, {0, 2, 3, 1}}};
+
+}  // namespace
+
+void ModelBuilder::AddBoxSides()
+{
+    // Every line where a box begins or ends, along each axis.
+    std::vector<float> cuts[3];
+    for (const SolidBox& box : m_boxes)
+        for (int axis = 0; axis < 3; ++axis) {
+            cuts[axis].push_back(Along(box.min, axis));
+            cuts[axis].push_back(Along(box.max, axis));
+        }
+    for (std::vector<float>& line : cuts) {
+        std::sort(line.begin(), line.end());
+        line.erase(std::unique(line.begin(), line.end()), line.end());
+    }
+    auto inside = [&](const D3DXVECTOR3& p) {
+        for (const SolidBox& box : m_boxes)
+            if (box.min.x < p.x && p.x < box.max.x && box.min.y < p.y && p.y < box.max.y && box.min.z < p.z &&
+                p.z < box.max.z)
+                return true;
+        return false;
+    };
+    constexpr float kOutside = 1e-4f;  // how far outside a side its cells are probed
+    for (const SolidBox& box : m_boxes) {
+        for (const Side& side : kSides) {
+            if (side.axis == 2 && side.direction < 0 && !box.bottom)
+                continue;
+            const int u = side.axis == 0 ? 1 : 0, v = side.axis == 2 ? 1 : 2;
+            const float plane = Along(side.direction > 0 ? box.max : box.min, side.axis);
+            // The cells of the side between the cut lines.
+            const auto uFrom = std::lower_bound(cuts[u].begin(), cuts[u].end(), Along(box.min, u));
+            const auto uTo = std::lower_bound(cuts[u].begin(), cuts[u].end(), Along(box.max, u));
+            const auto vFrom = std::lower_bound(cuts[v].begin(), cuts[v].end(), Along(box.min, v));
+            const auto vTo = std::lower_bound(cuts[v].begin(), cuts[v].end(), Along(box.max, v));
+            for (auto i = uFrom; i != uTo; ++i) {
+                for (auto j = vFrom; j != vTo; ++j) {
+                    D3DXVECTOR3 low = box.min, high = box.max;
+                    Along(low, u) = *i;
+                    Along(high, u) = *(i + 1);
+                    Along(low, v) = *j;
+                    Along(high, v) = *(j + 1);
+                    D3DXVECTOR3 probe = (low + high) * 0.5f;
+                    Along(probe, side.axis) = plane + side.direction * kOutside;
+                    if (inside(probe))
+                        continue;  // another box lies against it
+                    std::vector<D3DXVECTOR3> corners;
+                    for (int corner : side.corners)
+                        corners.emplace_back(corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y,
+                                             corner & 4 ? high.z : low.z);
+                    Face(corners, *box.surface);
+                }
+            }
+        }
+    }
+    m_boxes.clear();
 }
 
 Model_* ModelBuilder::Build()
 {
+    AddBoxSides();
     ModelConstructor_ constructor;
     std::vector<std::pair<const Material_*, int32_t>> categories;
     for (const Pending& face : m_faces) {
@@ -92,7 +160,7 @@ Model_* ModelBuilder::Build()
     if (constructor.CreateModel(&model, false, true) != S_OK || !model)
         throw std::runtime_error("cannot build a model");
 
-    // Mirror surfaces and the other special parts are told by their category.
+    // Mirror surfaces are told by their category.
     if (!categories.empty()) {
         tolmVector<PartSettings> settings;
         ModelGetPartSettings(model, &settings);

@@ -1,6 +1,13 @@
-// Builds the sample projects' models from flat faces through the engine's model constructor. The
-// faces of one look that lie in one plane share a material of their own, so that each plane becomes
-// one planar part: it keeps flat normals and gets one light buffer when shadows are computed.
+// Builds the sample projects' models from flat faces and boxes through the engine's model
+// constructor. The faces of one look that lie in one plane share a material of their own, so that each
+// plane becomes one planar part: it keeps flat normals and gets one light buffer when shadows are
+// computed.
+//
+// The boxes of a model are one solid: where boxes touch or overlap, the sides between them are left
+// out, and every side is cut on the lines where any box of the model begins or ends. A side that
+// reached on behind another box would have its edge on that box's visible face, and the depth test
+// would let it show through there in dots; sides that meet only at corners of their own (no corner
+// of one on an edge of the other) leave no cracks between them.
 #pragma once
 
 #include "d3dx8/D3DX8Math.h"
@@ -18,16 +25,13 @@ struct Surface {
     const char* texture = nullptr;  // a picture name, or none
     D3DCOLORVALUE color = {1, 1, 1, 1};
     float repeat = 1.0f;  // metres per repetition of the picture
-    bool mirror = false;  // a mirror surface of the reflection passes
-    int32_t category = 0;  // the part category (mirror surfaces take kMirrorCategory)
+    bool mirror = false;  // a mirror surface of the reflection passes (its parts take kMirrorCategory)
 };
 
 // Part category of mirror surfaces, and their materials' category value: drawn over its reflection a
 // mirror surface lets 1 minus this of its own picture show (the colour's alpha is not used for it).
 inline constexpr int32_t kMirrorCategory = 0x5000;
 inline constexpr float kMirrorValue = 0.45f;
-// A category whose light settings give its parts no light buffer (they are lit as they are drawn).
-inline constexpr int32_t kUnshadedCategory = 0x10000;
 
 class ModelBuilder {
 public:
@@ -39,13 +43,17 @@ public:
     // A convex planar face whose corners run counter-clockwise seen from its front; the picture is
     // laid along the first edge.
     void Face(const std::vector<D3DXVECTOR3>& corners, const Surface& surface);
-    // The six sides of a box facing outwards (the bottom only when asked).
+    // A box of the model's solid: its sides face outwards (the bottom only when asked) where no other
+    // box of the model lies against them.
     void Box(const D3DXVECTOR3& min, const D3DXVECTOR3& max, const Surface& surface, bool bottom = false);
 
     // The model (one reference for the caller); throws when the engine cannot build it.
     Model_* Build();
 
 private:
+    // The visible parts of the boxes' sides, as faces.
+    void AddBoxSides();
+
     // The material of the surface in the plane (n, d), made on first use.
     Material_* MaterialOf(const Surface& surface, const D3DXVECTOR3& normal, float distance);
 
@@ -64,6 +72,13 @@ private:
         int32_t category;
     };
     std::vector<Pending> m_faces;
+
+    struct SolidBox {
+        D3DXVECTOR3 min, max;
+        const Surface* surface;
+        bool bottom;
+    };
+    std::vector<SolidBox> m_boxes;
 };
 
 }  // namespace samples

@@ -449,6 +449,32 @@ protected:
     // front of the eye), as the present view shows it.
     std::vector<Rgb> RegionOf(const Picture& picture, const Quad& quad)
     {
+        std::vector<Rgb> pixels;
+        ForEachPixelIn(picture, quad, [&](int x, int y) { pixels.push_back(picture.At(x, y)); });
+        return pixels;
+    }
+    // Single pale pixels inside a quadrilateral of the world: brighter by far than all eight pixels
+    // two steps away, which agree among themselves. A crack in a face, or a face behind it whose edge
+    // lies on it, shows in such dots; textures, edges and thin parts have no pixel that stands alone.
+    size_t PaleDotsIn(const Picture& picture, const Quad& quad)
+    {
+        size_t dots = 0;
+        ForEachPixelIn(picture, quad, [&](int x, int y) {
+            float low = 255.0f, high = 0.0f;
+            for (const int dy : {-2, 0, 2})
+                for (const int dx : {-2, 0, 2})
+                    if (dx || dy) {
+                        const float luma = picture.At(x + dx, y + dy).Luma();
+                        low = std::min(low, luma);
+                        high = std::max(high, luma);
+                    }
+            dots += high - low < 30.0f && picture.At(x, y).Luma() > high + 40.0f;
+        });
+        return dots;
+    }
+    template <typename Visit>
+    void ForEachPixelIn(const Picture& picture, const Quad& quad, Visit visit)
+    {
         POINT p[4];
         LONG left = picture.width, top = picture.height, right = 0, bottom = 0;
         for (int i = 0; i < 4; ++i) {
@@ -456,7 +482,6 @@ protected:
             left = std::min(left, p[i].x), right = std::max(right, p[i].x);
             top = std::min(top, p[i].y), bottom = std::max(bottom, p[i].y);
         }
-        std::vector<Rgb> pixels;
         for (LONG y = std::max(top, LONG(0)); y <= std::min(bottom, LONG(picture.height) - 1); ++y)
             for (LONG x = std::max(left, LONG(0)); x <= std::min(right, LONG(picture.width) - 1); ++x) {
                 int positive = 0, negative = 0;
@@ -468,9 +493,8 @@ protected:
                     negative += cross < 0;
                 }
                 if (positive == 0 || negative == 0)
-                    pixels.push_back(picture.At(int(x), int(y)));
+                    visit(int(x), int(y));
             }
-        return pixels;
     }
 
     ::testing::AssertionResult CameraAt(const ViewParamsStruct_TYP& camera)
@@ -534,6 +558,15 @@ constexpr Quad kUpperFront = {{{-3.8f, -3.0f, 3.4f}, {3.8f, -3.0f, 3.4f}, {3.8f,
 constexpr Quad kRoofSouth = {{{-3.8f, -3.0f, 6.0f}, {3.8f, -3.0f, 6.0f}, {3.8f, -0.5f, 8.0f}, {-3.8f, -0.5f, 8.0f}}};
 constexpr Quad kShadedLawnArea = {{{-7.2f, 1.3f, 0.0f}, {-5.8f, 1.3f, 0.0f}, {-5.8f, 2.7f, 0.0f}, {-7.2f, 2.7f, 0.0f}}};
 constexpr Quad kSunnyLawnArea = {{{-9.0f, -10.0f, 0.0f}, {-7.0f, -10.0f, 0.0f}, {-7.0f, -8.0f, 0.0f}, {-9.0f, -8.0f, 0.0f}}};
+
+// The house's outer faces (metres), where they meet other faces: the walls from the ground slab to
+// the eaves and the gables.
+constexpr Quad kFrontWall = {{{-4.0f, -3.0f, 0.0f}, {4.0f, -3.0f, 0.0f}, {4.0f, -3.0f, 6.0f}, {-4.0f, -3.0f, 6.0f}}};
+constexpr Quad kBackWall = {{{4.0f, 3.0f, 0.0f}, {-4.0f, 3.0f, 0.0f}, {-4.0f, 3.0f, 6.0f}, {4.0f, 3.0f, 6.0f}}};
+constexpr Quad kWestWall = {{{-4.0f, 3.0f, 0.0f}, {-4.0f, -3.0f, 0.0f}, {-4.0f, -3.0f, 6.0f}, {-4.0f, 3.0f, 6.0f}}};
+constexpr Quad kEastWall = {{{4.0f, -3.0f, 0.0f}, {4.0f, 3.0f, 0.0f}, {4.0f, 3.0f, 6.0f}, {4.0f, -3.0f, 6.0f}}};
+constexpr Quad kWestGable = {{{-4.0f, 3.0f, 6.0f}, {-4.0f, -3.0f, 6.0f}, {-4.0f, 0.0f, 8.4f}, {-4.0f, 0.0f, 8.4f}}};
+constexpr Quad kEastGable = {{{4.0f, -3.0f, 6.0f}, {4.0f, 3.0f, 6.0f}, {4.0f, 0.0f, 8.4f}, {4.0f, 0.0f, 8.4f}}};
 
 // What the walk measured of a region, for the failure messages.
 std::string Describe(const std::vector<Rgb>& pixels)
@@ -600,6 +633,59 @@ TEST_P(PlayerWalk, MainRoadOnTheSample)
         EXPECT_GT(Share(ground, brick), 0.8f) << "the ground floor's brick: " << Describe(ground);
         EXPECT_GT(Share(upper, plaster), 0.8f) << "the upper floor's plaster: " << Describe(upper);
     }
+
+    // Fit all (A) frames every object: the house and its garden, not a field that fades into the fog.
+    Control().SetFocus();
+    {
+        // The key is held while the view handles it, as a hand holds it.
+        const KeyCode a = XKeysymToKeycode(m_x, XK_a);
+        XTestFakeKeyEvent(m_x, a, True, CurrentTime);
+        XSync(m_x, False);
+        Settle();
+        XTestFakeKeyEvent(m_x, a, False, CurrentTime);
+        XSync(m_x, False);
+        const Picture fitted = View();
+        Shot("fitall");
+        const float red = Share(fitted.pixels, brick);
+        std::printf("fit all: %.3f of the view brick or tiles\n", double(red));
+        EXPECT_GT(red, 0.01f) << "the house's brick and tiles after fit all";
+        EXPECT_TRUE(PixelOf(fitted, kFrontBrick[0], kFrontBrick[1], kFrontBrick[2]).Brick()) << "the front wall";
+    }
+
+    // The house close up where its faces meet, in the sun and shade of the project's light: the gable
+    // wall and its corner with the back wall, the joint of the brick and plaster storeys, the upper
+    // windows, the back gable and back wall. No face shows through another in rows of pale dots, and
+    // no crack between faces lets what lies behind them through (a single pixel may still fall
+    // between a gable's lower edge and a corner of the wall below it).
+    {
+        const struct CloseUp {
+            const char* name;
+            D3DXVECTOR3 eye, target;
+            float size;
+            const Quad* faces[2];
+        } closeUps[] = {
+            {"closeup-gablewall", {-17, -21, 8.5f}, {-4, 1, 5}, 7, {&kWestWall, &kWestGable}},
+            {"closeup-storeyjoint", {-8, -17, 5}, {-1.5f, -3, 3.1f}, 5, {&kFrontWall, &kWestWall}},
+            {"closeup-upperwindows", {3, -15, 6.5f}, {0, -3, 4.5f}, 6, {&kFrontWall, nullptr}},
+            {"closeup-backgable", {17, 21, 8.5f}, {4, 1, 5}, 7, {&kEastWall, &kEastGable}},
+            {"closeup-backwall", {-6, 20, 5}, {0, 3, 3}, 9, {&kBackWall, &kWestWall}},
+        };
+        for (const CloseUp& closeUp : closeUps) {
+            Control().SetCamera(&closeUp.eye, &closeUp.target, nullptr, false);
+            Control().SetViewSize(closeUp.size);
+            Control().RenderNow();
+            const Picture picture = View();
+            Shot(closeUp.name);
+            for (const Quad* face : closeUp.faces) {
+                if (face) {
+                    EXPECT_LE(PaleDotsIn(picture, *face), 1u) << closeUp.name;
+                }
+            }
+        }
+    }
+
+    StartPosition();
+    EXPECT_LT(View().Changed(start), 0.02f) << "back at the start view";
 
     // 2. A slow rotate drag turns the house and leaves it still.
     D3DXVECTOR3 eyeBefore, eyeAfter;
