@@ -518,7 +518,8 @@ Bzip2BlockDecoder::Status Bzip2BlockDecoder::Decode(const uint8_t* in, size_t si
     if (level < 1 || level > 9)
         return Status::Damaged;
     BitReader bits(in, size, bit);
-    const uint64_t magic = uint64_t(bits.Get(24)) << 24 | bits.Get(24);
+    const uint64_t magicHigh = bits.Get(24);
+    const uint64_t magic = magicHigh << 24 | bits.Get(24);
     if (magic != kBlockMagic || bits.Overrun())
         return Status::Damaged;
     m_storedCrc = bits.Get(32);
@@ -580,6 +581,12 @@ size_t Bzip2BlockDecoder::Emit(uint8_t* out, size_t capacity)
         out[o++] = uint8_t(b);
         run = b == last ? run + 1 : 1;
         last = b;
+    }
+    // A run of four that fills the output is followed by its count: a count of 0 adds no byte,
+    // and taking it finishes a block that ends there, so that what follows the block is checked.
+    if (run == 4 && !m_pending && i < m_count && text[i] == 0) {
+        ++i;
+        run = 0;
     }
     m_pos = i;
     m_last = last;
