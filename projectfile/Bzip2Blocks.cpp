@@ -426,18 +426,25 @@ bool DecodeBlock(const uint8_t* in, size_t inSize, uint64_t from, uint64_t to, s
     Bzip2BlockDecoder& decoder = t_decoder;
     if (decoder.Decode(in, inSize, from, in[3] - '0') != Bzip2BlockDecoder::Status::Decoded || decoder.End() != to)
         return false;
-    if (out.capacity() < (size_t(1) << 20))
-        out.reserve(size_t(1) << 20);
-    out.resize(out.capacity());
-    size_t produced = 0;
-    for (;;) {
-        produced += decoder.Emit(out.data() + produced, out.size() - produced);
-        if (decoder.Finished())
-            break;
-        out.resize(out.size() * 2);
+    // Most blocks give about as many bytes as they hold before the run-length stage is undone: room
+    // for twice as many, a megabyte at most. One of long runs gives up to some fifty times as many:
+    // room for the rest at once, in large pages, rather than in doublings of new memory, each
+    // filled and copied.
+    const size_t count = decoder.Count();
+    out.resize(std::max(count, std::min(size_t(1) << 20, 2 * count)));
+    size_t produced = decoder.Emit(out.data(), out.size());
+    if (!decoder.Finished()) {
+        const size_t total = produced + decoder.Remaining();
+        if (total > out.capacity()) {
+            out.resize(produced);
+            out.reserve(total);
+            AdviseHugePages(out.data() + produced, total - produced);
+        }
+        out.resize(total);
+        produced += decoder.Emit(out.data() + produced, total - produced);
     }
     out.resize(produced);
-    return decoder.Sound();
+    return decoder.Finished() && decoder.Sound();
 }
 
 // The library's streaming decoder, for streams with a randomised block.

@@ -595,6 +595,25 @@ size_t Bzip2BlockDecoder::Emit(uint8_t* out, size_t capacity)
     return o;
 }
 
+size_t Bzip2BlockDecoder::Remaining() const
+{
+    const uint8_t* text = m_text.get();
+    size_t n = m_pending;
+    unsigned last = m_last, run = m_run;
+    for (size_t i = m_pos; i < m_count; ++i) {
+        const unsigned b = text[i];
+        if (run == 4) {
+            n += b;
+            run = 0;
+            continue;
+        }
+        ++n;
+        run = b == last ? run + 1 : 1;
+        last = b;
+    }
+    return n;
+}
+
 bool Bzip2BlockDecoder::Sound() const
 {
     // A run of four at the very end lacks its count.

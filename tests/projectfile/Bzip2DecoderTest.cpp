@@ -125,6 +125,8 @@ TEST(Bzip2Decoder, GivesTheLibrarysBytes)
         {"runs of 3, 4 and 5", Runs(200'000, {3, 4, 5}, 3), 1},
         {"runs of 255 and 256", Runs(400'000, {255, 256}, 4), 1},
         {"runs of 1000 and more", Runs(2'000'000, {1000, 4000}, 5), 1},
+        // Behind blocks enough for several threads, a block that gives fifty times its size.
+        {"a far-expanding block behind noise", Concat({Noise(150'000, 15), Bytes(4'000'000, 7)}), 1},
         {"ends in a run of 4", Concat({Noise(1000, 6), Bytes(4, 'z')}), 9},
         {"ends in a run of 260", Concat({Noise(1000, 7), Bytes(260, 'z')}), 9},
         {"one byte value only", Bytes(3'000'000, 0), 9},
