@@ -108,8 +108,13 @@ int DecompressInit(bz_stream& bz)
 constexpr uint64_t kBlockMagic = 0x314159265359ull;  // the start of a block
 constexpr uint64_t kEndMagic = 0x177245385090ull;    // the end of a stream
 constexpr uint64_t kHeaderBits = 32;                 // "BZh" and the block size digit
-// Below this much input a stream is not worth spreading over threads.
+// Below this much input a stream is not worth spreading over threads. Fuzz builds spread streams
+// of a few kilobytes, so that inputs of a campaign's size reach the parallel decoding.
+#ifdef PROJECTFILE_BZIP2_MIN_PARALLEL
+constexpr size_t kMinParallelCompressed = PROJECTFILE_BZIP2_MIN_PARALLEL;
+#else
 constexpr size_t kMinParallelCompressed = 64 * 1024;
+#endif
 
 uint64_t ReadBits48(const uint8_t* p, size_t size, uint64_t bit)
 {
@@ -381,8 +386,13 @@ bool ScanMagics(const uint8_t* p, size_t size, size_t from, size_t to, std::vect
     return false;
 }
 
-// Below this much input the stream is searched for its blocks on one thread.
+// Below this much input the stream is searched for its blocks on one thread (fuzz builds: see
+// kMinParallelCompressed).
+#ifdef PROJECTFILE_BZIP2_MIN_PARALLEL_SEARCH
+constexpr size_t kMinParallelSearch = PROJECTFILE_BZIP2_MIN_PARALLEL_SEARCH;
+#else
 constexpr size_t kMinParallelSearch = size_t(1) << 20;
+#endif
 
 // The bit offsets of the blocks of the stream and of its end mark. False when the stream does
 // not start with a block or has no end mark. A large stream is searched in parts on the threads,
