@@ -91,8 +91,13 @@ int DecompressInit(bz_stream& bz)
 constexpr uint64_t kBlockMagic = 0x314159265359ull;  // the start of a block
 constexpr uint64_t kEndMagic = 0x177245385090ull;    // the end of a stream
 constexpr uint64_t kHeaderBits = 32;                 // "BZh" and the block size digit
-// Below this much input a stream is not worth spreading over threads.
+// Below this much input a stream is not worth spreading over threads. Fuzz builds spread streams
+// of a few kilobytes, so that inputs of a campaign's size reach the parallel decoding.
+#ifdef PROJECTFILE_BZIP2_MIN_PARALLEL
+constexpr size_t kMinParallelCompressed = PROJECTFILE_BZIP2_MIN_PARALLEL;
+#else
 constexpr size_t kMinParallelCompressed = 64 * 1024;
+#endif
 
 uint64_t ReadBits48(const uint8_t* p, size_t size, uint64_t bit)
 {
@@ -308,8 +313,13 @@ bool ScanMagics(const uint8_t* p, size_t size, size_t from, size_t to, std::vect
     return false;
 }
 
-// Below this much input the stream is searched for its blocks on one thread.
+// Below this much input the stream is searched for its blocks on one thread (fuzz builds: see
+// kMinParallelCompressed).
+#ifdef PROJECTFILE_BZIP2_MIN_PARALLEL_SEARCH
+constexpr size_t kMinParallelSearch = PROJECTFILE_BZIP2_MIN_PARALLEL_SEARCH;
+#else
 constexpr size_t kMinParallelSearch = size_t(1) << 20;
+#endif
 
 // The bit offsets of the blocks of the stream and of its end mark. False when the stream does
 // not start with a block or has no end mark. A large stream is searched in parts on the threads,
@@ -353,18 +363,25 @@ bool DecodeBlock(const uint8_t* in, size_t inSize, uint64_t from, uint64_t to, s
     Bzip2BlockDecoder& decoder = t_decoder;
     if (decoder.Decode(in, inSize, from, in[3] - '0') != Bzip2BlockDecoder::Status::Decoded || decoder.End() != to)
         return false;
-    if (out.capacity() < (size_t(1) << 20))
-        out.reserve(size_t(1) << 20);
-    out.resize(out.capacity());
-    size_t produced = 0;
-    for (;;) {
-        produced += decoder.Emit(out.data() + produced, out.size() - produced);
-        if (decoder.Finished())
-            break;
-        out.resize(out.size() * 2);
+    // Most blocks give about as many bytes as they hold before the run-length stage is undone: room
+    // for twice as many, a megabyte at most. One of long runs gives up to some fifty times as many:
+    // room for the rest at once, in large pages, rather than in doublings of new memory, each
+    // filled and copied.
+    const size_t count = decoder.Count();
+    out.resize(std::max(count, std::min(size_t(1) << 20, 2 * count)));
+    size_t produced = decoder.Emit(out.data(), out.size());
+    if (!decoder.Finished()) {
+        const size_t total = produced + decoder.Remaining();
+        if (total > out.capacity()) {
+            out.resize(produced);
+            out.reserve(total);
+            AdviseHugePages(out.data() + produced, total - produced);
+        }
+        out.resize(total);
+        produced += decoder.Emit(out.data() + produced, total - produced);
     }
     out.resize(produced);
-    return decoder.Sound();
+    return decoder.Finished() && decoder.Sound();
 }
 
 // The library's streaming decoder, for streams with a randomised block.

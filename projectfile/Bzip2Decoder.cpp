@@ -518,7 +518,8 @@ Bzip2BlockDecoder::Status Bzip2BlockDecoder::Decode(const uint8_t* in, size_t si
     if (level < 1 || level > 9)
         return Status::Damaged;
     BitReader bits(in, size, bit);
-    const uint64_t magic = uint64_t(bits.Get(24)) << 24 | bits.Get(24);
+    const uint64_t magicHigh = bits.Get(24);
+    const uint64_t magic = magicHigh << 24 | bits.Get(24);
     if (magic != kBlockMagic || bits.Overrun())
         return Status::Damaged;
     m_storedCrc = bits.Get(32);
@@ -581,11 +582,36 @@ size_t Bzip2BlockDecoder::Emit(uint8_t* out, size_t capacity)
         run = b == last ? run + 1 : 1;
         last = b;
     }
+    // A run of four that fills the output is followed by its count: a count of 0 adds no byte,
+    // and taking it finishes a block that ends there, so that what follows the block is checked.
+    if (run == 4 && !m_pending && i < m_count && text[i] == 0) {
+        ++i;
+        run = 0;
+    }
     m_pos = i;
     m_last = last;
     m_run = run;
     m_crc = UpdateCrc(m_crc, out, o);
     return o;
+}
+
+size_t Bzip2BlockDecoder::Remaining() const
+{
+    const uint8_t* text = m_text.get();
+    size_t n = m_pending;
+    unsigned last = m_last, run = m_run;
+    for (size_t i = m_pos; i < m_count; ++i) {
+        const unsigned b = text[i];
+        if (run == 4) {
+            n += b;
+            run = 0;
+            continue;
+        }
+        ++n;
+        run = b == last ? run + 1 : 1;
+        last = b;
+    }
+    return n;
 }
 
 bool Bzip2BlockDecoder::Sound() const

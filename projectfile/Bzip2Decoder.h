@@ -30,10 +30,15 @@ public:
     uint64_t End() const { return m_end; }
     uint32_t StoredCrc() const { return m_storedCrc; }
 
+    // After Decoded: the block's bytes before the run-length stage is undone.
+    size_t Count() const { return m_count; }
+
     // Writes the block's next bytes into out, at most capacity of them; the count written.
     size_t Emit(uint8_t* out, size_t capacity);
     // Every byte of the block is out.
     bool Finished() const { return m_pos == m_count && m_pending == 0; }
+    // The bytes Emit has still to write.
+    size_t Remaining() const;
     // Finished, with a sound end of its runs and the checksum it carries.
     bool Sound() const;
 

@@ -10,30 +10,33 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 namespace {
 
 constexpr size_t kMaxOutput = size_t(2) << 20;
 
-struct Result {
-    Bzip2Decoded verdict;
-    std::vector<uint8_t> bytes;
-};
-
-// The library's bytes, up to rawSize, and whether it reported damage on the way.
-std::vector<uint8_t> LibraryDecode(const std::vector<uint8_t>& in, size_t rawSize, bool& error)
+// The library's bytes go to memory kept from input to input, neither cleared nor given back:
+// memory taken afresh for every input costs more page faults than the decoding costs time.
+uint8_t* LibraryOutput()
 {
-    std::vector<uint8_t> out(rawSize);
+    static const std::unique_ptr<uint8_t[]> output(new uint8_t[kMaxOutput]);
+    return output.get();
+}
+
+// The library's bytes, up to rawSize (at most kMaxOutput), in LibraryOutput(): their count, and
+// whether the library reported damage on the way.
+size_t LibraryDecode(const uint8_t* in, size_t size, size_t rawSize, bool& error)
+{
+    uint8_t* out = LibraryOutput();
     bz_stream bz = {};
     error = false;
     if (BZ2_bzDecompressInit(&bz, 0, 0) != BZ_OK)
         __builtin_trap();
-    bz.next_in = const_cast<char*>(reinterpret_cast<const char*>(in.data()));
-    bz.avail_in = unsigned(in.size());
+    bz.next_in = const_cast<char*>(reinterpret_cast<const char*>(in));
+    bz.avail_in = unsigned(size);
     size_t produced = 0;
     while (produced < rawSize) {
-        bz.next_out = reinterpret_cast<char*>(out.data() + produced);
+        bz.next_out = reinterpret_cast<char*>(out + produced);
         bz.avail_out = unsigned(rawSize - produced);
         const unsigned offered = bz.avail_out;
         const int result = BZ2_bzDecompress(&bz);
@@ -43,17 +46,20 @@ std::vector<uint8_t> LibraryDecode(const std::vector<uint8_t>& in, size_t rawSiz
             break;
     }
     BZ2_bzDecompressEnd(&bz);
-    out.resize(produced);
-    return out;
+    return produced;
 }
 
-Result Decode(const std::vector<uint8_t>& in, uint32_t rawSize, unsigned threads)
+struct Result {
+    Bzip2Decoded verdict;
+    std::shared_ptr<ChunkBytes> bytes;
+    size_t Size() const { return bytes ? bytes->Size() : 0; }
+    bool Same(const uint8_t* p, size_t n) const { return Size() == n && (n == 0 || std::memcmp(bytes->Data(), p, n) == 0); }
+};
+
+Result Decode(const uint8_t* in, size_t size, uint32_t rawSize, unsigned threads)
 {
-    std::shared_ptr<ChunkBytes> out;
     Result r;
-    r.verdict = Bzip2Decompress(in.data(), in.size(), rawSize, UINT64_MAX, threads, out);
-    if (out)
-        r.bytes.assign(out->Data(), out->Data() + out->Size());
+    r.verdict = Bzip2Decompress(in, size, rawSize, UINT64_MAX, threads, r.bytes);
     return r;
 }
 
@@ -63,24 +69,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    const std::vector<uint8_t> stream(data + 1, data + size);
+    const uint8_t* stream = data + 1;
+    const size_t streamSize = size - 1;
     bool error = false;
     size_t rawSize = size_t(data[0]) * 4099;
-    if (!rawSize) {
-        const size_t whole = LibraryDecode(stream, kMaxOutput, error).size();
-        rawSize = whole ? whole : 1;
+    size_t produced;
+    if (rawSize) {
+        produced = LibraryDecode(stream, streamSize, rawSize, error);
+    } else {
+        // All the library gives: asked for exactly that many bytes it gives the same again.
+        produced = LibraryDecode(stream, streamSize, kMaxOutput, error);
+        rawSize = produced ? produced : 1;
     }
-    const std::vector<uint8_t> library = LibraryDecode(stream, rawSize, error);
-    const Result own = Decode(stream, uint32_t(rawSize), 1);
+    const Result own = Decode(stream, streamSize, uint32_t(rawSize), 1);
     if (own.verdict == Bzip2Decoded::OverLimit)
         __builtin_trap();  // there is no limit
-    const bool libraryWhole = library.size() == rawSize && !error;
-    if (own.verdict == Bzip2Decoded::Whole && (!libraryWhole || own.bytes != library))
+    const bool libraryWhole = produced == rawSize && !error;
+    if (own.verdict == Bzip2Decoded::Whole && (!libraryWhole || !own.Same(LibraryOutput(), produced)))
         __builtin_trap();
     if (!libraryWhole && own.verdict != Bzip2Decoded::Short)
         __builtin_trap();
-    const Result threaded = Decode(stream, uint32_t(rawSize), 3);
-    if (threaded.verdict != own.verdict || threaded.bytes != own.bytes)
+    const Result threaded = Decode(stream, streamSize, uint32_t(rawSize), 3);
+    if (threaded.verdict != own.verdict || !threaded.Same(own.Size() ? own.bytes->Data() : nullptr, own.Size()))
         __builtin_trap();
     return 0;
 }

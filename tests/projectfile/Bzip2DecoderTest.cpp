@@ -125,6 +125,8 @@ TEST(Bzip2Decoder, GivesTheLibrarysBytes)
         {"runs of 3, 4 and 5", Runs(200'000, {3, 4, 5}, 3), 1},
         {"runs of 255 and 256", Runs(400'000, {255, 256}, 4), 1},
         {"runs of 1000 and more", Runs(2'000'000, {1000, 4000}, 5), 1},
+        // Behind blocks enough for several threads, a block that gives fifty times its size.
+        {"a far-expanding block behind noise", Concat({Noise(150'000, 15), Bytes(4'000'000, 7)}), 1},
         {"ends in a run of 4", Concat({Noise(1000, 6), Bytes(4, 'z')}), 9},
         {"ends in a run of 260", Concat({Noise(1000, 7), Bytes(260, 'z')}), 9},
         {"one byte value only", Bytes(3'000'000, 0), 9},
@@ -194,6 +196,103 @@ TEST(Bzip2Decoder, DamagedStreamsAreRefusedWhereTheLibraryRefusesThem)
     }
     for (size_t cut = 0; cut < stream.size(); cut += 1 + random() % 300)
         ExpectAsLibrary(Bytes(stream.begin(), stream.begin() + ptrdiff_t(cut)), data, "cut at " + std::to_string(cut));
+}
+
+// Random bytes from 1 to 255, none equal to the one before: the compressor's run-length stage
+// keeps them one for one.
+Bytes Distinct(size_t size, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    Bytes out;
+    uint8_t last = 0;
+    while (out.size() < size) {
+        const uint8_t b = uint8_t(1 + random() % 255);
+        if (b != last)
+            out.push_back(last = b);
+    }
+    return out;
+}
+
+Bytes Flipped(Bytes stream, uint64_t bit)
+{
+    stream[bit / 8] ^= uint8_t(0x80 >> (bit % 8));
+    return stream;
+}
+
+// The bit where the end mark of a stream that ends with it, its checksum and up to 7 bits starts.
+uint64_t EndMarkBit(const Bytes& stream)
+{
+    const uint64_t total = stream.size() * 8;
+    for (uint64_t pad = 0; pad < 8; ++pad) {
+        uint64_t mark = 0;
+        for (uint64_t bit = total - pad - 80; bit < total - pad - 32; ++bit)
+            mark = mark << 1 | (stream[bit / 8] >> (7 - bit % 8) & 1);
+        if (mark == 0x177245385090ull)
+            return total - pad - 80;
+    }
+    ADD_FAILURE() << "no end mark";
+    return 0;
+}
+
+// A block whose bytes end in a run of four ends with the run's count, 0 here: when the raw size
+// ends with the block, that count still belongs to it, and what follows the block (the end mark
+// and the stream's checksum, or the next block) is checked as when the raw size ends with any
+// other block.
+TEST(Bzip2Decoder, ARunOfFourAtTheRawSizeIsNotTheEndOfTheChecks)
+{
+    const std::string text = "hello world, four equal bytes at the end: ";
+    const Bytes hello = Concat({Bytes(text.begin(), text.end()), Bytes(4, 0)});
+    const Bytes small = LibraryCompress(hello, 9);
+    const uint64_t endMark = EndMarkBit(small);
+
+    // Level 1 fills a block with 99,981 bytes of the run-length stage, where a run of four takes
+    // five: the first block ends with the zeros, the next starts with the bytes after them.
+    const size_t first = 99'980;
+    const Bytes data = Concat({Distinct(first - 4, 21), Bytes(4, 0), Distinct(20'000, 22)});
+    const Bytes two = LibraryCompress(data, 1);
+    Bzip2BlockDecoder block;
+    ASSERT_EQ(Bzip2BlockDecoder::Status::Decoded, block.Decode(two.data(), two.size(), 32, 1));
+    Bytes firstBytes(data.size());
+    firstBytes.resize(block.Emit(firstBytes.data(), firstBytes.size()));
+    ASSERT_TRUE(block.Sound());
+    ASSERT_EQ(first, firstBytes.size());
+    const uint64_t nextBlock = block.End();
+
+    struct Case {
+        const char* what;
+        Bytes stream;
+        const Bytes& data;
+        uint32_t rawSize;
+        uint64_t limit;
+        Bzip2Decoded expected;
+    };
+    const uint32_t helloSize = uint32_t(hello.size());
+    const Case cases[] = {
+        {"sound", small, hello, helloSize, UINT64_MAX, Bzip2Decoded::Whole},
+        {"the stream's checksum damaged", Flipped(small, endMark + 60), hello, helloSize, UINT64_MAX,
+         Bzip2Decoded::Short},
+        {"the end mark damaged", Flipped(small, endMark + 20), hello, helloSize, UINT64_MAX, Bzip2Decoded::Short},
+        // The limit ends with the stream: it holds no byte past it, and the chunk is short.
+        {"a limit at the stream's end", small, hello, helloSize + 1, helloSize, Bzip2Decoded::Short},
+        {"two blocks, cut after the first", two, data, first, UINT64_MAX, Bzip2Decoded::Whole},
+        {"the next block damaged", Flipped(two, nextBlock + 20), data, first, UINT64_MAX, Bzip2Decoded::Short},
+        {"a limit after the first block", two, data, uint32_t(data.size()), first, Bzip2Decoded::OverLimit},
+        {"a limit after the first block, the next one damaged", Flipped(two, nextBlock + 20), data,
+         uint32_t(data.size()), first, Bzip2Decoded::Short},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool error = false;
+        const Decoded library = LibraryDecode(c.stream, c.rawSize, c.limit, &error);
+        EXPECT_EQ(c.expected, error ? Bzip2Decoded::Short : library.result) << "the library's verdict";
+        for (unsigned threads : {1u, 2u, 4u}) {
+            const Decoded own = Decode(c.stream, c.rawSize, threads, c.limit);
+            EXPECT_EQ(c.expected, own.result) << threads << " threads";
+            if (own.result == Bzip2Decoded::Whole) {
+                EXPECT_TRUE(own.bytes == Bytes(c.data.begin(), c.data.begin() + c.rawSize)) << threads << " threads";
+            }
+        }
+    }
 }
 
 // ---- Hand-made streams ----

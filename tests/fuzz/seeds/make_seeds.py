@@ -388,6 +388,193 @@ def bzip2_seeds():
     write(t, "damaged.bz2", bytes(damaged))
 
 
+# ---- bzip2 streams put together block by block ----
+
+BLOCK_MAGIC = 0x314159265359
+END_MAGIC = 0x177245385090
+
+
+def bit_string(content):
+    return bin(int.from_bytes(b"\1" + content, "big"))[3:]
+
+
+def packed(bits):
+    bits += "0" * (-len(bits) % 8)
+    return int("1" + bits, 2).to_bytes(len(bits) // 8 + 1, "big")[1:]
+
+
+def stream_blocks(stream):
+    """The blocks of a bzip2 stream as bits, and the stream's checksum over theirs."""
+    bits = bit_string(stream)
+    for pad in range(8):
+        end = len(bits) - pad - 80
+        if int(bits[end:end + 48], 2) == END_MAGIC:
+            return bits[32:end], int(bits[end + 48:end + 80], 2)
+    raise ValueError("no end mark")
+
+
+def block_checksum(data):
+    """bzip2's checksum: CRC-32 with the most significant bit first."""
+    crc = 0xFFFFFFFF
+    for b in data:
+        crc ^= b << 24
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x04C11DB7 if crc & 0x80000000 else crc << 1) & 0xFFFFFFFF
+    return crc ^ 0xFFFFFFFF
+
+
+def joined_stream(parts, level):
+    """One stream of the blocks of several, each (bits, checksum) of one block, as compressors
+    that cut blocks where they like write it: the stream's checksum over every block's."""
+    combined = 0
+    bits = bit_string(b"BZh" + bytes([0x30 + level]))
+    for block, crc in parts:
+        combined = ((combined << 1 | combined >> 31) & 0xFFFFFFFF) ^ crc
+        bits += block
+    return packed(bits + format(END_MAGIC, "048b") + format(combined, "032b"))
+
+
+def joined_blocks(pieces, level):
+    """The pieces compressed one block each and joined into one stream."""
+    import bz2
+    return joined_stream([stream_blocks(bz2.compress(p, level)) for p in pieces], level)
+
+
+def library_output(stream):
+    """What libbz2's streaming decoder writes before it stops, checksums aside."""
+    import ctypes
+    lib = ctypes.CDLL("libbz2.so.1.0")
+
+    class BzStream(ctypes.Structure):
+        _fields_ = [("next_in", ctypes.c_void_p), ("avail_in", ctypes.c_uint), ("total_in_lo32", ctypes.c_uint),
+                    ("total_in_hi32", ctypes.c_uint), ("next_out", ctypes.c_void_p), ("avail_out", ctypes.c_uint),
+                    ("total_out_lo32", ctypes.c_uint), ("total_out_hi32", ctypes.c_uint), ("state", ctypes.c_void_p),
+                    ("bzalloc", ctypes.c_void_p), ("bzfree", ctypes.c_void_p), ("opaque", ctypes.c_void_p)]
+
+    bz = BzStream()
+    source = ctypes.create_string_buffer(stream, len(stream))
+    out = ctypes.create_string_buffer(1 << 22)
+    if lib.BZ2_bzDecompressInit(ctypes.byref(bz), 0, 0) != 0:
+        raise RuntimeError("BZ2_bzDecompressInit")
+    bz.next_in, bz.avail_in = ctypes.addressof(source), len(stream)
+    bz.next_out, bz.avail_out = ctypes.addressof(out), len(out)
+    result = lib.BZ2_bzDecompress(ctypes.byref(bz))
+    lib.BZ2_bzDecompressEnd(ctypes.byref(bz))
+    return out.raw[:len(out) - bz.avail_out], result
+
+
+def randomised_block(data, level):
+    """A block of the data with the randomised bit set, as very old compressors wrote them, and
+    the checksum of what the library makes of it (the bytes the randomising changes): a block
+    that decodes sound, through the library alone."""
+    import bz2
+    bits, _ = stream_blocks(bz2.compress(data, level))
+    bits = bits[:80] + "1" + bits[81:]
+    probe = packed(bit_string(b"BZh" + bytes([0x30 + level])) + bits + format(END_MAGIC, "048b") + "0" * 32)
+    output, _ = library_output(probe)
+    crc = block_checksum(output)
+    bits = bits[:48] + format(crc, "032b") + bits[80:]
+    stream = joined_stream([(bits, crc)], level)
+    output, result = library_output(stream)
+    if result != 4 or block_checksum(output) != crc:  # BZ_STREAM_END
+        raise RuntimeError("the randomised block does not decode")
+    return bits, crc
+
+
+def plan_text(count, seed):
+    """Text like a building's description: compresses some ten times."""
+    import random
+    rng = random.Random(seed)
+    words = [b"Wand", b"Decke", b"Fenster", b"Tuer", b"Treppe", b"Dach", b"Boden", b"Balken"]
+    out = bytearray()
+    while len(out) < count:
+        out += b"%s %d: %d x %d cm, Material %d\n" % (rng.choice(words), rng.randrange(400), rng.randrange(10, 900),
+                                                      rng.randrange(10, 300), rng.randrange(12))
+    return bytes(out[:count])
+
+
+def distinct_bytes(count, seed):
+    """Random bytes from 1 to 255, none equal to the one before."""
+    import random
+    rng = random.Random(seed)
+    out, last = bytearray(), 0
+    while len(out) < count:
+        b = rng.randrange(1, 256)
+        if b != last:
+            out.append(b)
+            last = b
+    return bytes(out)
+
+
+def project_bzip2_seeds():
+    """The project's bzip2 decoder against libbz2 (the first byte: the raw size in 4099 bytes, 0
+    for all the library gives): streams of many blocks that a small input expands into, so that
+    blocks are searched for and decoded on several threads; blocks cut where other compressors
+    cut them; randomised blocks, which go to libbz2; and data that ends in a run of four where
+    the raw size ends, with what follows damaged."""
+    import bz2
+    t = "fuzz_projectfile_bzip2"
+    text = [plan_text(60000, seed) for seed in range(6)]
+    many = joined_blocks(text, 1)
+    write(t, "many_blocks.bz2", b"\0" + many)
+    write(t, "many_blocks_cut.bz2", b"\x30" + many)  # 196,752 bytes: inside the fourth block
+    write(t, "full_blocks.bz2", b"\0" + bz2.compress(plan_text(230000, 7), 1))
+    # A block that expands some fifty times behind two small ones.
+    runs = b"".join(bytes([b]) * 1000 for b in distinct_bytes(2000, 8))
+    write(t, "far_expanding_block.bz2", b"\0" + joined_blocks([plan_text(30000, 9), plan_text(30000, 10), runs], 1))
+    rand = randomised_block(plan_text(5000, 11), 1)
+    first, second = stream_blocks(bz2.compress(text[0], 1)), stream_blocks(bz2.compress(text[1], 1))
+    write(t, "randomised_block_between.bz2", b"\0" + joined_stream([first, rand, second], 1))
+    write(t, "randomised_block_first.bz2", b"\0" + joined_stream([rand, first, second], 1))
+    # Data ending in a run of four at the end of a block, the raw size what the library gives
+    # before the damage after it.
+    hello = bz2.compress(b"hello world, four equal bytes at the end: \0\0\0\0", 9)
+    damaged = bytearray(hello)
+    damaged[-2] ^= 0x10  # the stream's checksum
+    write(t, "run_of_four_checksum.bz2", b"\0" + bytes(damaged))
+    two = bz2.compress(distinct_bytes(99976, 12) + bytes(4) + distinct_bytes(20000, 13), 1)
+    second_block = bit_string(two).find(format(BLOCK_MAGIC, "048b"), 33)
+    damaged = bytearray(two)
+    damaged[(second_block + 20) // 8] ^= 0x80 >> ((second_block + 20) % 8)
+    write(t, "run_of_four_next_block.bz2", b"\0" + bytes(damaged))
+
+
+def project_reader_threads_seeds():
+    """Project files whose chunks hold several bzip2 blocks, for the reader on several threads:
+    the records of a written project behind a record no reader knows (skipped by its size) that
+    makes the chunk large, joined from blocks of a few kilobytes or of tens, one of them
+    randomised, one of them damaged."""
+    import bz2
+    t = "fuzz_project_reader_threads"
+    with open(os.path.join(here, "fuzz_project_reader", "objects_lights_overrides.qrb"), "rb") as f:
+        base = f.read()
+    one, kind, raw, stored, crc = struct.unpack_from("<5I", base, 76)
+    records = bz2.decompress(base[96:96 + stored])
+    rest = base[96 + stored:]
+
+    def with_chunk(blocks, size=None):
+        stream = joined_stream(blocks, 9)
+        size = size or len(library_output(stream)[0])
+        header = struct.pack("<5I", 1, 0x10000000, size, len(stream), zlib.crc32(stream) & 0xFFFFFFFF)
+        return base[:76] + header + stream + rest
+
+    def filler(size, seed):
+        return struct.pack("<II", 99, size) + plan_text(size, seed)
+
+    pieces = [filler(40000, 20), filler(40000, 21), filler(40000, 22), records]
+    blocks = [stream_blocks(bz2.compress(p, 9)) for p in pieces]
+    sound = with_chunk(blocks)
+    write(t, "chunk_of_blocks.qrb", sound)
+    write(t, "chunk_with_randomised_block.qrb", with_chunk(blocks[:1] + [randomised_block(pieces[1], 9)] + blocks[2:]))
+    bits, crc = blocks[1]
+    damaged = bits[:2000] + ("1" if bits[2000] == "0" else "0") + bits[2001:]
+    write(t, "chunk_with_damaged_block.qrb", with_chunk(blocks[:1] + [(damaged, crc)] + blocks[2:],
+                                                         struct.unpack_from("<I", sound, 84)[0]))
+    # Blocks large enough that the chunk is decoded on several threads whatever the build.
+    pieces = [struct.pack("<II", 99, 30000) + distinct_bytes(30000, 23 + k) for k in range(3)] + [records]
+    write(t, "chunk_of_large_blocks.qrb", with_chunk([stream_blocks(bz2.compress(p, 9)) for p in pieces]))
+
+
 def formula_seeds():
     """Formulas after their control byte (bit 0: the German separators, bits 1-3: the decimals a
     field shows, the rest: caret and step): the application's functions, and numbers with
@@ -514,6 +701,8 @@ if __name__ == "__main__":
     animation_seeds()
     do3d_seeds()
     bzip2_seeds()
+    project_bzip2_seeds()
+    project_reader_threads_seeds()
     written_seeds("write_geometry_seeds", "fuzz_engine_geometry_container")
     written_seeds("write_project_seeds", "fuzz_project_reader")
     project_record_seeds()
