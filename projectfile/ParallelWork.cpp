@@ -2,7 +2,9 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <new>
@@ -22,27 +24,43 @@ bool TakeStart()
     return left != 0;
 }
 
-// Threads that wait for work between loads. They are never joined: a process may end while one
-// still waits, or runs work that waits for a load the ending program left behind.
+// Threads that wait for work between loads. When the process exits, the ones that wait end and
+// are joined before the exit goes on (to the sanitizers' leak check, which reads every live
+// thread); one that still runs work (waiting, perhaps, for a load the ending program left behind)
+// is not waited for and ends once its work returns. The object itself is never destroyed.
 class KeptThreads {
 public:
     bool Run(std::function<void()> body, std::function<void(std::exception_ptr)> failed)
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        std::vector<std::thread> started;
-        started.reserve(1);
+        if (m_ending)
+            return false;
+        m_threads.reserve(m_threads.size() + 1);
+        m_ended.reserve(m_threads.size() + 1);
         m_jobs.push_back({std::move(body), std::move(failed)});
         if (m_idle > 0 && TakeStart()) {
             --m_idle;
-        } else {
-            if (m_idle > 0 || !StartWorkThread(started, [this] { Loop(); })) {
-                m_jobs.pop_back();
-                return false;
-            }
-            started.back().detach();
+        } else if (m_idle > 0 || !StartWorkThread(m_threads, [this] { Loop(); })) {
+            m_jobs.pop_back();
+            return false;
         }
         m_wake.notify_one();
         return true;
+    }
+
+    // At exit: ends the waiting threads and joins them; no thread is handed out afterwards.
+    void End()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_ending = true;
+        m_wake.notify_all();
+        m_wake.wait(lock, [this] { return m_idle == 0; });
+        for (std::thread& thread : m_threads) {
+            if (std::find(m_ended.begin(), m_ended.end(), thread.get_id()) != m_ended.end())
+                thread.join();
+            else if (thread.joinable())
+                thread.detach();
+        }
     }
 
 private:
@@ -50,7 +68,13 @@ private:
     {
         std::unique_lock<std::mutex> lock(m_lock);
         for (;;) {
-            m_wake.wait(lock, [this] { return !m_jobs.empty(); });
+            m_wake.wait(lock, [this] { return !m_jobs.empty() || m_ending; });
+            if (m_jobs.empty()) {
+                --m_idle;
+                m_ended.push_back(std::this_thread::get_id());
+                m_wake.notify_all();
+                return;
+            }
             Job job = std::move(m_jobs.front());
             m_jobs.pop_front();
             lock.unlock();
@@ -74,6 +98,9 @@ private:
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;  // one thread is set aside for each
     size_t m_idle = 0;
+    bool m_ending = false;
+    std::vector<std::thread> m_threads;    // every thread started
+    std::vector<std::thread::id> m_ended;  // of them, those that left at exit (room for all)
 };
 
 KeptThreads* g_keptThreads = nullptr;
@@ -85,6 +112,7 @@ KeptThreads& Kept()
         g_keptThreads = new KeptThreads;
         // A child process has none of the parent's threads: it starts its own.
         pthread_atfork(nullptr, nullptr, [] { g_keptThreads = new KeptThreads; });
+        std::atexit([] { g_keptThreads->End(); });
     });
     return *g_keptThreads;
 }
