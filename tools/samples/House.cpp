@@ -109,13 +109,15 @@ Model_* Roof()
     model.Face({V(4, -3, eaves), V(4, 3, eaves), V(4, 0, ridge)}, kPlasterWall);
     model.Face({V(-4, 3, eaves), V(-4, -3, eaves), V(-4, 0, ridge)}, kPlasterWall);
     // The undersides, seen from the upper floor and below the eaves and verges, in rows from the eaves
-    // to the ridge and columns that end where the gables stand: an underside that went on behind a
-    // gable's sloping edge would show through it in dots.
+    // to the ridge and columns that end where the gables stand (an underside that went on behind a
+    // gable's sloping edge would show through it in dots) and have a corner wherever the front and
+    // back walls' top edges below have one (their windows, the side walls and the inner wall).
     struct Row {
         float y, z;
     };
     const Row rows[] = {{overhangY, low}, {kHalfWidth, eaves}, {0, ridge}};
-    const float columns[] = {-overhangX, -kHalfLength, kHalfLength, overhangX};
+    const float columns[] = {-overhangX, -4,    -3.75f, -3.2f, -2.8f, -1.9f, -1.4f, -0.6f, -0.1f,
+                             0.1f,       0.6f,  1.4f,   1.9f,  2.8f,  3.2f,  3.75f, 4,     overhangX};
     for (size_t r = 0; r + 1 < std::size(rows); ++r) {
         const Row &outer = rows[r], &inner = rows[r + 1];
         for (size_t c = 0; c + 1 < std::size(columns); ++c) {
