@@ -36,6 +36,10 @@
 #define IDS_FILE_UNKNOWN_FORMAT 1607
 #define IDS_FILE_TOO_LARGE 1608
 #define IDS_PROJECT_PARTLY_READ 1609
+// A model file's reason with the place in the file where it was found.
+#define IDS_MODEL_REASON_AT_TOKEN 1610
+// The VRML parser's reasons: string 1700 + the reason's code (1 to 70), its arguments as %1 to %4.
+#define IDS_MODEL_REASON_FIRST 1700
 
 // The user manual: bzip2-compressed RTF of type "BINARY".
 #define IDR_MANUAL 4000

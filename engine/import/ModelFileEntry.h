@@ -43,6 +43,11 @@ HRESULT LoadModelEx(const char* name, BYTE useCache, BYTE allow3DS, BYTE allowVR
 // could say (the VRML parser's message): the text, empty when there is none, and in *line (may be
 // null) the line of the file it names, 0 for none. Valid until the next load on this thread.
 const char* GetLastModelLoadError(int* line);
+// The same failure for a program that says it in its own words: the VRML parser's reason code
+// (CyberX3D::ParseReason; 0 when there is none), its arguments in arguments[0 .. capacity - 1]
+// (empty strings past the reason's own; arguments may be null), and in *token (may be null) the
+// file's text the reason was found at, empty for none. Valid until the next load on this thread.
+int GetLastModelLoadReason(const char** arguments, int capacity, const char** token);
 // A model from a model blob (the geometry container) with the animation (may be null). *model
 // receives the model whatever the constructor answers; a caller that sees a negative result
 // releases it.

@@ -4,12 +4,16 @@
 #include "libs/scenegraph/ParserResult.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
 struct LoadError {
     std::string text;
     int line = 0;
+    CyberX3D::ParseReason reason = CyberX3D::ParseReason::None;
+    std::vector<std::string> arguments;
+    std::string token;
 };
 thread_local LoadError t_lastLoadError;
 
@@ -22,10 +26,20 @@ void ClearModelLoadError()
 
 void SetModelLoadError(const CyberX3D::ParserResult& failure)
 {
-    t_lastLoadError.text = failure.errorReason.empty() ? "the file does not parse" : failure.errorReason;
-    if (!failure.errorToken.empty())
-        t_lastLoadError.text += " ('" + failure.errorToken + "')";
-    t_lastLoadError.line = failure.lineNumber;
+    LoadError& error = t_lastLoadError;
+    error = LoadError();
+    if (failure.reason != CyberX3D::ParseReason::None) {
+        error.reason = failure.reason;
+        error.arguments = failure.reasonArguments;
+    } else {
+        // A failure that did not say why.
+        error.reason = CyberX3D::ParseReason::DoesNotParse;
+    }
+    error.text = CyberX3D::FormatParseReason(error.reason, error.arguments);
+    error.token = failure.errorToken;
+    if (!error.token.empty())
+        error.text += " ('" + error.token + "')";
+    error.line = failure.lineNumber;
 }
 
 const char* GetLastModelLoadError(int* line)
@@ -33,4 +47,16 @@ const char* GetLastModelLoadError(int* line)
     if (line)
         *line = t_lastLoadError.line;
     return t_lastLoadError.text.c_str();
+}
+
+int GetLastModelLoadReason(const char** arguments, int capacity, const char** token)
+{
+    const LoadError& error = t_lastLoadError;
+    for (int i = 0; arguments && i < capacity; ++i) {
+        const auto index = static_cast<size_t>(i);
+        arguments[i] = index < error.arguments.size() ? error.arguments[index].c_str() : "";
+    }
+    if (token)
+        *token = error.token.c_str();
+    return static_cast<int>(error.reason);
 }

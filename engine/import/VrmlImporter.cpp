@@ -529,7 +529,7 @@ bool CreateVrmlImporter(const void* data, uint32_t size, VrmlImporter** importer
         loaded = false;
         if (failure) {
             failure->clear();
-            failure->errorReason = "out of memory";
+            failure->setReason(CyberX3D::ParseReason::OutOfMemory);
         }
     }
     if (!loaded) {

@@ -233,9 +233,9 @@ private:
             noteTaken(t);
         return t;
     }
-    [[noreturn]] void fail(const std::string& message, const Token& at)
+    [[noreturn]] void fail(ParseReason reason, std::vector<std::string> arguments, const Token& at)
     {
-        throw ParseError(message, at.kind == Token::Kind::End && at.text.empty() ? std::string() : at.describe(),
+        throw ParseError(reason, std::move(arguments), at.kind == Token::Kind::End && at.text.empty() ? std::string() : at.describe(),
                          at.line, at.offset);
     }
     // A list that meets the end of its node or of the file lacks its ']' after its last value:
@@ -243,7 +243,7 @@ private:
     // the rest of the file) where the parse noticed.
     [[noreturn]] void failUnclosedList(const Token& found)
     {
-        throw ParseError("expected ']'",
+        throw ParseError(ParseReason::ExpectedCloseBracket, {},
                          found.kind == Token::Kind::End && found.text.empty() ? std::string() : found.describe(),
                          mTakenEndLine, mTakenOffset);
     }
@@ -264,23 +264,23 @@ private:
     {
         return t.kind == Token::Kind::End || t.kind == Token::Kind::CloseBrace;
     }
-    Token expect(Token::Kind kind, const char* what)
+    Token expect(Token::Kind kind, ParseReason missing)
     {
         if (peek().kind != kind)
-            fail(std::string("expected ") + what, peek());
+            fail(missing, {}, peek());
         return take();
     }
-    Token takeWord(const char* what)
+    Token takeWord(ParseReason missing)
     {
         if (peek().kind != Token::Kind::Word)
-            fail(std::string("expected ") + what, peek());
+            fail(missing, {}, peek());
         return take();
     }
-    Token takeName(const char* what)
+    Token takeName(ParseReason missing)
     {
-        Token name = takeWord(what);
+        Token name = takeWord(missing);
         if (isKeyword(name.text))
-            fail("'" + name.text + "' is a keyword and cannot be used as a name", name);
+            fail(ParseReason::KeywordAsName, {name.text}, name);
         return name;
     }
 
@@ -288,13 +288,13 @@ private:
     void checkDepth(int depth, const Token& at)
     {
         if (depth > mLimits.maxDepth)
-            fail("nodes nested deeper than " + std::to_string(mLimits.maxDepth) + " levels", at);
+            fail(ParseReason::NestedTooDeep, {std::to_string(mLimits.maxDepth)}, at);
     }
     void countNodes(std::size_t count, const Token& at)
     {
         mNodeCount += count;
         if (mNodeCount > mLimits.maxNodes)
-            fail("the scene holds more than " + std::to_string(mLimits.maxNodes) + " nodes", at);
+            fail(ParseReason::TooManyNodes, {std::to_string(mLimits.maxNodes)}, at);
     }
     NodePtr newBuiltinNode(NodeType type, const Token& at)
     {
@@ -399,8 +399,8 @@ void ParseRun::checkHeader()
         return;
     const std::string firstLine(Tokenizer::LineAt(mText, 0).substr(0, 40));
     if (mText.starts_with("#VRML V1.0"))
-        throw ParseError("VRML 1.0 files are not supported", firstLine, 1, 0);
-    throw ParseError("not a VRML 97 file: the first line must be \"#VRML V2.0 utf8\"", firstLine, 1, 0);
+        throw ParseError(ParseReason::Vrml1NotSupported, {}, firstLine, 1, 0);
+    throw ParseError(ParseReason::NotVrml97, {}, firstLine, 1, 0);
 }
 
 void ParseRun::run(ParsedScene& out)
@@ -445,11 +445,11 @@ NodeValue ParseRun::parseNodeStatement(Scope& scope, bool reference)
 {
     const Token& t = peek();
     if (t.kind != Token::Kind::Word)
-        fail("expected a node", t);
+        fail(ParseReason::ExpectedNode, {}, t);
     NodeValue value;
     if (t.isWord("DEF")) {
         take();
-        const Token name = takeName("a node name after DEF");
+        const Token name = takeName(ParseReason::ExpectedNameAfterDef);
         value.owned = parseNode(scope);
         if (!value.owned) {
             scope.defs[name.text] = nullptr;
@@ -459,10 +459,10 @@ NodeValue ParseRun::parseNodeStatement(Scope& scope, bool reference)
         scope.defs[name.text] = value.owned.get();
     } else if (t.isWord("USE")) {
         take();
-        const Token name = takeName("a node name after USE");
+        const Token name = takeName(ParseReason::ExpectedNameAfterUse);
         const auto it = scope.defs.find(name.text);
         if (it == scope.defs.end())
-            fail("USE of undefined node '" + name.text + "'", name);
+            fail(ParseReason::UseOfUndefinedNode, {name.text}, name);
         if (!it->second)
             noteSkipped("USE " + name.text + " of a node passed over", name);
         else if (reference)
@@ -477,9 +477,9 @@ NodeValue ParseRun::parseNodeStatement(Scope& scope, bool reference)
 
 NodePtr ParseRun::parseNode(Scope& scope)
 {
-    const Token type = takeWord("a node type");
+    const Token type = takeWord(ParseReason::ExpectedNodeType);
     if (isKeyword(type.text))
-        fail("expected a node, found '" + type.text + "'", type);
+        fail(ParseReason::KeywordAsNodeType, {type.text}, type);
     Restore<int> depth(mDepth, mDepth + 1);
     checkDepth(mDepth, type);
 
@@ -503,7 +503,7 @@ NodePtr ParseRun::parseNode(Scope& scope)
         // A node type of another browser's extension: its body is passed over and the node
         // is left out of the scene.
         if (peek().kind != Token::Kind::OpenBrace)
-            fail("unknown node type '" + type.text + "'", type);
+            fail(ParseReason::UnknownNodeType, {type.text}, type);
         skipBalanced(scope, take());
         noteSkipped("node type " + type.text, type);
         return nullptr;
@@ -515,7 +515,7 @@ NodePtr ParseRun::parseNode(Scope& scope)
 
 void ParseRun::parseNodeBody(Scope& scope, Node& node, const Proto* restrictTo)
 {
-    expect(Token::Kind::OpenBrace, "'{' after the node type");
+    expect(Token::Kind::OpenBrace, ParseReason::ExpectedBraceAfterNodeType);
     ScriptNode* script = node.getType() == NodeType::Script ? static_cast<ScriptNode*>(&node) : nullptr;
     while (true) {
         const Token& t = peek();
@@ -524,9 +524,9 @@ void ParseRun::parseNodeBody(Scope& scope, Node& node, const Proto* restrictTo)
             return;
         }
         if (t.kind == Token::Kind::End)
-            fail(std::string("expected '}' to close ") + node.getTypeName(), t);
+            fail(ParseReason::UnclosedNode, {node.getTypeName()}, t);
         if (t.kind != Token::Kind::Word)
-            fail(std::string("expected a field name of ") + node.getTypeName(), t);
+            fail(ParseReason::ExpectedFieldNameOf, {node.getTypeName()}, t);
         if (t.isWord("ROUTE")) {
             parseRoute(scope);
             continue;
@@ -545,17 +545,17 @@ void ParseRun::parseNodeBody(Scope& scope, Node& node, const Proto* restrictTo)
         }
         const Token name = take();
         if (restrictTo && !restrictTo->findField(name.text))
-            fail("EXTERNPROTO " + restrictTo->getName() + " declares no field '" + name.text + "'", name);
+            fail(ParseReason::ExternProtoLacksField, {restrictTo->getName(), name.text}, name);
         Field* field = node.getField(name.text);
         if (peek().isWord("IS")) {
             take();
-            const Token target = takeName("a PROTO field name after IS");
+            const Token target = takeName(ParseReason::ExpectedIsTarget);
             bindIs(scope, node, name, field, target);
             continue;
         }
         if (!field && (node.getEventInType(name.text) != FieldType::Unknown ||
                        node.getEventOutType(name.text) != FieldType::Unknown))
-            fail("'" + name.text + "' is an event and takes no value", name);
+            fail(ParseReason::EventTakesNoValue, {name.text}, name);
         if (!field && !restrictTo && !node.getProto() && node.getType() != NodeType::Script) {
             // A field a later standard or another browser added to a standard node.
             skipUnknownValue(scope, name);
@@ -563,9 +563,9 @@ void ParseRun::parseNodeBody(Scope& scope, Node& node, const Proto* restrictTo)
             continue;
         }
         if (!field)
-            fail(std::string(node.getTypeName()) + " has no field '" + name.text + "'", name);
+            fail(ParseReason::NodeLacksField, {node.getTypeName(), name.text}, name);
         if (field->isEvent())
-            fail("'" + name.text + "' is an event and takes no value", name);
+            fail(ParseReason::EventTakesNoValue, {name.text}, name);
         parseFieldInto(scope, node, *field);
     }
 }
@@ -596,7 +596,7 @@ void ParseRun::skipBalanced(Scope& scope, const Token& open)
             --depth;
             break;
         case Token::Kind::End:
-            fail(open.kind == Token::Kind::OpenBrace ? "expected '}'" : "expected ']'", t);
+            fail(open.kind == Token::Kind::OpenBrace ? ParseReason::ExpectedCloseBrace : ParseReason::ExpectedCloseBracket, {}, t);
         default:
             break;
         }
@@ -622,19 +622,19 @@ void ParseRun::skipUnknownValue(Scope& scope, const Token& name)
         take();
     } else if (t.isWord("USE")) {
         take();
-        takeName("a node name after USE");
+        takeName(ParseReason::ExpectedNameAfterUse);
     } else if (isNumber(t)) {
         while (isNumber(peek()))
             take();
     } else if (t.kind == Token::Kind::Word) {
         if (t.isWord("DEF")) {
             take();
-            scope.defs[takeName("a node name after DEF").text] = nullptr;
+            scope.defs[takeName(ParseReason::ExpectedNameAfterDef).text] = nullptr;
         }
-        takeWord("a node type");
-        skipBalanced(scope, expect(Token::Kind::OpenBrace, "'{' after the node type"));
+        takeWord(ParseReason::ExpectedNodeType);
+        skipBalanced(scope, expect(Token::Kind::OpenBrace, ParseReason::ExpectedBraceAfterNodeType));
     } else {
-        fail("expected a value for '" + name.text + "'", t);
+        fail(ParseReason::ExpectedValueFor, {name.text}, t);
     }
 }
 
@@ -645,17 +645,17 @@ void ParseRun::parseScriptInterface(Scope& scope, ScriptNode& script)
                              : access.text == "eventIn"      ? FieldAccess::EventIn
                              : access.text == "eventOut"     ? FieldAccess::EventOut
                                                              : FieldAccess::ExposedField;
-    const Token typeName = takeWord("a field type");
+    const Token typeName = takeWord(ParseReason::ExpectedFieldType);
     const FieldType type = FindFieldType(typeName.text);
     if (type == FieldType::Unknown)
-        fail("unknown field type '" + typeName.text + "'", typeName);
-    const Token name = takeName("a field name");
+        fail(ParseReason::UnknownFieldType, {typeName.text}, typeName);
+    const Token name = takeName(ParseReason::ExpectedFieldName);
     Field* field = script.addInterfaceField(type, name.text, kind);
     if (!field)
-        fail("Script declares '" + name.text + "' twice", name);
+        fail(ParseReason::ScriptDeclaresTwice, {name.text}, name);
     if (peek().isWord("IS")) {
         take();
-        const Token target = takeName("a PROTO field name after IS");
+        const Token target = takeName(ParseReason::ExpectedIsTarget);
         bindIs(scope, script, name, field, target);
         return;
     }
@@ -739,14 +739,14 @@ std::vector<NodeValue> ParseRun::parseNodeValues(Scope& scope, FieldType type, b
 const ProtoField& ParseRun::isTarget(const Scope& scope, const Token& target, int* index)
 {
     if (!scope.is)
-        fail("IS outside a PROTO body", target);
+        fail(ParseReason::IsOutsideProto, {}, target);
     const Proto& proto = scope.is->proto;
     for (int i = 0; i < proto.getNFields(); ++i)
         if (proto.getField(i).name == target.text) {
             *index = i;
             return proto.getField(i);
         }
-    fail("PROTO " + proto.getName() + " has no field '" + target.text + "'", target);
+    fail(ParseReason::ProtoLacksField, {proto.getName(), target.text}, target);
 }
 
 const Field& ParseRun::isValue(const InstanceValues& values, int index) const
@@ -805,11 +805,10 @@ void ParseRun::bindIs(Scope& scope, Node& node, const Token& name, Field* field,
         if (type == FieldType::Unknown)
             type = node.getEventOutType(name.text);
         if (type == FieldType::Unknown)
-            fail(std::string(node.getTypeName()) + " has no field or event '" + name.text + "'", name);
+            fail(ParseReason::NodeLacksFieldOrEvent, {node.getTypeName(), name.text}, name);
     }
     if (type != declared.type)
-        fail("IS joins " + name.text + " (" + FieldTypeName(type) + ") to " + declared.name + " (" +
-                 FieldTypeName(declared.type) + ")",
+        fail(ParseReason::IsJoinsOtherTypes, {name.text, FieldTypeName(type), declared.name, FieldTypeName(declared.type)},
              target);
     // An event joined to an event, or a field joined to an event of the interface, carries no
     // value: the field keeps its default.
@@ -825,16 +824,16 @@ void ParseRun::bindIs(Scope& scope, Node& node, const Token& name, Field* field,
 void ParseRun::parseProto(Scope& scope)
 {
     take();
-    const Token name = takeName("a PROTO name");
+    const Token name = takeName(ParseReason::ExpectedProtoName);
     auto proto = std::make_unique<Proto>(name.text, false);
-    expect(Token::Kind::OpenBracket, "'[' to open the PROTO interface");
+    expect(Token::Kind::OpenBracket, ParseReason::ExpectedProtoInterface);
     parseInterface(scope, *proto);
-    const Token open = expect(Token::Kind::OpenBrace, "'{' to open the PROTO body");
+    const Token open = expect(Token::Kind::OpenBrace, ParseReason::ExpectedProtoBody);
     std::vector<Token>& body = proto->getBody();
     for (int level = 1;;) {
         Token t = take();
         if (t.kind == Token::Kind::End)
-            fail("PROTO " + proto->getName() + " body is not closed", open);
+            fail(ParseReason::ProtoBodyNotClosed, {proto->getName()}, open);
         if (t.kind == Token::Kind::OpenBrace)
             ++level;
         if (t.kind == Token::Kind::CloseBrace && --level == 0) {
@@ -854,9 +853,9 @@ void ParseRun::parseProto(Scope& scope)
 void ParseRun::parseExternProto(Scope& scope)
 {
     take();
-    const Token name = takeName("an EXTERNPROTO name");
+    const Token name = takeName(ParseReason::ExpectedExternProtoName);
     auto proto = std::make_unique<Proto>(name.text, true);
-    expect(Token::Kind::OpenBracket, "'[' to open the EXTERNPROTO interface");
+    expect(Token::Kind::OpenBracket, ParseReason::ExpectedExternProtoInterface);
     parseInterface(scope, *proto);
     MFString urls("url");
     parseValue(urls);
@@ -868,7 +867,7 @@ void ParseRun::parseExternProto(Scope& scope)
 void ParseRun::parseInterface(Scope& scope, Proto& proto)
 {
     while (peek().kind != Token::Kind::CloseBracket) {
-        const Token access = takeWord("field, exposedField, eventIn or eventOut");
+        const Token access = takeWord(ParseReason::ExpectedFieldAccess);
         FieldAccess kind;
         if (access.text == "field")
             kind = FieldAccess::Field;
@@ -879,14 +878,14 @@ void ParseRun::parseInterface(Scope& scope, Proto& proto)
         else if (access.text == "eventOut")
             kind = FieldAccess::EventOut;
         else
-            fail("expected field, exposedField, eventIn or eventOut", access);
-        const Token typeName = takeWord("a field type");
+            fail(ParseReason::ExpectedFieldAccess, {}, access);
+        const Token typeName = takeWord(ParseReason::ExpectedFieldType);
         const FieldType type = FindFieldType(typeName.text);
         if (type == FieldType::Unknown)
-            fail("unknown field type '" + typeName.text + "'", typeName);
-        const Token name = takeName("a field name");
+            fail(ParseReason::UnknownFieldType, {typeName.text}, typeName);
+        const Token name = takeName(ParseReason::ExpectedFieldName);
         if (proto.findField(name.text))
-            fail(proto.getName() + " declares '" + name.text + "' twice", name);
+            fail(ParseReason::ProtoDeclaresTwice, {proto.getName(), name.text}, name);
         ProtoField declared{name.text, type, kind, nullptr};
         if (!proto.isExternProto() && (kind == FieldAccess::Field || kind == FieldAccess::ExposedField)) {
             FieldPtr value(Field::Create(type, name.text, kind));
@@ -956,7 +955,7 @@ void ParseRun::resolveExternProto(Proto& proto)
 NodePtr ParseRun::instantiateProto(Scope& scope, const Proto& proto, const Token& at)
 {
     InstanceValues values(proto);
-    expect(Token::Kind::OpenBrace, "'{' after the node type");
+    expect(Token::Kind::OpenBrace, ParseReason::ExpectedBraceAfterNodeType);
     while (true) {
         const Token& t = peek();
         if (t.kind == Token::Kind::CloseBrace) {
@@ -964,9 +963,9 @@ NodePtr ParseRun::instantiateProto(Scope& scope, const Proto& proto, const Token
             break;
         }
         if (t.kind == Token::Kind::End)
-            fail("expected '}' to close " + proto.getName(), t);
+            fail(ParseReason::UnclosedNode, {proto.getName()}, t);
         if (t.kind != Token::Kind::Word)
-            fail("expected a field name of " + proto.getName(), t);
+            fail(ParseReason::ExpectedFieldNameOf, {proto.getName()}, t);
         if (t.isWord("ROUTE")) {
             parseRoute(scope);
             continue;
@@ -985,7 +984,7 @@ NodePtr ParseRun::instantiateProto(Scope& scope, const Proto& proto, const Token
             if (proto.getField(i).name == name.text)
                 index = i;
         if (index < 0)
-            fail("PROTO " + proto.getName() + " has no field '" + name.text + "'", name);
+            fail(ParseReason::ProtoLacksField, {proto.getName(), name.text}, name);
         const ProtoField& declared = proto.getField(index);
         const auto slot = static_cast<std::size_t>(index);
         const bool event = declared.access == FieldAccess::EventIn || declared.access == FieldAccess::EventOut;
@@ -1005,13 +1004,12 @@ NodePtr ParseRun::instantiateProto(Scope& scope, const Proto& proto, const Token
 
         if (peek().isWord("IS")) {
             take();
-            const Token target = takeName("a PROTO field name after IS");
+            const Token target = takeName(ParseReason::ExpectedIsTarget);
             int outerIndex = 0;
             const ProtoField& outer = isTarget(scope, target, &outerIndex);
             if (outer.type != declared.type)
-                fail("IS joins " + declared.name + " (" + FieldTypeName(declared.type) + ") to " + outer.name + " (" +
-                         FieldTypeName(outer.type) + ")",
-                     target);
+                fail(ParseReason::IsJoinsOtherTypes,
+                     {declared.name, FieldTypeName(declared.type), outer.name, FieldTypeName(outer.type)}, target);
             if (event || outer.access == FieldAccess::EventIn || outer.access == FieldAccess::EventOut)
                 continue;
             if (IsNodeFieldType(declared.type)) {
@@ -1023,7 +1021,7 @@ NodePtr ParseRun::instantiateProto(Scope& scope, const Proto& proto, const Token
             continue;
         }
         if (event)
-            fail("'" + name.text + "' is an event and takes no value", name);
+            fail(ParseReason::EventTakesNoValue, {name.text}, name);
         if (IsNodeFieldType(declared.type)) {
             replaceNodes(parseNodeValues(scope, declared.type, false));
         } else {
@@ -1039,7 +1037,7 @@ NodePtr ParseRun::expand(const Proto& proto, InstanceValues& values, const Token
 {
     mReplayedTokens += proto.getBody().size();
     if (mReplayedTokens > mLimits.maxReplayTokens)
-        fail("PROTO expansions exceed " + std::to_string(mLimits.maxReplayTokens) + " tokens", at);
+        fail(ParseReason::ProtoExpansionsTooLarge, {std::to_string(mLimits.maxReplayTokens)}, at);
     Restore<int> expansions(mExpansions, trial ? mExpansions : mExpansions + 1);
 
     const auto scopeRef = mProtoScopes.find(&proto);
@@ -1061,7 +1059,7 @@ NodePtr ParseRun::expand(const Proto& proto, InstanceValues& values, const Token
         resolveRoutes(body);
     }
     if (roots.empty())
-        fail("PROTO " + proto.getName() + " has no node in its body", at);
+        fail(ParseReason::ProtoBodyWithoutNode, {proto.getName()}, at);
     // The first node stands for the instance; the others are kept, routes may name them.
     NodePtr first = std::move(roots.front());
     for (std::size_t i = 1; i < roots.size(); ++i)
@@ -1094,7 +1092,7 @@ void ParseRun::parseRoute(Scope& scope)
     auto split = [&](const Token& t, std::string& node, std::string& event) {
         const std::size_t dot = t.text.rfind('.');
         if (t.kind != Token::Kind::Word || dot == std::string::npos || dot == 0 || dot + 1 == t.text.size())
-            fail("expected NodeName.eventName in ROUTE", t);
+            fail(ParseReason::ExpectedRouteEvent, {}, t);
         node = t.text.substr(0, dot);
         event = t.text.substr(dot + 1);
     };
@@ -1103,7 +1101,7 @@ void ParseRun::parseRoute(Scope& scope)
     split(take(), pending.fromNode, pending.fromField);
     const Token to = take();
     if (!to.isWord("TO"))
-        fail("expected TO in ROUTE", to);
+        fail(ParseReason::ExpectedRouteTo, {}, to);
     split(take(), pending.toNode, pending.toField);
     scope.routes.push_back(std::move(pending));
 }
@@ -1132,10 +1130,10 @@ void ParseRun::resolveRoutes(Scope& scope)
     for (const PendingRoute& pending : scope.routes) {
         const auto from = scope.defs.find(pending.fromNode);
         if (from == scope.defs.end())
-            fail("ROUTE from undefined node '" + pending.fromNode + "'", pending.at);
+            fail(ParseReason::RouteFromUndefinedNode, {pending.fromNode}, pending.at);
         const auto to = scope.defs.find(pending.toNode);
         if (to == scope.defs.end())
-            fail("ROUTE to undefined node '" + pending.toNode + "'", pending.at);
+            fail(ParseReason::RouteToUndefinedNode, {pending.toNode}, pending.at);
         if (!from->second || !to->second) {
             noteSkipped("ROUTE " + pending.fromNode + "." + pending.fromField + " TO " + pending.toNode + "." +
                             pending.toField + " of a node passed over",
@@ -1146,16 +1144,14 @@ void ParseRun::resolveRoutes(Scope& scope)
         if (out == FieldType::Unknown)
             out = from->second->getEventOutType(pending.fromField);
         if (out == FieldType::Unknown)
-            fail("ROUTE: " + pending.fromNode + " has no eventOut '" + pending.fromField + "'", pending.at);
+            fail(ParseReason::RouteLacksEventOut, {pending.fromNode, pending.fromField}, pending.at);
         FieldType in = interfaceType(*to->second, pending.toField, false);
         if (in == FieldType::Unknown)
             in = to->second->getEventInType(pending.toField);
         if (in == FieldType::Unknown)
-            fail("ROUTE: " + pending.toNode + " has no eventIn '" + pending.toField + "'", pending.at);
+            fail(ParseReason::RouteLacksEventIn, {pending.toNode, pending.toField}, pending.at);
         if (in != out)
-            fail(std::string("ROUTE joins an ") + FieldTypeName(out) + " eventOut to an " + FieldTypeName(in) +
-                     " eventIn",
-                 pending.at);
+            fail(ParseReason::RouteJoinsOtherTypes, {FieldTypeName(out), FieldTypeName(in)}, pending.at);
         mSink->routes.push_back(Route{from->second, pending.fromField, to->second, pending.toField, out});
     }
     scope.routes.clear();
@@ -1184,7 +1180,7 @@ void ParseRun::parseMultiple(Field& field, ParseOne parseOne)
 void ParseRun::parseValue(Field& field)
 {
     if (IsSingleFieldType(field.getType()) && peek().kind == Token::Kind::OpenBracket)
-        fail(std::string(field.getTypeName()) + " " + field.getName() + " takes a single value, not a list", peek());
+        fail(ParseReason::SingleValueGivenList, {field.getTypeName(), field.getName()}, peek());
     auto vec2 = [this] {
         const float x = parseFloat();
         return Vec2f{x, parseFloat()};
@@ -1257,7 +1253,7 @@ void ParseRun::parseValue(Field& field)
     case FieldType::Unknown:
         break;
     }
-    fail("no value of this type can be written here", peek());
+    fail(ParseReason::NoValueOfThisType, {}, peek());
 }
 
 bool ParseRun::parseBool()
@@ -1267,7 +1263,7 @@ bool ParseRun::parseBool()
         return true;
     if (t.isWord("FALSE"))
         return false;
-    fail("expected TRUE or FALSE", t);
+    fail(ParseReason::ExpectedBoolean, {}, t);
 }
 
 int32_t ParseRun::parseInt32()
@@ -1277,11 +1273,11 @@ int32_t ParseRun::parseInt32()
     bool hex = false;
     const IntegerParse parsed = t.kind == Token::Kind::Word ? parseInteger(t.text, value, hex) : IntegerParse::NotInteger;
     if (parsed == IntegerParse::NotInteger)
-        fail("expected an integer", t);
+        fail(ParseReason::ExpectedInteger, {}, t);
     // Hexadecimal values are bit patterns and may use all 32 bits.
     const int64_t high = hex ? int64_t(UINT32_MAX) : int64_t(INT32_MAX);
     if (parsed == IntegerParse::OutOfRange || value < INT32_MIN || value > high)
-        fail("integer out of range", t);
+        fail(ParseReason::IntegerOutOfRange, {}, t);
     return static_cast<int32_t>(static_cast<uint32_t>(value));
 }
 
@@ -1291,23 +1287,23 @@ uint32_t ParseRun::parsePixel(const Token& t)
     bool hex = false;
     const IntegerParse parsed = t.kind == Token::Kind::Word ? parseInteger(t.text, value, hex) : IntegerParse::NotInteger;
     if (parsed == IntegerParse::NotInteger)
-        fail("expected a pixel value", t);
+        fail(ParseReason::ExpectedPixel, {}, t);
     if (parsed == IntegerParse::OutOfRange || value < INT32_MIN || value > int64_t(UINT32_MAX))
-        fail("pixel value out of range", t);
+        fail(ParseReason::PixelOutOfRange, {}, t);
     return static_cast<uint32_t>(value);
 }
 
 double ParseRun::toDouble(const Token& t)
 {
     if (t.kind != Token::Kind::Word || !isVrmlFloat(t.text))
-        fail("expected a number", t);
+        fail(ParseReason::ExpectedNumber, {}, t);
     // Numbers are read in the C locale whatever the process's locale.
     char* end = nullptr;
     const double value = korvelin::StrtodC(t.text.c_str(), &end);
     if (end != t.text.c_str() + t.text.size())
-        fail("expected a number", t);
+        fail(ParseReason::ExpectedNumber, {}, t);
     if (!std::isfinite(value))
-        fail("number out of range", t);
+        fail(ParseReason::NumberOutOfRange, {}, t);
     return value;
 }
 
@@ -1316,7 +1312,7 @@ float ParseRun::parseFloat()
     const Token t = take();
     const double value = toDouble(t);
     if (std::fabs(value) > double(FLT_MAX))
-        fail("number out of range", t);
+        fail(ParseReason::NumberOutOfRange, {}, t);
     return static_cast<float>(value);
 }
 
@@ -1329,7 +1325,7 @@ std::string ParseRun::parseString()
 {
     Token t = take();
     if (t.kind != Token::Kind::String)
-        fail("expected a string", t);
+        fail(ParseReason::ExpectedString, {}, t);
     return std::move(t.text);
 }
 
@@ -1341,15 +1337,14 @@ Image ParseRun::parseImage()
     image.height = parseInt32();
     image.components = parseInt32();
     if (image.width < 0 || image.height < 0 || image.components < 0 || image.components > 4)
-        fail("SFImage needs a width, a height and 0 to 4 components", first);
+        fail(ParseReason::ImageHeader, {}, first);
     // The pixels are read one token at a time; nothing is reserved from the declared size.
     const uint64_t count = uint64_t(image.width) * uint64_t(image.height);
     while (image.pixels.size() < count) {
         const Token t = take();
         if (t.kind != Token::Kind::Word || !(isDigit(t.text[0]) || t.text[0] == '-' || t.text[0] == '+'))
-            fail("SFImage of " + std::to_string(image.width) + "x" + std::to_string(image.height) + " needs " +
-                     std::to_string(count) + " pixel values",
-                 t);
+            fail(ParseReason::ImagePixelsMissing,
+                 {std::to_string(image.width), std::to_string(image.height), std::to_string(count)}, t);
         image.pixels.push_back(parsePixel(t));
     }
     return image;
@@ -1366,10 +1361,11 @@ bool Parser::parse(std::string_view text, ParsedScene& scene, ParserResult& resu
 {
     result.clear();
     ParsedScene parsed;
-    auto report = [&](const std::string& reason, const std::string& token, int line, std::size_t offset) {
+    auto report = [&](ParseReason reason, std::vector<std::string> arguments, const std::string& token, int line,
+                      std::size_t offset) {
         result.ok = false;
         result.lineNumber = line;
-        result.errorReason = reason;
+        result.setReason(reason, std::move(arguments));
         result.errorToken = token.substr(0, 80);
         if (line > 0)
             result.errorLineString = std::string(Tokenizer::LineAt(text, offset).substr(0, 256));
@@ -1378,11 +1374,11 @@ bool Parser::parse(std::string_view text, ParsedScene& scene, ParserResult& resu
         ParseRun run(text, mLimits, callback, callbackData);
         run.run(parsed);
     } catch (const ParseError& error) {
-        report(error.what(), error.getToken(), error.getLine(), error.getOffset());
+        report(error.getReason(), error.getArguments(), error.getToken(), error.getLine(), error.getOffset());
         scene.clear();
         return false;
     } catch (const std::bad_alloc&) {
-        report("out of memory", {}, 0, 0);
+        report(ParseReason::OutOfMemory, {}, {}, 0, 0);
         scene.clear();
         return false;
     }

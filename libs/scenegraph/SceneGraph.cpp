@@ -57,7 +57,7 @@ bool SceneGraph::load(const char* fileName, bool initialize, ParserCallback call
 {
     mParserResult.clear();
     if (!fileName || GetFileHeadFormat(fileName) != kBufferFormatVRML) {
-        mParserResult.errorReason = std::string("not a VRML file: ") + (fileName ? fileName : "(no name)");
+        mParserResult.setReason(ParseReason::NotVrmlFile, {fileName ? fileName : "(no name)"});
         return false;
     }
     VRML97Parser parser;

@@ -50,7 +50,7 @@ bool VRML97Parser::LoadFromBuffer(const void* data, std::size_t size, ParserCall
     const DWORD length = GetTempPathA(sizeof folder, folder);
     if (length == 0 || length >= sizeof folder || GetTempFileNameA(folder, "X3D", 0, name) == 0) {
         mResult->clear();
-        mResult->errorReason = "cannot create a temporary file";
+        mResult->setReason(ParseReason::CannotCreateTemporaryFile);
         return false;
     }
     FILE* file = fopen(name, "wb");
@@ -62,7 +62,7 @@ bool VRML97Parser::LoadFromBuffer(const void* data, std::size_t size, ParserCall
     if (!written) {
         DeleteFileA(name);
         mResult->clear();
-        mResult->errorReason = "cannot write a temporary file";
+        mResult->setReason(ParseReason::CannotWriteTemporaryFile);
         return false;
     }
     const bool ok = load(name, callback, callbackData);
@@ -78,7 +78,7 @@ bool LoadSceneFromBuffer(SceneGraph* sceneGraph, const void* data, std::size_t s
     ParserResult& result = sceneGraph->getParserResult();
     result.clear();
     if (GetBufferFormat(data, size) != kBufferFormatVRML) {
-        result.errorReason = "not a VRML file";
+        result.setReason(ParseReason::NotVrml);
         return false;
     }
     std::unique_ptr<VRML97Parser> parser(new (std::nothrow) VRML97Parser());

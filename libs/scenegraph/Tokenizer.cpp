@@ -116,7 +116,7 @@ void Tokenizer::scan(Token& token)
         // that paths with backslashes survive.
         while (true) {
             if (mPos >= mText.size())
-                throw ParseError("unterminated string", "\"", token.line, token.offset);
+                throw ParseError(ParseReason::UnterminatedString, {}, "\"", token.line, token.offset);
             const char s = mText[mPos];
             if (s == '"') {
                 ++mPos;

@@ -2,10 +2,13 @@
 // brackets. Whitespace includes commas; '#' starts a comment up to the end of the line.
 #pragma once
 
+#include "libs/scenegraph/ParseReason.h"
+
 #include <cstddef>
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace CyberX3D {
@@ -23,19 +26,26 @@ struct Token {
     std::string describe() const;
 };
 
-// A syntax or semantic error at a place in the source text.
+// A syntax or semantic error at a place in the source text: its reason with the words it names,
+// and the English text of both.
 class ParseError : public std::exception {
 public:
-    ParseError(std::string message, std::string token, int line, std::size_t offset)
-        : mMessage(std::move(message)), mToken(std::move(token)), mLine(line), mOffset(offset)
+    ParseError(ParseReason reason, std::vector<std::string> arguments, std::string token, int line,
+               std::size_t offset)
+        : mReason(reason), mArguments(std::move(arguments)), mMessage(FormatParseReason(reason, mArguments)),
+          mToken(std::move(token)), mLine(line), mOffset(offset)
     {
     }
     const char* what() const noexcept override { return mMessage.c_str(); }
+    ParseReason getReason() const { return mReason; }
+    const std::vector<std::string>& getArguments() const { return mArguments; }
     const std::string& getToken() const { return mToken; }
     int getLine() const { return mLine; }
     std::size_t getOffset() const { return mOffset; }
 
 private:
+    ParseReason mReason;
+    std::vector<std::string> mArguments;
     std::string mMessage;
     std::string mToken;
     int mLine;

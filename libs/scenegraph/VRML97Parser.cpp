@@ -14,12 +14,12 @@ bool VRML97Parser::load(const char* fileName, ParserCallback callback, void* cal
     mScene.clear();
     mResult->clear();
     if (!fileName) {
-        mResult->errorReason = "no file name";
+        mResult->setReason(ParseReason::NoFileName);
         return false;
     }
     FILE* file = fopen(fileName, "rt");
     if (!file) {
-        mResult->errorReason = std::string("cannot open file '") + fileName + "'";
+        mResult->setReason(ParseReason::CannotOpenFile, {fileName});
         return false;
     }
     std::string text;
@@ -33,14 +33,14 @@ bool VRML97Parser::load(const char* fileName, ParserCallback callback, void* cal
         }
         if (text.size() + got > kMaxFileSize) {
             std::fclose(file);
-            mResult->errorReason = std::string("file '") + fileName + "' is larger than 1 GiB";
+            mResult->setReason(ParseReason::FileTooLarge, {fileName});
             return false;
         }
         text.append(chunk, got);
     }
     std::fclose(file);
     if (readError) {
-        mResult->errorReason = std::string("cannot read file '") + fileName + "'";
+        mResult->setReason(ParseReason::CannotReadFile, {fileName});
         return false;
     }
     Parser parser(mLimits);

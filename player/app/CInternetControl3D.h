@@ -14,6 +14,7 @@
 #include <vector>
 
 class CAFProgressDialog;
+struct ModelLoadFailure;
 class CCmdUI;
 class CMainWnd;
 
@@ -112,7 +113,7 @@ protected:
 
     // The window whose state the shadow computation disables and repaints.
     CWnd* MainWindow();
-    void ReportUnreadableFile(const char* path, const char* modelError, int modelErrorLine, HRESULT projectResult);
+    void ReportUnreadableFile(const char* path, const ModelLoadFailure* modelFailure, HRESULT projectResult);
     size_t ViewpointCount() const;
     size_t FloorCount() const;
 

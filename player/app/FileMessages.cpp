@@ -1,5 +1,6 @@
 #include "player/app/FileMessages.h"
 
+#include "engine/import/ModelFileEntry.h"
 #include "resources/resource.h"
 #include "win32/kernel/CodePage.h"
 #include "win32/kernel/Files.h"
@@ -9,6 +10,9 @@
 #include <string>
 
 namespace {
+
+// The most arguments a reason of the VRML parser names.
+constexpr size_t kModelReasonArguments = 4;
 
 // The file as the user named it on this system, rather than in the program's own form.
 CString ShownName(const char* path)
@@ -28,7 +32,7 @@ CString Text(UINT id)
 
 // Why the file could not be opened, where the file system, the model reader or the project reader
 // can tell; an unknown format otherwise.
-CString Reason(const char* path, const char* modelError, int modelErrorLine, HRESULT projectResult)
+CString Reason(const char* path, const ModelLoadFailure* modelFailure, HRESULT projectResult)
 {
     const DWORD attributes = ::GetFileAttributesA(path);
     if (attributes == INVALID_FILE_ATTRIBUTES)
@@ -44,13 +48,14 @@ CString Reason(const char* path, const char* modelError, int modelErrorLine, HRE
     ::CloseHandle(file);
     if (size == 0 && high == 0)
         return Text(IDS_FILE_EMPTY);
-    CString reason;
-    if (modelError && *modelError) {
-        if (modelErrorLine > 0) {
-            const std::string line = std::to_string(modelErrorLine);
-            reason.FormatMessage(IDS_FILE_VRML_ERROR_AT, line.c_str(), modelError);
+    if (modelFailure && (modelFailure->reason > 0 || !modelFailure->text.empty())) {
+        const CString why = ModelLoadReasonText(*modelFailure);
+        CString reason;
+        if (modelFailure->line > 0) {
+            const std::string line = std::to_string(modelFailure->line);
+            reason.FormatMessage(IDS_FILE_VRML_ERROR_AT, line.c_str(), why.GetString());
         } else {
-            reason.FormatMessage(IDS_FILE_VRML_ERROR, modelError);
+            reason.FormatMessage(IDS_FILE_VRML_ERROR, why.GetString());
         }
         return reason;
     }
@@ -61,11 +66,46 @@ CString Reason(const char* path, const char* modelError, int modelErrorLine, HRE
 
 }  // namespace
 
-CString UnreadableFileMessage(const char* path, const char* modelError, int modelErrorLine, HRESULT projectResult)
+ModelLoadFailure LastModelLoadFailure()
+{
+    ModelLoadFailure failure;
+    failure.text = GetLastModelLoadError(&failure.line);
+    const char* arguments[kModelReasonArguments] = {};
+    const char* token = nullptr;
+    failure.reason = GetLastModelLoadReason(arguments, kModelReasonArguments, &token);
+    for (const char* argument : arguments)
+        failure.arguments.push_back(argument ? argument : "");
+    failure.token = token ? token : "";
+    return failure;
+}
+
+CString ModelLoadReasonText(const ModelLoadFailure& failure)
+{
+    // The file's words are UTF-8; the interface's text is code page 1252.
+    CString reason;
+    CString pattern;
+    if (failure.reason > 0 && pattern.LoadString(IDS_MODEL_REASON_FIRST + static_cast<UINT>(failure.reason))) {
+        std::string arguments[kModelReasonArguments];
+        for (size_t i = 0; i < kModelReasonArguments && i < failure.arguments.size(); ++i)
+            arguments[i] = korvelin::Utf8ToAnsi(failure.arguments[i]);
+        reason.FormatMessage(pattern.GetString(), arguments[0].c_str(), arguments[1].c_str(), arguments[2].c_str(),
+                             arguments[3].c_str());
+    } else {
+        // Said as the reader said it, place and all.
+        return korvelin::Utf8ToAnsi(failure.text).c_str();
+    }
+    if (failure.token.empty())
+        return reason;
+    CString placed;
+    placed.FormatMessage(IDS_MODEL_REASON_AT_TOKEN, reason.GetString(), korvelin::Utf8ToAnsi(failure.token).c_str());
+    return placed;
+}
+
+CString UnreadableFileMessage(const char* path, const ModelLoadFailure* modelFailure, HRESULT projectResult)
 {
     CString message;
     message.FormatMessage(IDS_FILE_NOT_READ, ShownName(path).GetString());
-    return message + "\n\n" + Reason(path, modelError, modelErrorLine, projectResult);
+    return message + "\n\n" + Reason(path, modelFailure, projectResult);
 }
 
 CString PartlyReadProjectMessage(const char* path)

@@ -56,7 +56,7 @@ void CInternetControl3D::LoadProject(const char* path)
         const HRESULT created = ::CreateObject(model, &object, nullptr);
         ReleaseModel(&model);
         if (created < 0 || !object) {
-            ReportUnreadableFile(path, nullptr, 0, E_FAIL);
+            ReportUnreadableFile(path, nullptr, E_FAIL);
             return;
         }
         ResetScene();
@@ -64,11 +64,10 @@ void CInternetControl3D::LoadProject(const char* path)
         ReleaseObject(&object);
     } else {
         // What the model-file entry said goes before the project reader's turn on this thread.
-        int modelErrorLine = 0;
-        const std::string modelError = GetLastModelLoadError(&modelErrorLine);
+        const ModelLoadFailure modelFailure = LastModelLoadFailure();
         CtolmP3DDLL codec;
         if (!HasAcceptedIds() || !codec.IsLoaded()) {
-            ReportUnreadableFile(path, modelError.c_str(), modelErrorLine, E_FAIL);
+            ReportUnreadableFile(path, &modelFailure, E_FAIL);
             return;
         }
         CWaitCursor wait;
@@ -82,7 +81,7 @@ void CInternetControl3D::LoadProject(const char* path)
                                                nullptr, accepted.data());
         if (read < 0) {
             wait.Restore();
-            ReportUnreadableFile(path, modelError.c_str(), modelErrorLine, read);
+            ReportUnreadableFile(path, &modelFailure, read);
             return;
         }
         partly = codec.LastReadWasPartial();
@@ -110,11 +109,11 @@ void CInternetControl3D::LoadProject(const char* path)
         AfxMessageBox(PartlyReadProjectMessage(path), MB_ICONWARNING | MB_OK);
 }
 
-void CInternetControl3D::ReportUnreadableFile(const char* path, const char* modelError, int modelErrorLine,
+void CInternetControl3D::ReportUnreadableFile(const char* path, const ModelLoadFailure* modelFailure,
                                               HRESULT projectResult)
 {
     // The old scene stays; the user learns which file could not be opened and why.
-    AfxMessageBox(UnreadableFileMessage(path, modelError, modelErrorLine, projectResult), MB_ICONERROR | MB_OK);
+    AfxMessageBox(UnreadableFileMessage(path, modelFailure, projectResult), MB_ICONERROR | MB_OK);
 }
 
 void CInternetControl3D::ResetScene()

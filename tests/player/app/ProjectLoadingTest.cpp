@@ -4,7 +4,9 @@
 
 #include "TestData.h"
 #include "engine/import/ModelFileEntry.h"
+#include "libs/scenegraph/ParseReason.h"
 #include "player/app/CInternetControl3D.h"
+#include "player/app/FileMessages.h"
 #include "player/viewer/ViewerScene.h"
 #include "resources/resource.h"
 #include "win32/kernel/PathResolve.h"
@@ -19,10 +21,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 using namespace playertest;
 
 namespace {
+
+// The argument numbers a message pattern names (%1 ... %9).
+std::set<int> Placeholders(const std::string& pattern)
+{
+    std::set<int> numbers;
+    for (size_t i = 0; i + 1 < pattern.size(); ++i)
+        if (pattern[i] == '%' && pattern[i + 1] >= '1' && pattern[i + 1] <= '9')
+            numbers.insert(pattern[i + 1] - '0');
+    return numbers;
+}
 
 class ProjectLoading : public ControlTest {
 protected:
@@ -234,4 +247,59 @@ TEST_F(ProjectLoading, AProjectReadOnlyInPartLoadsAndSaysSoOnce)
     ASSERT_EQ(1u, boxes.texts.size());
     EXPECT_NE(std::string::npos, boxes.texts[0].find("\x84" + home.host("abgeschnitten.qrb") + "\x93 ist besch\xE4" "digt"))
         << boxes.texts[0];
+}
+
+TEST_F(ProjectLoading, AVrmlFileThatDoesNotParseIsExplainedInTheInterfacesLanguage)
+{
+    // A list that meets the end of its node: the line of its last value, at the closing brace.
+    home.write("punkte.wrl", "#VRML V2.0 utf8\nShape {\n  geometry IndexedFaceSet {\n    coord Coordinate {\n"
+                             "      point [\n        0 0 0,\n        1 0 0,\n        1 1 0,\n        0 1 0,\n"
+                             "        0 0 1\n    }\n  }\n}\n");
+    home.write("extern.wrl", "#VRML V2.0 utf8\nEXTERNPROTO EditableTransform [\n  exposedField MFNode children\n"
+                             "] \"bibliothek.wrl#EditableTransform\"\nEditableTransform {\n  rotation 0 1 0 1.57\n}\n");
+    // The file's own words are UTF-8, the message's code page 1252.
+    home.write("tuer.wrl", "#VRML V2.0 utf8\nTransform { children USE T\xC3\xBCr }\n");
+    struct Case {
+        const char* name;
+        const char* reason;  // the second line of the message
+    };
+    const Case cases[] = {
+        {"punkte.wrl", "Fehler in der VRML-Datei, Zeile 10: \x84]\x93 erwartet (bei \x84}\x93)"},
+        {"extern.wrl", "Fehler in der VRML-Datei, Zeile 6: EXTERNPROTO EditableTransform deklariert kein Feld "
+                       "\x84rotation\x93 (bei \x84rotation\x93)"},
+        {"tuer.wrl", "Fehler in der VRML-Datei, Zeile 2: USE eines nicht definierten Knotens \x84T\xFCr\x93 "
+                          "(bei \x84T\xFCr\x93)"},
+    };
+    for (const Case& c : cases) {
+        MessageBoxCapture boxes;
+        control->LoadProject(home.win(c.name).c_str());
+        ASSERT_EQ(1u, boxes.texts.size()) << c.name;
+        EXPECT_EQ("Die Datei \x84" + home.host(c.name) + "\x93 konnte nicht ge\xF6" "ffnet werden.\n\n" + c.reason, boxes.texts[0]);
+    }
+}
+
+TEST_F(ProjectLoading, EveryReasonOfTheVrmlParserHasItsOwnTextWithItsArguments)
+{
+    using CyberX3D::ParseReason;
+    const std::vector<std::string> arguments = {"Eins", "Zwei", "Drei", "Vier"};
+    for (int code = 1; code < static_cast<int>(ParseReason::Count); ++code) {
+        const auto reason = static_cast<ParseReason>(code);
+        const std::string english = CyberX3D::ParseReasonPattern(reason);
+        CString pattern;
+        ASSERT_TRUE(pattern.LoadString(IDS_MODEL_REASON_FIRST + static_cast<UINT>(code))) << english;
+        EXPECT_EQ(Placeholders(english), Placeholders(pattern.GetString())) << english << " / " << pattern.GetString();
+
+        ModelLoadFailure failure;
+        failure.reason = code;
+        failure.arguments = arguments;
+        failure.text = CyberX3D::FormatParseReason(reason, arguments);
+        const std::string said = ModelLoadReasonText(failure).GetString();
+        EXPECT_NE(failure.text, said) << "not the reader's English: " << said;
+        for (int i = 0; i < CyberX3D::ParseReasonArgumentCount(reason); ++i)
+            EXPECT_NE(std::string::npos, said.find(arguments[static_cast<size_t>(i)])) << said;
+    }
+    // No text outside the catalogue, which would belong to a reason that is gone.
+    CString past;
+    EXPECT_FALSE(past.LoadString(IDS_MODEL_REASON_FIRST + static_cast<UINT>(ParseReason::Count)));
+    EXPECT_FALSE(past.LoadString(IDS_MODEL_REASON_FIRST));
 }

@@ -4,6 +4,7 @@
 #include "engine/import/ModelFileEntry.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Texture_.h"
+#include "libs/scenegraph/ParseReason.h"
 
 #include <algorithm>
 #include <cstring>
@@ -129,12 +130,32 @@ TEST_F(ModelFileEntry, AVrmlFileThatDoesNotParseFailsWithTheParsersWord)
     int line = -1;
     const std::string text = GetLastModelLoadError(&line);
     EXPECT_EQ(4, line) << text;
-    EXPECT_FALSE(text.empty());
+    EXPECT_EQ("expected a number ('}')", text);
+    // The same as the parser's reason code, for a program that says it in its own words.
+    const char* arguments[2] = {nullptr, nullptr};
+    const char* token = nullptr;
+    EXPECT_EQ(static_cast<int>(CyberX3D::ParseReason::ExpectedNumber), GetLastModelLoadReason(arguments, 2, &token));
+    EXPECT_STREQ("", arguments[0]);
+    EXPECT_STREQ("", arguments[1]);
+    EXPECT_STREQ("}", token);
+
+    // A reason with arguments hands them out in order.
+    const std::string declared = "#VRML V2.0 utf8\nEXTERNPROTO E [ exposedField MFNode children ] \"e.wrl\"\n"
+                                "E { rotation 0 1 0 1 }\n";
+    files.Add("extern.wrl", std::vector<uint8_t>(declared.begin(), declared.end()));
+    EXPECT_EQ(E_FAIL, LoadModel("extern.wrl", &model));
+    EXPECT_EQ(static_cast<int>(CyberX3D::ParseReason::ExternProtoLacksField),
+              GetLastModelLoadReason(arguments, 2, &token));
+    EXPECT_STREQ("E", arguments[0]);
+    EXPECT_STREQ("rotation", arguments[1]);
+    EXPECT_STREQ("EXTERNPROTO E declares no field 'rotation' ('rotation')", GetLastModelLoadError(&line));
 
     // The next load on the thread forgets it.
     ASSERT_EQ(S_OK, LoadModel("scene.wrl", &model));
     EXPECT_STREQ("", GetLastModelLoadError(&line));
     EXPECT_EQ(0, line);
+    EXPECT_EQ(0, GetLastModelLoadReason(arguments, 2, &token));
+    EXPECT_STREQ("", token);
     ReleaseModel(model);
 }
 
