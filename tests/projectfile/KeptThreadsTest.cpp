@@ -65,7 +65,7 @@ void RunWorkAndExit()
             changed.wait(hold, [&] { return started == 3; });
             ++done;
             changed.notify_all();
-        }));
+        }, [](std::exception_ptr) {}));
     }
     std::unique_lock<std::mutex> hold(lock);
     changed.wait(hold, [&] { return done == 3; });
