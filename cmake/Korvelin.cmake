@@ -40,6 +40,17 @@ function(korvelin_test name)
   endif()
 endfunction()
 
+# korvelin_failing_new(<test>)
+#   The test program's own `new` and `new[]` (every form) go through tests/support/FailingNew.cpp,
+#   where a test can make them fail (testsupport::FailNthAllocation, SetNewRefusal).
+function(korvelin_failing_new name)
+  target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/FailingNew.cpp)
+  foreach(sym _Znwm _Znam _ZnwmRKSt9nothrow_t _ZnamRKSt9nothrow_t _ZnwmSt11align_val_t
+              _ZnamSt11align_val_t _ZnwmSt11align_val_tRKSt9nothrow_t _ZnamSt11align_val_tRKSt9nothrow_t)
+    target_link_options(${name} PRIVATE -Wl,--wrap=${sym})
+  endforeach()
+endfunction()
+
 # korvelin_fuzz(<name> SOURCE <file> LIBS <libs>...)
 #   With KORVELIN_FUZZ (clang): a libFuzzer target. In the test build: the same entry point linked
 #   with a replay driver that runs every input of tests/fuzz/corpus/<name> through it under the

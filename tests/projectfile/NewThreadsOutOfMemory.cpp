@@ -1,12 +1,13 @@
 #include "NewThreadsOutOfMemory.h"
 
+#include "support/FailingNew.h"
+
 #include <dirent.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
 namespace projectfiletest {
@@ -41,10 +42,12 @@ NewThreadsOutOfMemory::NewThreadsOutOfMemory(size_t bytes)
     }
     g_refused = 0;
     g_refuseFrom.store(bytes, std::memory_order_release);
+    testsupport::SetNewRefusal(&Refuse);
 }
 
 NewThreadsOutOfMemory::~NewThreadsOutOfMemory()
 {
+    testsupport::SetNewRefusal(nullptr);
     g_refuseFrom = SIZE_MAX;
 }
 
@@ -54,24 +57,3 @@ size_t NewThreadsOutOfMemory::Refused() const
 }
 
 }  // namespace projectfiletest
-
-extern "C" {
-
-void* __real__Znwm(size_t size);
-void* __real__Znam(size_t size);
-
-void* __wrap__Znwm(size_t size)
-{
-    if (projectfiletest::Refuse(size))
-        throw std::bad_alloc();
-    return __real__Znwm(size);
-}
-
-void* __wrap__Znam(size_t size)
-{
-    if (projectfiletest::Refuse(size))
-        throw std::bad_alloc();
-    return __real__Znam(size);
-}
-
-}  // extern "C"

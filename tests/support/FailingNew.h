@@ -1,0 +1,49 @@
+// Allocations through `operator new` that a test makes fail: the programs that link this file
+// (korvelin_failing_new() in CMake) have every form of `new` and `new[]` of their own code go
+// through it (linked with --wrap). A refused throwing `new` throws std::bad_alloc, a refused
+// `new (std::nothrow)` answers null, on the thread that asked. Allocations inside shared
+// libraries (libstdc++'s own, and every library's `malloc`) are not seen.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace testsupport {
+
+// Decides, on the allocating thread, whether one allocation of `bytes` fails. It must not
+// allocate through `new` itself.
+using NewRefusal = bool (*)(size_t bytes);
+
+// Installs the rule (null: nothing fails) and answers the one it replaces.
+NewRefusal SetNewRefusal(NewRefusal rule);
+
+// While it lives, the n-th allocation through `new` (counted from 1, on every thread together,
+// from its making) fails, and with `persistent` every one after it too.
+class FailNthAllocation {
+public:
+    explicit FailNthAllocation(uint64_t n, bool persistent = false);
+    ~FailNthAllocation();
+    FailNthAllocation(const FailNthAllocation&) = delete;
+    FailNthAllocation& operator=(const FailNthAllocation&) = delete;
+
+    // Allocations counted so far.
+    uint64_t Counted() const;
+    // Allocations refused so far.
+    uint64_t Refused() const;
+};
+
+// What one sweep did.
+struct AllocationSweep {
+    uint64_t failedRuns = 0;  // runs in which an allocation was refused
+    uint64_t points = 0;      // allocations of the run that completed: the points swept
+};
+
+// Runs `run(n)` for n = 1, 2, ... until a run in which nothing was refused, at most `limit` runs
+// (a GoogleTest failure when reached). `run` makes a FailNthAllocation(n) around the call under
+// test alone, checks the call's outcome, repeats the call with memory and checks that, and answers
+// whether its FailNthAllocation refused anything.
+AllocationSweep SweepAllocationFailures(const std::function<bool(uint64_t n)>& run,
+                                        uint64_t limit = 100000);
+
+}  // namespace testsupport
