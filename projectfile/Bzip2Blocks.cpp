@@ -384,7 +384,32 @@ bool DecodeBlock(const uint8_t* in, size_t inSize, uint64_t from, uint64_t to, s
     return decoder.Finished() && decoder.Sound();
 }
 
-// The library's streaming decoder, for streams with a randomised block.
+// After the library's output filled up inside a block: the rest of the block decoded into scratch
+// memory, true when it ends sound. The library reads no input while it writes a block's bytes, and
+// checks the block's checksum after its last byte, before it reads the next block's header (or the
+// end mark) from the input: input taken means that the block ended and its checksum held.
+bool RestOfBlockSound(bz_stream& bz)
+{
+    char rest[4096];
+    const unsigned int before = bz.avail_in;
+    for (;;) {
+        bz.next_out = rest;
+        bz.avail_out = sizeof rest;
+        const int result = BZ2_bzDecompress(&bz);
+        if (bz.avail_in != before)
+            return true;  // on to what follows the block, whatever that holds
+        if (result != BZ_OK)
+            return false;  // the block's checksum or its runs
+        if (bz.avail_out != 0)
+            return true;  // the block ended sound, and the input with it
+    }
+}
+
+// The library's streaming decoder, for streams with a randomised block. As on our own decoder's
+// path, the block that rawSize (or the limit) cuts counts only once it has shown itself sound to
+// its end: every byte but the last is decoded in one go, the last in a call of its own, which
+// tells whether the bytes end with a block (the library reads on into the input at once) or
+// inside one, whose rest is then decoded and checked.
 Bzip2Decoded DecodeStreamingLibrary(const uint8_t* in, size_t inSize, uint32_t rawSize, uint64_t limit,
                                     std::shared_ptr<ChunkBytes>& out)
 {
@@ -402,26 +427,49 @@ Bzip2Decoded DecodeStreamingLibrary(const uint8_t* in, size_t inSize, uint32_t r
         return Bzip2Decoded::Short;
     bz.next_in = const_cast<char*>(reinterpret_cast<const char*>(in));
     bz.avail_in = static_cast<unsigned int>(inSize);
-    int result = BZ_OK;
-    while (bytes->Free() > 0) {
-        const unsigned int step = static_cast<unsigned int>(std::min<size_t>(bytes->Free(), 1u << 30));
+    const auto decompress = [&](size_t step) {
         bz.next_out = reinterpret_cast<char*>(bytes->End());
-        bz.avail_out = step;
-        result = BZ2_bzDecompress(&bz);
+        bz.avail_out = static_cast<unsigned int>(step);
+        const int result = BZ2_bzDecompress(&bz);
         bytes->Commit(step - bz.avail_out);
-        if (result != BZ_OK || (bz.avail_in == 0 && bz.avail_out != 0))
-            break;  // the end of the stream, damage, or input cut off before the end mark
+        return result;
+    };
+    int result = BZ_OK;
+    bool blockEnds = true;  // the bytes end with a block (none came out yet)
+    if (capacity > 0) {
+        // At least one call, so that the first block's header and symbols are read before the
+        // last byte's call.
+        bool stopped = false;  // the end of the stream, damage, or input cut off before the end mark
+        do {
+            result = decompress(std::min<size_t>(bytes->Free() - 1, 1u << 30));
+            stopped = result != BZ_OK || (bz.avail_in == 0 && bz.avail_out != 0);
+        } while (!stopped && bytes->Free() > 1);
+        if (!stopped) {
+            const unsigned int before = bz.avail_in;
+            result = decompress(1);
+            blockEnds = bz.avail_in != before;
+        }
     }
+    const bool limited = capacity < rawSize;
     // Damage the library reports with the last bytes (a block's checksum) is damage too.
-    Bzip2Decoded decoded = bytes->Size() == rawSize && result >= 0 ? Bzip2Decoded::Whole : Bzip2Decoded::Short;
-    if (result == BZ_OK && bytes->Free() == 0 && capacity < rawSize) {
-        // Full at the limit: one more byte means the chunk would pass it.
-        char probe;
-        bz.next_out = &probe;
-        bz.avail_out = 1;
-        const int more = BZ2_bzDecompress(&bz);
-        if ((more == BZ_OK || more == BZ_STREAM_END) && bz.avail_out == 0)
-            decoded = Bzip2Decoded::OverLimit;
+    Bzip2Decoded decoded = Bzip2Decoded::Short;
+    if (bytes->Free() == 0 && result >= 0) {
+        if (!blockEnds) {
+            // Cut inside a block (past the limit, when that comes first, the chunk fails).
+            decoded = !RestOfBlockSound(bz) ? Bzip2Decoded::Short
+                      : limited             ? Bzip2Decoded::OverLimit
+                                            : Bzip2Decoded::Whole;
+        } else if (!limited) {
+            decoded = Bzip2Decoded::Whole;
+        } else if (result == BZ_OK) {
+            // Full at the limit, at the end of a block: one more byte means the chunk would pass it.
+            char probe;
+            bz.next_out = &probe;
+            bz.avail_out = 1;
+            const int more = BZ2_bzDecompress(&bz);
+            if ((more == BZ_OK || more == BZ_STREAM_END) && bz.avail_out == 0)
+                decoded = Bzip2Decoded::OverLimit;
+        }
     }
     BZ2_bzDecompressEnd(&bz);
     if (decoded == Bzip2Decoded::OverLimit)
@@ -430,7 +478,6 @@ Bzip2Decoded DecodeStreamingLibrary(const uint8_t* in, size_t inSize, uint32_t r
         out = std::move(bytes);
     return decoded;
 }
-
 
 // Block after block, as the library's streaming decoder reads them: up to rawSize bytes, the end
 // of the stream or the first damage, the bytes of a block whose checksum fails included. Every

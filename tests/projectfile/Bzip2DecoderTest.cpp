@@ -13,6 +13,13 @@
 #include <random>
 #include <string>
 
+// Verdicts by name in the tests' messages.
+void PrintTo(Bzip2Decoded decoded, std::ostream* out)
+{
+    static const char* const names[] = {"Whole", "Short", "OverLimit"};
+    *out << names[int(decoded)];
+}
+
 namespace projectfiletest {
 namespace {
 
@@ -24,8 +31,8 @@ struct Decoded {
 
 std::ostream& operator<<(std::ostream& out, const Decoded& d)
 {
-    static const char* const names[] = {"Whole", "Short", "OverLimit"};
-    return out << names[int(d.result)] << ", " << d.bytes.size() << " bytes";
+    PrintTo(d.result, &out);
+    return out << ", " << d.bytes.size() << " bytes";
 }
 
 Decoded Decode(const Bytes& in, uint32_t rawSize, unsigned threads, uint64_t limit = UINT64_MAX)
@@ -528,6 +535,170 @@ TEST(Bzip2Decoder, HandMadeBlocksAtTheFormatsLimits)
         bool error = false;
         const Decoded library = LibraryDecode(stream, size + 1000, UINT64_MAX, &error);
         EXPECT_EQ(c.accepted, !error && library.bytes == expected) << "the library's verdict";
+    }
+}
+
+// ---- Streams joined from the blocks of others ----
+
+// One block of a stream: its bits from its start mark on, one a byte.
+struct StreamBlock {
+    std::vector<uint8_t> bits;
+
+    uint64_t Get(uint64_t at, int n) const
+    {
+        uint64_t value = 0;
+        for (int i = 0; i < n; ++i)
+            value = value << 1 | bits[at + uint64_t(i)];
+        return value;
+    }
+    void Set(uint64_t at, uint64_t value, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            bits[at + uint64_t(i)] = uint8_t(value >> (n - 1 - i) & 1);
+    }
+    uint32_t Crc() const { return uint32_t(Get(48, 32)); }
+};
+
+// The block of a stream that holds one.
+StreamBlock OnlyBlock(const Bytes& stream)
+{
+    StreamBlock block;
+    for (uint64_t bit = 32, end = EndMarkBit(stream); bit < end; ++bit)
+        block.bits.push_back(uint8_t(stream[bit / 8] >> (7 - bit % 8) & 1));
+    return block;
+}
+
+// One stream of the blocks, with the stream's checksum over the checksums they carry.
+Bytes Joined(const std::vector<StreamBlock>& blocks, int level)
+{
+    Bytes out;
+    uint64_t written = 0;
+    const auto put = [&](uint64_t value, int n) {
+        for (int i = n - 1; i >= 0; --i, ++written) {
+            if (written % 8 == 0)
+                out.push_back(0);
+            out.back() |= uint8_t((value >> i & 1) << (7 - written % 8));
+        }
+    };
+    put('B', 8), put('Z', 8), put('h', 8), put('0' + level, 8);
+    uint32_t combined = 0;
+    for (const StreamBlock& block : blocks) {
+        for (uint8_t bit : block.bits)
+            put(bit, 1);
+        combined = ((combined << 1) | (combined >> 31)) ^ block.Crc();
+    }
+    put(0x177245385090ull, 48);
+    put(combined, 32);
+    return out;
+}
+
+// The data's block with the randomised bit set, as very old compressors wrote blocks, carrying the
+// checksum of the bytes the library makes of it (the randomising changes some): bytes receives them.
+StreamBlock RandomisedBlock(const Bytes& data, int level, Bytes& bytes)
+{
+    StreamBlock block = OnlyBlock(LibraryCompress(data, level));
+    block.Set(80, 1, 1);
+    // The library writes the block's bytes before it finds the checksum wrong.
+    bytes = LibraryDecode(Joined({block}, level), uint32_t(2 * data.size())).bytes;
+    block.Set(48, ~Bzip2BlockDecoder::UpdateCrc(0xFFFFFFFFu, bytes.data(), bytes.size()), 32);
+    return block;
+}
+
+// A stream whose first block is randomised goes to the library's decoder, which checks a block only
+// after its last byte: the block that the raw size (or the limit) cuts is checked to its end all the
+// same, and a stream of ordinary blocks with the same damage gets the same verdict.
+TEST(Bzip2Decoder, ADamagedBlockCutByTheRawSizeIsShortBehindARandomisedBlock)
+{
+    const Bytes firstData = Noise(60'000, 31), secondData = Noise(60'000, 32), thirdData = Noise(60'000, 33);
+    Bytes randomisedBytes;
+    const StreamBlock randomised = RandomisedBlock(firstData, 1, randomisedBytes);
+    ASSERT_NE(firstData, randomisedBytes);
+    {
+        bool error = false;
+        const Bytes alone = Joined({randomised}, 1);
+        ASSERT_EQ(Bzip2Decoded::Whole, LibraryDecode(alone, uint32_t(randomisedBytes.size()), UINT64_MAX, &error).result);
+        ASSERT_FALSE(error);
+    }
+    const StreamBlock secondBlock = OnlyBlock(LibraryCompress(secondData, 1));
+    const StreamBlock thirdBlock = OnlyBlock(LibraryCompress(thirdData, 1));
+
+    enum Damage { None, FirstChecksum, FirstOrigin, SecondChecksum, SecondOrigin, SecondStartMark };
+    const auto damaged = [](StreamBlock block, bool ofThisBlock, Damage damage) {
+        if (!ofThisBlock)
+            return block;
+        switch (damage) {
+        case FirstChecksum:
+        case SecondChecksum:
+            block.Set(79, block.Get(79, 1) ^ 1, 1);
+            break;
+        case FirstOrigin:
+        case SecondOrigin: {
+            // Another row of the block: other bytes, which only the checksum tells.
+            const uint64_t origin = block.Get(81, 24);
+            block.Set(81, origin > 0 ? origin - 1 : 1, 24);
+            break;
+        }
+        case SecondStartMark:
+            block.Set(20, block.Get(20, 1) ^ 1, 1);
+            break;
+        case None:
+            break;
+        }
+        return block;
+    };
+    enum Cut { InFirst, AtFirstEnd, InSecond };
+    struct Case {
+        const char* what;
+        Damage damage;
+        Cut cut;
+        bool limited;  // the limit at the cut, the raw size the whole stream's
+        Bzip2Decoded expected;
+    };
+    const Case cases[] = {
+        {"sound, cut inside the first block", None, InFirst, false, Bzip2Decoded::Whole},
+        {"sound, cut inside the second block", None, InSecond, false, Bzip2Decoded::Whole},
+        {"the first block's checksum wrong, cut inside it", FirstChecksum, InFirst, false, Bzip2Decoded::Short},
+        {"the first block's origin changed, cut inside it", FirstOrigin, InFirst, false, Bzip2Decoded::Short},
+        {"the second block's origin changed, cut inside it", SecondOrigin, InSecond, false, Bzip2Decoded::Short},
+        {"the first block's checksum wrong, cut inside the second", FirstChecksum, InSecond, false,
+         Bzip2Decoded::Short},
+        // Damage behind the block that the raw size cuts is not the bytes' damage.
+        {"the second block's checksum wrong, cut inside the first", SecondChecksum, InFirst, false,
+         Bzip2Decoded::Whole},
+        // Where the bytes end with a block, what follows it is read as far as its symbols.
+        {"the second block's checksum wrong, cut at the end of the first", SecondChecksum, AtFirstEnd, false,
+         Bzip2Decoded::Whole},
+        {"the second block's start mark damaged, cut at the end of the first", SecondStartMark, AtFirstEnd, false,
+         Bzip2Decoded::Short},
+        {"a limit inside the first block", None, InFirst, true, Bzip2Decoded::OverLimit},
+        {"a limit inside the first block, its checksum wrong", FirstChecksum, InFirst, true, Bzip2Decoded::Short},
+        {"a limit inside the first block, its origin changed", FirstOrigin, InFirst, true, Bzip2Decoded::Short},
+        {"a limit at the end of the first block", None, AtFirstEnd, true, Bzip2Decoded::OverLimit},
+    };
+    for (const bool randomisedFirst : {true, false}) {
+        const StreamBlock firstBlock = randomisedFirst ? randomised : OnlyBlock(LibraryCompress(firstData, 1));
+        const Bytes& firstBytes = randomisedFirst ? randomisedBytes : firstData;
+        const Bytes data = Concat({firstBytes, secondData, thirdData});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (randomisedFirst ? ", randomised" : ", ordinary")
+                                            << " first block");
+            const bool firstDamaged = c.damage == FirstChecksum || c.damage == FirstOrigin;
+            const Bytes stream =
+                Joined({damaged(firstBlock, firstDamaged, c.damage), damaged(secondBlock, !firstDamaged, c.damage), thirdBlock}, 1);
+            const size_t cut = c.cut == InFirst ? firstBytes.size() / 2
+                               : c.cut == AtFirstEnd ? firstBytes.size()
+                                                     : firstBytes.size() + secondData.size() / 2;
+            const uint32_t rawSize = uint32_t(c.limited ? data.size() : cut);
+            const uint64_t limit = c.limited ? cut : UINT64_MAX;
+            for (unsigned threads : {1u, 2u, 4u}) {
+                const Decoded own = Decode(stream, rawSize, threads, limit);
+                EXPECT_EQ(c.expected, own.result) << threads << " threads";
+                if (own.result == Bzip2Decoded::Whole) {
+                    EXPECT_TRUE(own.bytes == Bytes(data.begin(), data.begin() + ptrdiff_t(rawSize)))
+                        << threads << " threads";
+                }
+            }
+        }
     }
 }
 
