@@ -1,7 +1,9 @@
 // libFuzzer entry for the project's bzip2 decoder, checked against libbz2's streaming decoder.
 // The first byte picks the raw size the caller asks for (0: what the library gives),
-// the rest is the stream. The decoder may refuse more than the library (a block cut off at the
-// raw size is checked whole), never less, and what it takes is the library's bytes.
+// the rest is the stream. The decoder may refuse more than the library, never less, and what it
+// takes is the library's bytes. The library, which checks a block only after its last byte, is
+// not stopped at the raw size: it decodes on to the end of the block the raw size cuts, and bytes
+// of a block that fails there are not whole.
 #include "projectfile/Bzip2Blocks.h"
 
 #include <bzlib.h>
@@ -14,6 +16,7 @@
 namespace {
 
 constexpr size_t kMaxOutput = size_t(2) << 20;
+constexpr size_t kScratch = size_t(64) << 10;
 
 // The library's bytes go to memory kept from input to input, neither cleared nor given back:
 // memory taken afresh for every input costs more page faults than the decoding costs time.
@@ -23,8 +26,20 @@ uint8_t* LibraryOutput()
     return output.get();
 }
 
+// Memory for the rest of the block the raw size cuts, written over and over.
+char* Scratch()
+{
+    static const std::unique_ptr<char[]> scratch(new char[kScratch]);
+    return scratch.get();
+}
+
 // The library's bytes, up to rawSize (at most kMaxOutput), in LibraryOutput(): their count, and
-// whether the library reported damage on the way.
+// whether the library reported damage on the way, in the block that holds byte rawSize - 1
+// included. The library reads no input while it writes a block's bytes and reads the next
+// block's header (or the end mark) right after a block's last byte once its checksum held. So
+// every byte but the last goes out in one go and the last alone: when that call takes no input,
+// the bytes end inside a block, which is decoded on until the library takes input (the block
+// ended sound) or reports damage (it did not).
 size_t LibraryDecode(const uint8_t* in, size_t size, size_t rawSize, bool& error)
 {
     uint8_t* out = LibraryOutput();
@@ -35,15 +50,31 @@ size_t LibraryDecode(const uint8_t* in, size_t size, size_t rawSize, bool& error
     bz.next_in = const_cast<char*>(reinterpret_cast<const char*>(in));
     bz.avail_in = unsigned(size);
     size_t produced = 0;
-    while (produced < rawSize) {
-        bz.next_out = reinterpret_cast<char*>(out + produced);
-        bz.avail_out = unsigned(rawSize - produced);
-        const unsigned offered = bz.avail_out;
-        const int result = BZ2_bzDecompress(&bz);
-        produced += offered - bz.avail_out;
+    int result = BZ_OK;
+    const auto decompress = [&](char* to, size_t room) {
+        bz.next_out = to;
+        bz.avail_out = unsigned(room);
+        result = BZ2_bzDecompress(&bz);
         error = error || result < 0;
-        if (result != BZ_OK || (bz.avail_in == 0 && bz.avail_out != 0))
-            break;
+        return room - bz.avail_out;
+    };
+    bool stopped = false;
+    do {
+        produced += decompress(reinterpret_cast<char*>(out + produced), rawSize - 1 - produced);
+        stopped = result != BZ_OK || (bz.avail_in == 0 && bz.avail_out != 0);
+    } while (!stopped && produced < rawSize - 1);
+    if (!stopped) {
+        const unsigned before = bz.avail_in;
+        produced += decompress(reinterpret_cast<char*>(out + produced), 1);
+        if (result == BZ_OK && produced == rawSize && bz.avail_in == before) {
+            // Inside a block: on to its end. Damage reported after the library took input is
+            // damage of what follows the block, not of the bytes.
+            size_t written;
+            do {
+                written = decompress(Scratch(), kScratch);
+            } while (written == kScratch && result == BZ_OK && bz.avail_in == before);
+            error = result < 0 && bz.avail_in == before;
+        }
     }
     BZ2_bzDecompressEnd(&bz);
     return produced;

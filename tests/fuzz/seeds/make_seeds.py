@@ -526,6 +526,24 @@ def project_bzip2_seeds():
     first, second = stream_blocks(bz2.compress(text[0], 1)), stream_blocks(bz2.compress(text[1], 1))
     write(t, "randomised_block_between.bz2", b"\0" + joined_stream([first, rand, second], 1))
     write(t, "randomised_block_first.bz2", b"\0" + joined_stream([rand, first, second], 1))
+    # The raw size (4,099 bytes, or 20,495) inside the randomised block of 5,000 bytes or the
+    # ordinary one after it, sound or damaged where only the end of the block the raw size cuts
+    # shows it: the block's checksum, the row its bytes start from.
+    def changed(block, at, width):
+        bits, crc = block
+        value = int(bits[at:at + width], 2)
+        return bits[:at] + format(value - 1 if value else 1, "0%db" % width) + bits[at + width:], crc
+
+    write(t, "randomised_block_first_cut.bz2", b"\x01" + joined_stream([rand, first, second], 1))
+    write(t, "randomised_block_first_cut_checksum.bz2", b"\x01" + joined_stream([changed(rand, 48, 32), first, second], 1))
+    write(t, "randomised_block_first_cut_origin.bz2", b"\x01" + joined_stream([changed(rand, 81, 24), first, second], 1))
+    write(t, "randomised_block_first_cut_after_origin.bz2", b"\x05" + joined_stream([rand, changed(first, 81, 24), second], 1))
+    # The raw size past the stream's end; and the randomised block alone without the end mark
+    # after it, cut inside the block and past it.
+    write(t, "randomised_block_first_past_the_end.bz2", b"\x40" + joined_stream([rand, first, second], 1))
+    alone = packed(bit_string(b"BZh1") + rand[0])
+    write(t, "randomised_block_without_end_mark_cut.bz2", b"\x01" + alone)
+    write(t, "randomised_block_without_end_mark.bz2", b"\x02" + alone)
     # Data ending in a run of four at the end of a block, the raw size what the library gives
     # before the damage after it.
     hello = bz2.compress(b"hello world, four equal bytes at the end: \0\0\0\0", 9)
@@ -537,6 +555,14 @@ def project_bzip2_seeds():
     damaged = bytearray(two)
     damaged[(second_block + 20) // 8] ^= 0x80 >> ((second_block + 20) % 8)
     write(t, "run_of_four_next_block.bz2", b"\0" + bytes(damaged))
+    # More blocks than the three threads' window of six, so that the blocks taken hand their
+    # memory on to the later ones: decoded to the end, and cut where the third block ends (each
+    # block holds three times the raw size's step), where the next block is read before the
+    # bytes count as whole.
+    small = joined_blocks([plan_text(3 * 4099, 40 + k) for k in range(8)], 1)
+    assert len(small) >= 8192, "too small for the fuzz build's threads"
+    write(t, "more_blocks_than_the_window.bz2", b"\0" + small)
+    write(t, "more_blocks_than_the_window_cut_at_a_block_end.bz2", b"\x09" + small)
 
 
 def project_reader_threads_seeds():
@@ -573,6 +599,23 @@ def project_reader_threads_seeds():
     # Blocks large enough that the chunk is decoded on several threads whatever the build.
     pieces = [struct.pack("<II", 99, 30000) + distinct_bytes(30000, 23 + k) for k in range(3)] + [records]
     write(t, "chunk_of_large_blocks.qrb", with_chunk([stream_blocks(bz2.compress(p, 9)) for p in pieces]))
+    # More blocks than the three threads' window of six, decoded on them to the end; and cut where
+    # a block ends, with a block after the raw size that is read before the bytes count as whole:
+    # a chunk large enough for the threads, and one the calling thread decodes alone.
+    pieces = [struct.pack("<II", 99, 1500) + distinct_bytes(1500, 30 + k) for k in range(7)] + [records]
+    blocks = [stream_blocks(bz2.compress(p, 9)) for p in pieces]
+    assert len(joined_stream(blocks, 9)) >= 8192, "too small for the fuzz build's threads"
+    write(t, "chunk_of_more_blocks_than_the_window.qrb", with_chunk(blocks))
+    after = [stream_blocks(bz2.compress(filler(3000, 40), 9))]
+    write(t, "chunk_cut_at_a_block_end.qrb", with_chunk(blocks + after, sum(len(p) for p in pieces)))
+    small = [stream_blocks(bz2.compress(records, 9))] + after
+    assert len(joined_stream(small, 9)) < 8192, "too large for the calling thread alone"
+    write(t, "small_chunk_cut_at_a_block_end.qrb", with_chunk(small, len(records)))
+    # The raw size inside a randomised block after the records, which the library decodes: the end
+    # of a record that no reader knows, whose bytes the randomising leaves as they are.
+    rand = randomised_block(struct.pack("<II", 99, 1000) + distinct_bytes(3000, 41), 9)
+    write(t, "chunk_cut_inside_a_randomised_block.qrb",
+          with_chunk([stream_blocks(bz2.compress(records, 9)), rand], len(records) + 8 + 1000))
 
 
 def formula_seeds():
