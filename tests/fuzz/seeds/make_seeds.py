@@ -616,6 +616,17 @@ def project_reader_threads_seeds():
     rand = randomised_block(struct.pack("<II", 99, 1000) + distinct_bytes(3000, 41), 9)
     write(t, "chunk_cut_inside_a_randomised_block.qrb",
           with_chunk([stream_blocks(bz2.compress(records, 9)), rand], len(records) + 8 + 1000))
+    # A picture of a megapixel in a chunk of its own before the material archive's: still being
+    # decoded on a thread when an (empty) animation record and the archive's records, which need
+    # no texture, come.
+    row = bytes(k % 251 for k in range(4000))
+    name = b"gross.png"
+    body = struct.pack("<I", len(name) + 1) + name + b"\0" + png(1000, 1000, [row] * 1000)
+    picture = struct.pack("<II", 4, len(body)) + body + struct.pack("<II", 3, 0)
+    stream = bz2.compress(picture, 9)
+    first_end = 96 + stored
+    write(t, "picture_decoding_before_the_material_archive.qrb", base[:first_end] + struct.pack(
+        "<5I", 1, 0x10000000, len(picture), len(stream), zlib.crc32(stream) & 0xFFFFFFFF) + stream + base[first_end:])
 
 
 def formula_seeds():
