@@ -483,10 +483,10 @@ TEST_F(ParallelRead, ModelsBuiltOnThreadsAreTheOnesOneThreadBuilds)
     }
 }
 
-// Memory that runs out on the codec's threads fails the read and the write as it fails them on the
-// caller's thread: E_OUTOFMEMORY, with nothing handed out. The chunks are large enough to be
-// (de)compressed block by block on the threads.
-TEST_F(ParallelRead, MemoryRunningOutOnTheThreadsFailsTheReadAndTheWrite)
+// Memory that runs out on the codec's threads fails the write as it fails it on the caller's
+// thread: E_OUTOFMEMORY, with nothing handed out. The read is finished on the caller's thread. The
+// chunks are large enough to be (de)compressed block by block on the threads.
+TEST_F(ParallelRead, MemoryRunningOutOnTheThreadsFailsTheWriteNotTheRead)
 {
     const R3ECodecSettings saved = GetR3ECodecSettings();
     SetR3ECodecSettings({1, 0});
@@ -518,8 +518,8 @@ TEST_F(ParallelRead, MemoryRunningOutOnTheThreadsFailsTheReadAndTheWrite)
             limit.emplace(256 * 1024);
         ReadResult read;
         Read(file, read);
-        EXPECT_EQ(outOfMemory ? E_OUTOFMEMORY : S_OK, read.hr);
-        EXPECT_EQ(outOfMemory ? 0u : 1u, read.objects.Size());
+        EXPECT_EQ(S_OK, read.hr);
+        EXPECT_EQ(1u, read.objects.Size());
 
         block = nullptr;
         size = 0;
