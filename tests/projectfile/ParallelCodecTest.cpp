@@ -536,6 +536,25 @@ TEST_F(ParallelRead, MemoryRunningOutOnTheThreadsFailsTheWriteNotTheRead)
     ReleaseObject(&object);
 }
 
+// Work handed to a kept thread without a failure handler is refused on the caller's thread: what
+// it threw would otherwise leave the kept thread's loop and end the program. The kept threads take
+// work as before.
+TEST(ParallelWork, KeptWorkWithoutAFailureHandlerIsRefused)
+{
+    std::atomic<bool> ran{false};
+    EXPECT_THROW(RunOnKeptThread(
+                     [&ran] {
+                         ran = true;
+                         throw std::runtime_error("work failed");
+                     },
+                     nullptr),
+                 std::invalid_argument);
+    std::promise<void> done;
+    ASSERT_TRUE(RunOnKeptThread([&done] { done.set_value(); }, [](std::exception_ptr) {}));
+    EXPECT_EQ(std::future_status::ready, done.get_future().wait_for(std::chrono::seconds(10)));
+    EXPECT_FALSE(ran.load());
+}
+
 // An image record (type 6) of the name and bytes.
 Stream ImageRecord(const std::string& name, const Bytes& image, uint32_t flags)
 {
