@@ -367,6 +367,15 @@ bool FindBlocks(const uint8_t* p, size_t size, unsigned threads, std::vector<uin
 
 thread_local Bzip2BlockDecoder t_decoder;
 
+// Room for a chunk's bytes; std::bad_alloc where not even the address space for them is there.
+std::shared_ptr<ChunkBytes> ChunkFor(size_t capacity)
+{
+    auto bytes = std::make_shared<ChunkBytes>(capacity);
+    if (bytes->Capacity() < capacity)
+        throw std::bad_alloc();
+    return bytes;
+}
+
 // One block, decoded into out (whose memory is reused); false when it does not decode whole and
 // sound or does not end where the next block starts.
 bool DecodeBlock(const uint8_t* in, size_t inSize, uint64_t from, uint64_t to, std::vector<uint8_t>& out)
@@ -405,9 +414,7 @@ Bzip2Decoded DecodeStreamingLibrary(const uint8_t* in, size_t inSize, uint32_t r
     if (inSize == 0 || inSize > UINT32_MAX)
         return Bzip2Decoded::Short;
     const size_t capacity = size_t(std::min<uint64_t>(rawSize, limit));
-    auto bytes = std::make_shared<ChunkBytes>(capacity);
-    if (bytes->Capacity() < capacity)
-        return Bzip2Decoded::OverLimit;  // not even the address space is there
+    std::shared_ptr<ChunkBytes> bytes = ChunkFor(capacity);
     bz_stream bz;
     if (const int init = DecompressInit(bz); init != BZ_OK) {
         if (init == BZ_MEM_ERROR)
@@ -469,11 +476,7 @@ bool DecodeStreamingOwn(const uint8_t* in, size_t inSize, uint32_t rawSize, uint
     if (inSize == 0 || inSize > UINT32_MAX)
         return true;
     const size_t capacity = size_t(std::min<uint64_t>(rawSize, limit));
-    auto bytes = std::make_shared<ChunkBytes>(capacity);
-    if (bytes->Capacity() < capacity) {
-        decoded = Bzip2Decoded::OverLimit;  // not even the address space is there
-        return true;
-    }
+    std::shared_ptr<ChunkBytes> bytes = ChunkFor(capacity);
     if (inSize < 4 || std::memcmp(in, "BZh", 3) != 0 || in[3] < '1' || in[3] > '9')
         return true;
     const int level = in[3] - '0';
@@ -553,11 +556,7 @@ ParallelResult DecodeBlocks(const uint8_t* in, size_t inSize, const std::vector<
     const size_t count = blocks.size();
     const size_t window = size_t(threads) * 2;
     const size_t capacity = size_t(std::min<uint64_t>(rawSize, limit));
-    auto bytes = std::make_shared<ChunkBytes>(capacity);
-    if (bytes->Capacity() < capacity) {
-        decoded = Bzip2Decoded::OverLimit;
-        return ParallelResult::Done;
-    }
+    std::shared_ptr<ChunkBytes> bytes = ChunkFor(capacity);
 
     struct DecodedBlock {
         std::vector<uint8_t> bytes;

@@ -32,6 +32,6 @@ enum class Bzip2Decoded {
 // first damage. out holds what came out (null when nothing did). Whole only when every block the
 // bytes come from is sound, the one rawSize cuts included. Where memory runs short for the blocks
 // under way on several threads, the stream is decoded on the calling thread alone; std::bad_alloc
-// where it runs short there too.
+// where it runs short there too (or the address space for the bytes cannot be had).
 Bzip2Decoded Bzip2Decompress(const uint8_t* in, size_t inSize, uint32_t rawSize, uint64_t limit, unsigned threads,
                              std::shared_ptr<ChunkBytes>& out);
