@@ -9,19 +9,23 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
 // bzip2's work arrays (up to 3.6 MB a stream at block size 9) kept by each thread for its next
 // stream: a project of many chunks then allocates them once per thread instead of once per chunk.
+// The library calls Take and Give from its C code: nothing may be thrown through it. Take answers
+// null where memory runs out, the library then answers BZ_MEM_ERROR (thrown as std::bad_alloc by
+// the calls below, as any other memory the codec is refused).
 class WorkArrays {
 public:
     ~WorkArrays()
     {
         for (const Block& block : m_blocks)
-            std::free(block.memory);
+            ::operator delete(block.memory);
     }
-    void* Take(size_t size)
+    void* Take(size_t size) noexcept
     {
         for (Block& block : m_blocks) {
             if (!block.inUse && block.size == size) {
@@ -29,12 +33,16 @@ public:
                 return block.memory;
             }
         }
-        void* memory = std::malloc(size);
-        if (memory)
+        try {
+            m_blocks.reserve(m_blocks.size() + 1);
+            void* memory = ::operator new(size);
             m_blocks.push_back({memory, size, true});
-        return memory;
+            return memory;
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
     }
-    void Give(void* memory)
+    void Give(void* memory) noexcept
     {
         size_t idle = 0;
         for (const Block& block : m_blocks)
@@ -45,12 +53,12 @@ public:
             if (idle < kKeptIdle) {
                 m_blocks[i].inUse = false;
             } else {
-                std::free(memory);
+                ::operator delete(memory);
                 m_blocks.erase(m_blocks.begin() + std::ptrdiff_t(i));
             }
             return;
         }
-        std::free(memory);
+        ::operator delete(memory);
     }
 
 private:
@@ -162,8 +170,11 @@ size_t CompressWhole(const uint8_t* data, size_t size, int level, uint8_t* out, 
     bz_stream bz = {};
     bz.bzalloc = TakeWorkArray;
     bz.bzfree = GiveWorkArray;
-    if (BZ2_bzCompressInit(&bz, level, 0, 0) != BZ_OK)
+    if (const int init = BZ2_bzCompressInit(&bz, level, 0, 0); init != BZ_OK) {
+        if (init == BZ_MEM_ERROR)
+            throw std::bad_alloc();
         return 0;
+    }
     bz.next_in = const_cast<char*>(reinterpret_cast<const char*>(data));
     bz.avail_in = static_cast<unsigned int>(size);
     bz.next_out = reinterpret_cast<char*>(out);
@@ -356,6 +367,15 @@ bool FindBlocks(const uint8_t* p, size_t size, unsigned threads, std::vector<uin
 
 thread_local Bzip2BlockDecoder t_decoder;
 
+// Room for a chunk's bytes; std::bad_alloc where not even the address space for them is there.
+std::shared_ptr<ChunkBytes> ChunkFor(size_t capacity)
+{
+    auto bytes = std::make_shared<ChunkBytes>(capacity);
+    if (bytes->Capacity() < capacity)
+        throw std::bad_alloc();
+    return bytes;
+}
+
 // One block, decoded into out (whose memory is reused); false when it does not decode whole and
 // sound or does not end where the next block starts.
 bool DecodeBlock(const uint8_t* in, size_t inSize, uint64_t from, uint64_t to, std::vector<uint8_t>& out)
@@ -419,12 +439,13 @@ Bzip2Decoded DecodeStreamingLibrary(const uint8_t* in, size_t inSize, uint32_t r
     if (inSize == 0 || inSize > UINT32_MAX)
         return Bzip2Decoded::Short;
     const size_t capacity = size_t(std::min<uint64_t>(rawSize, limit));
-    auto bytes = std::make_shared<ChunkBytes>(capacity);
-    if (bytes->Capacity() < capacity)
-        return Bzip2Decoded::OverLimit;  // not even the address space is there
+    std::shared_ptr<ChunkBytes> bytes = ChunkFor(capacity);
     bz_stream bz;
-    if (DecompressInit(bz) != BZ_OK)
+    if (const int init = DecompressInit(bz); init != BZ_OK) {
+        if (init == BZ_MEM_ERROR)
+            throw std::bad_alloc();
         return Bzip2Decoded::Short;
+    }
     bz.next_in = const_cast<char*>(reinterpret_cast<const char*>(in));
     bz.avail_in = static_cast<unsigned int>(inSize);
     const auto decompress = [&](size_t step) {
@@ -469,9 +490,14 @@ Bzip2Decoded DecodeStreamingLibrary(const uint8_t* in, size_t inSize, uint32_t r
             const int more = BZ2_bzDecompress(&bz);
             if ((more == BZ_OK || more == BZ_STREAM_END) && bz.avail_out == 0)
                 decoded = Bzip2Decoded::OverLimit;
+            else if (more == BZ_MEM_ERROR)
+                result = more;
         }
     }
     BZ2_bzDecompressEnd(&bz);
+    // The library was refused a block's memory: not damage, the memory ran out.
+    if (result == BZ_MEM_ERROR)
+        throw std::bad_alloc();
     if (decoded == Bzip2Decoded::OverLimit)
         return decoded;
     if (bytes->Size())
@@ -497,11 +523,7 @@ bool DecodeStreamingOwn(const uint8_t* in, size_t inSize, uint32_t rawSize, uint
     if (inSize == 0 || inSize > UINT32_MAX)
         return true;
     const size_t capacity = size_t(std::min<uint64_t>(rawSize, limit));
-    auto bytes = std::make_shared<ChunkBytes>(capacity);
-    if (bytes->Capacity() < capacity) {
-        decoded = Bzip2Decoded::OverLimit;  // not even the address space is there
-        return true;
-    }
+    std::shared_ptr<ChunkBytes> bytes = ChunkFor(capacity);
     if (inSize < 4 || std::memcmp(in, "BZh", 3) != 0 || in[3] < '1' || in[3] > '9')
         return true;
     const int level = in[3] - '0';
@@ -581,11 +603,7 @@ ParallelResult DecodeBlocks(const uint8_t* in, size_t inSize, const std::vector<
     const size_t count = blocks.size();
     const size_t window = size_t(threads) * 2;
     const size_t capacity = size_t(std::min<uint64_t>(rawSize, limit));
-    auto bytes = std::make_shared<ChunkBytes>(capacity);
-    if (bytes->Capacity() < capacity) {
-        decoded = Bzip2Decoded::OverLimit;
-        return ParallelResult::Done;
-    }
+    std::shared_ptr<ChunkBytes> bytes = ChunkFor(capacity);
 
     struct DecodedBlock {
         std::vector<uint8_t> bytes;
@@ -673,21 +691,28 @@ Bzip2Decoded Bzip2Decompress(const uint8_t* in, size_t inSize, uint32_t rawSize,
     out.reset();
     if (threads > 1 && rawSize > 0 && inSize >= kMinParallelCompressed && inSize <= UINT32_MAX &&
         std::memcmp(in, "BZh", 3) == 0 && in[3] >= '1' && in[3] <= '9') {
-        std::vector<uint64_t> blocks;
-        uint64_t end = 0;
-        if (FindBlocks(in, inSize, threads, blocks, end) && blocks.size() > 1 && end + 80 <= uint64_t(inSize) * 8) {
-            // The stream's checksum over the blocks' checksums tells that the cuts are the real ones.
-            uint32_t combined = 0;
-            for (uint64_t block : blocks)
-                combined = CombineCrc(combined, uint32_t(ReadBits(in, inSize, block + 48, 32)));
-            if (combined == ReadBits(in, inSize, end + 48, 32)) {
-                Bzip2Decoded decoded;
-                if (DecodeBlocks(in, inSize, blocks, end, rawSize, limit, threads, decoded, out) ==
-                    ParallelResult::Done)
-                    return decoded;
-                out.reset();
+        try {
+            std::vector<uint64_t> blocks;
+            uint64_t end = 0;
+            if (FindBlocks(in, inSize, threads, blocks, end) && blocks.size() > 1 &&
+                end + 80 <= uint64_t(inSize) * 8) {
+                // The stream's checksum over the blocks' checksums tells that the cuts are the real ones.
+                uint32_t combined = 0;
+                for (uint64_t block : blocks)
+                    combined = CombineCrc(combined, uint32_t(ReadBits(in, inSize, block + 48, 32)));
+                if (combined == ReadBits(in, inSize, end + 48, 32)) {
+                    Bzip2Decoded decoded;
+                    if (DecodeBlocks(in, inSize, blocks, end, rawSize, limit, threads, decoded, out) ==
+                        ParallelResult::Done)
+                        return decoded;
+                }
             }
+        } catch (const std::bad_alloc&) {
+            // Memory ran short with blocks under way on several threads, each with a decoder's
+            // arrays and its output: that is all given back now (the threads have ended), and one
+            // block at a time on this thread needs less.
         }
+        out.reset();
     }
     return DecodeStreaming(in, inSize, rawSize, limit, out);
 }

@@ -15,7 +15,7 @@
 
 // The bytes BZ2_bzBuffToBuffCompress gives with this block size (1 to 9, in 100k), verbosity 0
 // and the default work factor, into out. False, like the library, when they would take more than
-// capacity bytes.
+// capacity bytes; std::bad_alloc where memory runs short.
 bool Bzip2Compress(const uint8_t* data, size_t size, int level, size_t capacity, unsigned threads,
                    std::vector<uint8_t>& out);
 // As above, into out: the size of the stream, 0 when it takes more than capacity bytes.
@@ -30,6 +30,8 @@ enum class Bzip2Decoded {
 // Decodes the first bzip2 stream of the input into at most rawSize bytes, and at most limit bytes
 // of memory, as one streaming decoder would: up to rawSize bytes, the end of the stream or the
 // first damage. out holds what came out (null when nothing did). Whole only when every block the
-// bytes come from is sound, the one rawSize cuts included.
+// bytes come from is sound, the one rawSize cuts included. Where memory runs short for the blocks
+// under way on several threads, the stream is decoded on the calling thread alone; std::bad_alloc
+// where it runs short there too (or the address space for the bytes cannot be had).
 Bzip2Decoded Bzip2Decompress(const uint8_t* in, size_t inSize, uint32_t rawSize, uint64_t limit, unsigned threads,
                              std::shared_ptr<ChunkBytes>& out);

@@ -150,10 +150,9 @@ struct Bzip2BlockDecoder::Table {
     }
 };
 
-Bzip2BlockDecoder::Bzip2BlockDecoder()
-    : m_tables(new Table[kMaxGroups]), m_selector(new uint8_t[kMaxSelectors])
-{
-}
+// Takes no memory: its arrays come with the first block, so that a decoder a thread keeps (whose
+// construction must not throw) is there even where memory is short.
+Bzip2BlockDecoder::Bzip2BlockDecoder() = default;
 
 Bzip2BlockDecoder::~Bzip2BlockDecoder() = default;
 
@@ -525,11 +524,19 @@ Bzip2BlockDecoder::Status Bzip2BlockDecoder::Decode(const uint8_t* in, size_t si
     m_storedCrc = bits.Get(32);
     if (bits.Get(1))
         return bits.Overrun() ? Status::Damaged : Status::Randomised;
+    if (!m_tables)
+        m_tables.reset(new Table[kMaxGroups]);
+    if (!m_selector)
+        m_selector.reset(new uint8_t[kMaxSelectors]);
     if (!ReadTables(bits, level))
         return Status::Damaged;
 
     const size_t limit = size_t(100000) * size_t(level);
     if (m_capacity < limit) {
+        // The old arrays go first, so that the new ones need no more memory than they hold; until
+        // all four are there the decoder holds none (a refused one leaves it sound, and the next
+        // block asks again).
+        m_capacity = 0;
         m_vector.reset();
         m_text.reset();
         m_pieces.reset();

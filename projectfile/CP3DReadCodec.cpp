@@ -22,6 +22,7 @@
 #include "engine/render/Object_.h"
 
 #include <algorithm>
+#include <new>
 
 using BlobStorageData = CP3DCodec::BlobStorageData;
 
@@ -43,6 +44,9 @@ Model_* ModelFromBlob(BlobStorageData& payload, uint32_t size)
     const HRESULT hr = CreateModelFromBlob(payload.Data() + payload.Position(), size, 0, nullptr, &model);
     if (FAILED(hr))
         ReleaseModel(&model);
+    // Memory ran short for it: not a blob that makes no model, so the read does not go on without it.
+    if (hr == E_OUTOFMEMORY)
+        throw std::bad_alloc();
     return model;
 }
 
@@ -410,8 +414,12 @@ void CP3DReadCodec::ReadImage(bool oldForm, BlobStorageData& payload)
         image->oldForm = oldForm;
         image->payload = payload.Shared(payload.Remaining());
         PendingImage* decoding = image.get();
-        image->ticket = m_modelBuilds->Start(
-            [decoding] { PrepareImageRecord(decoding->oldForm, decoding->payload, decoding->decoding); });
+        // From the record's start each time: the work is made again on this thread where memory ran
+        // short for it on a builder's.
+        image->ticket = m_modelBuilds->Start([decoding] {
+            decoding->payload.Seek(0);
+            PrepareImageRecord(decoding->oldForm, decoding->payload, decoding->decoding);
+        });
         m_pendingImages.push_back(std::move(image));
         ApplyDecodedImages();
         while (m_pendingImages.size() > m_picturesAheadLimit)

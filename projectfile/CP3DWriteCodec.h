@@ -122,6 +122,8 @@ public:
     bool IsImageRegistered(Texture_* texture, uint8_t b, uint8_t a);
     // givenName: the name a stage wing knows the picture by, mapped like the texture's own name.
     void RegisterSceneTexture(CMatReplacer& replacer, Texture_* texture, const char* givenName = nullptr);
+    // Appends the network names of the pictures whose roots the list lacks: all of them, or none
+    // where memory runs out (std::bad_alloc).
     void CollectNetworkNames(ItolmVector<std::string>& list) const;
 
     // The player's records.

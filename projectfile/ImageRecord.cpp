@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -136,10 +137,22 @@ bool ReadImageRecord(bool oldForm, BlobStorageData& payload, CTempBlobLoader** h
     // file's read brought are not found here (the read is a load source of its own).
     if (LoadTexture(name.c_str(), nullptr, &result) < 0)
         result = nullptr;
-    if (!result && size && CreateTextureFromMemoryPrepared(bytes, size, nullptr, &result,
-                                                           name.empty() ? nullptr : name.c_str(),
-                                                           prepared ? &prepared->picture : nullptr) < 0)
-        result = nullptr;
+    if (!result && size) {
+        const char* textureName = name.empty() ? nullptr : name.c_str();
+        HRESULT made = CreateTextureFromMemoryPrepared(bytes, size, nullptr, &result, textureName,
+                                                       prepared ? &prepared->picture : nullptr);
+        // Memory ran short for the picture where it was decoded ahead: it is decoded here.
+        if (made == E_OUTOFMEMORY && prepared)
+            made = CreateTextureFromMemoryPrepared(bytes, size, nullptr, &result, textureName, nullptr);
+        if (made < 0)
+            result = nullptr;
+        // Memory ran short for it here too: not bytes that make no picture, so the read does not
+        // go on without it.
+        if (made == E_OUTOFMEMORY) {
+            loader->Release();
+            throw std::bad_alloc();
+        }
+    }
     if (!result && size && !name.empty()) {
         if (prepared && prepared->jpeg2000Tried)
             result = TextureFromJpeg2000(name, prepared->jpeg2000Bmp, *loader, &prepared->fromJpeg2000);

@@ -32,8 +32,9 @@ void PrepareImageRecord(bool oldForm, CP3DCodec::BlobStorageData& payload, R3EIm
 
 // Reads an image record (the old form has no flags) into a texture registered under the record's
 // name: one already known by that name, else one decoded from the record's bytes by the engine or,
-// for a JPEG-2000 code stream, by the codec. False when none results. A decoding prepared from the
-// same record gives the same result without decoding here.
+// for a JPEG-2000 code stream, by the codec. False when none results; std::bad_alloc where memory
+// runs short for the picture. A decoding prepared from the same record gives the same result
+// without decoding here.
 bool ReadImageRecord(bool oldForm, CP3DCodec::BlobStorageData& payload, CTempBlobLoader** holder,
                      Texture_** texture, R3EImageDecoding* prepared = nullptr);
 

@@ -227,13 +227,26 @@ uint32_t CP3DWriteCodec::GetMaterialSet(Object_* object)
 
 void CP3DWriteCodec::CollectNetworkNames(ItolmVector<std::string>& list) const
 {
-    for (const R3EImageEntry& entry : m_images) {
-        if (!PathIsNetworkPathA(entry.sourceName.c_str()))
-            continue;
-        bool known = false;
-        for (size_t i = 0; i < list.Size() && !known; ++i)
-            known = PathIsSameRootA(list.Element(i)->c_str(), entry.sourceName.c_str()) != FALSE;
-        if (!known)
-            list.PushBack(entry.sourceName);
+    // The names go to the list only once they are all at hand and room is made for them: where
+    // memory runs out, the list stays as it was.
+    std::vector<std::string> added;
+    const auto known = [&](const std::string& name) {
+        for (size_t i = 0; i < list.Size(); ++i)
+            if (PathIsSameRootA(list.Element(i)->c_str(), name.c_str()))
+                return true;
+        for (const std::string& other : added)
+            if (PathIsSameRootA(other.c_str(), name.c_str()))
+                return true;
+        return false;
+    };
+    for (const R3EImageEntry& entry : m_images)
+        if (PathIsNetworkPathA(entry.sourceName.c_str()) && !known(entry.sourceName))
+            added.push_back(entry.sourceName);
+    if (added.empty())
+        return;
+    list.Reserve(list.Size() + added.size());
+    for (std::string& name : added) {
+        list.PushBack(std::string());  // an empty name takes no memory of its own
+        *list.Element(list.Size() - 1) = std::move(name);
     }
 }

@@ -4,6 +4,9 @@
 #include "engine/render/ModelInterface.h"
 #include "projectfile/ParallelWork.h"
 
+#include <malloc.h>
+
+#include <new>
 #include <utility>
 
 namespace {
@@ -11,11 +14,26 @@ namespace {
 // Builds waiting per thread before the reader builds one itself.
 constexpr size_t kWaitingPerThread = 4;
 
+bool IsOutOfMemory(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 Model_* BuildModel(const CP3DCodec::BlobStorageData& blob)
 {
     Model_* model = nullptr;
-    if (FAILED(CreateModelFromBlob(blob.Data(), blob.Size(), 0, nullptr, &model)))
+    const HRESULT hr = CreateModelFromBlob(blob.Data(), blob.Size(), 0, nullptr, &model);
+    if (FAILED(hr))
         ReleaseModel(&model);
+    // Not a blob that makes no model: the read does not go on without it.
+    if (hr == E_OUTOFMEMORY)
+        throw std::bad_alloc();
     return model;
 }
 
@@ -80,7 +98,7 @@ ModelBuilds::Ticket ModelBuilds::Add(Build build)
     while (m_waiting > m_limit) {
         while (m_builds[m_nextWaiting].state != State::Waiting)
             ++m_nextWaiting;
-        Run(lock, m_nextWaiting);
+        Run(lock, m_nextWaiting, false);
     }
     lock.unlock();
     m_changed.notify_all();
@@ -96,8 +114,23 @@ Model_* ModelBuilds::Take(Ticket ticket)
     }
     Build& build = m_builds[ticket];
     if (build.state == State::Waiting)
-        Run(lock, ticket);
+        Run(lock, ticket, false);
     m_changed.wait(lock, [&build] { return build.state == State::Done; });
+    if (build.ranShort) {
+        // Memory ran short for it on a worker. On this thread alone the read needs less: the
+        // workers end the builds they are making and take no more (their free memory goes back to
+        // the system), and this build and the later ones are made here.
+        m_oneThread = true;
+        m_limit = 0;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_working == 0; });
+        malloc_trim(0);
+        build.ranShort = false;
+        build.error = nullptr;
+        build.state = State::Waiting;
+        ++m_waiting;
+        Run(lock, ticket, false);
+    }
     build.state = State::Taken;
     Model_* model = build.model;
     build.model = nullptr;
@@ -113,8 +146,8 @@ void ModelBuilds::Work()
 {
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
-        m_changed.wait(lock, [this] { return m_stopping || m_waiting > 0; });
-        if (m_stopping) {
+        m_changed.wait(lock, [this] { return m_stopping || m_oneThread || m_waiting > 0; });
+        if (m_stopping || m_oneThread) {
             // The last touch of this object: the destructor goes on once the lock is let go.
             --m_working;
             m_changed.notify_all();
@@ -122,7 +155,7 @@ void ModelBuilds::Work()
         }
         while (m_builds[m_nextWaiting].state != State::Waiting)
             ++m_nextWaiting;
-        Run(lock, m_nextWaiting);
+        Run(lock, m_nextWaiting, true);
     }
 }
 
@@ -136,7 +169,7 @@ void ModelBuilds::WorkerFailed(std::exception_ptr error)
     m_changed.notify_all();
 }
 
-void ModelBuilds::Run(std::unique_lock<std::mutex>& lock, size_t index)
+void ModelBuilds::Run(std::unique_lock<std::mutex>& lock, size_t index, bool onWorker)
 {
     Build& build = m_builds[index];  // deque entries stay where they are while others are added
     build.state = State::Building;
@@ -154,10 +187,19 @@ void ModelBuilds::Run(std::unique_lock<std::mutex>& lock, size_t index)
     } catch (...) {
         error = std::current_exception();
     }
-    // The chunk and what the work held are let go before the lock is taken again.
-    blob = CP3DCodec::BlobStorageData();
-    work = nullptr;
+    // Where memory ran short on a worker, the build is kept for the calling thread; otherwise the
+    // chunk and what the work held are let go before the lock is taken again.
+    const bool ranShort = onWorker && error && IsOutOfMemory(error);
+    if (!ranShort) {
+        blob = CP3DCodec::BlobStorageData();
+        work = nullptr;
+    }
     lock.lock();
+    if (ranShort) {
+        build.blob = std::move(blob);
+        build.work = std::move(work);
+        build.ranShort = true;
+    }
     build.model = model;
     build.error = error;
     build.state = State::Done;

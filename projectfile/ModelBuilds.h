@@ -36,8 +36,10 @@ public:
     // Whether a build or work is done (not yet taken), without waiting.
     bool Done(Ticket ticket);
     // The model of a build, or null where the blob makes none; the caller owns its reference.
-    // Waits for the build (or makes it here when no worker has started it). An exception of the
-    // build (out of memory), or one that ended a worker, is thrown here.
+    // Waits for the build (or makes it here when no worker has started it). Where memory ran
+    // short for a build on a worker, the workers take no more builds: once they have finished the
+    // ones under way, this build and all later ones are made on the calling thread. An exception
+    // of a build made here (out of memory), or one that ended a worker, is thrown here.
     Model_* Take(Ticket ticket);
 
 private:
@@ -48,14 +50,16 @@ private:
         State state = State::Waiting;
         Model_* model = nullptr;
         std::exception_ptr error;
+        bool ranShort = false;  // on a worker: made again on the calling thread
     };
 
     Ticket Add(Build build);
     void Work();
     // A worker ended by an exception outside its builds.
     void WorkerFailed(std::exception_ptr error);
-    // Builds the waiting build at index (the lock is held on entry and on return).
-    void Run(std::unique_lock<std::mutex>& lock, size_t index);
+    // Builds the waiting build at index (the lock is held on entry and on return); onWorker for a
+    // worker's thread.
+    void Run(std::unique_lock<std::mutex>& lock, size_t index, bool onWorker);
 
     std::mutex m_lock;
     std::condition_variable m_changed;
@@ -65,6 +69,7 @@ private:
     unsigned m_threads;
     size_t m_limit;
     bool m_stopping = false;
+    bool m_oneThread = false;  // memory ran short on a worker: the workers take no more builds
     unsigned m_workers = 0;  // started on kept threads
     unsigned m_working = 0;  // of them, still in Work()
     std::exception_ptr m_failure;  // of a worker, for the next Take

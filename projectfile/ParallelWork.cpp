@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -121,6 +122,9 @@ KeptThreads& Kept()
 
 bool RunOnKeptThread(std::function<void()> body, std::function<void(std::exception_ptr)> failed)
 {
+    // Without a handler, what the work throws would end the kept thread's loop and the program.
+    if (!failed)
+        throw std::invalid_argument("work on a kept thread needs a failure handler");
     try {
         return Kept().Run(std::move(body), std::move(failed));
     } catch (const std::bad_alloc&) {

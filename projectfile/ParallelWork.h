@@ -24,7 +24,8 @@ bool StartWorkThread(std::vector<std::thread>& threads, std::function<void()> bo
 // the builds of the next load on the same threads, where threads started afresh for every load
 // take over arenas at random and leave the memory of the others unused. False when no thread can
 // be had; a thread handed over counts as a start for LimitWorkThreadStarts. An exception of body
-// goes to failed (on the kept thread, which must not throw) and the thread stays for later work.
+// goes to failed (on the kept thread, which must not throw) and the thread stays for later work;
+// an empty failed is refused with std::invalid_argument, on the calling thread.
 bool RunOnKeptThread(std::function<void()> body, std::function<void(std::exception_ptr)> failed);
 // For tests: the next `starts` thread starts succeed and every later one fails as a start the
 // system refuses; a negative value lifts the limit (the default).

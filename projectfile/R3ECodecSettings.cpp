@@ -10,6 +10,7 @@ namespace {
 
 std::atomic<unsigned> g_threads{0};
 std::atomic<uint64_t> g_chunkMemoryLimit{0};
+thread_local bool t_onThisThread = false;
 
 // Beyond this, more threads mostly wait for memory bandwidth.
 constexpr unsigned kMaxThreads = 32;
@@ -32,6 +33,8 @@ R3ECodecSettings GetR3ECodecSettings()
 
 unsigned R3ECodecThreads()
 {
+    if (t_onThisThread)
+        return 1;
     const unsigned threads = g_threads ? g_threads.load() : std::thread::hardware_concurrency();
     return std::clamp(threads, 1u, kMaxThreads);
 }
@@ -45,4 +48,14 @@ uint64_t R3EChunkMemoryLimit()
     if (!GlobalMemoryStatusEx(&status) || status.ullAvailPhys == 0)
         return UINT64_MAX;  // nothing known: the allocation decides
     return status.ullAvailPhys;
+}
+
+R3ECodecOnThisThread::R3ECodecOnThisThread() : m_before(t_onThisThread)
+{
+    t_onThisThread = true;
+}
+
+R3ECodecOnThisThread::~R3ECodecOnThisThread()
+{
+    t_onThisThread = m_before;
 }

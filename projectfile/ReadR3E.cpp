@@ -1,6 +1,7 @@
 #include "projectfile/ReadR3E.h"
 
 #include "projectfile/CP3DReadCodec.h"
+#include "projectfile/R3ECodecSettings.h"
 
 #include "engine/core/AllLoaders_.h"
 #include "win32/kernel/FileMapping.h"
@@ -8,8 +9,12 @@
 #include "win32/kernel/KernelObject.h"
 #include "win32/kernel/LastError.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
+#include <memory>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -22,6 +27,27 @@ bool LastR3EReadWasPartial()
     return t_readPartly;
 }
 
+namespace {
+
+// The file's records read into a codec made for them and its models finished: R3E_OUT_OF_MEMORY,
+// with ranShort set, where an allocation failed (on any of the read's threads).
+R3EContainerRead ReadAll(const void* image, uint32_t size, uint32_t& low, uint32_t& high,
+                         const GUID* const* acceptedIds, std::unique_ptr<CP3DReadCodec>& codec, bool& ranShort)
+{
+    ranShort = false;
+    try {
+        codec = std::make_unique<CP3DReadCodec>(nullptr);
+        const R3EContainerRead read = ReadContainer(image, size, &low, &high, acceptedIds, *codec);
+        codec->FinishModels();
+        return read;
+    } catch (const std::bad_alloc&) {
+        ranShort = true;
+        return R3E_OUT_OF_MEMORY;
+    }
+}
+
+}  // namespace
+
 HRESULT ReadR3EFromMemory(const void* image, uint32_t size, ItolmVector<Object_*>* objects,
                           ItolmVector<Light_*>* lights, R3EStartView* startView,
                           ItolmVector<R3EViewpoint>* viewpoints, R3ELightSettings* lightSettings,
@@ -32,17 +58,24 @@ HRESULT ReadR3EFromMemory(const void* image, uint32_t size, ItolmVector<Object_*
     if (!objects)
         return E_POINTER;
     // The file's pictures are its own: no picture another file brought is found by its name.
-    const ScopedLoadSource source;
-    CP3DReadCodec codec(nullptr);
+    std::optional<ScopedLoadSource> source(std::in_place);
+    std::unique_ptr<CP3DReadCodec> codec;
     // Nothing reaches the outputs before the whole file is read: a file that needs more memory
     // than the machine has fails here and leaves them as they were.
-    R3EContainerRead read = R3E_REFUSED;
     uint32_t low = 0, high = 0;
-    try {
-        read = ReadContainer(image, size, &low, &high, acceptedIds, codec);
-        codec.FinishModels();
-    } catch (const std::bad_alloc&) {
-        read = R3E_OUT_OF_MEMORY;
+    bool ranShort = false;
+    R3EContainerRead read = ReadAll(image, size, low, high, acceptedIds, codec, ranShort);
+    if (ranShort && R3ECodecThreads() > 1) {
+        // Memory ran short with the work spread over threads, each with chunk blocks, models and
+        // pictures of its own under way. Read on this thread alone, the file needs less: all that
+        // the first read holds is given back (the threads' free memory to the system too), and
+        // the file is read once more that way before memory is said to be short.
+        codec.reset();
+        source.reset();
+        malloc_trim(0);
+        source.emplace();
+        const R3ECodecOnThisThread oneThread;
+        read = ReadAll(image, size, low, high, acceptedIds, codec, ranShort);
     }
     if (read == R3E_REFUSED)
         return E_FAIL;
@@ -53,16 +86,16 @@ HRESULT ReadR3EFromMemory(const void* image, uint32_t size, ItolmVector<Object_*
         *timeLow = low;
     if (timeHigh)
         *timeHigh = high;
-    codec.GetViews(startView, viewpoints);
-    codec.BuildObjects(*objects, false);
+    codec->GetViews(startView, viewpoints);
+    codec->BuildObjects(*objects, false);
     if (lights)
-        codec.HandOutLights(*lights);
+        codec->HandOutLights(*lights);
     if (lightSettings)
-        codec.GetLightSettings(lightSettings);
+        codec->GetLightSettings(lightSettings);
     if (environment)
-        codec.GetEnvironment(environment);
+        codec->GetEnvironment(environment);
     if (floorTables)
-        codec.GetFloorTables(floorTables);
+        codec->GetFloorTables(floorTables);
     return S_OK;
 }
 

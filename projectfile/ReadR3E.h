@@ -15,7 +15,8 @@ class Object_;
 // empty), each with one reference for the caller; every other output is optional. acceptedIds is
 // a list of producer identifiers ended by a null pointer. 0 when the header was accepted; E_FAIL,
 // with no output touched, when it was not; E_OUTOFMEMORY, with no output touched, when a chunk
-// decodes to more than the machine can hold.
+// decodes to more than the machine can hold. A read on several threads that memory runs short for
+// is read once more on the calling thread alone, which needs less, before E_OUTOFMEMORY.
 HRESULT ReadR3EFromMemory(const void* image, uint32_t size, ItolmVector<Object_*>* objects,
                           ItolmVector<Light_*>* lights, R3EStartView* startView,
                           ItolmVector<R3EViewpoint>* viewpoints, R3ELightSettings* lightSettings,

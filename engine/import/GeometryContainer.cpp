@@ -108,29 +108,38 @@ HRESULT ReadModelGeometryBlob(uint32_t maxVersion, const void* data, uint32_t si
         if (outCreaseAngle)
             *outCreaseAngle = LoadF32(bytes + 25);
     }
+    uint32_t partCounter = 0;
+    uint32_t decoded = 0;
+    try {
+        for (uint32_t i = 0; i < slots; ++i) {
+            if (offset + 4 > size)
+                break;
+            const uint32_t recordLength = LoadU32(bytes + offset);
+            offset += 4;
+            const uint32_t remaining = static_cast<uint32_t>(size - offset);
+            if (!DecodeCompressedMesh(maxVersion, bytes + offset, std::min(recordLength, remaining), &meshes[i],
+                                      &partCounter, device, meshOptions, sourceIds, nullptr))
+                break;
+            ++decoded;
+            if (remaining < recordLength)
+                break;
+            offset += recordLength;
+        }
+    } catch (...) {
+        // Memory ran out in a mesh: nothing is handed out.
+        for (uint32_t i = 0; i < slots; ++i)
+            if (meshes[i])
+                meshes[i]->Release();
+        FreeEngineArray(meshes);
+        FreeEngineArray(lights);
+        throw;
+    }
     if (outLightRecordCount)
         *outLightRecordCount = lightCount;
     if (outLightRecords)
         *outLightRecords = lights;
     else
         FreeEngineArray(lights);
-
-    uint32_t partCounter = 0;
-    uint32_t decoded = 0;
-    for (uint32_t i = 0; i < slots; ++i) {
-        if (offset + 4 > size)
-            break;
-        const uint32_t recordLength = LoadU32(bytes + offset);
-        offset += 4;
-        const uint32_t remaining = static_cast<uint32_t>(size - offset);
-        if (!DecodeCompressedMesh(maxVersion, bytes + offset, std::min(recordLength, remaining), &meshes[i],
-                                  &partCounter, device, meshOptions, sourceIds, nullptr))
-            break;
-        ++decoded;
-        if (remaining < recordLength)
-            break;
-        offset += recordLength;
-    }
     *outMeshes = meshes;
     *outMeshCount = decoded;
     *outPartCount = partCounter;

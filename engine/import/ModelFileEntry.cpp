@@ -538,7 +538,7 @@ HRESULT CreateModelFromBlob(const void* data, uint32_t size, BYTE noSplit, Anima
         return E_INVALIDARG;
     HRESULT status = E_FAIL;
     *model = new (std::nothrow) Model_(noSplit != 0, data, size, animation, nullptr, &status);
-    return *model ? status : E_FAIL;
+    return *model ? status : E_OUTOFMEMORY;
 }
 
 HRESULT ModelGetTaggedBlocks(Model_* model, ModelTaggedBlock** blocks, uint32_t* count)

@@ -50,7 +50,7 @@ const char* GetLastModelLoadError(int* line);
 int GetLastModelLoadReason(const char** arguments, int capacity, const char** token);
 // A model from a model blob (the geometry container) with the animation (may be null). *model
 // receives the model whatever the constructor answers; a caller that sees a negative result
-// releases it.
+// releases it. E_OUTOFMEMORY where memory ran short for it.
 HRESULT CreateModelFromBlob(const void* data, uint32_t size, BYTE noSplit, Animation_* animation, Model_** model);
 // The model's blocks in insertion order (owned by the model, valid until its list changes).
 HRESULT ModelGetTaggedBlocks(Model_* model, ModelTaggedBlock** blocks, uint32_t* count);

@@ -56,8 +56,10 @@ HRESULT OpenPicture(const void* data, uint32_t size, TextureSizeLimit limit, std
     CSimpleBlobStream* stream = CSimpleBlobStream::Create(data, size, false);
     if (!stream)
         return E_OUTOFMEMORY;
+    // The bitmap takes a reference of its own; ours goes also where making the bitmap throws.
+    const std::unique_ptr<CSimpleBlobStream, void (*)(CSimpleBlobStream*)> held(
+        stream, [](CSimpleBlobStream* s) { s->Release(); });
     *image = std::make_unique<Gdiplus::Bitmap>(stream);
-    stream->Release();
     // Reading the last status clears it.
     const Gdiplus::Status decoded = (*image)->GetLastStatus();
     if (decoded != Gdiplus::Ok)

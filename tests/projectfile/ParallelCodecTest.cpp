@@ -3,15 +3,19 @@
 #include "NewThreadsOutOfMemory.h"
 #include "ProjectFixture.h"
 
+#include "engine/core/MaterialFunctions.h"
 #include "engine/core/TextureFunctions.h"
 #include "engine/import/ModelFileEntry.h"
 #include "engine/render/DeviceModelData.h"
+#include "engine/render/MaterialDesc.h"
+#include "engine/render/Material_.h"
 #include "engine/render/ModelInterface.h"
 #include "engine/render/Model_.h"
 #include "engine/render/ObjectInterface.h"
 #include "engine/render/TLXMesh_.h"
 #include "engine/render/Texture_.h"
 #include "gdiplus/Gdiplus.h"
+#include "gdiplus/PixelStore.h"
 #include "projectfile/BitWriter.h"
 #include "projectfile/Bzip2Blocks.h"
 #include "projectfile/CP3DReadCodec.h"
@@ -483,10 +487,10 @@ TEST_F(ParallelRead, ModelsBuiltOnThreadsAreTheOnesOneThreadBuilds)
     }
 }
 
-// Memory that runs out on the codec's threads fails the read and the write as it fails them on the
-// caller's thread: E_OUTOFMEMORY, with nothing handed out. The chunks are large enough to be
-// (de)compressed block by block on the threads.
-TEST_F(ParallelRead, MemoryRunningOutOnTheThreadsFailsTheReadAndTheWrite)
+// Memory that runs out on the codec's threads fails the write as it fails it on the caller's
+// thread: E_OUTOFMEMORY, with nothing handed out. The read is finished on the caller's thread. The
+// chunks are large enough to be (de)compressed block by block on the threads.
+TEST_F(ParallelRead, MemoryRunningOutOnTheThreadsFailsTheWriteNotTheRead)
 {
     const R3ECodecSettings saved = GetR3ECodecSettings();
     SetR3ECodecSettings({1, 0});
@@ -518,8 +522,8 @@ TEST_F(ParallelRead, MemoryRunningOutOnTheThreadsFailsTheReadAndTheWrite)
             limit.emplace(256 * 1024);
         ReadResult read;
         Read(file, read);
-        EXPECT_EQ(outOfMemory ? E_OUTOFMEMORY : S_OK, read.hr);
-        EXPECT_EQ(outOfMemory ? 0u : 1u, read.objects.Size());
+        EXPECT_EQ(S_OK, read.hr);
+        EXPECT_EQ(1u, read.objects.Size());
 
         block = nullptr;
         size = 0;
@@ -534,6 +538,25 @@ TEST_F(ParallelRead, MemoryRunningOutOnTheThreadsFailsTheReadAndTheWrite)
     }
     SetR3ECodecSettings(saved);
     ReleaseObject(&object);
+}
+
+// Work handed to a kept thread without a failure handler is refused on the caller's thread: what
+// it threw would otherwise leave the kept thread's loop and end the program. The kept threads take
+// work as before.
+TEST(ParallelWork, KeptWorkWithoutAFailureHandlerIsRefused)
+{
+    std::atomic<bool> ran{false};
+    EXPECT_THROW(RunOnKeptThread(
+                     [&ran] {
+                         ran = true;
+                         throw std::runtime_error("work failed");
+                     },
+                     nullptr),
+                 std::invalid_argument);
+    std::promise<void> done;
+    ASSERT_TRUE(RunOnKeptThread([&done] { done.set_value(); }, [](std::exception_ptr) {}));
+    EXPECT_EQ(std::future_status::ready, done.get_future().wait_for(std::chrono::seconds(10)));
+    EXPECT_FALSE(ran.load());
 }
 
 // An image record (type 6) of the name and bytes.
@@ -660,6 +683,167 @@ TEST_F(ParallelRead, PicturesDecodedOnThreadsBecomeTheTexturesOneThreadMakes)
     for (size_t run = 1; run < std::size(runs); ++run)
         for (size_t t = 0; t < read[0].size(); ++t)
             EXPECT_TRUE(read[0][t] == read[run][t]) << "run " << run << ", texture " << t;
+}
+
+// Projects of models whose first parts show pictures.
+class PictureModels : public ParallelRead {
+protected:
+    // A model whose first part shows the picture of the name (loaded through a loader when the
+    // model is written), the second part a colour.
+    Model_* PictureModel(const std::string& name)
+    {
+        MaterialDescStruct_TYP* desc = NewMaterialDesc();
+        desc->color = {1, 1, 1, 1};
+        SetDescString(desc->baseTextureName, name.c_str());
+        Material_* material = nullptr;
+        EXPECT_EQ(S_OK, CreateMaterialFromDesc(desc, &material));
+        FreeMaterialDesc(&desc);
+        m_materials.push_back(material);
+        return TwoPartCube(material, Color(1, 0, 0));
+    }
+    // Six such models with pictures of their own, the first with a tagged block of 2.5 MB (its
+    // chunk is several bzip2 blocks), written on one thread.
+    Bytes PictureProject()
+    {
+        const R3ECodecSettings saved = GetR3ECodecSettings();
+        ImageLoader images;
+        std::vector<Object_*> objects;
+        for (uint32_t i = 0; i < 6; ++i) {
+            const std::string name = "wall" + std::to_string(i) + ".png";
+            std::string upper = name;
+            for (char& c : upper)
+                c = char(std::toupper(static_cast<unsigned char>(c)));
+            images.images[upper] = PngOf(8 + i, 4, std::vector<uint32_t>((8 + i) * 4, 0xFF000000 | i * 0x102030));
+            Model_* model = PictureModel(name);
+            if (i == 0) {
+                Bytes tagged = Noise(2'500'000, 31);
+                const ModelTaggedBlock block = {9, tagged.data(), uint32_t(tagged.size())};
+                EXPECT_EQ(S_OK, ModelAddTaggedBlock(model, &block));
+            }
+            Object_* object = nullptr;
+            const D3DXMATRIX placement = Translation(float(i), 0, 0);
+            EXPECT_EQ(S_OK, CreateObject(model, &object, &placement));
+            objects.push_back(object);
+        }
+        SetR3ECodecSettings({1, 0});
+        uint8_t* block = nullptr;
+        uint32_t size = 0;
+        EXPECT_EQ(S_OK, WriteR3E(objects.data(), uint32_t(objects.size()), nullptr, 0, nullptr, &block, &size, nullptr,
+                                 kProducer, nullptr));
+        SetR3ECodecSettings(saved);
+        for (Object_*& object : objects)
+            ReleaseObject(&object);
+        // Nothing of the scene stays: no picture of it is there for a read to take up again.
+        for (Model_* model : m_models)
+            model->Release();
+        for (Material_* material : m_materials)
+            material->Release();
+        m_models.clear();
+        m_materials.clear();
+        Bytes file(block, block + size);
+        FreeR3EBuffer(&block);
+        return file;
+    }
+};
+
+// What a read made of an object: its model and the picture of its first part.
+struct ReadObject {
+    BuiltModel model;
+    ReadTexture picture;
+    bool operator==(const ReadObject&) const = default;
+};
+
+std::vector<ReadObject> ObjectsRead(ReadResult& read)
+{
+    std::vector<ReadObject> out;
+    for (Object_* object : read.objects.GetArray()) {
+        ReadObject o;
+        o.model = Built(object);
+        Model_* model = nullptr;
+        Material_* material = nullptr;
+        Texture_* texture = nullptr;
+        if (object && SUCCEEDED(ObjectGetModel(object, &model)) && model &&
+            SUCCEEDED(ModelGetPartMaterial(model, 0, &material)) && material &&
+            SUCCEEDED(MaterialGetTexture(material, 0, &texture)) && texture) {
+            o.picture = TextureRead(texture, "");
+            o.picture.foundByName = false;
+        }
+        if (texture)
+            ReleaseTexture(&texture);
+        if (material)
+            ReleaseMaterial(&material);
+        if (model)
+            model->Release();
+        out.push_back(std::move(o));
+    }
+    return out;
+}
+
+// Memory that runs out on every thread of a read on four but the caller's (the kept threads,
+// there before, that build the models and decode the pictures ahead, and those that decode a
+// chunk's blocks) does not fail it: the read is finished on the calling thread and hands out what
+// a read on one thread hands out. Only memory that runs out there too fails it, with E_OUTOFMEMORY
+// and nothing handed out; the next read gets it all.
+TEST_F(PictureModels, AReadThatMemoryRunsShortForOnItsThreadsFinishesOnTheCallingThread)
+{
+    const Bytes file = PictureProject();
+    const R3ECodecSettings saved = GetR3ECodecSettings();
+    SetR3ECodecSettings({1, 0});
+    ReadResult one;
+    Read(file, one);
+    ASSERT_EQ(S_OK, one.hr);
+    const std::vector<ReadObject> expected = ObjectsRead(one);
+    ASSERT_EQ(6u, expected.size());
+    for (const ReadObject& o : expected) {
+        ASSERT_FALSE(o.model.vertices.empty());
+        ASSERT_NE(0u, o.picture.width);
+    }
+
+    SetR3ECodecSettings({4, 0});
+    {
+        const NewThreadsOutOfMemory limit(0, NewThreadsOutOfMemory::On::OtherThreads);
+        ReadResult read;
+        Read(file, read);
+        EXPECT_GT(limit.Refused(), 0u);
+        ASSERT_EQ(S_OK, read.hr);
+        EXPECT_TRUE(ObjectsRead(read) == expected);
+    }
+    {
+        const NewThreadsOutOfMemory limit(1 << 20, NewThreadsOutOfMemory::On::EveryThread);
+        ReadResult read;
+        Read(file, read);
+        EXPECT_EQ(E_OUTOFMEMORY, read.hr);
+        EXPECT_EQ(0u, read.objects.Size());
+    }
+    ReadResult again;
+    Read(file, again);
+    ASSERT_EQ(S_OK, again.hr);
+    EXPECT_TRUE(ObjectsRead(again) == expected);
+    SetR3ECodecSettings(saved);
+}
+
+// A picture that memory runs short for (here: every pixel store refused) is not read as bytes that
+// make no picture: the read fails as out of memory, on one thread and on four, with nothing handed
+// out, instead of handing out the objects without their pictures.
+TEST_F(PictureModels, APictureThatMemoryRunsShortForFailsTheRead)
+{
+    const Bytes file = PictureProject();
+    const R3ECodecSettings saved = GetR3ECodecSettings();
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        SetR3ECodecSettings({threads, 0});
+        ReadResult read;
+        korvelin::gdiplus::LimitPixelStores(16);
+        Read(file, read);
+        korvelin::gdiplus::LimitPixelStores(0);
+        EXPECT_EQ(E_OUTOFMEMORY, read.hr);
+        EXPECT_EQ(0u, read.objects.Size());
+        ReadResult again;
+        Read(file, again);
+        EXPECT_EQ(S_OK, again.hr);
+        EXPECT_EQ(6u, again.objects.Size());
+    }
+    SetR3ECodecSettings(saved);
 }
 
 }  // namespace

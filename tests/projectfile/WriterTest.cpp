@@ -1,5 +1,6 @@
 // Scenes written as project files: the records and chunks the writer makes, its options, and a
 // whole scene read back.
+#include "NewThreadsOutOfMemory.h"
 #include "ProjectFixture.h"
 
 #include "projectfile/ParallelWork.h"
@@ -636,6 +637,61 @@ TEST_F(Writer, NetworkNames)
     tolmVector<std::string> roots;
     keeping.CollectNetworkNames(roots);
     EXPECT_EQ((std::vector<std::string>{"\\\\server\\share\\a.png", "\\\\other\\share\\d.png"}), roots.GetArray());
+}
+
+// A write that memory runs short for hands out nothing, the network names of its pictures
+// included. The names are collected last: the write's last allocations (all on the calling thread)
+// are theirs, those a write without the list does not make. Each of them is refused in turn.
+TEST_F(Writer, AWriteThatRunsOutOfMemoryHandsOutNoNetworkNames)
+{
+    ImageLoader images;
+    images.images["\\\\SERVER\\SHARE\\A.PNG"] = PngOf(1, 1, {0xFF102030});
+    images.images["\\\\OTHER\\SHARE\\B.PNG"] = PngOf(1, 1, {0xFF203040});
+    Model_* model = TwoPartCube(Textured("\\\\server\\share\\a.png"), Textured("\\\\other\\share\\b.png"));
+    Object_* object = Place(model, 0);
+    const R3ECodecSettings saved = GetR3ECodecSettings();
+    SetR3ECodecSettings({1, 0});
+    const std::vector<std::string> before = {"\\\\third\\share\\c.png"};
+    // The allocations of a write with n refused (none: 0) and what it handed out.
+    struct Run {
+        HRESULT hr;
+        size_t allocations;
+        bool handedOut;
+        std::vector<std::string> names;
+    };
+    const auto write = [&](size_t n, bool withNames) {
+        tolmVector<std::string> names;
+        names.GetArray() = before;
+        uint8_t* block = nullptr;
+        uint32_t size = 0;
+        Run run;
+        {
+            const NthAllocationFails fail(n ? n : SIZE_MAX);
+            run.hr = WriteR3E(&object, 1, nullptr, 0, nullptr, &block, &size, withNames ? &names : nullptr, kProducer,
+                              nullptr);
+            run.allocations = fail.Allocations();
+        }
+        run.handedOut = block || size;
+        FreeR3EBuffer(&block);
+        run.names = names.GetArray();
+        return run;
+    };
+    ASSERT_EQ(S_OK, write(0, true).hr);  // what a first write sets up once is there
+    const Run whole = write(0, true);
+    ASSERT_EQ(S_OK, whole.hr);
+    EXPECT_EQ((std::vector<std::string>{before[0], "\\\\SERVER\\SHARE\\A.PNG", "\\\\OTHER\\SHARE\\B.PNG"}),
+              whole.names);
+    const Run nameless = write(0, false);
+    ASSERT_EQ(S_OK, nameless.hr);
+    ASSERT_LT(nameless.allocations, whole.allocations);
+    for (size_t n = nameless.allocations + 1; n <= whole.allocations; ++n) {
+        SCOPED_TRACE(n);
+        const Run run = write(n, true);
+        EXPECT_EQ(E_OUTOFMEMORY, run.hr);
+        EXPECT_FALSE(run.handedOut);
+        EXPECT_EQ(before, run.names);
+    }
+    SetR3ECodecSettings(saved);
 }
 
 class RefuseAll : public IR3ESizeLimit {
