@@ -116,7 +116,10 @@ int ReadFor(BuiltinLoaderPaths* paths, const std::string& requested, const char*
         std::fseek(f.get(), 0, SEEK_SET) != 0)
         return kUnreadable;
     std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[length]);
-    if (!bytes || std::fread(bytes.get(), static_cast<size_t>(length), 1, f.get()) != 1)
+    // A file that memory does not suffice for is not an unreadable one.
+    if (!bytes)
+        return E_OUTOFMEMORY;
+    if (std::fread(bytes.get(), static_cast<size_t>(length), 1, f.get()) != 1)
         return kUnreadable;
     if (stamped)
         paths->madeNothing.NoteRead(requested, stamp, korvelin::FileClockNow());

@@ -65,7 +65,8 @@ void BuiltinFileMadeNothing(const LoadRecord* record);
 
 // Reads directory + prefix + name (or the name alone when it already starts with the directory
 // and no prefix is given). 0 with the bytes and a new location in which the directory's closing
-// backslash reads '>'; -1 when the file does not open; -2 when it cannot be read completely.
+// backslash reads '>'; -1 when the file does not open; -2 when it cannot be read completely;
+// E_OUTOFMEMORY when memory does not suffice for its bytes.
 int ReadFileToBlob(const char* directory, const char* prefix, const char* name, void** data,
                    uint32_t* size, char** location);
 // Tries directory + prefix + name, then every subdirectory below directory + prefix in turn.
