@@ -14,6 +14,7 @@
 #include "engine/render/Texture_.h"
 #include "engine/import/ModelLoadError.h"
 #include "libs/scenegraph/ParserResult.h"
+#include "libs/scenegraph/VRML97Parser.h"
 #include "win32/kernel/CRuntimeFiles.h"
 #include "win32/kernel/Files.h"
 #include "win32/kernel/PathResolve.h"
@@ -190,6 +191,13 @@ HRESULT ImportVrmlModel(const void* data, uint32_t size, LoadRecord* record, Mod
     // The importer goes also when memory runs out while it builds.
     const ImporterScope scope{&importer};
     const HRESULT result = VrmlImporterBuildModel(importer, record, model);
+    if ((result < 0 || !*model) && importer->m_builtFaceCount == 0) {
+        // A file that parses but whose shapes give no face: nothing is drawn, and the caller is
+        // told so rather than left to guess at the format.
+        CyberX3D::ParserResult nothing;
+        nothing.setReason(CyberX3D::ParseReason::NothingToDraw);
+        SetModelLoadError(nothing);
+    }
     DestroyVrmlImporter(&importer);
     return result;
 }
@@ -373,6 +381,9 @@ FileBytes ReadModelFileWithPictures(const std::string& name)
     const long size = std::ftell(file.get());
     if (size <= 0 || static_cast<unsigned long>(size) > UINT32_MAX || std::fseek(file.get(), 0, SEEK_SET) != 0)
         return {};
+    // A VRML file the parser refuses is not read; the load says why.
+    if (std::memcmp(head, "#VRML", 5) == 0 && static_cast<unsigned long>(size) > CyberX3D::VRML97Parser::kMaxFileSize)
+        return {};
     FileBytes bytes;
     bytes.data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
     if (!bytes.data || std::fread(bytes.data.get(), 1, static_cast<size_t>(size), file.get()) != static_cast<size_t>(size))
@@ -402,7 +413,10 @@ void PreparePicturesOf(const std::string& path)
         ParsedAhead::Instance().Finish({}, nullptr, nullptr);
         return;
     }
-    // The load may take the parse as soon as it is made; the pictures follow.
+    // The load may take the parse as soon as it is made; the pictures follow. Bytes that gave no
+    // parse serve no load and go at once, so that the load has their memory to read the file.
+    if (!vrml && !studio)
+        model = FileBytes();
     ParsedAhead::Instance().Finish(std::move(model), vrml, std::move(studio));
     std::string directory = ModelDirectoryOf(path.c_str());
     if (names.empty() || directory.empty())
@@ -445,7 +459,32 @@ private:
 
 thread_local int PicturesAheadScope::t_depth = 0;
 
+// What a failed load leaves for GetLastModelLoadError: memory that ran out is said as such where
+// the reader did not say more, and a file named in the failure is the one the load was asked for.
+void NoteModelLoadFailure(const char* name, HRESULT result)
+{
+    if (result == E_OUTOFMEMORY && !HasModelLoadError()) {
+        CyberX3D::ParserResult failure;
+        failure.setReason(CyberX3D::ParseReason::OutOfMemory);
+        SetModelLoadError(failure);
+    }
+    NameModelLoadErrorFile(name);
+}
+
 }  // namespace
+
+int CheckModelFileBeforeRead(const char* path, const uint8_t* head, size_t headSize, uint64_t size)
+{
+    // The VRML parser reads no more than its limit: a larger file is refused before a byte of it
+    // is copied, rather than after it has been read, written out again and read back.
+    if (IsVrmlData(head, static_cast<uint32_t>(headSize)) && size > CyberX3D::VRML97Parser::kMaxFileSize) {
+        CyberX3D::ParserResult failure;
+        failure.setReason(CyberX3D::ParseReason::FileTooLarge, {path ? path : "", std::to_string(size)});
+        SetModelLoadError(failure);
+        return E_FAIL;
+    }
+    return 0;
+}
 
 void PrepareModelFile(const char* name)
 {
@@ -530,8 +569,10 @@ HRESULT LoadModelUnguarded(AllGlobals_& engine, const char* name, const LoadOpti
 
     LoadRecord* record = nullptr;
     const int loaded = engine.m_loaders.LoadResource(LOADER_TYPE_MODEL, name, options.useCache != 0, &record);
-    if (loaded != 0 || !record)
+    if (loaded != 0 || !record) {
+        NoteModelLoadFailure(name, loaded);
         return loaded != 0 ? loaded : E_FAIL;
+    }
 
     ModelReference result{nullptr};
     bool fromCache = false;
@@ -549,6 +590,7 @@ HRESULT LoadModelUnguarded(AllGlobals_& engine, const char* name, const LoadOpti
         hr = BuildModel(name, options, record, build.Model());
         if (hr < 0 || !*build.Model()) {
             // Also a recognised file that its reader rejected: its bytes are not kept.
+            NoteModelLoadFailure(name, hr);
             return hr < 0 ? hr : S_OK;
         }
         result.model = build.Keep();
@@ -581,11 +623,20 @@ HRESULT LoadModelEx(const char* name, BYTE useCache, BYTE allow3DS, BYTE allowVR
         return E_FAIL;
     const LoadOptions options = {useCache, allow3DS, allowVRML, allowExtraFormat, noSplit};
     HRESULT hr = E_OUTOFMEMORY;
+    bool ranOut = false;
     try {
         hr = LoadModelUnguarded(*engine, name, options, skipLevelsOfDetail, skipAlternatives, model);
     } catch (const std::bad_alloc&) {
         // Whatever was made on the way has gone with the unwinding.
-        hr = E_OUTOFMEMORY;
+        ranOut = true;
+    }
+    if (ranOut) {
+        try {
+            NoteModelLoadFailure(name, E_OUTOFMEMORY);
+        } catch (const std::bad_alloc&) {
+            // The result says it: memory ran out.
+        }
+        return E_OUTOFMEMORY;
     }
     if (*model)
         // What a level of detail or an alternative could not read does not concern this model.

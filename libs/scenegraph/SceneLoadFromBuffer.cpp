@@ -6,11 +6,30 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "win32/kernel/Files.h"
 #include "win32/kernel/CRuntimeFiles.h"
 
 namespace CyberX3D {
+
+namespace {
+
+// A temporary file that is deleted when its holder goes, whatever ends the work on it (a parse
+// that throws for lack of memory among them).
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const char* name) : mName(name) {}
+    ~TemporaryFile() { DeleteFileA(mName.c_str()); }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    const char* name() const { return mName.c_str(); }
+
+private:
+    std::string mName;
+};
+
+}  // namespace
 
 int GetBufferFormat(const void* data, std::size_t size)
 {
@@ -45,6 +64,12 @@ bool VRML97Parser::LoadFromBuffer(const void* data, std::size_t size, ParserCall
 {
     if (!data)
         return false;
+    // More than the file load reads is refused before anything is written.
+    if (size > kMaxFileSize) {
+        mResult->clear();
+        mResult->setReason(ParseReason::FileTooLarge, {std::string(), std::to_string(size)});
+        return false;
+    }
     char folder[260];
     char name[260];
     const DWORD length = GetTempPathA(sizeof folder, folder);
@@ -53,21 +78,19 @@ bool VRML97Parser::LoadFromBuffer(const void* data, std::size_t size, ParserCall
         mResult->setReason(ParseReason::CannotCreateTemporaryFile);
         return false;
     }
-    FILE* file = fopen(name, "wb");
+    const TemporaryFile copy(name);
+    FILE* file = fopen(copy.name(), "wb");
     // One write of all the bytes; a short write counts as none.
     bool written = file && std::fwrite(data, size, 1, file) == 1;
     // A failing close may have lost buffered bytes: the file is not what was given.
     if (file && std::fclose(file) != 0)
         written = false;
     if (!written) {
-        DeleteFileA(name);
         mResult->clear();
         mResult->setReason(ParseReason::CannotWriteTemporaryFile);
         return false;
     }
-    const bool ok = load(name, callback, callbackData);
-    DeleteFileA(name);
-    return ok;
+    return load(copy.name(), callback, callbackData);
 }
 
 bool LoadSceneFromBuffer(SceneGraph* sceneGraph, const void* data, std::size_t size, bool initialize,
