@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -142,6 +143,10 @@ HRESULT D3DXCreateTexture(LPDIRECT3DDEVICE8 device, UINT width, UINT height, UIN
 
 namespace {
 
+struct SurfaceRelease {
+    void operator()(IDirect3DSurface8* surface) const { surface->Release(); }
+};
+
 // Writes `image` into level `first` with `filter`, then each further level from the one above.
 // Where the texels are ARGB words each level is made straight in its locked memory, from the
 // level above, which stays locked until then; other formats go through an image of the level.
@@ -161,6 +166,8 @@ HRESULT fillLevels(IDirect3DTexture8* texture, UINT first, const d3dx8::ArgbRows
         HRESULT hr = texture->GetSurfaceLevel(level, &surface);
         if (FAILED(hr))
             return hr;
+        // The level's reference (one on the texture) goes also when memory runs out below.
+        const std::unique_ptr<IDirect3DSurface8, SurfaceRelease> levelReference(surface);
         D3DSURFACE_DESC desc;
         surface->GetDesc(&desc);
         const DWORD useFilter = level == first ? filter : (mipFilter == D3DX_DEFAULT ? D3DX_FILTER_BOX : mipFilter);
@@ -179,7 +186,6 @@ HRESULT fillLevels(IDirect3DTexture8* texture, UINT first, const d3dx8::ArgbRows
         } else {
             hr = d3dx8::WriteSurface(surface, nullptr, palette, above, D3DX_FILTER_NONE);
         }
-        surface->Release();
         // The level above has served.
         const HRESULT unlocked = held[(level + 1) % 2].Unlock();
         if (FAILED(hr))
