@@ -14,6 +14,7 @@
 #include "engine/render/Texture_.h"
 #include "engine/import/ModelLoadError.h"
 #include "libs/scenegraph/ParserResult.h"
+#include "libs/scenegraph/VRML97Parser.h"
 #include "win32/kernel/CRuntimeFiles.h"
 #include "win32/kernel/Files.h"
 #include "win32/kernel/PathResolve.h"
@@ -183,6 +184,13 @@ HRESULT ImportVrmlModel(const void* data, uint32_t size, LoadRecord* record, Mod
         return E_FAIL;
     }
     const HRESULT result = VrmlImporterBuildModel(importer, record, model);
+    if ((result < 0 || !*model) && importer->m_builtFaceCount == 0) {
+        // A file that parses but whose shapes give no face: nothing is drawn, and the caller is
+        // told so rather than left to guess at the format.
+        CyberX3D::ParserResult nothing;
+        nothing.setReason(CyberX3D::ParseReason::NothingToDraw);
+        SetModelLoadError(nothing);
+    }
     DestroyVrmlImporter(&importer);
     return result;
 }
@@ -366,6 +374,9 @@ FileBytes ReadModelFileWithPictures(const std::string& name)
     const long size = std::ftell(file.get());
     if (size <= 0 || static_cast<unsigned long>(size) > UINT32_MAX || std::fseek(file.get(), 0, SEEK_SET) != 0)
         return {};
+    // A VRML file the parser refuses is not read; the load says why.
+    if (std::memcmp(head, "#VRML", 5) == 0 && static_cast<unsigned long>(size) > CyberX3D::VRML97Parser::kMaxFileSize)
+        return {};
     FileBytes bytes;
     bytes.data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
     if (!bytes.data || std::fread(bytes.data.get(), 1, static_cast<size_t>(size), file.get()) != static_cast<size_t>(size))
@@ -395,7 +406,10 @@ void PreparePicturesOf(const std::string& path)
         ParsedAhead::Instance().Finish({}, nullptr, nullptr);
         return;
     }
-    // The load may take the parse as soon as it is made; the pictures follow.
+    // The load may take the parse as soon as it is made; the pictures follow. Bytes that gave no
+    // parse serve no load and go at once, so that the load has their memory to read the file.
+    if (!vrml && !studio)
+        model = FileBytes();
     ParsedAhead::Instance().Finish(std::move(model), vrml, std::move(studio));
     std::string directory = ModelDirectoryOf(path.c_str());
     if (names.empty() || directory.empty())
@@ -437,6 +451,18 @@ private:
 };
 
 thread_local int PicturesAheadScope::t_depth = 0;
+
+// What a failed load leaves for GetLastModelLoadError: memory that ran out is said as such where
+// the reader did not say more, and a file named in the failure is the one the load was asked for.
+void NoteModelLoadFailure(const char* name, HRESULT result)
+{
+    if (result == E_OUTOFMEMORY && !HasModelLoadError()) {
+        CyberX3D::ParserResult failure;
+        failure.setReason(CyberX3D::ParseReason::OutOfMemory);
+        SetModelLoadError(failure);
+    }
+    NameModelLoadErrorFile(name);
+}
 
 }  // namespace
 
@@ -495,8 +521,10 @@ HRESULT LoadModelEx(const char* name, BYTE useCache, BYTE allow3DS, BYTE allowVR
 
     LoadRecord* record = nullptr;
     const int loaded = engine->m_loaders.LoadResource(LOADER_TYPE_MODEL, name, useCache != 0, &record);
-    if (loaded != 0 || !record)
+    if (loaded != 0 || !record) {
+        NoteModelLoadFailure(name, loaded);
         return loaded != 0 ? loaded : E_FAIL;
+    }
 
     Model_* result = nullptr;
     bool fromCache = false;
@@ -514,6 +542,7 @@ HRESULT LoadModelEx(const char* name, BYTE useCache, BYTE allow3DS, BYTE allowVR
         if (hr < 0 || !result) {
             // Also a recognised file that its reader rejected: its bytes are not kept.
             DiscardRecord(*engine, record, result);
+            NoteModelLoadFailure(name, hr);
             return hr < 0 ? hr : S_OK;
         }
     }

@@ -306,6 +306,7 @@ HRESULT VrmlImporter::Build(LoadRecord* record, Model_** model)
     const bool usableNormals = !m_normals.empty() &&
                                (m_normals[0].x != 0.0f || m_normals[0].y != 0.0f || m_normals[0].z != 0.0f);
     HRESULT status = E_FAIL;
+    m_builtFaceCount = static_cast<uint32_t>(m_indices.size() / 3);
     *model = new (std::nothrow)
         Model_(false, m_vertices.empty() ? nullptr : &m_vertices[0].position[0],
                usableNormals ? &m_normals[0].x : nullptr, static_cast<uint32_t>(m_vertices.size()),
