@@ -473,19 +473,6 @@ void NoteModelLoadFailure(const char* name, HRESULT result)
 
 }  // namespace
 
-int CheckModelFileBeforeRead(const char* path, const uint8_t* head, size_t headSize, uint64_t size)
-{
-    // The VRML parser reads no more than its limit: a larger file is refused before a byte of it
-    // is copied, rather than after it has been read, written out again and read back.
-    if (IsVrmlData(head, static_cast<uint32_t>(headSize)) && size > CyberX3D::VRML97Parser::kMaxFileSize) {
-        CyberX3D::ParserResult failure;
-        failure.setReason(CyberX3D::ParseReason::FileTooLarge, {path ? path : "", std::to_string(size)});
-        SetModelLoadError(failure);
-        return E_FAIL;
-    }
-    return 0;
-}
-
 void PrepareModelFile(const char* name)
 {
     if (!name || !*name || name[0] == '*')

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <new>
 
 namespace entrytest {
 namespace {
@@ -11,6 +10,14 @@ std::atomic<size_t> g_from{SIZE_MAX};
 std::atomic<bool> g_refuse{false};
 std::atomic<size_t> g_count{0};
 
+bool CountLarge(size_t bytes)
+{
+    if (bytes < g_from.load(std::memory_order_acquire))
+        return false;
+    g_count.fetch_add(1, std::memory_order_relaxed);
+    return g_refuse.load(std::memory_order_relaxed);
+}
+
 }  // namespace
 
 LargeArrays::LargeArrays(size_t bytes, bool refuse)
@@ -18,10 +25,12 @@ LargeArrays::LargeArrays(size_t bytes, bool refuse)
     g_count = 0;
     g_refuse = refuse;
     g_from.store(bytes, std::memory_order_release);
+    m_previous = testsupport::SetNewRefusal(&CountLarge);
 }
 
 LargeArrays::~LargeArrays()
 {
+    testsupport::SetNewRefusal(m_previous);
     g_from = SIZE_MAX;
     g_refuse = false;
 }
@@ -32,19 +41,3 @@ size_t LargeArrays::Count() const
 }
 
 }  // namespace entrytest
-
-extern "C" {
-
-void* __real__ZnamRKSt9nothrow_t(size_t size, const std::nothrow_t& tag) noexcept;
-
-void* __wrap__ZnamRKSt9nothrow_t(size_t size, const std::nothrow_t& tag) noexcept
-{
-    if (size >= entrytest::g_from.load(std::memory_order_acquire)) {
-        ++entrytest::g_count;
-        if (entrytest::g_refuse)
-            return nullptr;
-    }
-    return __real__ZnamRKSt9nothrow_t(size, tag);
-}
-
-}  // extern "C"

@@ -1,14 +1,16 @@
-// Large arrays asked for without throwing (`new (std::nothrow) T[n]`, as the loaders read whole
-// files): counted, and refused while asked to. The test program's calls of that operator go
-// through this file (the program is linked with --wrap for it).
+// Large allocations through `new` (the loaders take a whole file's bytes with
+// `new (std::nothrow) T[n]`): counted, and refused while asked to, on every thread (through
+// testsupport::SetNewRefusal).
 #pragma once
+
+#include "support/FailingNew.h"
 
 #include <cstddef>
 
 namespace entrytest {
 
-// While it lives, every such array of at least `bytes` is counted, on any thread; with `refuse`
-// it is also refused (null), as when memory runs out.
+// While it lives, every allocation of at least `bytes` is counted; with `refuse` it is also
+// refused (null, or std::bad_alloc from a throwing `new`), as when memory runs out.
 class LargeArrays {
 public:
     LargeArrays(size_t bytes, bool refuse);
@@ -16,8 +18,11 @@ public:
     LargeArrays(const LargeArrays&) = delete;
     LargeArrays& operator=(const LargeArrays&) = delete;
 
-    // Arrays of the size asked for so far.
+    // Allocations of the size asked for so far.
     size_t Count() const;
+
+private:
+    testsupport::NewRefusal m_previous;
 };
 
 }  // namespace entrytest
