@@ -38,7 +38,13 @@
 #define IDS_PROJECT_PARTLY_READ 1609
 // A model file's reason with the place in the file where it was found.
 #define IDS_MODEL_REASON_AT_TOKEN 1610
-// The VRML parser's reasons: string 1700 + the reason's code (1 to 70), its arguments as %1 to %4.
+// A model file too large for memory; a VRML file over the parser's limit (its size); a model file
+// with nothing to draw (the first line naming it, the second saying what is drawn).
+#define IDS_FILE_MODEL_TOO_LARGE 1611
+#define IDS_FILE_VRML_OVER_LIMIT 1612
+#define IDS_FILE_NOTHING_TO_SHOW 1613
+#define IDS_FILE_NOTHING_TO_SHOW_WHY 1614
+// The VRML parser's reasons: string 1700 + the reason's code (1 to 71), its arguments as %1 to %4.
 #define IDS_MODEL_REASON_FIRST 1700
 
 // The user manual: bzip2-compressed RTF of type "BINARY".

@@ -26,6 +26,7 @@ AllGlobals_::AllGlobals_(const EngineStartStruct_TYP& descriptor)
       m_magic(kMagic)
 {
     InitEngineCriticalSection(&m_lock);
+    m_modelLoader.paths.checkBeforeRead = CheckModelFileBeforeRead;
 }
 
 AllGlobals_::~AllGlobals_()

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 char* UpperCaseCopy(const char* text)
@@ -163,17 +164,16 @@ int AllLoaders_::LoadResource(int32_t type, const char* name, bool useCache, Loa
     if (!name || !*name)
         return -1;
 
-    char* upper = UpperCaseCopy(name);
+    std::unique_ptr<char[]> upper(UpperCaseCopy(name));
 
     if (useCache) {
         LoadRecord* cached = nullptr;
-        if (FindCached(type, upper, &cached)) {
+        if (FindCached(type, upper.get(), &cached)) {
             LoadedPart_* part = cached->part;
             if (part->m_refCount == 0)
                 m_cache.Remove(part);
             part->AddRef();
             *record = cached;
-            delete[] upper;
             return 0;
         }
     }
@@ -194,7 +194,6 @@ int AllLoaders_::LoadResource(int32_t type, const char* name, bool useCache, Loa
         const int answer = loader->m_callbacks.load(&request, &data, &size, &location, &word);
         if (answer == LOADER_EXISTING_RECORD && data) {
             *record = static_cast<LoadRecord*>(data);
-            delete[] upper;
             return 0;
         }
         if (answer == LOADER_EXISTING_RECORD) {
@@ -203,23 +202,37 @@ int AllLoaders_::LoadResource(int32_t type, const char* name, bool useCache, Loa
             continue;
         }
         if (answer == LOADER_LOADED) {
-            LoadRecord* r = new LoadRecord;
+            // Everything the record needs is had before it takes the loader's bytes: without
+            // memory for it they go back to the loader.
+            std::unique_ptr<LoadRecord> r;
+            std::unique_ptr<char[]> upperLocation;
+            try {
+                upperLocation.reset(UpperCaseCopy(location));
+                r = std::make_unique<LoadRecord>();
+                if (useCache)
+                    m_records.reserve(m_records.size() + 1);
+            } catch (const std::bad_alloc&) {
+                if (data || location || word)
+                    loader->m_callbacks.free(loader->m_callbacks.context, data, location, word, nullptr);
+                throw;
+            }
             r->type = loader->m_type;
             r->flags = useCache ? 0 : (LOADRECORD_NOT_CACHEABLE | LOADRECORD_NOT_LISTED);
             r->data = size ? data : nullptr;
             r->size = size;
             r->loader = loader;
-            r->name = upper;
-            r->location = UpperCaseCopy(location);
+            r->name = upper.release();
+            r->location = upperLocation.release();
             r->loaderLocation = location;
             r->loaderWord = word;
             r->source = loader->m_source;
             if (useCache)
-                m_records.push_back(r);
-            *record = r;
+                m_records.push_back(r.get());
+            *record = r.release();
             return 0;
         }
-        if (answer != LOADER_NOT_MINE)
+        // Memory that ran short for one loader is the answer unless a later one loads the name.
+        if (answer != LOADER_NOT_MINE && result != E_OUTOFMEMORY)
             result = answer;
     }
 
@@ -231,7 +244,6 @@ int AllLoaders_::LoadResource(int32_t type, const char* name, bool useCache, Loa
                       static_cast<int>(type), name);
         EngineTrace(message);
     }
-    delete[] upper;
     return result;
 }
 
@@ -250,15 +262,21 @@ HRESULT AllLoaders_::AddFromMemory(int32_t type, const void* data, uint32_t size
             return E_OUTOFMEMORY;
         std::memcpy(copy, data, size);
     }
-    LoadRecord* r = new LoadRecord;
+    std::unique_ptr<unsigned char[]> bytes(copy);
+    auto r = std::make_unique<LoadRecord>();
+    r->location = UpperCaseCopy(name);
+    try {
+        m_records.push_back(r.get());
+    } catch (const std::bad_alloc&) {
+        delete[] r->location;
+        throw;
+    }
     r->type = type;
     r->flags = 0;
-    r->data = copy;
+    r->data = bytes.release();
     r->size = size;
-    r->location = UpperCaseCopy(name);
     r->ownsData = true;
-    m_records.push_back(r);
-    *record = r;
+    *record = r.release();
     return S_OK;
 }
 
@@ -278,7 +296,8 @@ static int ListFromLoaders(const std::vector<Loader_*>& loaders, int32_t type, c
         const int answer = callback(loader->m_callbacks.context, name, list);
         if (answer == 0)
             return 0;
-        if (answer != LOADER_NOT_MINE)
+        // Memory that ran short for one loader is the answer unless a later one loads the name.
+        if (answer != LOADER_NOT_MINE && result != E_OUTOFMEMORY)
             result = answer;
     }
     return result;

@@ -112,11 +112,23 @@ int ReadFor(BuiltinLoaderPaths* paths, const std::string& requested, const char*
     if (std::fseek(f.get(), 0, SEEK_END) != 0)
         return kUnreadable;
     const long length = std::ftell(f.get());
-    if (length <= 0 || static_cast<unsigned long>(length) > UINT32_MAX ||
-        std::fseek(f.get(), 0, SEEK_SET) != 0)
+    if (length <= 0 || std::fseek(f.get(), 0, SEEK_SET) != 0)
+        return kUnreadable;
+    if (paths && paths->checkBeforeRead) {
+        uint8_t head[kFileCheckHeadSize];
+        const size_t got = std::fread(head, 1, sizeof head, f.get());
+        if (std::ferror(f.get()) || std::fseek(f.get(), 0, SEEK_SET) != 0)
+            return kUnreadable;
+        const int answer = paths->checkBeforeRead(path.c_str(), head, got, static_cast<uint64_t>(length));
+        if (answer != 0)
+            return answer;
+    }
+    if (static_cast<unsigned long>(length) > UINT32_MAX)
         return kUnreadable;
     std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[length]);
-    if (!bytes || std::fread(bytes.get(), static_cast<size_t>(length), 1, f.get()) != 1)
+    if (!bytes)
+        return E_OUTOFMEMORY;
+    if (std::fread(bytes.get(), static_cast<size_t>(length), 1, f.get()) != 1)
         return kUnreadable;
     if (stamped)
         paths->madeNothing.NoteRead(requested, stamp, korvelin::FileClockNow());

@@ -47,14 +47,28 @@ private:
     std::set<std::pair<std::string, FileStamp>> m_madeNothing;
 };
 
-// The context of the built-in loader of one resource type: its two path fields and the flags word
-// (low byte non-zero: search subdirectories too).
+// How many of a file's first bytes a FileCheck is shown.
+constexpr size_t kFileCheckHeadSize = 16;
+
+// Asked before a file's bytes are read, with the path it was opened by, its first bytes (fewer
+// when the file is shorter) and its size: 0 lets the loader read it; any other answer (never -1 or
+// LOADER_NOT_MINE) refuses the file unread, and the loader gives that answer.
+using FileCheck = int (*)(const char* path, const uint8_t* head, size_t headSize, uint64_t size);
+
+// The context of the built-in loader of one resource type: its two path fields, the flags word
+// (low byte non-zero: search subdirectories too) and the check of a file before it is read.
 struct BuiltinLoaderPaths {
     char* searchPath = nullptr;
     char* modelDir = nullptr;
     uint32_t flags = 0;
     FilesThatMadeNothing madeNothing;
+    FileCheck checkBeforeRead = nullptr;
 };
+
+// The model-file entry's check of a model file before the model loader reads it
+// (engine/import): a VRML file larger than its parser reads is refused at once, and the load
+// failure names the file and its size.
+int CheckModelFileBeforeRead(const char* path, const uint8_t* head, size_t headSize, uint64_t size);
 
 int BuiltinFileLoad(const LoadRequest* request, void** data, uint32_t* size, char** location, void** word);
 void BuiltinFileFree(void* context, void* data, char* location, void* word, LoadedPart_* part);
@@ -65,7 +79,8 @@ void BuiltinFileMadeNothing(const LoadRecord* record);
 
 // Reads directory + prefix + name (or the name alone when it already starts with the directory
 // and no prefix is given). 0 with the bytes and a new location in which the directory's closing
-// backslash reads '>'; -1 when the file does not open; -2 when it cannot be read completely.
+// backslash reads '>'; -1 when the file does not open; -2 when it cannot be read completely;
+// E_OUTOFMEMORY when memory for its bytes cannot be had.
 int ReadFileToBlob(const char* directory, const char* prefix, const char* name, void** data,
                    uint32_t* size, char** location);
 // Tries directory + prefix + name, then every subdirectory below directory + prefix in turn.

@@ -4,6 +4,7 @@
 #include "engine/core/LoadedPart_.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -35,7 +36,14 @@ void ReleaseCache::Add(LoadedPart_* part)
         m_total -= DataSize(oldest);
         UnloadPart(oldest);
     }
-    m_parts.push_back(part);
+    try {
+        m_parts.push_back(part);
+    } catch (const std::bad_alloc&) {
+        // Parts are released on every way out, also unwinding from a failure: without room to
+        // park it, the part goes at once.
+        UnloadPart(part);
+        return;
+    }
     m_total += size;
 }
 

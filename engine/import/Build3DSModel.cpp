@@ -8,6 +8,7 @@
 #include "engine/render/Model_.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -165,12 +166,25 @@ HRESULT Build3DSModel(Scene3DS* scene, bool meshOnly, LoadRecord* record, Model_
     if (vertexCount > kMaxElements || faceCount > kMaxElements || partCount > kMaxElements)
         return E_OUTOFMEMORY;
 
+    // The materials' references go on every way out.
     std::vector<Material_*> materials(scene->materials.size(), nullptr);
+    struct MaterialReferences {
+        std::vector<Material_*>& list;
+        ~MaterialReferences()
+        {
+            for (Material_*& material : list)
+                if (material)
+                    ReleaseMaterial(&material);
+        }
+    } materialReferences{materials};
     for (size_t i = 0; i < materials.size(); ++i) {
         MaterialDescStruct_TYP desc;
         Make3DSMaterialDesc(scene->materials[i], desc);
-        CreateMaterialFromDesc(&desc, &materials[i]);
+        const HRESULT made = CreateMaterialFromDesc(&desc, &materials[i]);
         FreeDescStrings(desc);
+        // A material without the textures it names is not the file's.
+        if (made == E_OUTOFMEMORY)
+            return E_OUTOFMEMORY;
     }
 
     std::vector<float> vertices;
@@ -245,20 +259,28 @@ HRESULT Build3DSModel(Scene3DS* scene, bool meshOnly, LoadRecord* record, Model_
     }
 
     Animation_* animation = nullptr;
-    if (!scene->nodes.empty() &&
-        FAILED(CreateAnimationFrom3DSKeyframes(scene->nodes.data(), static_cast<uint32_t>(scene->nodes.size()),
-                                               nodeOfInstance.data(), static_cast<uint32_t>(nodeOfInstance.size()),
-                                               &animation)))
-        animation = nullptr;
+    if (!scene->nodes.empty()) {
+        const HRESULT animated =
+            CreateAnimationFrom3DSKeyframes(scene->nodes.data(), static_cast<uint32_t>(scene->nodes.size()),
+                                            nodeOfInstance.data(), static_cast<uint32_t>(nodeOfInstance.size()),
+                                            &animation);
+        // A model that would stand still where the file moves it is not the file's.
+        if (animated == E_OUTOFMEMORY)
+            return E_OUTOFMEMORY;
+        if (FAILED(animated))
+            animation = nullptr;
+    }
 
     HRESULT status = E_FAIL;
-    *model = new Model_(true, vertices.data(), nullptr, static_cast<uint32_t>(vertices.size() / 5), indices.data(),
-                        static_cast<uint32_t>(indices.size() / 3), parts.data(), static_cast<uint32_t>(parts.size()),
-                        animation, record, &status, true, 0, static_cast<uint32_t>(lights.size()), lights.data(), true);
-    ReleaseAnimation(&animation);
-    for (Material_*& material : materials) {
-        if (material)
-            ReleaseMaterial(&material);
+    try {
+        *model = new Model_(true, vertices.data(), nullptr, static_cast<uint32_t>(vertices.size() / 5),
+                            indices.data(), static_cast<uint32_t>(indices.size() / 3), parts.data(),
+                            static_cast<uint32_t>(parts.size()), animation, record, &status, true, 0,
+                            static_cast<uint32_t>(lights.size()), lights.data(), true);
+    } catch (const std::bad_alloc&) {
+        ReleaseAnimation(&animation);
+        throw;
     }
+    ReleaseAnimation(&animation);
     return status;
 }

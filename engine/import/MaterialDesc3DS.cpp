@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <string>
 
 namespace {
 
@@ -30,6 +32,22 @@ bool SetStage(const Map3DS& map, TextureStageStruct_TYP& stage)
     const D3DXMATRIX m = rotation * offset * scaling;
     std::memcpy(stage.matrix, &m, sizeof stage.matrix);
     return true;
+}
+
+}  // namespace
+
+namespace {
+
+// A copy of a texture's name for the descriptor: without it the descriptor would name no texture,
+// so memory that ran short is thrown (the descriptor's copies so far freed).
+char* CopyName(const std::string& name, MaterialDescStruct_TYP& desc)
+{
+    char* copy = CopyDescString(name.c_str());
+    if (!copy) {
+        FreeDescStrings(desc);
+        throw std::bad_alloc();
+    }
+    return copy;
 }
 
 }  // namespace
@@ -64,15 +82,15 @@ void Make3DSMaterialDesc(const Material3DS& material, MaterialDescStruct_TYP& de
     }
     desc.twoSided = material.twoSided ? 1 : 0;
     if (!material.texture.fileName.empty()) {
-        desc.baseTextureName = CopyDescString(material.texture.fileName.c_str());
+        desc.baseTextureName = CopyName(material.texture.fileName, desc);
         desc.hasBaseStage = SetStage(material.texture, desc.baseStage) ? 1 : 0;
     }
     if (!material.reflection.fileName.empty()) {
-        desc.reflectionTextureName = CopyDescString(material.reflection.fileName.c_str());
+        desc.reflectionTextureName = CopyName(material.reflection.fileName, desc);
         desc.hasReflectionStage = SetStage(material.reflection, desc.reflectionStage) ? 1 : 0;
     }
     if (!material.bump.fileName.empty()) {
-        desc.bumpTextureName = CopyDescString(material.bump.fileName.c_str());
+        desc.bumpTextureName = CopyName(material.bump.fileName, desc);
         desc.hasBumpStage = SetStage(material.bump, desc.bumpStage) ? 1 : 0;
     }
     const float amounts = material.reflection.amount + material.texture.amount;

@@ -14,6 +14,7 @@
 #include "engine/render/Texture_.h"
 #include "engine/import/ModelLoadError.h"
 #include "libs/scenegraph/ParserResult.h"
+#include "libs/scenegraph/VRML97Parser.h"
 #include "win32/kernel/CRuntimeFiles.h"
 #include "win32/kernel/Files.h"
 #include "win32/kernel/PathResolve.h"
@@ -160,6 +161,11 @@ private:
     std::unique_ptr<Scene3DS> m_studio;
 };
 
+struct ImporterScope {
+    VrmlImporter** importer;
+    ~ImporterScope() { DestroyVrmlImporter(importer); }
+};
+
 HRESULT Import3DSModel(const void* data, uint32_t size, LoadRecord* record, Model_** model)
 {
     std::unique_ptr<Scene3DS> scene = ParsedAhead::Instance().TakeStudio(data, size);
@@ -182,7 +188,16 @@ HRESULT ImportVrmlModel(const void* data, uint32_t size, LoadRecord* record, Mod
         SetModelLoadError(failure);
         return E_FAIL;
     }
+    // The importer goes also when memory runs out while it builds.
+    const ImporterScope scope{&importer};
     const HRESULT result = VrmlImporterBuildModel(importer, record, model);
+    if ((result < 0 || !*model) && importer->m_builtFaceCount == 0) {
+        // A file that parses but whose shapes give no face: nothing is drawn, and the caller is
+        // told so rather than left to guess at the format.
+        CyberX3D::ParserResult nothing;
+        nothing.setReason(CyberX3D::ParseReason::NothingToDraw);
+        SetModelLoadError(nothing);
+    }
     DestroyVrmlImporter(&importer);
     return result;
 }
@@ -203,7 +218,7 @@ HRESULT BuildModel(const char* name, const LoadOptions& options, LoadRecord* rec
     case ModelFileFormat::DirectX: {
         HRESULT status = E_FAIL;
         *model = new (std::nothrow) Model_(data, size, record, &status);
-        return *model ? status : E_FAIL;
+        return *model ? status : E_OUTOFMEMORY;
     }
     case ModelFileFormat::Studio3DS:
         if (!options.allow3DS)
@@ -366,6 +381,9 @@ FileBytes ReadModelFileWithPictures(const std::string& name)
     const long size = std::ftell(file.get());
     if (size <= 0 || static_cast<unsigned long>(size) > UINT32_MAX || std::fseek(file.get(), 0, SEEK_SET) != 0)
         return {};
+    // A VRML file the parser refuses is not read; the load says why.
+    if (std::memcmp(head, "#VRML", 5) == 0 && static_cast<unsigned long>(size) > CyberX3D::VRML97Parser::kMaxFileSize)
+        return {};
     FileBytes bytes;
     bytes.data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
     if (!bytes.data || std::fread(bytes.data.get(), 1, static_cast<size_t>(size), file.get()) != static_cast<size_t>(size))
@@ -395,7 +413,10 @@ void PreparePicturesOf(const std::string& path)
         ParsedAhead::Instance().Finish({}, nullptr, nullptr);
         return;
     }
-    // The load may take the parse as soon as it is made; the pictures follow.
+    // The load may take the parse as soon as it is made; the pictures follow. Bytes that gave no
+    // parse serve no load and go at once, so that the load has their memory to read the file.
+    if (!vrml && !studio)
+        model = FileBytes();
     ParsedAhead::Instance().Finish(std::move(model), vrml, std::move(studio));
     std::string directory = ModelDirectoryOf(path.c_str());
     if (names.empty() || directory.empty())
@@ -438,6 +459,18 @@ private:
 
 thread_local int PicturesAheadScope::t_depth = 0;
 
+// What a failed load leaves for GetLastModelLoadError: memory that ran out is said as such where
+// the reader did not say more, and a file named in the failure is the one the load was asked for.
+void NoteModelLoadFailure(const char* name, HRESULT result)
+{
+    if (result == E_OUTOFMEMORY && !HasModelLoadError()) {
+        CyberX3D::ParserResult failure;
+        failure.setReason(CyberX3D::ParseReason::OutOfMemory);
+        SetModelLoadError(failure);
+    }
+    NameModelLoadErrorFile(name);
+}
+
 }  // namespace
 
 void PrepareModelFile(const char* name)
@@ -475,6 +508,93 @@ HRESULT LoadModel(const char* name, Model_** model)
                        kDefaultLoadOptions[3], 0, model, 0, 0);
 }
 
+namespace {
+
+// A record being built into a model: given back, with whatever was built of it, unless the load
+// keeps it.
+class RecordInBuild {
+public:
+    RecordInBuild(AllGlobals_& engine, LoadRecord* record) : m_engine(engine), m_record(record) {}
+    ~RecordInBuild()
+    {
+        if (m_record)
+            DiscardRecord(m_engine, m_record, m_model);
+    }
+    RecordInBuild(const RecordInBuild&) = delete;
+    RecordInBuild& operator=(const RecordInBuild&) = delete;
+
+    Model_** Model() { return &m_model; }
+    // The model now answers for the record.
+    Model_* Keep()
+    {
+        m_record = nullptr;
+        return std::exchange(m_model, nullptr);
+    }
+
+private:
+    AllGlobals_& m_engine;
+    LoadRecord* m_record;
+    Model_* m_model = nullptr;
+};
+
+// A model handed out by the load: its reference goes unless the caller gets it.
+struct ModelReference {
+    Model_* model;
+    ~ModelReference()
+    {
+        if (model)
+            model->Release();
+    }
+};
+
+HRESULT LoadModelUnguarded(AllGlobals_& engine, const char* name, const LoadOptions& options,
+                           BYTE skipLevelsOfDetail, BYTE skipAlternatives, Model_** model)
+{
+    ModelDirectoryScope directory(name);
+    // The model's file and the pictures beside it are looked up on one walk to their folder.
+    korvelin::PathLookupScope lookups;
+
+    LoadRecord* record = nullptr;
+    const int loaded = engine.m_loaders.LoadResource(LOADER_TYPE_MODEL, name, options.useCache != 0, &record);
+    if (loaded != 0 || !record) {
+        NoteModelLoadFailure(name, loaded);
+        return loaded != 0 ? loaded : E_FAIL;
+    }
+
+    ModelReference result{nullptr};
+    bool fromCache = false;
+    HRESULT hr = S_OK;
+    if (record->part) {
+        // Built before: the registry has added a reference for this caller.
+        result.model = dynamic_cast<Model_*>(record->part);
+        if (!result.model) {
+            record->part->Release();
+            return E_FAIL;
+        }
+        fromCache = true;
+    } else {
+        RecordInBuild build(engine, record);
+        hr = BuildModel(name, options, record, build.Model());
+        if (hr < 0 || !*build.Model()) {
+            // Also a recognised file that its reader rejected: its bytes are not kept.
+            NoteModelLoadFailure(name, hr);
+            return hr < 0 ? hr : S_OK;
+        }
+        result.model = build.Keep();
+    }
+
+    // A model from the cache has its lists from its first load; they are filled only when empty.
+    const std::string resolved = ResolvedName(*record, name);
+    if (!skipLevelsOfDetail && !(fromCache && !result.model->m_levelsOfDetail.empty()))
+        LoadLevelsOfDetail(engine, resolved, options, result.model);
+    if (!skipAlternatives && !(fromCache && !result.model->m_variants.empty()))
+        LoadAlternatives(engine, resolved, options, result.model);
+    *model = std::exchange(result.model, nullptr);
+    return hr;
+}
+
+}  // namespace
+
 HRESULT LoadModelEx(const char* name, BYTE useCache, BYTE allow3DS, BYTE allowVRML, BYTE allowExtraFormat,
                     BYTE noSplit, Model_** model, BYTE skipLevelsOfDetail, BYTE skipAlternatives)
 {
@@ -489,44 +609,25 @@ HRESULT LoadModelEx(const char* name, BYTE useCache, BYTE allow3DS, BYTE allowVR
     if (!*name)
         return E_FAIL;
     const LoadOptions options = {useCache, allow3DS, allowVRML, allowExtraFormat, noSplit};
-    ModelDirectoryScope directory(name);
-    // The model's file and the pictures beside it are looked up on one walk to their folder.
-    korvelin::PathLookupScope lookups;
-
-    LoadRecord* record = nullptr;
-    const int loaded = engine->m_loaders.LoadResource(LOADER_TYPE_MODEL, name, useCache != 0, &record);
-    if (loaded != 0 || !record)
-        return loaded != 0 ? loaded : E_FAIL;
-
-    Model_* result = nullptr;
-    bool fromCache = false;
-    HRESULT hr = S_OK;
-    if (record->part) {
-        // Built before: the registry has added a reference for this caller.
-        result = dynamic_cast<Model_*>(record->part);
-        if (!result) {
-            record->part->Release();
-            return E_FAIL;
-        }
-        fromCache = true;
-    } else {
-        hr = BuildModel(name, options, record, &result);
-        if (hr < 0 || !result) {
-            // Also a recognised file that its reader rejected: its bytes are not kept.
-            DiscardRecord(*engine, record, result);
-            return hr < 0 ? hr : S_OK;
-        }
+    HRESULT hr = E_OUTOFMEMORY;
+    bool ranOut = false;
+    try {
+        hr = LoadModelUnguarded(*engine, name, options, skipLevelsOfDetail, skipAlternatives, model);
+    } catch (const std::bad_alloc&) {
+        // Whatever was made on the way has gone with the unwinding.
+        ranOut = true;
     }
-
-    // A model from the cache has its lists from its first load; they are filled only when empty.
-    const std::string resolved = ResolvedName(*record, name);
-    if (!skipLevelsOfDetail && !(fromCache && !result->m_levelsOfDetail.empty()))
-        LoadLevelsOfDetail(*engine, resolved, options, result);
-    if (!skipAlternatives && !(fromCache && !result->m_variants.empty()))
-        LoadAlternatives(*engine, resolved, options, result);
-    // What a level of detail or an alternative could not read does not concern this model.
-    ClearModelLoadError();
-    *model = result;
+    if (ranOut) {
+        try {
+            NoteModelLoadFailure(name, E_OUTOFMEMORY);
+        } catch (const std::bad_alloc&) {
+            // The result says it: memory ran out.
+        }
+        return E_OUTOFMEMORY;
+    }
+    if (*model)
+        // What a level of detail or an alternative could not read does not concern this model.
+        ClearModelLoadError();
     return hr;
 }
 

@@ -34,14 +34,19 @@ extern "C" {
 // LoadModelEx with the default options: cached, 3D Studio and VRML allowed, no no-split, levels of
 // detail and alternatives loaded.
 HRESULT LoadModel(const char* name, Model_** model);
-// The model (one reference for the caller) or null. A VRML file that does not parse answers
-// E_FAIL (GetLastModelLoadError tells why); another recognised file that its reader rejects
-// answers 0 with a null model, so callers test the model as well as the result.
+// The model (one reference for the caller) or null. A VRML file that does not parse, or that is
+// larger than its parser reads (refused before it is read), answers E_FAIL; one that parses but
+// holds no face to draw answers the model constructor's failure; a load for which memory runs out
+// answers E_OUTOFMEMORY where the reader does not say otherwise: GetLastModelLoadError tells why
+// in each case. Another recognised file that its reader rejects answers 0 with a null model, so
+// callers test the model as well as the result.
 HRESULT LoadModelEx(const char* name, BYTE useCache, BYTE allow3DS, BYTE allowVRML, BYTE allowExtraFormat,
                     BYTE noSplit, Model_** model, BYTE skipLevelsOfDetail, BYTE skipAlternatives);
 // Why the last LoadModel or LoadModelEx on this thread gave no model, where the file's reader
-// could say (the VRML parser's message): the text, empty when there is none, and in *line (may be
-// null) the line of the file it names, 0 for none. Valid until the next load on this thread.
+// could say (the VRML parser's message, a file too large or with nothing to draw, memory that ran
+// out): the text, empty when there is none, and in *line (may be null) the line of the file it
+// names, 0 for none. A file named in it is named as the load was asked for it. Valid until the
+// next load on this thread.
 const char* GetLastModelLoadError(int* line);
 // The same failure for a program that says it in its own words: the VRML parser's reason code
 // (CyberX3D::ParseReason; 0 when there is none), its arguments in arguments[0 .. capacity - 1]

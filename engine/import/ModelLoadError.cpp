@@ -42,6 +42,22 @@ void SetModelLoadError(const CyberX3D::ParserResult& failure)
     error.line = failure.lineNumber;
 }
 
+bool HasModelLoadError()
+{
+    return t_lastLoadError.reason != CyberX3D::ParseReason::None;
+}
+
+void NameModelLoadErrorFile(const char* name)
+{
+    LoadError& error = t_lastLoadError;
+    if (error.reason != CyberX3D::ParseReason::FileTooLarge || !name || error.arguments.empty())
+        return;
+    error.arguments[0] = name;
+    error.text = CyberX3D::FormatParseReason(error.reason, error.arguments);
+    if (!error.token.empty())
+        error.text += " ('" + error.token + "')";
+}
+
 const char* GetLastModelLoadError(int* line)
 {
     if (line)

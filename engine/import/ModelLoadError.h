@@ -9,3 +9,7 @@ struct ParserResult;
 
 void ClearModelLoadError();
 void SetModelLoadError(const CyberX3D::ParserResult& failure);
+// Whether a failure is recorded since the last clear.
+bool HasModelLoadError();
+// A recorded failure that names the file (too large) names it as the load was asked for it.
+void NameModelLoadErrorFile(const char* name);

@@ -36,8 +36,11 @@ DWORD DeleteSceneGraphThread(LPVOID parameter)
     return 0;
 }
 
-// Keeps a started deletion thread, closing the handles of those that have ended meanwhile.
-void KeepDeletionThread(HANDLE thread)
+#ifndef VRML_DELETE_ON_CALLER_THREAD
+// Starts the scene graph's deletion on a thread of its own, kept (the handles of those that have
+// ended meanwhile closed). False, with the scene graph still the caller's, where no thread or no
+// room to keep it could be had: nothing is started that could not be waited for.
+bool StartDeletionThread(SceneGraph* sceneGraph)
 {
     std::lock_guard<std::mutex> lock(g_deletionMutex);
     std::erase_if(g_deletionThreads, [](HANDLE h) {
@@ -46,8 +49,25 @@ void KeepDeletionThread(HANDLE thread)
         CloseHandle(h);
         return true;
     });
+    try {
+        g_deletionThreads.reserve(g_deletionThreads.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    HANDLE thread = CreateThread(nullptr, 0, DeleteSceneGraphThread, sceneGraph, CREATE_SUSPENDED, nullptr);
+    if (!thread)
+        return false;
+    SetThreadPriority(thread, THREAD_PRIORITY_LOWEST);
     g_deletionThreads.push_back(thread);
+    // The process does not end under a deletion thread: the node arenas and the kernel layer must
+    // outlive it. Registered after the first thread exists, so that the wait runs before whatever
+    // that thread needed was torn down.
+    static const bool waitsAtExit = std::atexit(WaitForVrmlSceneDeletions) == 0;
+    (void)waitsAtExit;
+    ResumeThread(thread);
+    return true;
 }
+#endif
 
 // The engine's axes: a file vector (x, y, z) becomes (x, -z, y).
 void ToEngineAxes(const float in[3], float out[3])
@@ -192,6 +212,18 @@ int CompareColor(const D3DCOLORVALUE& a, const D3DCOLORVALUE& b)
     return 0;
 }
 
+// A copy of a descriptor's string; a string that cannot be copied would describe another
+// material.
+char* CopyDescStringOrThrow(const char* text)
+{
+    if (!text)
+        return nullptr;
+    char* copy = CopyDescString(text);
+    if (!copy)
+        throw std::bad_alloc();
+    return copy;
+}
+
 const Node* ReferencedNode(const Node* node)
 {
     while (node && node->getReferenceNode())
@@ -213,11 +245,18 @@ bool CompareMaterialKey(const MaterialDescStruct_TYP& a, const MaterialDescStruc
 
 OwnedMaterialDesc::OwnedMaterialDesc(const MaterialDescStruct_TYP& desc) : m_desc(desc)
 {
-    m_desc.auxName = CopyDescString(desc.auxName);
-    m_desc.baseTextureName = CopyDescString(desc.baseTextureName);
-    m_desc.bumpTextureName = CopyDescString(desc.bumpTextureName);
-    m_desc.reflectionTextureName = CopyDescString(desc.reflectionTextureName);
-    m_desc.name = CopyDescString(desc.name);
+    m_desc.auxName = m_desc.baseTextureName = m_desc.bumpTextureName = m_desc.reflectionTextureName = nullptr;
+    m_desc.name = nullptr;
+    try {
+        m_desc.auxName = CopyDescStringOrThrow(desc.auxName);
+        m_desc.baseTextureName = CopyDescStringOrThrow(desc.baseTextureName);
+        m_desc.bumpTextureName = CopyDescStringOrThrow(desc.bumpTextureName);
+        m_desc.reflectionTextureName = CopyDescStringOrThrow(desc.reflectionTextureName);
+        m_desc.name = CopyDescStringOrThrow(desc.name);
+    } catch (const std::bad_alloc&) {
+        FreeDescStrings(m_desc);
+        throw;
+    }
 }
 
 OwnedMaterialDesc::OwnedMaterialDesc(const OwnedMaterialDesc& other) : OwnedMaterialDesc(other.m_desc) {}
@@ -243,13 +282,13 @@ MaterialDescStruct_TYP DescribeVrmlAppearance(const Node* node, uint8_t solid)
         if (const auto* image = dynamic_cast<const ImageTextureNode*>(appearance->findChildNode(NodeType::ImageTexture))) {
             texture = image;
             if (image->getNUrl() > 0)
-                desc.baseTextureName = CopyDescString(image->getUrl()[0].c_str());
+                desc.baseTextureName = CopyDescStringOrThrow(image->getUrl()[0].c_str());
             desc.tint = 1;
         } else if (const auto* movie =
                        dynamic_cast<const MovieTextureNode*>(appearance->findChildNode(NodeType::MovieTexture))) {
             texture = movie;
             if (movie->getNUrl() > 0)
-                desc.baseTextureName = CopyDescString(movie->getUrl()[0].c_str());
+                desc.baseTextureName = CopyDescStringOrThrow(movie->getUrl()[0].c_str());
             desc.tint = 1;
         } else {
             // Its pixels are not used: the texture node only brings repetition and the transform.
@@ -306,6 +345,7 @@ HRESULT VrmlImporter::Build(LoadRecord* record, Model_** model)
     const bool usableNormals = !m_normals.empty() &&
                                (m_normals[0].x != 0.0f || m_normals[0].y != 0.0f || m_normals[0].z != 0.0f);
     HRESULT status = E_FAIL;
+    m_builtFaceCount = static_cast<uint32_t>(m_indices.size() / 3);
     *model = new (std::nothrow)
         Model_(false, m_vertices.empty() ? nullptr : &m_vertices[0].position[0],
                usableNormals ? &m_normals[0].x : nullptr, static_cast<uint32_t>(m_vertices.size()),
@@ -314,7 +354,7 @@ HRESULT VrmlImporter::Build(LoadRecord* record, Model_** model)
                &status, true, 0, static_cast<uint32_t>(m_lightInputRecords.size()),
                m_lightInputRecords.empty() ? nullptr : m_lightInputRecords.data(), true);
     if (!*model)
-        status = E_FAIL;
+        status = E_OUTOFMEMORY;
     Release();
     return status;
 }
@@ -345,22 +385,12 @@ void VrmlImporter::Release()
 #ifdef VRML_DELETE_ON_CALLER_THREAD
         // Fuzz builds: a thread per input cost more than the import itself (its stack and the
         // sanitizers' records are mapped and unmapped every time).
-        HANDLE thread = nullptr;
+        const bool started = false;
 #else
-        HANDLE thread = CreateThread(nullptr, 0, DeleteSceneGraphThread, sceneGraph, CREATE_SUSPENDED, nullptr);
+        const bool started = StartDeletionThread(sceneGraph);
 #endif
-        if (thread) {
-            SetThreadPriority(thread, THREAD_PRIORITY_LOWEST);
-            KeepDeletionThread(thread);
-            // The process does not end under a deletion thread: the node arenas and the kernel
-            // layer must outlive it. Registered after the first thread exists, so that the wait
-            // runs before whatever that thread needed was torn down.
-            static const bool waitsAtExit = std::atexit(WaitForVrmlSceneDeletions) == 0;
-            (void)waitsAtExit;
-            ResumeThread(thread);
-        } else {
+        if (!started)
             DeleteSceneGraphThread(sceneGraph);
-        }
     }
 }
 
@@ -426,10 +456,12 @@ void VrmlImporter::ConvertShape(ShapeNode* shape)
     part.meshIndex = 0;
     part.firstFace = static_cast<int32_t>(m_indices.size() / 3);
     part.faceCount = static_cast<int32_t>(triangles.size());
-    part.material = GetAppearanceMaterial(shape->getAppearanceNode(), solid);
     part.sourceId[0] = number;
     part.sourceId[1] = -1;
     part.sourceId[2] = number;
+    // The part holds its material's reference from the moment it is listed.
+    m_parts.reserve(m_parts.size() + 1);
+    part.material = GetAppearanceMaterial(shape->getAppearanceNode(), solid);
     m_parts.push_back(part);
 
     shape->getLocalToWorldMatrix(local.matrix);
@@ -479,9 +511,17 @@ Material_* VrmlImporter::GetAppearanceMaterial(Node* node, uint8_t solid)
         return known->second;
     }
     MaterialDescStruct_TYP desc = DescribeVrmlAppearance(appearance, solid);
-    Material_* material = GetCachedMaterial(desc);
+    Material_* material = nullptr;
+    try {
+        material = GetCachedMaterial(desc);
+        m_appearanceMaterials.emplace(key, material);
+    } catch (const std::bad_alloc&) {
+        FreeDescStrings(desc);
+        if (material)
+            material->Release();
+        throw;
+    }
     FreeDescStrings(desc);
-    m_appearanceMaterials.emplace(key, material);
     return material;
 }
 
@@ -498,10 +538,21 @@ Material_* VrmlImporter::GetCachedMaterial(const MaterialDescStruct_TYP& desc)
         }
     }
     Material_* material = nullptr;
-    if (FAILED(CreateMaterialFromDesc(&desc, &material)))
+    const HRESULT made = CreateMaterialFromDesc(&desc, &material);
+    // A material without the textures it names is not the file's: memory that ran short fails
+    // the import.
+    if (made == E_OUTOFMEMORY)
+        throw std::bad_alloc();
+    if (FAILED(made))
         material = nullptr;
     // A descriptor that made no material is remembered too, so it is not tried again.
-    m_materialCache.emplace(key, material);
+    try {
+        m_materialCache.emplace(key, material);
+    } catch (const std::bad_alloc&) {
+        if (material)
+            material->Release();
+        throw;
+    }
     if (material)
         material->AddRef();
     return material;
@@ -517,9 +568,19 @@ bool CreateVrmlImporter(const void* data, uint32_t size, VrmlImporter** importer
     if (!importer || !IsVrmlData(data, size))
         return false;
     korvelin::ScopedCLocale locale;
-    *importer = new (std::nothrow) VrmlImporter;
-    if (!*importer)
+    try {
+        *importer = new VrmlImporter;
+    } catch (const std::bad_alloc&) {
+        *importer = nullptr;
+    }
+    if (!*importer || !(*importer)->m_sceneGraph) {
+        DestroyVrmlImporter(importer);
+        if (failure) {
+            failure->clear();
+            failure->setReason(CyberX3D::ParseReason::OutOfMemory);
+        }
         return false;
+    }
     bool loaded = false;
     try {
         loaded = (*importer)->m_sceneGraph &&

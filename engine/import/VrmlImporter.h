@@ -78,6 +78,9 @@ public:
     std::vector<ModelLightInput> m_lightInputRecords;
     std::multimap<OwnedMaterialDesc, Material_*, MaterialKeyLess> m_materialCache;  // one reference each
     std::map<std::pair<const CyberX3D::Node*, uint8_t>, Material_*> m_appearanceMaterials;  // not counted
+    // The faces the last Build handed to the model constructor: none when the file holds nothing
+    // that is drawn (only primitives, text, point sets, inlines or lights).
+    uint32_t m_builtFaceCount = 0;
 
 private:
     // The shape being converted: its world matrix, its lists and the vertices made for its corners.

@@ -142,30 +142,49 @@ Material_::Material_(const D3DMATERIAL8* record, Texture_* base, Texture_* refle
         m_d3d.Power = 10.0f;
     }
     m_d3d.Power = PowerRule(m_d3d.Power);
-    Counted(base);
-    Counted(reflection);
-    Counted(bump);
     m_keptColor = m_d3d.Diffuse;
     if (base && !tint)
         Whiten(m_d3d.Diffuse);
     if (reflection) {
         m_flags |= MATERIAL_HAS_REFLECTION_STAGE;
-        m_reflectionStage = new TextureStageStruct_TYP;
+        try {
+            m_reflectionStage = new TextureStageStruct_TYP;
+        } catch (const std::bad_alloc&) {
+            // The textures' references are the caller's until the material is made.
+            delete m_baseStage;
+            throw;
+        }
         std::memset(m_reflectionStage, 0, sizeof *m_reflectionStage);
         m_reflectionStage->addressU = m_reflectionStage->addressV = 1;
         SetReflectionMatrix(*m_reflectionStage);
     }
+    Counted(base);
+    Counted(reflection);
+    Counted(bump);
 }
 
-Material_::Material_(const MaterialDescStruct_TYP& desc, LoadRecord* record)
+Material_::Material_(const MaterialDescStruct_TYP& desc, LoadRecord* record, HRESULT* status)
 {
     Reset();
-    LoadFromDesc(desc);
+    HRESULT loaded = S_OK;
+    try {
+        loaded = LoadFromDesc(desc);
+    } catch (const std::bad_alloc&) {
+        FreeOwned();
+        throw;
+    }
+    if (status)
+        *status = loaded;
     if (record)
         AttachLoadRecord(record, this);
 }
 
 Material_::~Material_()
+{
+    FreeOwned();
+}
+
+void Material_::FreeOwned()
 {
     for (auto& variant : m_variants) {
         if (variant.first)
@@ -179,9 +198,11 @@ Material_::~Material_()
     delete m_baseStage;
     delete m_bumpStage;
     delete m_reflectionStage;
+    m_rules = nullptr;
+    m_baseStage = m_bumpStage = m_reflectionStage = nullptr;
 }
 
-void Material_::LoadFromDesc(const MaterialDescStruct_TYP& desc)
+HRESULT Material_::LoadFromDesc(const MaterialDescStruct_TYP& desc)
 {
     m_creationTime = timeGetTime();
     m_flags = 0;
@@ -196,25 +217,33 @@ void Material_::LoadFromDesc(const MaterialDescStruct_TYP& desc)
     m_baseStage = m_bumpStage = m_reflectionStage = nullptr;
     m_reflectionOnly = desc.reflectionOnly ? 1 : 0;
 
+    // A texture that memory did not suffice for is told; one that cannot be had otherwise is not
+    // the material's failure.
+    HRESULT result = S_OK;
+    auto load = [&result](const char* name, Texture_** texture) {
+        if (LoadTexture(name, nullptr, texture) == E_OUTOFMEMORY)
+            result = E_OUTOFMEMORY;
+        return *texture != nullptr;
+    };
     if (m_reflectionOnly) {
         if (desc.baseTextureName)
-            LoadTexture(desc.baseTextureName, nullptr, &m_reflectionTexture);
+            load(desc.baseTextureName, &m_reflectionTexture);
         if (desc.reflectionTextureName) {
             ReleaseSlot(m_reflectionTexture);
-            LoadTexture(desc.reflectionTextureName, nullptr, &m_reflectionTexture);
+            load(desc.reflectionTextureName, &m_reflectionTexture);
         }
     } else {
         if (desc.baseTextureName)
-            LoadTexture(desc.baseTextureName, nullptr, &m_baseTexture);
+            load(desc.baseTextureName, &m_baseTexture);
         if (desc.reflectionTextureName)
-            LoadTexture(desc.reflectionTextureName, nullptr, &m_reflectionTexture);
+            load(desc.reflectionTextureName, &m_reflectionTexture);
     }
     if (desc.bumpFromBase) {
         if (m_baseTexture)
             CreateBumpTexture(m_baseTexture, &m_bumpTexture, kBumpFormat);
     } else if (desc.bumpTextureName) {
         Texture_* height = nullptr;
-        if (SUCCEEDED(LoadTexture(desc.bumpTextureName, nullptr, &height)) && height) {
+        if (load(desc.bumpTextureName, &height)) {
             CreateBumpTexture(height, &m_bumpTexture, kBumpFormat);
             ReleaseTexture(&height);
         }
@@ -284,6 +313,7 @@ void Material_::LoadFromDesc(const MaterialDescStruct_TYP& desc)
         m_reflectionStage->addressU = m_reflectionStage->addressV = 1;
     }
     m_userByte = desc.userByte;
+    return result;
 }
 
 MaterialDescStruct_TYP* Material_::GetDesc() const
@@ -423,8 +453,20 @@ HRESULT CreateMaterialFromDesc(const MaterialDescStruct_TYP* desc, Material_** m
     *material = nullptr;
     if (!GetStartedEngine())
         return E_FAIL;
-    *material = new (std::nothrow) Material_(*desc, nullptr);
-    return *material ? S_OK : E_FAIL;
+    HRESULT status = S_OK;
+    Material_* made = nullptr;
+    try {
+        made = new Material_(*desc, nullptr, &status);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    // Without a texture it names for lack of memory, it is not the material described.
+    if (FAILED(status)) {
+        made->Release();
+        return status;
+    }
+    *material = made;
+    return S_OK;
 }
 
 HRESULT MaterialGetDesc(Material_* material, MaterialDescStruct_TYP** desc)

@@ -63,8 +63,9 @@ public:
     Material_(const D3DMATERIAL8* record, Texture_* base, Texture_* reflection, Texture_* bump, bool tint,
               bool twoSided, bool alphaTest, float reflectionWeight, float bumpHeight, bool smallTexture,
               uint8_t reflectionOnly);
-    // From a descriptor, loading the named textures; tied to the load record when given.
-    Material_(const MaterialDescStruct_TYP& desc, LoadRecord* record);
+    // From a descriptor, loading the named textures; tied to the load record when given. *status
+    // (may be null) is E_OUTOFMEMORY when memory did not suffice for a texture, S_OK otherwise.
+    Material_(const MaterialDescStruct_TYP& desc, LoadRecord* record, HRESULT* status = nullptr);
     ~Material_() override;
 
     // Sets the device for drawing one part of an object with this material; answers the number of
@@ -73,8 +74,9 @@ public:
                       uint8_t mirrored, Object_* object, uint32_t mode, const RenderParamsStruct_TYP* params,
                       Texture_* lightBuffer, uint8_t secondSide, uint8_t finalPass, uint8_t* complete);
 
-    // Rebuilds the material from a descriptor (creation time restarts).
-    void LoadFromDesc(const MaterialDescStruct_TYP& desc);
+    // Rebuilds the material from a descriptor (creation time restarts): E_OUTOFMEMORY when memory
+    // did not suffice for a texture it names, S_OK otherwise.
+    HRESULT LoadFromDesc(const MaterialDescStruct_TYP& desc);
     // The descriptor of the material (free with FreeMaterialDesc); null when out of memory.
     MaterialDescStruct_TYP* GetDesc() const;
     // A new, unshared copy that keeps the same textures.
@@ -112,6 +114,8 @@ public:
 
 private:
     void Reset();
+    // Lets go of the textures, stages and variants.
+    void FreeOwned();
 };
 
 // The reflection map's texture matrix: a translation by (0.5, 0.5, 0) and a scaling by (0.5, 0.5, 1).

@@ -201,16 +201,18 @@ std::vector<Piece> GroupPieces(std::vector<ModelPart>& parts, const std::vector<
 }
 
 // A managed mesh of the piece's faces and vertices on the device; null when it cannot be made.
-ID3DXMesh* MakePieceMesh(IDirect3DDevice8* device, const Piece& piece, const float* vertices, const float* normals,
-                         const uint32_t* indices)
+HRESULT MakePieceMesh(IDirect3DDevice8* device, const Piece& piece, const float* vertices, const float* normals,
+                      const uint32_t* indices, ID3DXMesh** made)
 {
+    *made = nullptr;
     ID3DXMesh* mesh = nullptr;
-    if (FAILED(D3DXCreateMeshFVF(piece.faceCount, piece.vertexCount, D3DXMESH_MANAGED, Model_::kFvf, device, &mesh)))
-        return nullptr;
+    HRESULT hr = D3DXCreateMeshFVF(piece.faceCount, piece.vertexCount, D3DXMESH_MANAGED, Model_::kFvf, device, &mesh);
+    if (FAILED(hr))
+        return hr;
     BYTE* out = nullptr;
-    if (FAILED(mesh->LockVertexBuffer(0, &out))) {
+    if (FAILED(hr = mesh->LockVertexBuffer(0, &out))) {
         mesh->Release();
-        return nullptr;
+        return hr;
     }
     for (uint32_t v = 0; v < piece.vertexCount; ++v) {
         const size_t source = size_t(piece.firstVertex) + v;
@@ -224,16 +226,46 @@ ID3DXMesh* MakePieceMesh(IDirect3DDevice8* device, const Piece& piece, const flo
     }
     mesh->UnlockVertexBuffer();
     BYTE* indexBytes = nullptr;
-    if (FAILED(mesh->LockIndexBuffer(0, &indexBytes))) {
+    if (FAILED(hr = mesh->LockIndexBuffer(0, &indexBytes))) {
         mesh->Release();
-        return nullptr;
+        return hr;
     }
     auto* index = reinterpret_cast<uint16_t*>(indexBytes);
     for (size_t i = 0; i < size_t(piece.faceCount) * 3; ++i)
         index[i] = static_cast<uint16_t>(indices[size_t(piece.firstFace) * 3 + i] - piece.firstVertex);
     mesh->UnlockIndexBuffer();
-    return mesh;
+    *made = mesh;
+    return S_OK;
 }
+
+// The material references that part records hold while the model is built; let go unless the
+// model's own records took them over.
+struct PartReferences {
+    std::vector<ModelPart>* parts;
+    ~PartReferences()
+    {
+        if (!parts)
+            return;
+        for (ModelPart& part : *parts)
+            if (part.material)
+                part.material->Release();
+    }
+};
+
+// The meshes of the pieces until the model's device data takes them.
+struct PieceMeshes {
+    TLXMesh_** meshes = nullptr;
+    uint32_t count = 0;
+    ~PieceMeshes()
+    {
+        if (!meshes)
+            return;
+        for (uint32_t p = 0; p < count; ++p)
+            if (meshes[p])
+                meshes[p]->Release();
+        delete[] meshes;
+    }
+};
 
 // Sorting by attribute moves each part's faces together in part order; the part records follow,
 // so that a part's first face is where its faces are in the mesh.
@@ -280,6 +312,7 @@ void Model_::BuildFromArrays(bool noSplit, const float* vertices, const float* n
         if (part.material)
             part.material->AddRef();
     }
+    PartReferences workReferences{&work};
 
     Geometry reordered;
     std::vector<Piece> pieces;
@@ -291,68 +324,69 @@ void Model_::BuildFromArrays(bool noSplit, const float* vertices, const float* n
         std::vector<ModelPart> cut;
         std::vector<VertexRange> ranges;
         std::vector<bool> copies;
-        if (!SplitParts(work, reordered.indices, span, partFaces, cut, ranges, copies)) {
-            m_partCount = static_cast<uint32_t>(work.size());
-            m_parts = new ModelPart[m_partCount ? m_partCount : 1];
-            std::copy(work.begin(), work.end(), m_parts);
-            Clear();
+        if (!SplitParts(work, reordered.indices, span, partFaces, cut, ranges, copies))
             return;
-        }
         for (size_t k = 0; k < cut.size(); ++k) {
             if (copies[k] && cut[k].material)
                 cut[k].material->AddRef();
         }
         work.swap(cut);
-        m_partCount = static_cast<uint32_t>(work.size());
-        m_parts = new ModelPart[m_partCount ? m_partCount : 1];
+        // The parts left behind held no references of their own beyond those the cut ones took.
+        cut.clear();
         pieces = GroupPieces(work, ranges, static_cast<uint32_t>(reordered.indices.size() / 3));
+        m_parts = new ModelPart[work.empty() ? 1 : work.size()];
+        m_partCount = static_cast<uint32_t>(work.size());
         std::copy(work.begin(), work.end(), m_parts);
+        workReferences.parts = nullptr;
         vertexData = reordered.vertices.data();
         normalData = normals ? reordered.normals.data() : nullptr;
         indexData = reordered.indices.data();
     } else {
-        m_partCount = partCount;
-        m_parts = new ModelPart[partCount ? partCount : 1];
-        std::copy(work.begin(), work.end(), m_parts);
-        for (uint32_t k = 0; k < partCount; ++k)
-            m_parts[k].meshIndex = 0;
         Piece all;
         all.vertexCount = vertexCount;
         all.faceCount = faceCount;
         all.partCount = partCount;
         pieces.push_back(all);
+        m_parts = new ModelPart[partCount ? partCount : 1];
+        m_partCount = partCount;
+        std::copy(work.begin(), work.end(), m_parts);
+        workReferences.parts = nullptr;
+        for (uint32_t k = 0; k < partCount; ++k)
+            m_parts[k].meshIndex = 0;
     }
 
     IDirect3DDevice8* device = GetPrimaryDevice();
     m_vertexSize = kVertexSize;
     m_fvf = kFvf;
     const uint32_t meshCount = static_cast<uint32_t>(pieces.size());
-    auto** meshes = new TLXMesh_*[meshCount]();
+    PieceMeshes meshes;
+    meshes.meshes = new TLXMesh_*[meshCount]();
+    meshes.count = meshCount;
     m_adjacency = new ID3DXBuffer*[meshCount]();
     m_meshCount = meshCount;
-    bool built = device != nullptr;
-    for (uint32_t p = 0; built && p < meshCount; ++p) {
-        ID3DXMesh* mesh = MakePieceMesh(device, pieces[p], vertexData, normalData, indexData);
-        if (mesh) {
-            TLXMesh_::CreateFromMesh(mesh, &m_adjacency[p], normals == nullptr, m_parts + pieces[p].firstPart,
-                                     pieces[p].partCount, pieces[p].firstPart, &meshes[p], fullOptimize);
-        }
-        built = meshes[p] != nullptr;
-        if (built)
-            FollowAttributeSort(*meshes[p], m_parts + pieces[p].firstPart, pieces[p].partCount);
+    HRESULT made = device ? S_OK : E_FAIL;
+    for (uint32_t p = 0; SUCCEEDED(made) && p < meshCount; ++p) {
+        ID3DXMesh* mesh = nullptr;
+        made = MakePieceMesh(device, pieces[p], vertexData, normalData, indexData, &mesh);
+        if (SUCCEEDED(made))
+            made = TLXMesh_::CreateFromMesh(mesh, &m_adjacency[p], normals == nullptr, m_parts + pieces[p].firstPart,
+                                            pieces[p].partCount, pieces[p].firstPart, &meshes.meshes[p], fullOptimize);
+        if (SUCCEEDED(made) && !meshes.meshes[p])
+            made = E_FAIL;
+        if (SUCCEEDED(made))
+            FollowAttributeSort(*meshes.meshes[p], m_parts + pieces[p].firstPart, pieces[p].partCount);
     }
-    if (!built) {
-        for (uint32_t p = 0; p < meshCount; ++p) {
-            if (meshes[p])
-                meshes[p]->Release();
-        }
-        delete[] meshes;
+    if (FAILED(made)) {
         Clear();
+        // Memory that ran short is said as such; anything else is the input's fault.
+        if (result && made == E_OUTOFMEMORY)
+            *result = E_OUTOFMEMORY;
         return;
     }
 
     SetAnimation(animation);
-    m_primary = new DeviceSpecificModelData_(device, this, meshes);
+    m_primary = new DeviceSpecificModelData_(device, this, meshes.meshes);
+    meshes.meshes = nullptr;
     ComputeBounds();
     if (result)
         *result = S_OK;

@@ -45,21 +45,53 @@ bool Model_::AdoptMeshes(ID3DXMesh** meshes, ID3DXBuffer** adjacency, uint32_t m
         }
         mesh->Release();
         meshes[i] = clone;
-        if (!hadNormals)
-            D3DXComputeNormals(clone, adjacency[i] ? static_cast<const DWORD*>(adjacency[i]->GetBufferPointer()) : nullptr);
+        if (!hadNormals &&
+            D3DXComputeNormals(clone, adjacency[i] ? static_cast<const DWORD*>(adjacency[i]->GetBufferPointer())
+                                                   : nullptr) == E_OUTOFMEMORY) {
+            releaseAll(0);
+            Clear();
+            *status = E_OUTOFMEMORY;
+            return false;
+        }
     }
 
-    m_meshCount = meshCount;
-    m_adjacency = new ID3DXBuffer*[meshCount ? meshCount : 1]();
-    auto** wrapped = new TLXMesh_*[meshCount ? meshCount : 1]();
+    const uint32_t slots = meshCount ? meshCount : 1;
+    TLXMesh_** wrapped = nullptr;
+    auto releaseWrapped = [&] {
+        for (uint32_t i = 0; wrapped && i < meshCount; ++i)
+            if (wrapped[i])
+                wrapped[i]->Release();
+        delete[] wrapped;
+    };
+    try {
+        m_adjacency = new ID3DXBuffer*[slots]();
+        m_meshCount = meshCount;
+        wrapped = new TLXMesh_*[slots]();
+        m_parts = new ModelPart[partCount ? partCount : 1]();
+        m_partCount = partCount;
+    } catch (const std::bad_alloc&) {
+        delete[] wrapped;
+        releaseAll(0);
+        Clear();
+        *status = E_OUTOFMEMORY;
+        return false;
+    }
     for (uint32_t i = 0; i < meshCount; ++i) {
         m_adjacency[i] = adjacency[i];
-        if (meshes[i])
-            TLXMesh_::CreateFromMesh(meshes[i], &m_adjacency[i], computeNormals, nullptr, 0, 0, &wrapped[i], true);
+        if (!meshes[i])
+            continue;
+        // The mesh is handed over whatever the wrapping answers.
+        const HRESULT made = TLXMesh_::CreateFromMesh(meshes[i], &m_adjacency[i], computeNormals, nullptr, 0, 0,
+                                                      &wrapped[i], true);
+        if (made == E_OUTOFMEMORY) {
+            releaseAll(i + 1);
+            releaseWrapped();
+            Clear();
+            *status = made;
+            return false;
+        }
     }
 
-    m_partCount = partCount;
-    m_parts = new ModelPart[partCount ? partCount : 1]();
     for (uint32_t i = 0; i < meshCount; ++i) {
         const TLXMesh_* mesh = wrapped[i];
         for (DWORD r = 0; mesh && r < mesh->m_attributeCount; ++r) {
@@ -76,23 +108,36 @@ bool Model_::AdoptMeshes(ID3DXMesh** meshes, ID3DXBuffer** adjacency, uint32_t m
     IDirect3DDevice8* device = nullptr;
     for (uint32_t i = 0; i < meshCount && !device; ++i)
         device = wrapped[i] ? wrapped[i]->m_device : nullptr;
-    m_primary = new DeviceSpecificModelData_(device ? device : GetPrimaryDevice(), this, wrapped);
+    m_primary = new (std::nothrow) DeviceSpecificModelData_(device ? device : GetPrimaryDevice(), this, wrapped);
+    if (!m_primary) {
+        releaseWrapped();
+        Clear();
+        *status = E_OUTOFMEMORY;
+        return false;
+    }
     return true;
 }
 
 namespace {
 
-// A part's material from a DirectX file's material record, with its texture when it names one.
-Material_* XFileMaterial(const D3DXMATERIAL& record)
+// A part's material from a DirectX file's material record, with its texture when it names one: a
+// texture that cannot be had leaves the material without it, but memory that ran short fails it.
+HRESULT XFileMaterial(const D3DXMATERIAL& record, Material_** material)
 {
+    *material = nullptr;
     Texture_* texture = nullptr;
-    if (record.pTextureFilename && *record.pTextureFilename)
-        LoadTexture(record.pTextureFilename, nullptr, &texture);
-    Material_* material = new (std::nothrow)
-        Material_(&record.MatD3D, texture, nullptr, nullptr, false, false, false, 1.0f, 1.0f, false, 0);
+    if (record.pTextureFilename && *record.pTextureFilename &&
+        LoadTexture(record.pTextureFilename, nullptr, &texture) == E_OUTOFMEMORY)
+        return E_OUTOFMEMORY;
+    HRESULT hr = S_OK;
+    try {
+        *material = new Material_(&record.MatD3D, texture, nullptr, nullptr, false, false, false, 1.0f, 1.0f, false, 0);
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
+    }
     if (texture)
         texture->Release();
-    return material;
+    return hr;
 }
 
 }  // namespace
@@ -133,7 +178,12 @@ void Model_::BuildFromXFile(const void* data, uint32_t size, HRESULT* status)
         part.sourceId[0] = static_cast<int32_t>(id);
         part.sourceId[1] = -1;
         part.sourceId[2] = -1;
-        part.material = XFileMaterial(records[id]);
+        if (const HRESULT made = XFileMaterial(records[id], &part.material); FAILED(made)) {
+            materials->Release();
+            Clear();
+            *status = made;
+            return;
+        }
     }
     if (materials)
         materials->Release();
@@ -214,10 +264,14 @@ void Model_::BuildFromWideXMesh(ID3DXMesh* mesh, ID3DXBuffer* adjacency, const D
         part.sourceId[1] = -1;
         part.sourceId[2] = -1;
         if (records && !part.material)
-            part.material = XFileMaterial(records[range.AttribId]);
+            if (const HRESULT made = XFileMaterial(records[range.AttribId], &part.material); FAILED(made))
+                hr = made;
     }
-    BuildFromArrays(false, vertices.data(), normals.data(), vertexCount, indices.data(), faceCount, parts.data(),
-                    materialCount, nullptr, status, 0, nullptr, 0, true);
+    if (SUCCEEDED(hr))
+        BuildFromArrays(false, vertices.data(), normals.data(), vertexCount, indices.data(), faceCount, parts.data(),
+                        materialCount, nullptr, status, 0, nullptr, 0, true);
+    else
+        *status = hr;
     // The model counted the materials it keeps.
     for (ModelPart& part : parts) {
         if (part.material)

@@ -83,8 +83,14 @@ Model_::Model_(bool noSplit, const float* vertices, const float* normals, uint32
 {
     Init();
     HRESULT result = E_FAIL;
-    BuildFromArrays(noSplit, vertices, normals, vertexCount, indices, faceCount, parts, partCount, animation, &result,
-                    turned, lights, lightCount, fullOptimize && meshBuildOption);
+    try {
+        BuildFromArrays(noSplit, vertices, normals, vertexCount, indices, faceCount, parts, partCount, animation,
+                        &result, turned, lights, lightCount, fullOptimize && meshBuildOption);
+    } catch (const std::bad_alloc&) {
+        // What the build had made goes; the caller learns of the failure.
+        Clear();
+        throw;
+    }
     AttachLoadRecord(record, this);
     if (status)
         *status = result;
@@ -95,7 +101,13 @@ Model_::Model_(const void* xfile, uint32_t size, LoadRecord* record, HRESULT* st
     Init();
     HRESULT result = E_FAIL;
     // The bytes may be the record's: the record is attached (and its bytes given back) afterwards.
-    BuildFromXFile(xfile, size, &result);
+    try {
+        BuildFromXFile(xfile, size, &result);
+    } catch (const std::bad_alloc&) {
+        // What the build had made goes; the caller learns of the failure.
+        Clear();
+        throw;
+    }
     AttachLoadRecord(record, this);
     if (status)
         *status = result;
@@ -106,7 +118,13 @@ Model_::Model_(bool noSplit, const void* blob, uint32_t size, Animation_* animat
 {
     Init();
     HRESULT result = E_FAIL;
-    BuildFromBlob(noSplit, blob, size, animation, &result);
+    try {
+        BuildFromBlob(noSplit, blob, size, animation, &result);
+    } catch (const std::bad_alloc&) {
+        // What the build had made goes; the caller learns of the failure.
+        Clear();
+        throw;
+    }
     AttachLoadRecord(record, this);
     if (status)
         *status = result;

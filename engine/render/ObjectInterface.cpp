@@ -25,8 +25,13 @@ HRESULT CreateObject(Model_* model, Object_** object, const D3DXMATRIX* placemen
     *object = nullptr;
     if (!model)
         return E_INVALIDARG;
-    auto* made = new (std::nothrow) Object_(model, placement, nullptr, 0);
-    if (!made || !made->IsAllocated()) {
+    Object_* made = nullptr;
+    try {
+        made = new Object_(model, placement, nullptr, 0);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    if (!made->IsAllocated()) {
         delete made;
         return E_OUTOFMEMORY;
     }

@@ -84,15 +84,18 @@ Object_::Object_(Model_* model, const D3DXMATRIX* placement, Material_* material
 {
     const uint32_t parts = model ? model->m_partCount : 0;
     if (model) {
+        // Listed first: without room in the model's list the object is not made, and the model
+        // stays as it was.
+        model->m_objects.push_back(this);
         model->AddRef();
         ++model->m_objectCount;
-        model->m_objects.push_back(this);
         m_growthTime = model->m_growthEndTime;
     }
     if (parts) {
-        m_partMaterials = new Material_*[parts]();
-        m_lightBuffers = new LightBufferRecord*[parts]();
-        if (material) {
+        // Without them the object is not whole (IsAllocated): its maker deletes it again.
+        m_partMaterials = new (std::nothrow) Material_*[parts]();
+        m_lightBuffers = new (std::nothrow) LightBufferRecord*[parts]();
+        if (material && m_partMaterials) {
             for (uint32_t i = 0; i < parts; ++i) {
                 m_partMaterials[i] = material;
                 material->AddRef();
@@ -104,6 +107,12 @@ Object_::Object_(Model_* model, const D3DXMATRIX* placement, Material_* material
     m_growth = NewIdentity();
     m_inverseGrowth = NewIdentity();
     SetPlacement(placement, transformFlag);
+}
+
+bool Object_::IsAllocated() const
+{
+    return m_world && m_inverseWorld && m_growth && m_inverseGrowth &&
+           (!m_model || m_model->m_partCount == 0 || (m_partMaterials && m_lightBuffers));
 }
 
 Object_::~Object_()

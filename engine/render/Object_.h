@@ -56,8 +56,9 @@ public:
     Object_& operator=(const Object_&) = delete;
     virtual ~Object_();
 
-    // False when a matrix could not be allocated.
-    bool IsAllocated() const { return m_world && m_inverseWorld && m_growth && m_inverseGrowth; }
+    // Whether the constructor had memory for everything the object holds (its matrices and part
+    // arrays).
+    bool IsAllocated() const;
 
     // A new object of the same model and placement with the same part materials, model lights,
     // part overrides, stretch list, path data and name.

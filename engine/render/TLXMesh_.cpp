@@ -95,26 +95,40 @@ HRESULT TLXMesh_::CreateFromMesh(ID3DXMesh* mesh, ID3DXBuffer** adjacency, bool 
 
     ID3DXBuffer* ownAdjacency = nullptr;
     ID3DXBuffer** adjacencySlot = adjacency ? adjacency : &ownAdjacency;
+    // A step that memory did not suffice for would leave another mesh than asked for: the mesh
+    // (handed over by the caller) goes, and so does the failure.
+    auto outOfMemory = [&] {
+        mesh->Release();
+        if (ownAdjacency)
+            ownAdjacency->Release();
+        return E_OUTOFMEMORY;
+    };
     if (!*adjacencySlot) {
         ID3DXBuffer* made = nullptr;
-        if (SUCCEEDED(D3DXCreateBuffer(faces * 3 * sizeof(DWORD), &made))) {
-            if (SUCCEEDED(mesh->GenerateAdjacency(0.0f, static_cast<DWORD*>(made->GetBufferPointer()))))
+        HRESULT hr = D3DXCreateBuffer(faces * 3 * sizeof(DWORD), &made);
+        if (SUCCEEDED(hr)) {
+            hr = mesh->GenerateAdjacency(0.0f, static_cast<DWORD*>(made->GetBufferPointer()));
+            if (SUCCEEDED(hr))
                 *adjacencySlot = made;
             else
                 made->Release();
         }
+        if (hr == E_OUTOFMEMORY)
+            return outOfMemory();
     }
 
-    if (computeNormals)
-        D3DXComputeNormals(mesh, nullptr);
+    if (computeNormals && D3DXComputeNormals(mesh, nullptr) == E_OUTOFMEMORY)
+        return outOfMemory();
 
     if (*adjacencySlot) {
         ID3DXBuffer* cleanAdjacency = nullptr;
         ID3DXMesh* cleaned = nullptr;
-        if (SUCCEEDED(D3DXCreateBuffer(faces * 3 * sizeof(DWORD), &cleanAdjacency))) {
+        HRESULT hr = D3DXCreateBuffer(faces * 3 * sizeof(DWORD), &cleanAdjacency);
+        if (SUCCEEDED(hr)) {
             const DWORD* in = static_cast<const DWORD*>((*adjacencySlot)->GetBufferPointer());
             DWORD* cleanOut = static_cast<DWORD*>(cleanAdjacency->GetBufferPointer());
-            if (SUCCEEDED(D3DXCleanMesh(mesh, in, &cleaned, cleanOut))) {
+            hr = D3DXCleanMesh(mesh, in, &cleaned, cleanOut);
+            if (SUCCEEDED(hr)) {
                 mesh->Release();
                 mesh = cleaned;
                 (*adjacencySlot)->Release();
@@ -124,28 +138,41 @@ HRESULT TLXMesh_::CreateFromMesh(ID3DXMesh* mesh, ID3DXBuffer** adjacency, bool 
             if (cleanAdjacency)
                 cleanAdjacency->Release();
         }
+        if (hr == E_OUTOFMEMORY)
+            return outOfMemory();
 
         DWORD flags = D3DXMESHOPT_ATTRSORT;
         if (fullOptimize)
             flags |= D3DXMESHOPT_COMPACT | D3DXMESHOPT_VERTEXCACHE;
         ID3DXBuffer* optimizedAdjacency = nullptr;
-        if (SUCCEEDED(D3DXCreateBuffer(mesh->GetNumFaces() * 3 * sizeof(DWORD), &optimizedAdjacency))) {
-            if (SUCCEEDED(mesh->OptimizeInplace(flags, static_cast<const DWORD*>((*adjacencySlot)->GetBufferPointer()),
-                                                static_cast<DWORD*>(optimizedAdjacency->GetBufferPointer()),
-                                                nullptr, nullptr))) {
+        hr = D3DXCreateBuffer(mesh->GetNumFaces() * 3 * sizeof(DWORD), &optimizedAdjacency);
+        if (SUCCEEDED(hr)) {
+            hr = mesh->OptimizeInplace(flags, static_cast<const DWORD*>((*adjacencySlot)->GetBufferPointer()),
+                                       static_cast<DWORD*>(optimizedAdjacency->GetBufferPointer()), nullptr, nullptr);
+            if (SUCCEEDED(hr)) {
                 (*adjacencySlot)->Release();
                 *adjacencySlot = optimizedAdjacency;
             } else {
                 optimizedAdjacency->Release();
             }
         }
+        if (hr == E_OUTOFMEMORY)
+            return outOfMemory();
     }
     if (ownAdjacency)
         ownAdjacency->Release();
 
+    DWORD ranges = 0;
+    if (FAILED(mesh->GetAttributeTable(nullptr, &ranges)))
+        ranges = 0;
     TLXMesh_* wrapper = new (std::nothrow) TLXMesh_(mesh, attributeBase);
     if (!wrapper) {
         mesh->Release();
+        return E_OUTOFMEMORY;
+    }
+    // Without its attribute table the mesh would draw none of its parts.
+    if (wrapper->m_attributeCount != ranges) {
+        wrapper->Release();
         return E_OUTOFMEMORY;
     }
     *out = wrapper;

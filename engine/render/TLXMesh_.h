@@ -24,7 +24,8 @@ public:
     // Prepares a mesh for drawing and wraps it. Part k of `parts` gets attribute id
     // attributeBase + k on its faces; the mesh is cleaned and sorted by attribute (fully optimised
     // on request). The adjacency buffer is made when null and replaced when a step makes a new one.
-    // Takes over the caller's reference of the mesh; *out is null when no wrapper could be made.
+    // Takes over the caller's reference of the mesh; *out is null when no wrapper could be made,
+    // and E_OUTOFMEMORY is answered when memory did not suffice for a step.
     static HRESULT CreateFromMesh(ID3DXMesh* mesh, ID3DXBuffer** adjacency, bool computeNormals,
                                   const ModelPart* parts, uint32_t partCount, uint32_t attributeBase,
                                   TLXMesh_** out, bool fullOptimize);

@@ -18,6 +18,10 @@ namespace {
 // A GDI+ failure as the texture calls report it: memory that ran short is not the bytes' fault.
 HRESULT PictureFailure(Gdiplus::Status status) { return status == Gdiplus::OutOfMemory ? E_OUTOFMEMORY : E_FAIL; }
 
+struct StreamRelease {
+    void operator()(CSimpleBlobStream* stream) const { stream->Release(); }
+};
+
 constexpr D3DCOLOR kColorKeyAlpha = 0xFE000000;  // the marker the alpha test drops
 
 // The image scaled down to the limit, over opaque grey, into *image.
@@ -53,13 +57,10 @@ HRESULT OpenPicture(const void* data, uint32_t size, TextureSizeLimit limit, std
 {
     if (!data || !size)
         return E_FAIL;
-    CSimpleBlobStream* stream = CSimpleBlobStream::Create(data, size, false);
+    const std::unique_ptr<CSimpleBlobStream, StreamRelease> stream(CSimpleBlobStream::Create(data, size, false));
     if (!stream)
         return E_OUTOFMEMORY;
-    // The bitmap takes a reference of its own; ours goes also where making the bitmap throws.
-    const std::unique_ptr<CSimpleBlobStream, void (*)(CSimpleBlobStream*)> held(
-        stream, [](CSimpleBlobStream* s) { s->Release(); });
-    *image = std::make_unique<Gdiplus::Bitmap>(stream);
+    *image = std::make_unique<Gdiplus::Bitmap>(stream.get());
     // Reading the last status clears it.
     const Gdiplus::Status decoded = (*image)->GetLastStatus();
     if (decoded != Gdiplus::Ok)

@@ -89,8 +89,9 @@ HRESULT DecodeTexture(AllGlobals_* engine, const void* data, uint32_t size, cons
     }
     if (FAILED(hr))
         return hr;
-    *texture = new (std::nothrow) Texture_(record, device, created, &info);
-    if (!*texture) {
+    try {
+        *texture = new Texture_(record, device, created, &info);
+    } catch (const std::bad_alloc&) {
         created->Release();
         return E_OUTOFMEMORY;
     }
@@ -122,6 +123,17 @@ HRESULT DecodeRemembered(AllGlobals_* engine, const char* upperName, const Conte
     }
     return hr;
 }
+
+// A record that a texture was to be made of, given back unless the texture was made.
+struct UnloadUnlessKept {
+    AllGlobals_* engine;
+    LoadRecord* record;
+    ~UnloadUnlessKept()
+    {
+        if (record)
+            engine->m_loaders.Unload(record);
+    }
+};
 
 // Loads every alternative the registry lists for the name with `load` and appends it.
 template <class Load>
@@ -167,22 +179,39 @@ HRESULT CreateFromBytes(const void* data, uint32_t size, const TextureCreatePara
     const HRESULT added = engine->m_loaders.AddFromMemory(LOADER_TYPE_TEXTURE, data, size, cacheName, &record);
     if (FAILED(added))
         return added;
+    UnloadUnlessKept made{engine, record};
     record->content = content;
     record->source = CurrentLoadSource();
     const HRESULT hr =
         DecodeRemembered(engine, upper.get(), content, record->data, record->size, p, bottomUp, record, texture, false,
                          prepared);
-    if (FAILED(hr)) {
-        engine->m_loaders.Unload(record);
+    if (FAILED(hr))
         return hr;
-    }
-    engine->m_loaders.TakeName(record);
-    if (!withoutAlternatives) {
-        AddAlternatives(engine, cacheName, *texture, [&](const char* name, Texture_** out) {
-            return CreateFromBytes(data, size, params, out, name, bottomUp, true);
-        });
+    made.record = nullptr;
+    try {
+        engine->m_loaders.TakeName(record);
+        if (!withoutAlternatives) {
+            AddAlternatives(engine, cacheName, *texture, [&](const char* name, Texture_** out) {
+                return CreateFromBytes(data, size, params, out, name, bottomUp, true);
+            });
+        }
+    } catch (const std::bad_alloc&) {
+        (*texture)->Release();
+        *texture = nullptr;
+        throw;
     }
     return S_OK;
+}
+
+HRESULT CreateFromBytesGuarded(const void* data, uint32_t size, const TextureCreateParamsStruct_TYP* params,
+                               Texture_** texture, const char* cacheName, bool bottomUp, bool withoutAlternatives,
+                               PreparedTexture* prepared = nullptr)
+{
+    try {
+        return CreateFromBytes(data, size, params, texture, cacheName, bottomUp, withoutAlternatives, prepared);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
 }
 
 }  // namespace
@@ -200,14 +229,17 @@ DeviceSpecificTextureData_::~DeviceSpecificTextureData_()
 
 Texture_::Texture_(LoadRecord* record, IDirect3DDevice8* device, IDirect3DTexture8* texture,
                    const D3DXIMAGE_INFO* info)
-    : m_info(info ? new D3DXIMAGE_INFO(*info) : nullptr),
+    : m_info(nullptr),
       m_derived(nullptr),
       m_sourceTexture(nullptr),
       m_flag(0),
       m_transparent(0),
       m_transparencyComputed(0)
 {
+    // The Direct3D texture is taken only once nothing can fail: the caller keeps it otherwise.
+    std::unique_ptr<D3DXIMAGE_INFO> kept(info ? new D3DXIMAGE_INFO(*info) : nullptr);
     m_primary = new DeviceSpecificTextureData_(device, texture, this);
+    m_info = kept.release();
     if (record)
         AttachLoadRecord(record, this);
 }
@@ -505,8 +537,10 @@ void DropPicturesAhead() { PicturesAhead::Instance().Drop(); }
 
 uint64_t PicturesTakenAhead() { return PicturesAhead::Instance().Taken(); }
 
-HRESULT LoadTextureEx(const char* name, const TextureCreateParamsStruct_TYP* params, Texture_** texture,
-                      bool withoutAlternatives, PreparedTexture* prepared)
+namespace {
+
+HRESULT LoadTextureUnguarded(const char* name, const TextureCreateParamsStruct_TYP* params, Texture_** texture,
+                             bool withoutAlternatives, PreparedTexture* prepared)
 {
     AllGlobals_* engine = GetStartedEngine();
     if (!engine)
@@ -519,7 +553,10 @@ HRESULT LoadTextureEx(const char* name, const TextureCreateParamsStruct_TYP* par
     const std::unique_ptr<char[]> upper(UpperCaseCopy(name));
     const bool known = engine->m_loaders.FindCached(LOADER_TYPE_TEXTURE, upper.get(), nullptr);
     LoadRecord* record = nullptr;
-    if (engine->m_loaders.LoadCached(LOADER_TYPE_TEXTURE, name, &record) != 0 || !record)
+    const int loaded = engine->m_loaders.LoadCached(LOADER_TYPE_TEXTURE, name, &record);
+    if (loaded == E_OUTOFMEMORY)
+        return E_OUTOFMEMORY;
+    if (loaded != 0 || !record)
         return E_FAIL;
     if (record->part) {
         // A record found in the name cache comes with a reference; one a loader handed back does not.
@@ -529,6 +566,8 @@ HRESULT LoadTextureEx(const char* name, const TextureCreateParamsStruct_TYP* par
         return S_OK;
     }
     const TextureCreateParamsStruct_TYP p = params ? *params : DefaultTextureCreateParams();
+    // The record goes again unless a texture is made of it.
+    UnloadUnlessKept unlessMade{engine, record};
     HRESULT hr = E_FAIL;
     if (record->data) {
         record->content = prepared ? prepared->ContentOf(record->data, record->size)
@@ -545,17 +584,35 @@ HRESULT LoadTextureEx(const char* name, const TextureCreateParamsStruct_TYP* par
         if (FAILED(hr) && engine->m_loaders.MadeNothing(upper.get(), record->content))
             BuiltinFileMadeNothing(record);
     }
-    if (FAILED(hr)) {
-        engine->m_loaders.Unload(record);
+    if (FAILED(hr))
         return hr;
-    }
-    engine->m_loaders.TakeName(record);
-    if (!withoutAlternatives) {
-        AddAlternatives(engine, name, *texture, [&](const char* alternative, Texture_** out) {
-            return LoadTextureEx(alternative, params, out, true);
-        });
+    // The texture answers for the record now.
+    unlessMade.record = nullptr;
+    try {
+        engine->m_loaders.TakeName(record);
+        if (!withoutAlternatives) {
+            AddAlternatives(engine, name, *texture, [&](const char* alternative, Texture_** out) {
+                return LoadTextureEx(alternative, params, out, true);
+            });
+        }
+    } catch (const std::bad_alloc&) {
+        (*texture)->Release();
+        *texture = nullptr;
+        throw;
     }
     return S_OK;
+}
+
+}  // namespace
+
+HRESULT LoadTextureEx(const char* name, const TextureCreateParamsStruct_TYP* params, Texture_** texture,
+                      bool withoutAlternatives, PreparedTexture* prepared)
+{
+    try {
+        return LoadTextureUnguarded(name, params, texture, withoutAlternatives, prepared);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
 }
 
 HRESULT LoadTexture(const char* name, const TextureCreateParamsStruct_TYP* params, Texture_** texture)
@@ -566,13 +623,13 @@ HRESULT LoadTexture(const char* name, const TextureCreateParamsStruct_TYP* param
 HRESULT CreateTextureFromMemory(const void* data, uint32_t size, const TextureCreateParamsStruct_TYP* params,
                                 Texture_** texture, const char* cacheName)
 {
-    return CreateFromBytes(data, size, params, texture, cacheName, false, false);
+    return CreateFromBytesGuarded(data, size, params, texture, cacheName, false, false);
 }
 
 HRESULT CreateTextureFromMemoryPrepared(const void* data, uint32_t size, const TextureCreateParamsStruct_TYP* params,
                                         Texture_** texture, const char* cacheName, PreparedTexture* prepared)
 {
-    return CreateFromBytes(data, size, params, texture, cacheName, false, false, prepared);
+    return CreateFromBytesGuarded(data, size, params, texture, cacheName, false, false, prepared);
 }
 
 HRESULT CreateTextureFromImageMemory(const void* data, uint32_t size, const TextureCreateParamsStruct_TYP* params,
@@ -581,7 +638,7 @@ HRESULT CreateTextureFromImageMemory(const void* data, uint32_t size, const Text
     // 8-bit BMPs of these files store their rows the other way round.
     const auto* bytes = static_cast<const uint8_t*>(data);
     const bool bottomUp = bytes && size > 54 && bytes[0] == 'B' && bytes[1] == 'M' && bytes[28] == 8 && bytes[29] == 0;
-    return CreateFromBytes(data, size, params, texture, cacheName, bottomUp, false);
+    return CreateFromBytesGuarded(data, size, params, texture, cacheName, bottomUp, false);
 }
 
 HRESULT TextureAddRef(Texture_* texture)

@@ -38,6 +38,12 @@ public:
         mValues = values.empty() ? nullptr : std::make_shared<std::vector<T>>(std::move(values));
     }
     void addValue(T value) { writable().push_back(std::move(value)); }
+    // Room for `count` further values, so that adding them cannot fail.
+    void reserveMore(std::size_t count)
+    {
+        std::vector<T>& values = writable();
+        values.reserve(values.size() + count);
+    }
     void clear() { mValues.reset(); }
 
     bool copyValueFrom(const Field& other) override

@@ -42,14 +42,19 @@ const NodeArena* Node::GetArena()
 
 Node::~Node()
 {
+    deleteChildNodes();
+    for (Field* field : mFields)
+        delete field;
+}
+
+void Node::deleteChildNodes()
+{
     // Children first, without recursing through the sibling chain.
     while (mFirstChild) {
         Node* child = mFirstChild;
         unlinkChild(child);
         delete child;
     }
-    for (Field* field : mFields)
-        delete field;
 }
 
 Node* Node::getParentNode() const

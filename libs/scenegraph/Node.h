@@ -17,6 +17,7 @@
 #include "libs/scenegraph/NodeTypes.h"
 
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -127,19 +128,23 @@ protected:
     template <typename F, typename V>
     F* addField(const char* name, FieldAccess access, V&& value)
     {
-        F* field = new F(name, std::forward<V>(value), access);
-        addField(field);
-        return field;
+        // Owned here until the node lists it.
+        std::unique_ptr<F> field(new F(name, std::forward<V>(value), access));
+        addField(field.get());
+        return field.release();
     }
     template <typename F>
     F* addField(const char* name, FieldAccess access)
     {
-        F* field = new F(name, {}, access);
-        addField(field);
-        return field;
+        std::unique_ptr<F> field(new F(name, {}, access));
+        addField(field.get());
+        return field.release();
     }
     void addField(Field* field);
     int indexOfField(const Field* field) const;
+    // Deletes the child nodes with their subtrees, allocating nothing; the fields that list them
+    // are the caller's to clear.
+    void deleteChildNodes();
 
     // A node of the same class with the same interface and default values; the standard types
     // make one through the factory, classes with an interface of their own override it.

@@ -18,7 +18,7 @@ constexpr Entry kPatterns[] = {
     {ParseReason::OutOfMemory, "out of memory"},
     {ParseReason::NoFileName, "no file name"},
     {ParseReason::CannotOpenFile, "cannot open file '%1'"},
-    {ParseReason::FileTooLarge, "file '%1' is larger than 1 GiB"},
+    {ParseReason::FileTooLarge, "file '%1' of %2 bytes is larger than 1 GiB"},
     {ParseReason::CannotReadFile, "cannot read file '%1'"},
     {ParseReason::CannotCreateTemporaryFile, "cannot create a temporary file"},
     {ParseReason::CannotWriteTemporaryFile, "cannot write a temporary file"},
@@ -84,6 +84,7 @@ constexpr Entry kPatterns[] = {
     {ParseReason::ExpectedString, "expected a string"},
     {ParseReason::ImageHeader, "SFImage needs a width, a height and 0 to 4 components"},
     {ParseReason::ImagePixelsMissing, "SFImage of %1x%2 needs %3 pixel values"},
+    {ParseReason::NothingToDraw, "the file holds no faces to draw (only IndexedFaceSet geometry is drawn)"},
 };
 
 constexpr bool InCodeOrder()

@@ -83,6 +83,8 @@ enum class ParseReason : int {
     ExpectedString = 68,
     ImageHeader = 69,
     ImagePixelsMissing = 70,
+    // The file parses but holds no face to draw; said by the importer rather than the parser.
+    NothingToDraw = 71,
     Count
 };
 

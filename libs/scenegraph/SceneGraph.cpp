@@ -7,6 +7,7 @@
 #include "libs/scenegraph/VRML97Parser.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace CyberX3D {
 
@@ -18,6 +19,13 @@ public:
     RootNode() { mChildren = addField<MFNode>("children", FieldAccess::ExposedField); }
     NodeType getType() const override { return NodeType::Root; }
     MFNode* getChildrenField() const { return mChildren; }
+    // Deletes the top-level nodes. Allocates nothing: a scene graph is deleted also on a thread
+    // of its own, where memory may have run out.
+    void deleteChildren()
+    {
+        mChildren->clear();
+        deleteChildNodes();
+    }
 
 protected:
     Node* createEmptyNode() const override { return new RootNode(); }
@@ -45,8 +53,7 @@ void SceneGraph::clear()
     mNavigationInfos.clear();
     mViewpoints.clear();
     mRoutes.clear();
-    while (Node* node = mRoot->getChildNodes())
-        delete mRoot->detachChildNode(node);
+    static_cast<RootNode*>(mRoot)->deleteChildren();
     for (Node* node : mDetachedNodes)
         delete node;
     mDetachedNodes.clear();
@@ -73,13 +80,19 @@ void SceneGraph::adoptParsedScene(VRML97Parser& parser, bool initialize)
 {
     ParsedScene& parsed = parser.getParsedScene();
     auto* children = static_cast<RootNode*>(mRoot)->getChildrenField();
+    // Every node belongs either to the parse or to this graph: the room is had first, so that
+    // taking them over cannot stop half-way.
+    children->reserveMore(parsed.nodes.size());
     mDetachedNodes.reserve(mDetachedNodes.size() + parsed.detachedNodes.size());
+    mRoutes.reserve(mRoutes.size() + parsed.routes.size());
+    mProtos.reserve(mProtos.size() + parsed.protos.size());
     for (Node* node : parsed.nodes)
         mRoot->addChildNode(children, node);
     parsed.nodes.clear();
     mDetachedNodes.insert(mDetachedNodes.end(), parsed.detachedNodes.begin(), parsed.detachedNodes.end());
     parsed.detachedNodes.clear();
-    mRoutes.insert(mRoutes.end(), parsed.routes.begin(), parsed.routes.end());
+    mRoutes.insert(mRoutes.end(), std::make_move_iterator(parsed.routes.begin()),
+                   std::make_move_iterator(parsed.routes.end()));
     parsed.routes.clear();
     for (auto& proto : parsed.protos)
         mProtos.push_back(std::move(proto));

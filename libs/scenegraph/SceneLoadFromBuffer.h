@@ -1,7 +1,9 @@
 // Loading a scene graph from bytes in memory, and the head test of a buffer or file.
 //
 // The bytes go through a temporary file that the library's file load then parses; the file is
-// deleted again whether the parse succeeds or not.
+// deleted again whether the parse succeeds, fails or throws. More bytes than the file load reads
+// (VRML97Parser::kMaxFileSize) are refused before any is written, with the reason FileTooLarge,
+// whose file name is left empty for the bytes' owner to give and whose size is the bytes'.
 #pragma once
 
 #include "libs/scenegraph/Parser.h"

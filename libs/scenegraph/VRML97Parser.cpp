@@ -22,6 +22,17 @@ bool VRML97Parser::load(const char* fileName, ParserCallback callback, void* cal
         mResult->setReason(ParseReason::CannotOpenFile, {fileName});
         return false;
     }
+    // A file over the limit is refused at once, before any of it is read; one that grows while it
+    // is read is refused when it passes the limit.
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long length = std::ftell(file);
+        if (length > 0 && static_cast<unsigned long>(length) > kMaxFileSize) {
+            std::fclose(file);
+            mResult->setReason(ParseReason::FileTooLarge, {fileName, std::to_string(length)});
+            return false;
+        }
+    }
+    std::rewind(file);
     std::string text;
     char chunk[65536];
     bool readError = false;
@@ -33,7 +44,7 @@ bool VRML97Parser::load(const char* fileName, ParserCallback callback, void* cal
         }
         if (text.size() + got > kMaxFileSize) {
             std::fclose(file);
-            mResult->setReason(ParseReason::FileTooLarge, {fileName});
+            mResult->setReason(ParseReason::FileTooLarge, {fileName, std::to_string(text.size() + got)});
             return false;
         }
         text.append(chunk, got);

@@ -30,7 +30,8 @@ public:
     // What the last successful load produced; a scene graph takes it over.
     ParsedScene& getParsedScene() { return mScene; }
 
-    // Files bigger than this are refused rather than read into memory.
+    // Files bigger than this are refused rather than read into memory: at once by their size, or
+    // when a file that grows while it is read passes it (FileTooLarge with the name and the size).
     static constexpr std::size_t kMaxFileSize = std::size_t(1) << 30;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace korvelin::d3d {
 
@@ -16,15 +17,23 @@ HRESULT IndexBuffer::Create(Device* device, UINT length, DWORD usage, D3DFORMAT 
     if (length < (format == D3DFMT_INDEX32 ? 4u : 2u) ||
         (pool != D3DPOOL_DEFAULT && pool != D3DPOOL_MANAGED && pool != D3DPOOL_SYSTEMMEM))
         return D3DERR_INVALIDCALL;
-    *buffer = new IndexBuffer(device, length, usage, format, pool);
+    try {
+        *buffer = new IndexBuffer(device, length, usage, format, pool);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     return D3D_OK;
 }
 
 IndexBuffer::IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-    : DeviceChild(device, 1, 0), storage_(length, (usage & D3DUSAGE_DYNAMIC) != 0), usage_(usage), format_(format), pool_(pool)
+try : DeviceChild(device, 1, 0), storage_(length, (usage & D3DUSAGE_DYNAMIC) != 0), usage_(usage), format_(format),
+      pool_(pool)
 {
     if (pool_ == D3DPOOL_DEFAULT)
         device_->CountDefaultPoolResource(1);
+} catch (const std::bad_alloc&) {
+    // Without memory for the bytes the buffer is not made: the device reference its base took goes.
+    device->Release();
 }
 
 IndexBuffer::~IndexBuffer()

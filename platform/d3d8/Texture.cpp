@@ -50,22 +50,35 @@ HRESULT Texture::Create(Device* device, UINT width, UINT height, UINT levels, DW
         levels = chain;
     if (levels > chain)
         return D3DERR_INVALIDCALL;
-    *texture = new Texture(device, width, height, levels, usage, *info, pool);
+    try {
+        *texture = new Texture(device, width, height, levels, usage, *info, pool);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     return D3D_OK;
 }
 
 Texture::Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usage, const FormatInfo& info, D3DPOOL pool)
-    : DeviceChild(device, 1, 0), info_(&info), pool_(pool), usage_(usage), levels_(levels)
+try : DeviceChild(device, 1, 0), info_(&info), pool_(pool), usage_(usage), levels_(levels)
 {
-    for (UINT i = 0; i < levels; ++i) {
-        LevelData& level = levels_[i];
-        level.width = std::max(1u, width >> i);
-        level.height = std::max(1u, height >> i);
-        level.pitch = RowPitch(info, level.width);
-        level.surface = new Surface(this, i);
+    try {
+        for (UINT i = 0; i < levels; ++i) {
+            LevelData& level = levels_[i];
+            level.width = std::max(1u, width >> i);
+            level.height = std::max(1u, height >> i);
+            level.pitch = RowPitch(info, level.width);
+            level.surface = new Surface(this, i);
+        }
+    } catch (const std::bad_alloc&) {
+        for (LevelData& level : levels_)
+            delete level.surface;
+        throw;
     }
     if (pool_ == D3DPOOL_DEFAULT)
         device_->CountDefaultPoolResource(1);
+} catch (const std::bad_alloc&) {
+    // Without memory for its levels the texture is not made: the device reference its base took goes.
+    device->Release();
 }
 
 Texture::~Texture()
@@ -180,8 +193,8 @@ HRESULT Texture::LockRect(UINT levelIndex, D3DLOCKED_RECT* lockedRect, const REC
     } else {
         const bool discard = (flags & D3DLOCK_DISCARD) && !(flags & D3DLOCK_READONLY) && r.left == 0 && r.top == 0 &&
                              r.right == whole.right && r.bottom == whole.bottom;
-        if (!FillMemoryCopy(levelIndex, discard))
-            return D3DERR_INVALIDCALL;
+        if (const HRESULT filled = FillMemoryCopy(levelIndex, discard); FAILED(filled))
+            return filled;
         base = level.bits.get();
     }
     level.locked = true;
@@ -237,21 +250,21 @@ void Texture::LetMemoryGoIfHeldByOpenGl(LevelData& level)
         level.bits.reset();
 }
 
-bool Texture::FillMemoryCopy(UINT index, bool discard)
+HRESULT Texture::FillMemoryCopy(UINT index, bool discard)
 {
     LevelData& level = levels_[index];
     if (level.bits)
-        return true;
+        return D3D_OK;
     const size_t bytes = LevelBytes(level);
     std::unique_ptr<BYTE[]> bits(new (std::nothrow) BYTE[bytes]);
     if (!bits)
-        return false;
+        return E_OUTOFMEMORY;
     if (discard) {
         // The caller writes every pixel.
     } else if (level.inGl) {
         Device::GlScope scope(*device_);
         if (!scope.Ok())
-            return false;
+            return D3DERR_INVALIDCALL;
         // Rows come back with the pack alignment of four, the Direct3D pitch; into client memory.
         GLint packBuffer = 0;
         glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
@@ -266,7 +279,7 @@ bool Texture::FillMemoryCopy(UINT index, bool discard)
         std::memset(bits.get(), 0, bytes);
     }
     level.bits = std::move(bits);
-    return true;
+    return D3D_OK;
 }
 
 HRESULT Texture::AddDirtyRect(const RECT* dirtyRect)

@@ -80,7 +80,7 @@ private:
     bool LetsMemoryGo() const;
     void LetMemoryGoIfHeldByOpenGl(LevelData& level);
     // The level's pixels in memory for a lock: held, read back from OpenGL, or fresh.
-    bool FillMemoryCopy(UINT index, bool discard);
+    HRESULT FillMemoryCopy(UINT index, bool discard);
 
     const FormatInfo* info_;
     D3DPOOL pool_;

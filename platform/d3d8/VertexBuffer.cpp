@@ -2,6 +2,8 @@
 
 #include "d3d8/VertexFormat.h"
 
+#include <new>
+
 namespace korvelin::d3d {
 
 HRESULT VertexBuffer::Create(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, VertexBuffer** buffer)
@@ -16,15 +18,23 @@ HRESULT VertexBuffer::Create(Device* device, UINT length, DWORD usage, DWORD fvf
         if (!layout.valid || length < layout.stride)
             return D3DERR_INVALIDCALL;
     }
-    *buffer = new VertexBuffer(device, length, usage, fvf, pool);
+    try {
+        *buffer = new VertexBuffer(device, length, usage, fvf, pool);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     return D3D_OK;
 }
 
 VertexBuffer::VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
-    : DeviceChild(device, 1, 0), storage_(length, (usage & D3DUSAGE_DYNAMIC) != 0), usage_(usage), fvf_(fvf), pool_(pool)
+try : DeviceChild(device, 1, 0), storage_(length, (usage & D3DUSAGE_DYNAMIC) != 0), usage_(usage), fvf_(fvf),
+      pool_(pool)
 {
     if (pool_ == D3DPOOL_DEFAULT)
         device_->CountDefaultPoolResource(1);
+} catch (const std::bad_alloc&) {
+    // Without memory for the bytes the buffer is not made: the device reference its base took goes.
+    device->Release();
 }
 
 VertexBuffer::~VertexBuffer()

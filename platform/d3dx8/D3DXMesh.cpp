@@ -41,6 +41,18 @@ void bufferPlacement(DWORD options, bool index, DWORD& usage, D3DPOOL& pool)
         pool = D3DPOOL_DEFAULT;
 }
 
+// The mesh's calls answer memory that runs short as E_OUTOFMEMORY, as the interface does; they
+// change the mesh only once everything they need is had.
+template <class Call>
+HRESULT AnswerOutOfMemory(Call&& call)
+{
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
 HRESULT createVertexBuffer(IDirect3DDevice8* device, DWORD options, DWORD fvf, UINT bytes,
                            IDirect3DVertexBuffer8** out)
 {
@@ -149,34 +161,39 @@ public:
         if (!cloneMesh)
             return D3DERR_INVALIDCALL;
         *cloneMesh = nullptr;
-        std::vector<uint32_t> indices;
-        std::vector<BYTE> vertexBytes;
-        HRESULT hr = readIndices(indices);
-        if (SUCCEEDED(hr))
-            hr = readVertices(vertexBytes);
-        if (FAILED(hr))
-            return hr;
-        if (!(options & D3DXMESH_32BIT) && vertices_ > 0xFFFF)
-            return D3DERR_INVALIDCALL;
-        Mesh* clone = nullptr;
-        hr = create(faces_, vertices_, options, fvf, device ? device : device_, &clone);
-        if (FAILED(hr))
-            return hr;
-        std::vector<BYTE> converted(static_cast<size_t>(vertices_) * clone->layout_.size);
-        for (DWORD v = 0; v < vertices_; ++v)
-            d3dx8::ConvertVertex(layout_, vertexBytes.data() + static_cast<size_t>(v) * layout_.size, clone->layout_,
-                                 converted.data() + static_cast<size_t>(v) * clone->layout_.size);
-        hr = clone->writeVertices(converted);
-        if (SUCCEEDED(hr))
-            hr = clone->writeIndices(indices);
-        if (FAILED(hr)) {
-            clone->Release();
-            return hr;
-        }
-        clone->attributes_ = attributes_;
-        clone->table_ = table_;
-        *cloneMesh = clone;
-        return S_OK;
+        return AnswerOutOfMemory([&]() -> HRESULT {
+            std::vector<uint32_t> indices;
+            std::vector<BYTE> vertexBytes;
+            HRESULT hr = readIndices(indices);
+            if (SUCCEEDED(hr))
+                hr = readVertices(vertexBytes);
+            if (FAILED(hr))
+                return hr;
+            if (!(options & D3DXMESH_32BIT) && vertices_ > 0xFFFF)
+                return D3DERR_INVALIDCALL;
+            const VertexLayout layout = d3dx8::DescribeVertexFormat(fvf);
+            std::vector<BYTE> converted(layout.valid ? static_cast<size_t>(vertices_) * layout.size : 0);
+            std::vector<DWORD> attributes = attributes_;
+            std::vector<D3DXATTRIBUTERANGE> table = table_;
+            Mesh* clone = nullptr;
+            hr = create(faces_, vertices_, options, fvf, device ? device : device_, &clone);
+            if (FAILED(hr))
+                return hr;
+            for (DWORD v = 0; v < vertices_; ++v)
+                d3dx8::ConvertVertex(layout_, vertexBytes.data() + static_cast<size_t>(v) * layout_.size,
+                                     clone->layout_, converted.data() + static_cast<size_t>(v) * clone->layout_.size);
+            hr = clone->writeVertices(converted);
+            if (SUCCEEDED(hr))
+                hr = clone->writeIndices(indices);
+            if (FAILED(hr)) {
+                clone->Release();
+                return hr;
+            }
+            clone->attributes_.swap(attributes);
+            clone->table_.swap(table);
+            *cloneMesh = clone;
+            return S_OK;
+        });
     }
 
     HRESULT GetVertexBuffer(LPDIRECT3DVERTEXBUFFER8* vertexBuffer) override
@@ -227,55 +244,61 @@ public:
     {
         if (!adjacency)
             return D3DERR_INVALIDCALL;
-        std::vector<uint32_t> indices;
-        const HRESULT hr = readIndices(indices);
-        if (FAILED(hr))
-            return hr;
-        if (pointReps)
-            for (DWORD v = 0; v < vertices_; ++v)
-                if (pointReps[v] >= vertices_)
-                    return D3DERR_INVALIDCALL;
-        d3dx8::AdjacencyFromPointReps(indices.data(), faces_, pointReps, adjacency);
-        return S_OK;
+        return AnswerOutOfMemory([&]() -> HRESULT {
+            std::vector<uint32_t> indices;
+            const HRESULT hr = readIndices(indices);
+            if (FAILED(hr))
+                return hr;
+            if (pointReps)
+                for (DWORD v = 0; v < vertices_; ++v)
+                    if (pointReps[v] >= vertices_)
+                        return D3DERR_INVALIDCALL;
+            d3dx8::AdjacencyFromPointReps(indices.data(), faces_, pointReps, adjacency);
+            return S_OK;
+        });
     }
 
     HRESULT ConvertAdjacencyToPointReps(const DWORD* adjacency, DWORD* pointReps) override
     {
         if (!adjacency || !pointReps)
             return D3DERR_INVALIDCALL;
-        std::vector<uint32_t> indices;
-        const HRESULT hr = readIndices(indices);
-        if (FAILED(hr))
-            return hr;
-        d3dx8::PointRepsFromAdjacency(indices.data(), faces_, vertices_, adjacency, pointReps);
-        return S_OK;
+        return AnswerOutOfMemory([&]() -> HRESULT {
+            std::vector<uint32_t> indices;
+            const HRESULT hr = readIndices(indices);
+            if (FAILED(hr))
+                return hr;
+            d3dx8::PointRepsFromAdjacency(indices.data(), faces_, vertices_, adjacency, pointReps);
+            return S_OK;
+        });
     }
 
     HRESULT GenerateAdjacency(FLOAT epsilon, DWORD* adjacency) override
     {
         if (!adjacency || epsilon < 0.0f)
             return D3DERR_INVALIDCALL;
-        std::vector<uint32_t> indices;
-        HRESULT hr = readIndices(indices);
-        if (FAILED(hr))
-            return hr;
-        // The positions are read where they lie.
-        BYTE* vertexBytes = nullptr;
-        hr = vertexBuffer_->Lock(0, 0, &vertexBytes, D3DLOCK_READONLY);
-        if (FAILED(hr))
-            return hr;
-        std::vector<uint32_t> reps;
-        try {
-            reps = d3dx8::PointRepsFromPositions(vertexBytes, vertices_, layout_.size, epsilon);
-        } catch (const std::bad_alloc&) {
-            vertexBuffer_->Unlock();
-            return E_OUTOFMEMORY;
-        }
-        hr = vertexBuffer_->Unlock();
-        if (FAILED(hr))
-            return hr;
-        d3dx8::AdjacencyFromPointReps(indices.data(), faces_, reps.data(), adjacency);
-        return S_OK;
+        return AnswerOutOfMemory([&]() -> HRESULT {
+            std::vector<uint32_t> indices;
+            HRESULT hr = readIndices(indices);
+            if (FAILED(hr))
+                return hr;
+            // The positions are read where they lie.
+            BYTE* vertexBytes = nullptr;
+            hr = vertexBuffer_->Lock(0, 0, &vertexBytes, D3DLOCK_READONLY);
+            if (FAILED(hr))
+                return hr;
+            std::vector<uint32_t> reps;
+            try {
+                reps = d3dx8::PointRepsFromPositions(vertexBytes, vertices_, layout_.size, epsilon);
+            } catch (const std::bad_alloc&) {
+                vertexBuffer_->Unlock();
+                return E_OUTOFMEMORY;
+            }
+            hr = vertexBuffer_->Unlock();
+            if (FAILED(hr))
+                return hr;
+            d3dx8::AdjacencyFromPointReps(indices.data(), faces_, reps.data(), adjacency);
+            return S_OK;
+        });
     }
 
     // ID3DXMesh
@@ -319,6 +342,16 @@ public:
     {
         if (vertexRemap)
             *vertexRemap = nullptr;
+        return AnswerOutOfMemory(
+            [&] { return optimizeInplace(flags, adjacencyIn, adjacencyOut, faceRemap, vertexRemap); });
+    }
+
+private:
+    // Everything the new order needs is made before the mesh changes; the change itself cannot fail
+    // half-way for memory.
+    HRESULT optimizeInplace(DWORD flags, const DWORD* adjacencyIn, DWORD* adjacencyOut, DWORD* faceRemap,
+                            LPD3DXBUFFER* vertexRemap)
+    {
         std::vector<uint32_t> indices;
         HRESULT hr = readIndices(indices);
         if (FAILED(hr))
@@ -379,6 +412,9 @@ public:
                     newAdjacency[f * 3 + k] = neighbour < faces_ ? oldToNewFace[neighbour] : d3dx8::kNoFace;
                 }
         }
+        std::vector<D3DXATTRIBUTERANGE> newTable;
+        if (request.attributeSort || request.vertexCache || request.stripOrder)
+            newTable = attributeTable(newAttributes, newIndices);
         LPD3DXBUFFER remapBuffer = nullptr;
         if (vertexRemap) {
             hr = D3DXCreateBuffer(newVertexCount * sizeof(DWORD), &remapBuffer);
@@ -409,16 +445,16 @@ public:
             return hr;
         }
         attributes_.swap(newAttributes);
-        if (request.attributeSort || request.vertexCache || request.stripOrder)
-            buildAttributeTable(newIndices);
-        else
-            table_.clear();
+        table_.swap(newTable);
 
         if (adjacencyOut) {
             if (adjacencyIn)
                 std::copy(newAdjacency.begin(), newAdjacency.end(), adjacencyOut);
-            else
-                GenerateAdjacency(0.0f, adjacencyOut);
+            else if (FAILED(hr = GenerateAdjacency(0.0f, adjacencyOut))) {
+                if (remapBuffer)
+                    remapBuffer->Release();
+                return hr;
+            }
         }
         if (faceRemap)
             std::copy(order.faceRemap.begin(), order.faceRemap.end(), faceRemap);
@@ -427,7 +463,6 @@ public:
         return S_OK;
     }
 
-private:
     Mesh(IDirect3DDevice8* device, DWORD options, DWORD fvf, const VertexLayout& layout, DWORD faces, DWORD vertices)
         : device_(device), options_(options), fvf_(fvf), layout_(layout), faces_(faces), vertices_(vertices)
     {
@@ -447,11 +482,12 @@ private:
 
     HRESULT readIndices(std::vector<uint32_t>& out)
     {
+        // The room comes first: the buffer is not left locked when it cannot be had.
+        out.resize(static_cast<size_t>(faces_) * 3);
         BYTE* data = nullptr;
         HRESULT hr = indexBuffer_->Lock(0, 0, &data, D3DLOCK_READONLY);
         if (FAILED(hr))
             return hr;
-        out.resize(static_cast<size_t>(faces_) * 3);
         if (wideIndices()) {
             std::memcpy(out.data(), data, out.size() * 4);
         } else {
@@ -487,11 +523,12 @@ private:
 
     HRESULT readVertices(std::vector<BYTE>& out)
     {
+        out.resize(static_cast<size_t>(vertices_) * layout_.size);
         BYTE* data = nullptr;
         HRESULT hr = vertexBuffer_->Lock(0, 0, &data, D3DLOCK_READONLY);
         if (FAILED(hr))
             return hr;
-        out.assign(data, data + static_cast<size_t>(vertices_) * layout_.size);
+        std::memcpy(out.data(), data, out.size());
         return vertexBuffer_->Unlock();
     }
 
@@ -505,14 +542,16 @@ private:
         return vertexBuffer_->Unlock();
     }
 
-    void buildAttributeTable(const std::vector<uint32_t>& indices)
+    // The ranges of equal attributes over the faces, with the vertices each range uses.
+    std::vector<D3DXATTRIBUTERANGE> attributeTable(const std::vector<DWORD>& attributes,
+                                                   const std::vector<uint32_t>& indices) const
     {
-        table_.clear();
+        std::vector<D3DXATTRIBUTERANGE> table;
         DWORD face = 0;
         while (face < faces_) {
-            D3DXATTRIBUTERANGE range{attributes_[face], face, 0, 0, 0};
+            D3DXATTRIBUTERANGE range{attributes[face], face, 0, 0, 0};
             uint32_t lowest = 0xFFFFFFFFu, highest = 0;
-            while (face < faces_ && attributes_[face] == range.AttribId) {
+            while (face < faces_ && attributes[face] == range.AttribId) {
                 for (int k = 0; k < 3; ++k) {
                     lowest = std::min(lowest, indices[face * 3 + k]);
                     highest = std::max(highest, indices[face * 3 + k]);
@@ -522,8 +561,9 @@ private:
             range.FaceCount = face - range.FaceStart;
             range.VertexStart = lowest;
             range.VertexCount = highest - lowest + 1;
-            table_.push_back(range);
+            table.push_back(range);
         }
+        return table;
     }
 
     IDirect3DDevice8* device_;

@@ -70,7 +70,10 @@ std::vector<uint32_t> OrderFacesForVertexCache(const uint32_t* indices, const st
         thread_local std::vector<uint32_t> localOf;
         if (localOf.size() < vertices)
             localOf.resize(vertices, kNotSeen);
+        // Room for every corner first: the numbering of the thread's scratch must be undone, so
+        // nothing in between may fail.
         std::vector<uint32_t> seen;
+        seen.reserve(std::min(count * 3, vertices));
         for (size_t i = 0; i < count; ++i)
             for (int k = 0; k < 3; ++k) {
                 const uint32_t v = indices[static_cast<size_t>(faces[i]) * 3 + k];

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -25,16 +26,32 @@ struct MeshContents {
     std::vector<DWORD> attributes;  // empty when the mesh has no attribute buffer
 };
 
+// Memory that runs short in a call is answered as E_OUTOFMEMORY, as the interface does.
+template <class Call>
+HRESULT AnswerOutOfMemory(Call&& call)
+{
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT computeNormals(LPD3DXBASEMESH mesh, const DWORD* adjacency);
+HRESULT cleanMesh(LPD3DXMESH meshIn, const DWORD* adjacencyIn, LPD3DXMESH* meshOut, DWORD* adjacencyOut,
+                  LPD3DXBUFFER* errorsAndWarnings);
+
 HRESULT readIndices(ID3DXBaseMesh* mesh, MeshContents& contents)
 {
     contents.faces = mesh->GetNumFaces();
     contents.vertices = mesh->GetNumVertices();
     contents.layout = d3dx8::DescribeVertexFormat(mesh->GetFVF());
+    // The room comes first: the buffer is not left locked when it cannot be had.
+    contents.indices.resize(static_cast<size_t>(contents.faces) * 3);
     BYTE* data = nullptr;
     HRESULT hr = mesh->LockIndexBuffer(D3DLOCK_READONLY, &data);
     if (FAILED(hr))
         return hr;
-    contents.indices.resize(static_cast<size_t>(contents.faces) * 3);
     if (mesh->GetOptions() & D3DXMESH_32BIT) {
         std::memcpy(contents.indices.data(), data, contents.indices.size() * 4);
     } else {
@@ -296,6 +313,24 @@ HRESULT D3DXComputeNormals(LPD3DXBASEMESH mesh, const DWORD* adjacency)
 {
     if (!mesh)
         return D3DERR_INVALIDCALL;
+    return AnswerOutOfMemory([&] { return computeNormals(mesh, adjacency); });
+}
+
+HRESULT D3DXCleanMesh(LPD3DXMESH meshIn, const DWORD* adjacencyIn, LPD3DXMESH* meshOut, DWORD* adjacencyOut,
+                      LPD3DXBUFFER* errorsAndWarnings)
+{
+    if (errorsAndWarnings)
+        *errorsAndWarnings = nullptr;
+    if (!meshIn || !adjacencyIn || !meshOut)
+        return D3DERR_INVALIDCALL;
+    *meshOut = nullptr;
+    return AnswerOutOfMemory([&] { return cleanMesh(meshIn, adjacencyIn, meshOut, adjacencyOut, errorsAndWarnings); });
+}
+
+namespace {
+
+HRESULT computeNormals(LPD3DXBASEMESH mesh, const DWORD* adjacency)
+{
     MeshContents contents;
     HRESULT hr = readIndices(mesh, contents);
     if (FAILED(hr))
@@ -307,12 +342,12 @@ HRESULT D3DXComputeNormals(LPD3DXBASEMESH mesh, const DWORD* adjacency)
         d3dx8::PointRepsFromAdjacency(contents.indices.data(), contents.faces, contents.vertices, adjacency, reps.data());
     else
         std::iota(reps.begin(), reps.end(), 0u);
+    std::vector<D3DXVECTOR3> sums(contents.vertices, D3DXVECTOR3(0, 0, 0));
     BYTE* vertices = nullptr;
     hr = mesh->LockVertexBuffer(0, &vertices);
     if (FAILED(hr))
         return hr;
     const UINT stride = contents.layout.size;
-    std::vector<D3DXVECTOR3> sums(contents.vertices, D3DXVECTOR3(0, 0, 0));
     for (DWORD f = 0; f < contents.faces; ++f) {
         const uint32_t* t = &contents.indices[f * 3];
         const D3DXVECTOR3 p0 = positionAt(vertices, stride, t[0]);
@@ -331,14 +366,9 @@ HRESULT D3DXComputeNormals(LPD3DXBASEMESH mesh, const DWORD* adjacency)
     return mesh->UnlockVertexBuffer();
 }
 
-HRESULT D3DXCleanMesh(LPD3DXMESH meshIn, const DWORD* adjacencyIn, LPD3DXMESH* meshOut, DWORD* adjacencyOut,
-                      LPD3DXBUFFER* errorsAndWarnings)
+HRESULT cleanMesh(LPD3DXMESH meshIn, const DWORD* adjacencyIn, LPD3DXMESH* meshOut, DWORD* adjacencyOut,
+                  LPD3DXBUFFER* errorsAndWarnings)
 {
-    if (errorsAndWarnings)
-        *errorsAndWarnings = nullptr;
-    if (!meshIn || !adjacencyIn || !meshOut)
-        return D3DERR_INVALIDCALL;
-    *meshOut = nullptr;
     MeshContents contents;
     HRESULT hr = readIndices(meshIn, contents);
     if (FAILED(hr))
@@ -432,11 +462,19 @@ HRESULT D3DXCleanMesh(LPD3DXMESH meshIn, const DWORD* adjacencyIn, LPD3DXMESH* m
         cleaned->Release();
         return hr;
     }
+    // The report is made before the mesh is handed out: without it, nothing is.
+    hr = textBuffer(report, errorsAndWarnings);
+    if (FAILED(hr)) {
+        cleaned->Release();
+        return hr;
+    }
     if (adjacencyOut)
         std::copy(adjacency.begin(), adjacency.end(), adjacencyOut);
     *meshOut = cleaned;
-    return textBuffer(report, errorsAndWarnings);
+    return hr;
 }
+
+}  // namespace
 
 HRESULT D3DXValidMesh(LPD3DXMESH meshIn, const DWORD* adjacency, LPD3DXBUFFER* errorsAndWarnings)
 {

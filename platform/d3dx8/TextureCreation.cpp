@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -142,6 +143,10 @@ HRESULT D3DXCreateTexture(LPDIRECT3DDEVICE8 device, UINT width, UINT height, UIN
 
 namespace {
 
+struct SurfaceRelease {
+    void operator()(IDirect3DSurface8* surface) const { surface->Release(); }
+};
+
 // Writes `image` into level `first` with `filter`, then each further level from the one above.
 // Where the texels are ARGB words each level is made straight in its locked memory, from the
 // level above, which stays locked until then; other formats go through an image of the level.
@@ -161,6 +166,8 @@ HRESULT fillLevels(IDirect3DTexture8* texture, UINT first, const d3dx8::ArgbRows
         HRESULT hr = texture->GetSurfaceLevel(level, &surface);
         if (FAILED(hr))
             return hr;
+        // The level's reference (one on the texture) goes also when memory runs out below.
+        const std::unique_ptr<IDirect3DSurface8, SurfaceRelease> levelReference(surface);
         D3DSURFACE_DESC desc;
         surface->GetDesc(&desc);
         const DWORD useFilter = level == first ? filter : (mipFilter == D3DX_DEFAULT ? D3DX_FILTER_BOX : mipFilter);
@@ -179,7 +186,6 @@ HRESULT fillLevels(IDirect3DTexture8* texture, UINT first, const d3dx8::ArgbRows
         } else {
             hr = d3dx8::WriteSurface(surface, nullptr, palette, above, D3DX_FILTER_NONE);
         }
-        surface->Release();
         // The level above has served.
         const HRESULT unlocked = held[(level + 1) % 2].Unlock();
         if (FAILED(hr))
@@ -239,6 +245,47 @@ HRESULT createForPicture(IDirect3DDevice8* device, UINT pictureWidth, UINT pictu
     return device->CreateTexture(width, height, mipLevels, usage, format, pool, created);
 }
 
+// The picture's pixels into the texture's levels: level 0 written in place where it has the
+// picture's size.
+HRESULT fillFromPicture(IDirect3DTexture8* created, const d3dx8::PictureWriter& picture, DWORD filter,
+                        DWORD mipFilter, D3DCOLOR colorKey)
+{
+    using namespace d3dx8;
+    IDirect3DSurface8* top = nullptr;
+    HRESULT hr = created->GetSurfaceLevel(0, &top);
+    if (FAILED(hr))
+        return hr;
+    D3DSURFACE_DESC desc;
+    top->GetDesc(&desc);
+    ArgbSurfaceLock lock;
+    if (desc.Width == picture.width && desc.Height == picture.height && lock.Lock(top)) {
+        // Level 0 is the picture itself: written in place, the levels below made from it.
+        top->Release();
+        const HRESULT written = picture.write(lock.Rows());
+        if (FAILED(written))
+            return written;
+        ApplyColorKey(lock.Rows(), colorKey);
+        lock.Written();
+        const bool chain = (mipFilter & 0xFF) != D3DX_FILTER_NONE || mipFilter == D3DX_DEFAULT;
+        hr = chain && created->GetLevelCount() > 1
+                 ? fillLevels(created, 1, lock.Rows(), nullptr, mipFilter == D3DX_DEFAULT ? D3DX_FILTER_BOX : mipFilter,
+                              mipFilter)
+                 : D3D_OK;
+        const HRESULT unlocked = lock.Unlock();
+        return SUCCEEDED(hr) ? unlocked : hr;
+    }
+    top->Release();
+    ArgbImage image;
+    image.width = picture.width;
+    image.height = picture.height;
+    image.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
+    const HRESULT written = picture.write(RowsOf(image));
+    if (FAILED(written))
+        return written;
+    ApplyColorKey(image, colorKey);
+    return fillLevels(created, 0, RowsOf(image), nullptr, filter, mipFilter);
+}
+
 void reportPicture(UINT width, UINT height, D3DFORMAT sourceFormat, D3DXIMAGE_FILEFORMAT fileFormat,
                    D3DXIMAGE_INFO* srcInfo)
 {
@@ -267,7 +314,11 @@ HRESULT d3dx8::CreateTextureFromDecodedImage(LPDIRECT3DDEVICE8 device, DecodedIm
         return hr;
     ApplyColorKey(decoded.image, colorKey);
     const PALETTEENTRY* levelPalette = decoded.palette.empty() ? nullptr : decoded.palette.data();
-    hr = fillLevels(created, 0, RowsOf(decoded.image), levelPalette, filter, mipFilter);
+    try {
+        hr = fillLevels(created, 0, RowsOf(decoded.image), levelPalette, filter, mipFilter);
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
+    }
     if (FAILED(hr)) {
         created->Release();
         return hr;
@@ -297,52 +348,11 @@ HRESULT d3dx8::CreateTextureFromPicture(LPDIRECT3DDEVICE8 device, const PictureW
                                   mipLevels, usage, format, pool, colorKey, &created);
     if (FAILED(hr))
         return hr;
-    IDirect3DSurface8* top = nullptr;
-    hr = created->GetSurfaceLevel(0, &top);
-    if (FAILED(hr)) {
-        created->Release();
-        return hr;
-    }
-    D3DSURFACE_DESC desc;
-    top->GetDesc(&desc);
-    ArgbSurfaceLock lock;
-    if (desc.Width == picture.width && desc.Height == picture.height && lock.Lock(top)) {
-        // Level 0 is the picture itself: written in place, the levels below made from it.
-        top->Release();
-        const HRESULT written = picture.write(lock.Rows());
-        if (FAILED(written)) {
-            lock.Unlock();
-            created->Release();
-            return written;
-        }
-        ApplyColorKey(lock.Rows(), colorKey);
-        lock.Written();
-        const bool chain = (mipFilter & 0xFF) != D3DX_FILTER_NONE || mipFilter == D3DX_DEFAULT;
-        hr = chain && created->GetLevelCount() > 1
-                 ? fillLevels(created, 1, lock.Rows(), nullptr, mipFilter == D3DX_DEFAULT ? D3DX_FILTER_BOX : mipFilter,
-                              mipFilter)
-                 : D3D_OK;
-        const HRESULT unlocked = lock.Unlock();
-        if (SUCCEEDED(hr))
-            hr = unlocked;
-    } else {
-        top->Release();
-        ArgbImage image;
-        image.width = picture.width;
-        image.height = picture.height;
-        try {
-            image.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
-        } catch (const std::bad_alloc&) {
-            created->Release();
-            return E_OUTOFMEMORY;
-        }
-        const HRESULT written = picture.write(RowsOf(image));
-        if (FAILED(written)) {
-            created->Release();
-            return written;
-        }
-        ApplyColorKey(image, colorKey);
-        hr = fillLevels(created, 0, RowsOf(image), nullptr, filter, mipFilter);
+    // The texture goes again on every failure, also when memory runs short in the writer.
+    try {
+        hr = fillFromPicture(created, picture, filter, mipFilter, colorKey);
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
     }
     if (FAILED(hr)) {
         created->Release();

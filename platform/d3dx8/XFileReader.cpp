@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <vector>
 
 namespace {
@@ -98,17 +99,25 @@ HRESULT D3DXLoadMeshFromXInMemory(const void* memory, DWORD sizeOfMemory, DWORD 
     if (!memory || !device)
         return D3DERR_INVALIDCALL;
 
-    d3dx8::XDocument document;
-    if (d3dx8::ParseXFile(static_cast<const uint8_t*>(memory), sizeOfMemory, document) != d3dx8::XParseResult::Ok)
-        return D3DXERR_INVALIDDATA;
+    // Memory that runs short while the file is read is answered as such; the mesh is made only
+    // once what it is filled with is had.
     d3dx8::XMeshData data;
-    switch (d3dx8::BuildXMesh(document, data)) {
-    case d3dx8::XMeshResult::Ok:
-        break;
-    case d3dx8::XMeshResult::NoMesh:
-        return D3DXERR_LOADEDMESHHASNODATA;
-    case d3dx8::XMeshResult::InvalidData:
-        return D3DXERR_INVALIDDATA;
+    std::vector<DWORD> faceAdjacency;
+    try {
+        d3dx8::XDocument document;
+        if (d3dx8::ParseXFile(static_cast<const uint8_t*>(memory), sizeOfMemory, document) != d3dx8::XParseResult::Ok)
+            return D3DXERR_INVALIDDATA;
+        switch (d3dx8::BuildXMesh(document, data)) {
+        case d3dx8::XMeshResult::Ok:
+            break;
+        case d3dx8::XMeshResult::NoMesh:
+            return D3DXERR_LOADEDMESHHASNODATA;
+        case d3dx8::XMeshResult::InvalidData:
+            return D3DXERR_INVALIDDATA;
+        }
+        faceAdjacency.resize(data.faceCount() * 3);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
     }
     // Each mesh of a file may be small while all of them together are not.
     if (data.vertexCount() > 0xFFFF)
@@ -128,11 +137,17 @@ HRESULT D3DXLoadMeshFromXInMemory(const void* memory, DWORD sizeOfMemory, DWORD 
         return hr;
     hr = fillMesh(data, created);
     // Adjacency joins the split copies of one file vertex; sorting by attribute gives the table.
-    std::vector<DWORD> faceAdjacency(data.faceCount() * 3);
     if (SUCCEEDED(hr)) {
-        d3dx8::AdjacencyFromPointReps(data.indices.data(), data.faceCount(), data.pointReps.data(), faceAdjacency.data());
-        hr = created->OptimizeInplace(D3DXMESHOPT_ATTRSORT, faceAdjacency.data(), faceAdjacency.data(), nullptr, nullptr);
+        try {
+            d3dx8::AdjacencyFromPointReps(data.indices.data(), data.faceCount(), data.pointReps.data(),
+                                          faceAdjacency.data());
+        } catch (const std::bad_alloc&) {
+            hr = E_OUTOFMEMORY;
+        }
     }
+    if (SUCCEEDED(hr))
+        hr = created->OptimizeInplace(D3DXMESHOPT_ATTRSORT, faceAdjacency.data(), faceAdjacency.data(), nullptr,
+                                      nullptr);
     LPD3DXBUFFER adjacencyBuffer = nullptr;
     LPD3DXBUFFER materialList = nullptr;
     if (SUCCEEDED(hr) && adjacency) {

@@ -85,8 +85,15 @@ void decode(jpeg_decompress_struct& cinfo, ErrorManager& err, const BYTE* data, 
         st.status = OutOfMemory;
         return;
     }
-    if (cmyk)
-        st.cmykRow.resize(static_cast<size_t>(width) * 4);
+    if (cmyk) {
+        // Memory that runs short here leaves through the caller, which frees libjpeg's structures.
+        try {
+            st.cmykRow.resize(static_cast<size_t>(width) * 4);
+        } catch (const std::bad_alloc&) {
+            st.status = OutOfMemory;
+            return;
+        }
+    }
     while (cinfo.output_scanline < cinfo.output_height) {
         BYTE* dst = st.store->row(static_cast<int>(cinfo.output_scanline));
         JSAMPROW row = cmyk ? st.cmykRow.data() : dst;

@@ -36,6 +36,19 @@ std::atomic<size_t> g_storeLimit{0};
 
 void LimitPixelStores(size_t bytes) { g_storeLimit.store(bytes, std::memory_order_relaxed); }
 
+std::shared_ptr<PixelStore> PixelStore::makeEmpty()
+{
+    PixelStore* raw = new (std::nothrow) PixelStore;
+    if (!raw)
+        return nullptr;
+    try {
+        return std::shared_ptr<PixelStore>(raw);
+    } catch (const std::bad_alloc&) {
+        // The shared pointer has deleted the store.
+        return nullptr;
+    }
+}
+
 std::shared_ptr<PixelStore> PixelStore::create(int width, int height, PixelFormat format, bool zero)
 {
     if (CheckImageSize(width, height) != Ok || !IsSupportedPixelFormat(format))
@@ -49,7 +62,7 @@ std::shared_ptr<PixelStore> PixelStore::create(int width, int height, PixelForma
     std::unique_ptr<BYTE, FreeBuffer> buffer(static_cast<BYTE*>(zero ? std::calloc(bytes, 1) : std::malloc(bytes)));
     if (!buffer)
         return nullptr;
-    std::shared_ptr<PixelStore> store(new (std::nothrow) PixelStore);
+    std::shared_ptr<PixelStore> store = makeEmpty();
     if (!store)
         return nullptr;
     store->width_ = width;
@@ -69,7 +82,7 @@ std::shared_ptr<PixelStore> PixelStore::wrap(int width, int height, int stride, 
     long long rowBytes = static_cast<long long>(width) * BytesPerPixel(format);
     if ((stride >= 0 ? stride : -static_cast<long long>(stride)) < rowBytes)
         return nullptr;
-    std::shared_ptr<PixelStore> store(new (std::nothrow) PixelStore);
+    std::shared_ptr<PixelStore> store = makeEmpty();
     if (!store)
         return nullptr;
     store->width_ = width;

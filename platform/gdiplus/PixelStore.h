@@ -85,6 +85,9 @@ public:
 
 private:
     PixelStore() = default;
+    // A new, empty store, or null when memory does not suffice: the decoders make stores between a
+    // C library's set-up and its clean-up, where nothing may be thrown.
+    static std::shared_ptr<PixelStore> makeEmpty();
     enum class Side { Synced, BufferAhead, SurfaceAhead };
     bool wrapsBuffer() const;
     void bufferToSurface();

@@ -71,7 +71,13 @@ void decode(png_structp png, png_infop info, DecodeState& st)
         st.status = OutOfMemory;
         return;
     }
-    st.rows.resize(height);
+    // Memory that runs short here leaves through the caller, which frees libpng's structures.
+    try {
+        st.rows.resize(height);
+    } catch (const std::bad_alloc&) {
+        st.status = OutOfMemory;
+        return;
+    }
     for (png_uint_32 y = 0; y < height; ++y)
         st.rows[y] = st.store->row(static_cast<int>(y));
     png_read_image(png, st.rows.data());

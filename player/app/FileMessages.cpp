@@ -1,15 +1,24 @@
 #include "player/app/FileMessages.h"
 
 #include "engine/import/ModelFileEntry.h"
+#include "framework/core/NumberFormatting.h"
+#include "libs/scenegraph/ParseReason.h"
+#include "projectfile/CP3DCodec.h"
 #include "resources/resource.h"
 #include "win32/kernel/CodePage.h"
 #include "win32/kernel/Files.h"
 #include "win32/kernel/KernelObject.h"
 #include "win32/kernel/PathResolve.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
+
+using CyberX3D::ParseReason;
 
 // The most arguments a reason of the VRML parser names.
 constexpr size_t kModelReasonArguments = 4;
@@ -30,8 +39,55 @@ CString Text(UINT id)
     return text;
 }
 
+// Whether the open file begins as a project file does (its signature).
+bool HasProjectSignature(HANDLE file)
+{
+    uint8_t head[16] = {};
+    DWORD got = 0;
+    if (!::ReadFile(file, head, sizeof head, &got, nullptr) || got != sizeof head)
+        return false;
+    uint8_t signature[16];
+    R3ESignature(signature);
+    return std::memcmp(head, signature, sizeof signature) == 0;
+}
+
+bool Says(const ModelLoadFailure* failure, ParseReason reason)
+{
+    return failure && failure->reason == static_cast<int>(reason);
+}
+
+// A size in GiB with two decimals and the user's decimal separator; above 1 GiB never as "1,00".
+CString GibText(uint64_t bytes)
+{
+    const double gib = static_cast<double>(bytes) / double(uint64_t(1) << 30);
+    double shown = std::round(gib * 100) / 100;
+    if (shown <= 1.0 && gib > 1.0)
+        shown = std::ceil(gib * 100) / 100;
+    CString text;
+    FormatLocaleDecimal(shown, 2, text);
+    return text + " GiB";
+}
+
+// A VRML file over the parser's limit: how large it is, by the model-file entry's word where it
+// gave the size, else as the file system tells.
+CString VrmlOverLimit(const ModelLoadFailure& failure, uint64_t fileSize)
+{
+    uint64_t size = fileSize;
+    if (failure.arguments.size() > 1 && !failure.arguments[1].empty()) {
+        char* end = nullptr;
+        const unsigned long long said = std::strtoull(failure.arguments[1].c_str(), &end, 10);
+        if (end && *end == '\0')
+            size = said;
+    }
+    CString reason;
+    reason.FormatMessage(IDS_FILE_VRML_OVER_LIMIT, GibText(size).GetString());
+    return reason;
+}
+
 // Why the file could not be opened, where the file system, the model reader or the project reader
-// can tell; an unknown format otherwise.
+// can tell; an unknown format otherwise. A file that begins as a project is told by the project
+// reader's result; any other by the model-file entry's word, memory that did not suffice to map it
+// making it a model too large for memory.
 CString Reason(const char* path, const ModelLoadFailure* modelFailure, HRESULT projectResult)
 {
     const DWORD attributes = ::GetFileAttributesA(path);
@@ -45,9 +101,16 @@ CString Reason(const char* path, const ModelLoadFailure* modelFailure, HRESULT p
         return Text(IDS_FILE_NOT_OPENED);
     DWORD high = 0;
     const DWORD size = ::GetFileSize(file, &high);
+    const bool project = HasProjectSignature(file);
     ::CloseHandle(file);
     if (size == 0 && high == 0)
         return Text(IDS_FILE_EMPTY);
+    if (project)
+        return Text(projectResult == E_OUTOFMEMORY ? IDS_FILE_TOO_LARGE : IDS_FILE_UNKNOWN_FORMAT);
+    if (Says(modelFailure, ParseReason::FileTooLarge))
+        return VrmlOverLimit(*modelFailure, uint64_t(high) << 32 | size);
+    if (Says(modelFailure, ParseReason::OutOfMemory))
+        return Text(IDS_FILE_MODEL_TOO_LARGE);
     if (modelFailure && (modelFailure->reason > 0 || !modelFailure->text.empty())) {
         const CString why = ModelLoadReasonText(*modelFailure);
         CString reason;
@@ -60,7 +123,7 @@ CString Reason(const char* path, const ModelLoadFailure* modelFailure, HRESULT p
         return reason;
     }
     if (projectResult == E_OUTOFMEMORY)
-        return Text(IDS_FILE_TOO_LARGE);
+        return Text(IDS_FILE_MODEL_TOO_LARGE);
     return Text(IDS_FILE_UNKNOWN_FORMAT);
 }
 
@@ -104,6 +167,11 @@ CString ModelLoadReasonText(const ModelLoadFailure& failure)
 CString UnreadableFileMessage(const char* path, const ModelLoadFailure* modelFailure, HRESULT projectResult)
 {
     CString message;
+    if (Says(modelFailure, ParseReason::NothingToDraw)) {
+        // Read and understood, but nothing in it is drawn.
+        message.FormatMessage(IDS_FILE_NOTHING_TO_SHOW, ShownName(path).GetString());
+        return message + "\n\n" + Text(IDS_FILE_NOTHING_TO_SHOW_WHY);
+    }
     message.FormatMessage(IDS_FILE_NOT_READ, ShownName(path).GetString());
     return message + "\n\n" + Reason(path, modelFailure, projectResult);
 }

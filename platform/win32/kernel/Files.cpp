@@ -120,8 +120,20 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTRI
         korvelin::SetLastErrorFromErrno();
         return INVALID_HANDLE_VALUE;
     }
-    auto file = korvelin::Ref<File>::Adopt(new File(fd, access));
-    HANDLE h = korvelin::InsertHandle(file.get());
+    korvelin::Ref<File> file;
+    HANDLE h = nullptr;
+    try {
+        file = korvelin::Ref<File>::Adopt(new File(fd, access));
+        h = korvelin::InsertHandle(file.get());
+    } catch (const std::bad_alloc&) {
+        // No handle, no file: the descriptor closes, and a file this call made goes again.
+        if (!file)
+            close(fd);
+        if (!path.exists)
+            unlink(path.host.c_str());
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return INVALID_HANDLE_VALUE;
+    }
     // As on Windows: opening an existing file with CREATE_ALWAYS or OPEN_ALWAYS says so.
     SetLastError(path.exists && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
                                                                                             : ERROR_SUCCESS);
@@ -277,7 +289,13 @@ BOOL DeleteFileA(LPCSTR fileName)
 {
     if (!fileName)
         return fail(ERROR_INVALID_PARAMETER);
-    korvelin::ResolvedPath path = korvelin::ResolvePath(fileName);
+    // Deleting serves clean-up, also while unwinding from a failure: it answers, never throws.
+    korvelin::ResolvedPath path;
+    try {
+        path = korvelin::ResolvePath(fileName);
+    } catch (const std::bad_alloc&) {
+        return fail(ERROR_NOT_ENOUGH_MEMORY);
+    }
     if (!path.exists)
         return fail(path.error);
     struct stat st;

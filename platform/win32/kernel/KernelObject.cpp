@@ -28,11 +28,12 @@ void SetLastErrorInvalidHandle() { SetLastError(ERROR_INVALID_HANDLE); }
 HANDLE InsertHandle(KernelObject* object)
 {
     HandleTable& t = table();
-    object->AddRef();
     std::lock_guard<std::mutex> guard(t.lock);
     uintptr_t value = t.next;
-    t.next += 4;
+    // The table's reference is taken once the entry stands (inserting may run out of memory).
     t.objects.emplace(value, object);
+    t.next += 4;
+    object->AddRef();
     return reinterpret_cast<HANDLE>(value);
 }
 

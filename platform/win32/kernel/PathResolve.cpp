@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -121,10 +122,11 @@ struct FolderListing {
 
 bool readListing(const std::string& folder, FolderListing& listing)
 {
-    DIR* dir = opendir(folder.c_str());
+    // Closed also when memory for the names runs out on the way.
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), &closedir);
     if (!dir)
         return false;
-    while (const dirent* e = readdir(dir)) {
+    while (const dirent* e = readdir(dir.get())) {
         std::string name = e->d_name;
         if (name == "." || name == "..")
             continue;
@@ -136,7 +138,6 @@ bool readListing(const std::string& folder, FolderListing& listing)
         if (kept.empty() || name < kept)
             kept = std::move(name);
     }
-    closedir(dir);
     return true;
 }
 

@@ -5,8 +5,8 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
+#include <new>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -47,15 +47,9 @@ public:
         return *reaper;
     }
 
-    // Called by a thread as the last thing it does in its routine's wrapper.
-    void Hand(pthread_t handle, Thread* thread)
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            queue_.push_back({handle, thread});
-        }
-        wake_.notify_one();
-    }
+    // Called by a thread as the last thing it does in its routine's wrapper. The thread waits in
+    // a list of the threads' own links: handing over needs no memory, which may have run out.
+    void Hand(pthread_t handle, Thread* thread);
 
 private:
     Reaper()
@@ -67,13 +61,10 @@ private:
 
     static void* Main(void* self);
 
-    struct Entry {
-        pthread_t handle;
-        Thread* thread;
-    };
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<Entry> queue_;
+    Thread* first_ = nullptr;  // handed over, oldest first
+    Thread* last_ = nullptr;
 };
 
 class Thread final : public korvelin::Waitable {
@@ -157,21 +148,43 @@ private:
     int priority_ = THREAD_PRIORITY_NORMAL;
     pid_t systemTid_ = 0;
     bool ended_ = false;  // dispatcher lock
+
+public:
+    // The reaper's list (its lock).
+    pthread_t endedHandle_ = {};
+    Thread* nextEnded_ = nullptr;
 };
+
+void Reaper::Hand(pthread_t handle, Thread* thread)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        thread->endedHandle_ = handle;
+        thread->nextEnded_ = nullptr;
+        if (last_)
+            last_->nextEnded_ = thread;
+        else
+            first_ = thread;
+        last_ = thread;
+    }
+    wake_.notify_one();
+}
 
 void* Reaper::Main(void* self)
 {
     auto* reaper = static_cast<Reaper*>(self);
     for (;;) {
-        Entry next;
+        Thread* next = nullptr;
         {
             std::unique_lock<std::mutex> lock(reaper->mutex_);
-            reaper->wake_.wait(lock, [reaper] { return !reaper->queue_.empty(); });
-            next = reaper->queue_.front();
-            reaper->queue_.pop_front();
+            reaper->wake_.wait(lock, [reaper] { return reaper->first_ != nullptr; });
+            next = reaper->first_;
+            reaper->first_ = next->nextEnded_;
+            if (!reaper->first_)
+                reaper->last_ = nullptr;
         }
-        pthread_join(next.handle, nullptr);
-        next.thread->SignalEnd();
+        pthread_join(next->endedHandle_, nullptr);
+        next->SignalEnd();
     }
     return nullptr;
 }
@@ -198,18 +211,28 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    auto thread = korvelin::Ref<Thread>::Adopt(new Thread(start, parameter, (flags & CREATE_SUSPENDED) ? 1 : 0));
-    Reaper::Get();
+    // Everything the thread needs is had before it starts: a thread that runs has its handle.
+    korvelin::Ref<Thread> thread;
+    HANDLE handle = nullptr;
+    try {
+        thread = korvelin::Ref<Thread>::Adopt(new Thread(start, parameter, (flags & CREATE_SUSPENDED) ? 1 : 0));
+        Reaper::Get();
+        handle = korvelin::InsertHandle(thread.get());
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     thread->AddRef();  // the running thread's own reference, dropped when its end is signalled
-    pthread_t handle;
-    if (pthread_create(&handle, nullptr, &Thread::Main, thread.get()) != 0) {
+    pthread_t running;
+    if (pthread_create(&running, nullptr, &Thread::Main, thread.get()) != 0) {
         thread->Release();
+        CloseHandle(handle);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     if (threadId)
         *threadId = thread->id();
-    return korvelin::InsertHandle(thread.get());
+    return handle;
 }
 
 DWORD ResumeThread(HANDLE handle)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <new>
 
 namespace korvelin {
 
@@ -76,9 +77,16 @@ DWORD WaitForWaitables(Waitable* const* objects, size_t count, bool waitAll, DWO
             return WAIT_TIMEOUT;
         }
         if (!registered) {
-            for (size_t i = 0; i < count; ++i)
-                objects[i]->waiters_.push_back(&self);
             registered = true;
+            try {
+                for (size_t i = 0; i < count; ++i)
+                    objects[i]->waiters_.push_back(&self);
+            } catch (const std::bad_alloc&) {
+                // No waiter may stay listed once this frame is gone.
+                unregister();
+                SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+                return WAIT_FAILED;
+            }
         }
         if (milliseconds == INFINITE)
             self.wake.wait(lock);
@@ -95,21 +103,22 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
     }
-    std::vector<korvelin::Ref<korvelin::Waitable>> held;
-    std::vector<korvelin::Waitable*> objects;
-    held.reserve(count);
+    // Held on the stack: a wait needs no memory of its own (it also serves code that cleans up
+    // after memory ran out).
+    korvelin::Ref<korvelin::Waitable> held[MAXIMUM_WAIT_OBJECTS];
+    korvelin::Waitable* objects[MAXIMUM_WAIT_OBJECTS];
     for (DWORD i = 0; i < count; ++i) {
         auto object = korvelin::LookupHandleAs<korvelin::Waitable>(handles[i]);
         if (!object)
             return WAIT_FAILED;
-        if (waitAll && std::find(objects.begin(), objects.end(), object.get()) != objects.end()) {
+        if (waitAll && std::find(objects, objects + i, object.get()) != objects + i) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return WAIT_FAILED;
         }
-        objects.push_back(object.get());
-        held.push_back(std::move(object));
+        objects[i] = object.get();
+        held[i] = std::move(object);
     }
-    return korvelin::WaitForWaitables(objects.data(), objects.size(), waitAll != FALSE, milliseconds);
+    return korvelin::WaitForWaitables(objects, count, waitAll != FALSE, milliseconds);
 }
 
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds)

@@ -8,11 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <unistd.h>
+#include <stdexcept>
 
 using namespace CyberX3D;
 namespace fs = std::filesystem;
@@ -152,6 +156,62 @@ TEST(SceneLoadFromBuffer, GivesWhatTheFileLoadGivesAndLeavesNoTemporaryFile)
     VRML97Parser parser;
     EXPECT_FALSE(parser.LoadFromBuffer(broken.data(), broken.size(), nullptr, nullptr));
     EXPECT_TRUE(temp.empty());
+}
+
+TEST(SceneLoadFromBuffer, ALoadThatThrowsLeavesNoTemporaryFile)
+{
+    PrivateTemp temp;
+    // The progress callback runs inside the load, as the reading of the copy and the parse do: what
+    // it throws leaves the load the way memory running out while the copy is read back does.
+    auto throwRuntime = [](int, void*) { throw std::runtime_error("stop"); };
+    auto throwMemory = [](int, void*) { throw std::bad_alloc(); };
+    std::string text = "#VRML V2.0 utf8\n";
+    for (int i = 0; i < 50; ++i)
+        text += "Shape { geometry Box { size 1 2 3 } }\n";
+    VRML97Parser parser;
+    EXPECT_THROW(parser.LoadFromBuffer(text.data(), text.size(), throwRuntime, nullptr), std::runtime_error);
+    EXPECT_TRUE(temp.empty());
+    // A parse that runs out of memory is a failed load.
+    EXPECT_FALSE(parser.LoadFromBuffer(text.data(), text.size(), throwMemory, nullptr));
+    EXPECT_EQ(parser.getParserResult().reason, ParseReason::OutOfMemory);
+    EXPECT_TRUE(temp.empty());
+    // The parser loads again, and cleans up after itself again.
+    ASSERT_TRUE(parser.LoadFromBuffer(text.data(), text.size(), nullptr, nullptr));
+    EXPECT_EQ(parser.getParsedScene().nodes.size(), 50u);
+    EXPECT_TRUE(temp.empty());
+}
+
+// A file or buffer over the parser's limit is refused before a byte of it is read or written: the
+// file is sparse (no disk), and the buffer maps it (no memory until read).
+TEST(SceneLoadFromBuffer, MoreThanTheLimitIsRefusedUnreadWithItsSize)
+{
+    const fs::path folder = fs::path(testing::TempDir()) / ("scenegraph-large-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    PrivateTemp temp;
+    const fs::path file = folder / "large.wrl";
+    std::ofstream(file) << "#VRML V2.0 utf8\nShape { geometry Box { } }\n";
+    const std::size_t size = VRML97Parser::kMaxFileSize + 1;
+    fs::resize_file(file, size);
+
+    SceneGraph fromFile;
+    EXPECT_FALSE(fromFile.load(file.c_str()));
+    EXPECT_EQ(fromFile.getParserResult().reason, ParseReason::FileTooLarge);
+    EXPECT_EQ(fromFile.getParserResult().reasonArguments,
+              (std::vector<std::string>{file.string(), std::to_string(size)}));
+
+    const int descriptor = ::open(file.c_str(), O_RDONLY);
+    ASSERT_GE(descriptor, 0);
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0);
+    ::close(descriptor);
+    ASSERT_NE(mapped, MAP_FAILED);
+    SceneGraph fromBuffer;
+    EXPECT_FALSE(LoadSceneFromBuffer(&fromBuffer, mapped, size, true, nullptr, nullptr));
+    ::munmap(mapped, size);
+    // The bytes name no file: whoever holds them names it.
+    EXPECT_EQ(fromBuffer.getParserResult().reason, ParseReason::FileTooLarge);
+    EXPECT_EQ(fromBuffer.getParserResult().reasonArguments, (std::vector<std::string>{"", std::to_string(size)}));
+    EXPECT_TRUE(temp.empty());
+    fs::remove_all(folder);
 }
 
 TEST(SceneLoadFromBuffer, ThirdPartyFilesLoadAlikeFromBufferAndFile)

@@ -4,6 +4,7 @@
 
 #include "TestData.h"
 #include "engine/import/ModelFileEntry.h"
+#include "framework/core/NumberFormatting.h"
 #include "libs/scenegraph/ParseReason.h"
 #include "player/app/CInternetControl3D.h"
 #include "player/app/FileMessages.h"
@@ -133,6 +134,12 @@ TEST_F(ProjectLoading, FilesThatCannotBeOpenedKeepTheSceneAndSayWhy)
     home.write("leer.qrb", "");
     home.write("Ordner.qrb/inhalt.txt", "a folder named like a project");
     home.write("kaputt.wrl", "#VRML V2.0 utf8\nTransform {\n  children [\n    Shape { geometry Box { size 1 } }\n");
+    // Valid files whose shapes the player does not draw.
+    home.write("formen.wrl", "#VRML V2.0 utf8\nShape { geometry Box { } }\nShape { geometry Sphere { } }\n"
+                             "Transform { children [ Shape { geometry Cone { } } Shape { geometry Cylinder { } } ] }\n");
+    home.write("andere.wrl", "#VRML V2.0 utf8\nShape { geometry Text { string \"Haus\" } }\n"
+                             "Shape { geometry PointSet { coord Coordinate { point [ 0 0 0 ] } } }\n"
+                             "Inline { url \"haus.wrl\" }\n");
     struct Case {
         const char* name;
         const char* reason;  // a piece of the second line of the message
@@ -144,6 +151,8 @@ TEST_F(ProjectLoading, FilesThatCannotBeOpenedKeepTheSceneAndSayWhy)
         {"Ordner.qrb", "Das ist ein Ordner"},
         {"fehlt.qrb", "nicht gefunden"},
         {"kaputt.wrl", "Fehler in der VRML-Datei, Zeile 4: "},
+        {"formen.wrl", "\x93 enth\xE4lt nichts, was der Player zeigen kann.\n\nAus VRML-Dateien zeigt er Fl\xE4" "chen"},
+        {"andere.wrl", "\x93 enth\xE4lt nichts, was der Player zeigen kann.\n\nAus VRML-Dateien zeigt er Fl\xE4" "chen"},
     };
     for (const Case& c : cases) {
         MessageBoxCapture boxes;
@@ -188,18 +197,23 @@ int RunWithLimitedAddressSpace(const char* test)
 
 }  // namespace
 
-// A model file too large for memory, read ahead as the player reads the file it starts with: the
-// read-ahead gives up, the load fails, and the message says that memory does not suffice.
+// Model files too large, read ahead as the player reads the file it starts with, under an address
+// space with room for a few hundred megabytes: a VRML file over the parser's limit is refused
+// unread with its size (a read would have run out of memory), one within the limit runs out of
+// memory and is said to be a model too large for memory, not a project. No temporary copy stays.
 TEST_F(ProjectLoading, AModelFileTooLargeForMemoryIsSaidToBeSo)
 {
     if (!std::getenv(kLimitedRunVariable)) {
         EXPECT_EQ(0, RunWithLimitedAddressSpace("ProjectLoading.AModelFileTooLargeForMemoryIsSaidToBeSo"));
         return;
     }
-    // A valid VRML file of 1 GB, sparse: its text, then zeros.
-    const std::string path = home.host("gross.wrl");
-    home.write("gross.wrl", "#VRML V2.0 utf8\nShape { geometry Box { size 1 1 1 } }\n");
-    std::filesystem::resize_file(path, std::uintmax_t(1) << 30);
+    std::filesystem::create_directories(home.host("tmp"));
+    ScopedEnv temp("TMPDIR", home.host("tmp"));
+    // Valid VRML files of 1200 MiB and 1 GiB, sparse: their text, then zeros.
+    for (const char* name : {"riesig.wrl", "gross.wrl"})
+        home.write(name, "#VRML V2.0 utf8\nShape { geometry Box { size 1 1 1 } }\n");
+    std::filesystem::resize_file(home.host("riesig.wrl"), std::uintmax_t(1200) << 20);
+    std::filesystem::resize_file(home.host("gross.wrl"), std::uintmax_t(1) << 30);
     // Room for a few hundred megabytes more than the process has mapped now.
     long pages = 0;
     std::ifstream("/proc/self/statm") >> pages;
@@ -211,15 +225,30 @@ TEST_F(ProjectLoading, AModelFileTooLargeForMemoryIsSaidToBeSo)
     ASSERT_EQ(0, setrlimit(RLIMIT_AS, &limited));
 
     ViewerScene* scene = control->GetCurrentScene();
-    MessageBoxCapture boxes;
-    PrepareModelFile(home.win("gross.wrl").c_str());
-    control->LoadProject(home.win("gross.wrl").c_str());
+    std::vector<std::string> texts;
+    for (const char* name : {"riesig.wrl", "gross.wrl"}) {
+        MessageBoxCapture boxes;
+        PrepareModelFile(home.win(name).c_str());
+        control->LoadProject(home.win(name).c_str());
+        EXPECT_EQ(scene, control->GetCurrentScene()) << name;
+        EXPECT_TRUE(std::filesystem::is_empty(home.host("tmp"))) << name;
+        texts.insert(texts.end(), boxes.texts.begin(), boxes.texts.end());
+    }
     setrlimit(RLIMIT_AS, &before);
-    EXPECT_EQ(scene, control->GetCurrentScene());
-    ASSERT_EQ(1u, boxes.texts.size());
+    ASSERT_EQ(2u, texts.size());
+    CString size;
+    FormatLocaleDecimal(1.17, 2, size);
+    CString overLimit;
+    overLimit.FormatMessage(IDS_FILE_VRML_OVER_LIMIT, (size + " GiB").GetString());
+    EXPECT_EQ("Die Datei \x84" + home.host("riesig.wrl") + "\x93 konnte nicht ge\xF6" "ffnet werden.\n\n" +
+                  overLimit.GetString(),
+              texts[0]);
     CString tooLarge;
-    tooLarge.LoadString(IDS_FILE_TOO_LARGE);
-    EXPECT_NE(std::string::npos, boxes.texts[0].find(tooLarge.GetString())) << boxes.texts[0];
+    tooLarge.LoadString(IDS_FILE_MODEL_TOO_LARGE);
+    EXPECT_EQ("Die Datei \x84" + home.host("gross.wrl") + "\x93 konnte nicht ge\xF6" "ffnet werden.\n\n" +
+                  tooLarge.GetString(),
+              texts[1]);
+    EXPECT_EQ(std::string::npos, texts[1].find("Projekt")) << texts[1];
     // What the fixture and the program would do at their end does not concern this run; only the
     // home folder goes.
     std::error_code error;

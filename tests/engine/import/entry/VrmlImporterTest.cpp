@@ -5,6 +5,7 @@
 #include "engine/render/Material_.h"
 #include "libs/scenegraph/CommonNodes.h"
 #include "libs/scenegraph/GeometryNodes.h"
+#include "libs/scenegraph/ParseReason.h"
 #include "libs/scenegraph/SceneGraph.h"
 #include "libs/scenegraph/SceneLoadFromBuffer.h"
 
@@ -326,6 +327,37 @@ TEST_F(VrmlImporterModels, ShapesWithoutTrianglesAndFilesWithoutShapes)
     // Nothing to build from: the result is the model constructor's refusal.
     EXPECT_LT(LoadVrml(files, Shape("", "geometry Sphere { }") + "PointLight { }\n", &model), 0);
     EXPECT_EQ(nullptr, model);
+}
+
+// A file that parses but gives no face fails as the model constructor fails, and the load says
+// that the file holds nothing to draw, not that it does not parse.
+TEST_F(VrmlImporterModels, FilesWithNothingToDrawSaySo)
+{
+    ModelFiles files;
+    for (const std::string& body : {
+             Shape("", "geometry Box { }") + Shape("", "geometry Sphere { }") + Shape("", "geometry Cone { }") +
+                 Shape("", "geometry Cylinder { }"),
+             Shape("", "geometry Text { string [ \"Haus\" ] }") +
+                 Shape("", "geometry PointSet { coord Coordinate { point [0 0 0, 1 1 1] } }"),
+             std::string("Inline { url \"haus.wrl\" }\nDirectionalLight { }\n"),
+             Shape("", "geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0] } coordIndex [0 1] }"),
+             std::string(),
+         }) {
+        Model_* model = nullptr;
+        EXPECT_LT(LoadVrml(files, body, &model), 0) << body;
+        EXPECT_EQ(nullptr, model) << body;
+        EXPECT_EQ(static_cast<int>(CyberX3D::ParseReason::NothingToDraw), GetLastModelLoadReason(nullptr, 0, nullptr))
+            << body;
+        EXPECT_EQ("the file holds no faces to draw (only IndexedFaceSet geometry is drawn)",
+                  std::string(GetLastModelLoadError(nullptr)));
+    }
+    // A file that does not parse keeps the parser's reason; one with a face loads and says nothing.
+    Model_* model = nullptr;
+    EXPECT_EQ(E_FAIL, LoadVrml(files, "Shape { geometry Box { size 1 } }", &model));
+    EXPECT_EQ(static_cast<int>(CyberX3D::ParseReason::ExpectedNumber), GetLastModelLoadReason(nullptr, 0, nullptr));
+    ASSERT_EQ(S_OK, LoadVrml(files, Shape("") + Shape("", "geometry Box { }"), &model));
+    EXPECT_EQ(0, GetLastModelLoadReason(nullptr, 0, nullptr));
+    ReleaseModel(model);
 }
 
 TEST_F(VrmlImporterModels, GeometryOnlyUnderAnUnresolvableExternProtoGivesNoModel)

@@ -1,0 +1,109 @@
+// What a model load that cannot succeed tells its caller: a VRML file over the parser's limit is
+// refused before a byte of it is read, memory that runs out for a file's bytes is said as such,
+// and no temporary copy is left behind.
+#include "EntryFixture.h"
+#include "LargeArrays.h"
+#include "engine/import/ModelFileEntry.h"
+#include "libs/scenegraph/ParseReason.h"
+#include "libs/scenegraph/VRML97Parser.h"
+#include "platform/win32/kernel/TempFolder.h"
+
+#include <filesystem>
+#include <string>
+
+namespace entrytest {
+namespace {
+
+using CyberX3D::ParseReason;
+
+const char kTriangle[] =
+    "#VRML V2.0 utf8\n"
+    "Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } coordIndex [0 1 2] } }\n";
+
+// A folder of the test's own with a temporary folder inside it ($TMPDIR) for the copies a VRML
+// load makes.
+class ModelFileFailures : public EntryTest {
+protected:
+    ModelFileFailures() : temp("TMPDIR", (std::filesystem::create_directories(home.host("tmp")), home.host("tmp"))) {}
+
+    bool TempEmpty() const { return std::filesystem::is_empty(home.host("tmp")); }
+
+    // The reason of the last load on this thread, its first two arguments in args.
+    int Reason(std::string args[2]) const
+    {
+        const char* arguments[2] = {};
+        const int reason = GetLastModelLoadReason(arguments, 2, nullptr);
+        for (int i = 0; i < 2; ++i)
+            args[i] = arguments[i] ? arguments[i] : "";
+        return reason;
+    }
+
+    TempFolder home;
+    ScopedEnv temp;
+};
+
+TEST_F(ModelFileFailures, AVrmlFileOverTheParsersLimitIsRefusedUnreadWithItsNameAndSize)
+{
+    // 1200 MiB, sparse: the text of a valid file, then zeros.
+    home.write("gross.wrl", std::string(kTriangle) + "# the rest is empty\n");
+    const uint64_t size = uint64_t(1200) << 20;
+    std::filesystem::resize_file(home.host("gross.wrl"), size);
+    static_assert((uint64_t(1200) << 20) > CyberX3D::VRML97Parser::kMaxFileSize);
+    const std::string name = home.win("gross.wrl");
+    const LargeArrays fileSized(size_t(512) << 20, false);
+
+    // Read ahead and loaded as the player opens the file it starts with.
+    PrepareModelFile(name.c_str());
+    Model_* model = reinterpret_cast<Model_*>(0x10);
+    EXPECT_EQ(E_FAIL, LoadModel(name.c_str(), &model));
+    EXPECT_EQ(nullptr, model);
+    std::string args[2];
+    EXPECT_EQ(static_cast<int>(ParseReason::FileTooLarge), Reason(args));
+    EXPECT_EQ(name, args[0]);
+    EXPECT_EQ("1258291200", args[1]);
+    EXPECT_EQ("file '" + name + "' of 1258291200 bytes is larger than 1 GiB", GetLastModelLoadError(nullptr));
+    // Neither the read-ahead nor the loader took memory for the file's bytes, and nothing was
+    // copied to the temporary folder.
+    EXPECT_EQ(0u, fileSized.Count());
+    EXPECT_TRUE(TempEmpty());
+
+    // A file within the limit beside it loads, and the failure is forgotten.
+    home.write("klein.wrl", kTriangle);
+    ASSERT_EQ(S_OK, LoadModel(home.win("klein.wrl").c_str(), &model));
+    ASSERT_NE(nullptr, model);
+    EXPECT_EQ(0, Reason(args));
+    ReleaseModel(model);
+    EXPECT_TRUE(TempEmpty());
+}
+
+TEST_F(ModelFileFailures, MemoryThatRunsOutForTheFilesBytesIsSaidToBeSo)
+{
+    // 2 MB of comments before the triangle.
+    std::string text = "#VRML V2.0 utf8\n";
+    while (text.size() < (size_t(2) << 20))
+        text += "# " + std::string(77, '-') + "\n";
+    text += std::string(kTriangle).substr(16);
+    home.write("lang.wrl", text);
+    const std::string name = home.win("lang.wrl");
+    Model_* model = nullptr;
+    {
+        const LargeArrays refused(size_t(1) << 20, true);
+        // The read-ahead gives up quietly, the load says why it failed.
+        PrepareModelFile(name.c_str());
+        EXPECT_EQ(E_OUTOFMEMORY, LoadModel(name.c_str(), &model));
+        EXPECT_EQ(nullptr, model);
+        EXPECT_GE(refused.Count(), 2u);
+        std::string args[2];
+        EXPECT_EQ(static_cast<int>(ParseReason::OutOfMemory), Reason(args));
+        EXPECT_STREQ("out of memory", GetLastModelLoadError(nullptr));
+    }
+    // With memory the same load gives the model.
+    ASSERT_EQ(S_OK, LoadModel(name.c_str(), &model));
+    ASSERT_NE(nullptr, model);
+    EXPECT_EQ(1u, model->m_partCount);
+    ReleaseModel(model);
+    EXPECT_TRUE(TempEmpty());
+}
+
+}  // namespace
+}  // namespace entrytest
