@@ -2,12 +2,14 @@
 // (korvelin_failing_new() in CMake) have every form of `new` and `new[]` of their own code go
 // through it (linked with --wrap). A refused throwing `new` throws std::bad_alloc, a refused
 // `new (std::nothrow)` answers null, on the thread that asked. Allocations inside shared
-// libraries (libstdc++'s own, and every library's `malloc`) are not seen.
+// libraries (libstdc++'s own, among them those of std::string, which the library instantiates
+// itself, and every library's `malloc`) are not seen.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace testsupport {
 
@@ -31,19 +33,27 @@ public:
     uint64_t Counted() const;
     // Allocations refused so far.
     uint64_t Refused() const;
+    // The first refused allocation's call path: a hash of its return addresses (0 before one was
+    // refused), and the frames as text (function, file and line where the program can tell), for
+    // a test's failure message.
+    uint64_t RefusedPath() const;
+    std::string RefusedStack() const;
 };
 
 // What one sweep did.
 struct AllocationSweep {
     uint64_t failedRuns = 0;  // runs in which an allocation was refused
     uint64_t points = 0;      // allocations of the run that completed: the points swept
+    uint64_t paths = 0;       // distinct call paths among the refused allocations
 };
 
-// Runs `run(n)` for n = 1, 2, ... until a run in which nothing was refused, at most `limit` runs
-// (a GoogleTest failure when reached). `run` makes a FailNthAllocation(n) around the call under
-// test alone, checks the call's outcome, repeats the call with memory and checks that, and answers
-// whether its FailNthAllocation refused anything.
-AllocationSweep SweepAllocationFailures(const std::function<bool(uint64_t n)>& run,
-                                        uint64_t limit = 100000);
+// Runs `run(n)` for n = 1, 1 + stride, 1 + 2 stride, ... until a run in which nothing was
+// refused, at most `limit` runs (a GoogleTest failure when reached). `run` makes a
+// FailNthAllocation(n) around the call under test alone, checks the call's outcome, repeats the
+// call with memory and checks that, and answers whether its FailNthAllocation refused anything.
+// The sweep stops early at a fatal GoogleTest failure, and after `maxFailures` runs with a
+// nonfatal one (0: never), so that one fault does not fill the log with a report per run.
+AllocationSweep SweepAllocationFailures(const std::function<bool(uint64_t n)>& run, uint64_t limit = 100000,
+                                        uint64_t stride = 1, uint64_t maxFailures = 0);
 
 }  // namespace testsupport
