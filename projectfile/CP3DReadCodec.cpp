@@ -5,6 +5,7 @@
 #include "projectfile/ReadR3E.h"
 
 #include "projectfile/ImageRecord.h"
+#include "projectfile/OutOfMemory.h"
 #include "projectfile/R3ECodecSettings.h"
 #include "projectfile/R3EFields.h"
 
@@ -56,8 +57,10 @@ Light_* LightFromBlob(BlobStorageData& payload, uint32_t size)
         return nullptr;
     Light_* light = nullptr;
     uint32_t used = 0;
-    if (FAILED(CreateLightFromBlob(payload.Data() + payload.Position(), &light, &used, size)) && light)
+    const HRESULT hr = CreateLightFromBlob(payload.Data() + payload.Position(), &light, &used, size);
+    if (FAILED(hr) && light)
         ReleaseLight(&light);
+    ThrowIfOutOfMemory(hr);
     return light;
 }
 
@@ -291,12 +294,14 @@ void CP3DReadCodec::ReadMaterialArchive(BlobStorageData& payload)
     set.archive = payload.Kept();
     char** names = nullptr;
     UINT count = 0;
-    if (set.archive.Size() &&
-        SUCCEEDED(MaterialArchiveGetNames(set.archive.Data(), set.archive.Size(), &names, &count)) && names) {
+    const HRESULT hr =
+        set.archive.Size() ? MaterialArchiveGetNames(set.archive.Data(), set.archive.Size(), &names, &count) : E_FAIL;
+    std::unique_ptr<char*, void (*)(char**)> held(names, [](char** list) { FreeArray(&list); });
+    ThrowIfOutOfMemory(hr);
+    if (SUCCEEDED(hr) && names) {
         for (UINT i = 0; i < count; ++i)
             set.names.emplace_back(names[i] ? names[i] : "");
     }
-    FreeArray(&names);
     m_materialSets.push_back(std::move(set));
 }
 
@@ -307,16 +312,18 @@ void CP3DReadCodec::ReadAnimation(BlobStorageData& payload)
     const uint32_t index = payload.ReadU32(0);
     Animation_* animation = nullptr;
     uint32_t used = 0;
-    if (payload.Remaining() == 0 ||
-        FAILED(CreateAnimationFromBlob(payload.Data() + payload.Position(), payload.Remaining(), &animation, &used)) ||
-        !animation) {
+    const HRESULT hr = payload.Remaining() ? CreateAnimationFromBlob(payload.Data() + payload.Position(),
+                                                                     payload.Remaining(), &animation, &used)
+                                           : E_FAIL;
+    if (FAILED(hr) || !animation) {
         ReleaseAnimation(&animation);
+        ThrowIfOutOfMemory(hr);
         return;
     }
     payload.Skip(std::min(used, payload.Remaining()));
     // The work holds a reference of its own until it is done or dropped.
     std::shared_ptr<Animation_> held(animation, [](Animation_* a) { ReleaseAnimation(&a); });
-    WithModel(index, [held](Model_* model) { ModelSetAnimation(model, held.get()); });
+    WithModel(index, [held](Model_* model) { ThrowIfOutOfMemory(ModelSetAnimation(model, held.get())); });
 }
 
 void CP3DReadCodec::ReadTaggedBlocks(BlobStorageData& payload)
@@ -390,7 +397,7 @@ void CP3DReadCodec::ReadObjectLights(BlobStorageData& payload)
         payload.Seek(recordStart + recordSize);
     }
     WithModel(index, [settings = std::move(settings)](Model_* model) mutable {
-        ModelSetPartSettings(model, &settings);
+        ThrowIfOutOfMemory(ModelSetPartSettings(model, &settings));
     });
 }
 
@@ -400,8 +407,12 @@ void CP3DReadCodec::ReadLight(BlobStorageData& payload)
     Light_* light = LightFromBlob(payload, size);
     if (payload.Skip(size)) {
         D3DXMATRIX transform;
-        if (light && ReadMatrix(payload, transform))
-            LightSetTransform(light, &transform);
+        if (light && ReadMatrix(payload, transform)) {
+            const HRESULT hr = LightSetTransform(light, &transform);
+            if (hr == E_OUTOFMEMORY)
+                ReleaseLight(&light);
+            ThrowIfOutOfMemory(hr);
+        }
     }
     // Kept also when empty: lights are referred to by their position.
     m_lights.push_back(light);
@@ -458,12 +469,15 @@ Material_** CP3DReadCodec::SetMaterials(uint32_t number, bool copies, uint32_t* 
     if (!set.decoded) {
         set.decoded = true;
         UINT decoded = 0;
-        if (!set.archive.Size() || FAILED(CreateMaterialsFromArchive(set.archive.Data(), set.archive.Size(),
-                                                                     &set.materials, &decoded, nullptr))) {
+        const HRESULT hr = set.archive.Size() ? CreateMaterialsFromArchive(set.archive.Data(), set.archive.Size(),
+                                                                           &set.materials, &decoded, nullptr)
+                                              : E_FAIL;
+        if (FAILED(hr)) {
             set.materials = nullptr;
             decoded = 0;
         }
         set.materialCount = decoded;
+        ThrowIfOutOfMemory(hr);
     }
     if (!set.materials)
         return nullptr;
@@ -471,9 +485,11 @@ Material_** CP3DReadCodec::SetMaterials(uint32_t number, bool copies, uint32_t* 
         set.copies = new Material_*[set.materialCount]();
         for (uint32_t i = 0; i < set.materialCount; ++i) {
             MaterialDescStruct_TYP* desc = nullptr;
-            if (set.materials[i] && SUCCEEDED(MaterialGetDesc(set.materials[i], &desc)) && desc)
-                CreateMaterialFromDesc(desc, &set.copies[i]);
+            HRESULT hr = set.materials[i] ? MaterialGetDesc(set.materials[i], &desc) : S_OK;
+            if (SUCCEEDED(hr) && desc)
+                hr = CreateMaterialFromDesc(desc, &set.copies[i]);
             FreeMaterialDesc(&desc);
+            ThrowIfOutOfMemory(hr);
         }
     }
     *count = set.materialCount;
@@ -488,7 +504,7 @@ void CP3DReadCodec::BuildObjects(ItolmVector<Object_*>& objects, bool copyMateri
             continue;
         for (R3ETaggedBlock& block : entry.taggedBlocks) {
             ModelTaggedBlock tagged = {block.tag, block.data.data(), uint32_t(block.data.size())};
-            ModelAddTaggedBlock(entry.model, &tagged);
+            ThrowIfOutOfMemory(ModelAddTaggedBlock(entry.model, &tagged));
         }
         entry.taggedBlocks.clear();
     }
@@ -510,8 +526,15 @@ void CP3DReadCodec::BuildObjects(ItolmVector<Object_*>& objects, bool copyMateri
             if (instance.slot > kMaxSlot)
                 continue;
             Object_* object = nullptr;
-            if (model && FAILED(CreateObject(model, &object, &instance.placement)) && object)
+            const HRESULT made = model ? CreateObject(model, &object, &instance.placement) : S_OK;
+            if (FAILED(made) && object)
                 ReleaseObject(&object);
+            ThrowIfOutOfMemory(made);
+            // Where it stays: what goes wrong below releases it with the list.
+            Object_** target = objects.Element(instance.slot);
+            if (*target)
+                ReleaseObject(target);  // two instances in one slot: the later one stays
+            *target = object;
             if (object) {
                 uint32_t count = 0;
                 Material_** materials = SetMaterials(instance.materialSet, copyMaterials, &count);
@@ -522,26 +545,22 @@ void CP3DReadCodec::BuildObjects(ItolmVector<Object_*>& objects, bool copyMateri
                     bool toModel = false;
                     if (d == 0) {
                         Material_* current = nullptr;
-                        toModel = SUCCEEDED(ModelGetPartMaterial(model, m, &current)) && !current;
+                        const HRESULT got = ModelGetPartMaterial(model, m, &current);
+                        toModel = SUCCEEDED(got) && !current;
                         if (current)
                             ReleaseMaterial(&current);
+                        ThrowIfOutOfMemory(got);
                     }
                     // Either merges into a copy of the part's material, so nothing shared changes.
-                    if (toModel)
-                        ModelSetPartMaterial(model, m, materials[m]);
-                    else
-                        ObjectSetPartMaterial(object, m, materials[m]);
+                    ThrowIfOutOfMemory(toModel ? ModelSetPartMaterial(model, m, materials[m])
+                                               : ObjectSetPartMaterial(object, m, materials[m]));
                 }
                 if (instance.lightGroup && instance.lightGroup <= m_lightGroups.size())
                     for (const auto& [light, record] : m_lightGroups[instance.lightGroup - 1])
-                        ObjectSetModelLight(object, record, light);
+                        ThrowIfOutOfMemory(ObjectSetModelLight(object, record, light));
                 if (instance.light && instance.light <= m_lights.size() && m_lights[instance.light - 1])
-                    ObjectSetLight(object, m_lights[instance.light - 1]);
+                    ThrowIfOutOfMemory(ObjectSetLight(object, m_lights[instance.light - 1]));
             }
-            Object_** target = objects.Element(instance.slot);
-            if (*target)
-                ReleaseObject(target);  // two instances in one slot: the later one stays
-            *target = object;
         }
     }
     OnObjectsBuilt();

@@ -4,6 +4,7 @@
 #include "projectfile/CP3DWriteCodec.h"
 #include "projectfile/CTempBlobLoader.h"
 #include "projectfile/Jpeg2000.h"
+#include "projectfile/OutOfMemory.h"
 
 #include "engine/core/LoadedPart_.h"
 #include "engine/core/TextureFunctions.h"
@@ -75,9 +76,14 @@ Texture_* TextureFromJpeg2000(const std::string& name, const std::vector<uint8_t
         return nullptr;
     Texture_* texture = nullptr;
     loader.Arm(name.c_str(), bmp.data(), uint32_t(bmp.size()));
-    if (LoadTextureEx(name.c_str(), nullptr, &texture, false, prepared) < 0)
+    HRESULT hr = LoadTextureEx(name.c_str(), nullptr, &texture, false, prepared);
+    // Memory ran short for the picture where it was decoded ahead: it is decoded here.
+    if (hr == E_OUTOFMEMORY && prepared)
+        hr = LoadTextureEx(name.c_str(), nullptr, &texture, false, nullptr);
+    if (hr < 0)
         texture = nullptr;
     loader.Disarm();
+    ThrowIfOutOfMemory(hr);
     return texture;
 }
 
@@ -129,29 +135,34 @@ bool ReadImageRecord(bool oldForm, BlobStorageData& payload, CTempBlobLoader** h
     const uint8_t* bytes = payload.Data() + payload.Position();
     const uint32_t size = payload.Remaining();
 
-    CTempBlobLoader* loader = CTempBlobLoader::GetOrCreate(holder);
+    // Memory that runs out on the way fails the read (std::bad_alloc): a picture left out for
+    // that would be taken for one that does not decode.
+    const std::unique_ptr<CTempBlobLoader, void (*)(CTempBlobLoader*)> loader(
+        CTempBlobLoader::GetOrCreate(holder), [](CTempBlobLoader* held) {
+            held->Disarm();
+            held->Release();
+        });
     loader->Disarm();
     Texture_* result = nullptr;
     // The name first: a texture this read already has under it (so that two records of one name
     // give the first one's texture) or one a texture loader finds by it. Textures that another
     // file's read brought are not found here (the read is a load source of its own).
-    if (LoadTexture(name.c_str(), nullptr, &result) < 0)
+    HRESULT hr = LoadTexture(name.c_str(), nullptr, &result);
+    if (hr < 0)
         result = nullptr;
+    ThrowIfOutOfMemory(hr);
     if (!result && size) {
         const char* textureName = name.empty() ? nullptr : name.c_str();
-        HRESULT made = CreateTextureFromMemoryPrepared(bytes, size, nullptr, &result, textureName,
-                                                       prepared ? &prepared->picture : nullptr);
+        hr = CreateTextureFromMemoryPrepared(bytes, size, nullptr, &result, textureName,
+                                             prepared ? &prepared->picture : nullptr);
         // Memory ran short for the picture where it was decoded ahead: it is decoded here.
-        if (made == E_OUTOFMEMORY && prepared)
-            made = CreateTextureFromMemoryPrepared(bytes, size, nullptr, &result, textureName, nullptr);
-        if (made < 0)
+        if (hr == E_OUTOFMEMORY && prepared)
+            hr = CreateTextureFromMemoryPrepared(bytes, size, nullptr, &result, textureName, nullptr);
+        if (hr < 0)
             result = nullptr;
         // Memory ran short for it here too: not bytes that make no picture, so the read does not
         // go on without it.
-        if (made == E_OUTOFMEMORY) {
-            loader->Release();
-            throw std::bad_alloc();
-        }
+        ThrowIfOutOfMemory(hr);
     }
     if (!result && size && !name.empty()) {
         if (prepared && prepared->jpeg2000Tried)
@@ -159,7 +170,6 @@ bool ReadImageRecord(bool oldForm, BlobStorageData& payload, CTempBlobLoader** h
         else
             result = TextureFromJpeg2000(name, Jpeg2000Bmp(bytes, size), *loader, nullptr);
     }
-    loader->Release();
     payload.Skip(size);
 
     if (!result)

@@ -4,6 +4,8 @@
 #include "projectfile/R3ECodecSettings.h"
 
 #include "engine/core/AllLoaders_.h"
+#include "engine/core/Light_.h"
+#include "engine/render/ObjectInterface.h"
 #include "win32/kernel/FileMapping.h"
 #include "win32/kernel/Files.h"
 #include "win32/kernel/KernelObject.h"
@@ -12,9 +14,11 @@
 #include <malloc.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -29,22 +33,104 @@ bool LastR3EReadWasPartial()
 
 namespace {
 
-// The file's records read into a codec made for them and its models finished: R3E_OUT_OF_MEMORY,
-// with ranShort set, where an allocation failed (on any of the read's threads).
+// What a read hands out, made in full before any of the caller's outputs is touched: what is not
+// handed over goes with it.
+struct ReadOutputs {
+    ReadOutputs() { std::memset(&environment, 0, sizeof environment); }
+    ~ReadOutputs() { Clear(); }
+    ReadOutputs(const ReadOutputs&) = delete;
+    ReadOutputs& operator=(const ReadOutputs&) = delete;
+    void Clear()
+    {
+        for (Object_*& object : objects.GetArray())
+            if (object)
+                ReleaseObject(&object);
+        objects.Clear();
+        for (Light_*& light : lights.GetArray())
+            if (light)
+                ReleaseLight(&light);
+        lights.Clear();
+        viewpoints.Clear();
+        FreeR3EEnvironment(&environment);
+        floorTables = {};
+        hasLightSettings = hasFloorTables = false;
+    }
+
+    tolmVector<Object_*> objects;
+    tolmVector<Light_*> lights;
+    R3EStartView startView;
+    tolmVector<R3EViewpoint> viewpoints;
+    R3ELightSettings lightSettings;
+    R3EEnvironment environment;
+    R3EFloorTables floorTables;
+    bool hasLightSettings = false;
+    bool hasFloorTables = false;
+};
+
+// The outputs the caller asked for (null where not); their values before the read are the
+// starting values of the ones a file may leave as they are.
+struct ReadRequest {
+    ItolmVector<Object_*>* objects;
+    ItolmVector<Light_*>* lights;
+    R3EStartView* startView;
+    ItolmVector<R3EViewpoint>* viewpoints;
+    R3ELightSettings* lightSettings;
+    R3EEnvironment* environment;
+    R3EFloorTables* floorTables;
+};
+
+// The file's records read into a codec made for them, its models finished and everything the
+// caller gets made into `out`, with room for it in the caller's lists: R3E_OUT_OF_MEMORY, with
+// ranShort set, where an allocation failed (on any of the read's threads).
 R3EContainerRead ReadAll(const void* image, uint32_t size, uint32_t& low, uint32_t& high,
-                         const GUID* const* acceptedIds, std::unique_ptr<CP3DReadCodec>& codec, bool& ranShort)
+                         const GUID* const* acceptedIds, const ReadRequest& request, ReadOutputs& out,
+                         bool& ranShort)
 {
     ranShort = false;
+    out.Clear();
     try {
-        codec = std::make_unique<CP3DReadCodec>(nullptr);
-        const R3EContainerRead read = ReadContainer(image, size, &low, &high, acceptedIds, *codec);
-        codec->FinishModels();
+        CP3DReadCodec codec(nullptr);
+        const R3EContainerRead read = ReadContainer(image, size, &low, &high, acceptedIds, codec);
+        codec.FinishModels();
+        if (read != R3E_READ && read != R3E_READ_PARTLY)
+            return read;
+        if (request.startView)
+            out.startView = *request.startView;
+        codec.GetViews(request.startView ? &out.startView : nullptr, request.viewpoints ? &out.viewpoints : nullptr);
+        codec.BuildObjects(out.objects, false);
+        if (request.lights)
+            codec.HandOutLights(out.lights);
+        if (request.lightSettings) {
+            out.lightSettings = *request.lightSettings;
+            out.hasLightSettings = codec.GetLightSettings(&out.lightSettings);
+        }
+        if (request.environment)
+            codec.GetEnvironment(&out.environment);
+        if (request.floorTables)
+            out.hasFloorTables = codec.GetFloorTables(&out.floorTables);
+        // Handing it over then allocates nothing.
+        request.objects->Reserve(out.objects.Size());
+        if (request.lights)
+            request.lights->Reserve(request.lights->Size() + out.lights.Size());
+        if (request.viewpoints)
+            request.viewpoints->Reserve(request.viewpoints->Size() + out.viewpoints.Size());
         return read;
     } catch (const std::bad_alloc&) {
+        out.Clear();
         ranShort = true;
         return R3E_OUT_OF_MEMORY;
     }
 }
+
+// Closes a kernel handle when it goes.
+struct HandleCloser {
+    HANDLE handle = nullptr;
+    ~HandleCloser()
+    {
+        if (handle && handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+    }
+};
 
 }  // namespace
 
@@ -57,25 +143,25 @@ HRESULT ReadR3EFromMemory(const void* image, uint32_t size, ItolmVector<Object_*
     t_readPartly = false;
     if (!objects)
         return E_POINTER;
+    const ReadRequest request = {objects, lights, startView, viewpoints, lightSettings, environment, floorTables};
     // The file's pictures are its own: no picture another file brought is found by its name.
     std::optional<ScopedLoadSource> source(std::in_place);
-    std::unique_ptr<CP3DReadCodec> codec;
-    // Nothing reaches the outputs before the whole file is read: a file that needs more memory
-    // than the machine has fails here and leaves them as they were.
+    // Nothing reaches the outputs before everything they receive is made: a file that needs more
+    // memory than the machine has fails here and leaves them as they were.
     uint32_t low = 0, high = 0;
     bool ranShort = false;
-    R3EContainerRead read = ReadAll(image, size, low, high, acceptedIds, codec, ranShort);
+    ReadOutputs out;
+    R3EContainerRead read = ReadAll(image, size, low, high, acceptedIds, request, out, ranShort);
     if (ranShort && R3ECodecThreads() > 1) {
         // Memory ran short with the work spread over threads, each with chunk blocks, models and
         // pictures of its own under way. Read on this thread alone, the file needs less: all that
         // the first read holds is given back (the threads' free memory to the system too), and
         // the file is read once more that way before memory is said to be short.
-        codec.reset();
         source.reset();
         malloc_trim(0);
         source.emplace();
         const R3ECodecOnThisThread oneThread;
-        read = ReadAll(image, size, low, high, acceptedIds, codec, ranShort);
+        read = ReadAll(image, size, low, high, acceptedIds, request, out, ranShort);
     }
     if (read == R3E_REFUSED)
         return E_FAIL;
@@ -86,16 +172,24 @@ HRESULT ReadR3EFromMemory(const void* image, uint32_t size, ItolmVector<Object_*
         *timeLow = low;
     if (timeHigh)
         *timeHigh = high;
-    codec->GetViews(startView, viewpoints);
-    codec->BuildObjects(*objects, false);
-    if (lights)
-        codec->HandOutLights(*lights);
-    if (lightSettings)
-        codec->GetLightSettings(lightSettings);
-    if (environment)
-        codec->GetEnvironment(environment);
-    if (floorTables)
-        codec->GetFloorTables(floorTables);
+    if (startView)
+        *startView = out.startView;
+    if (viewpoints)
+        for (R3EViewpoint& view : out.viewpoints.GetArray())
+            viewpoints->PushBack(std::move(view));
+    objects->Clear();
+    for (Object_*& object : out.objects.GetArray())
+        objects->PushBack(std::exchange(object, nullptr));
+    for (Light_*& light : out.lights.GetArray())
+        lights->PushBack(std::exchange(light, nullptr));
+    if (out.hasLightSettings)
+        *lightSettings = out.lightSettings;
+    if (environment) {
+        *environment = out.environment;  // its handles are the caller's now
+        std::memset(&out.environment, 0, sizeof out.environment);
+    }
+    if (out.hasFloorTables)
+        *floorTables = std::move(out.floorTables);
     return S_OK;
 }
 
@@ -110,32 +204,33 @@ HRESULT ReadR3EFile(const char* path, ItolmVector<Object_*>* objects, ItolmVecto
     objects->Clear();
     if (!path)
         return E_FAIL;
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return E_FAIL;
-    DWORD high = 0;
-    const DWORD size = GetFileSize(file, &high);
-    HANDLE mapping = nullptr;
+    // The kernel layer's calls may run out of memory as the read does.
+    HandleCloser file, mapping;
     const void* view = nullptr;
-    // Project files are below 4 GB; a larger one cannot be one.
-    if (size != INVALID_FILE_SIZE && high == 0) {
-        mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-        if (mapping)
-            view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    DWORD size = 0;
+    try {
+        file.handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr);
+        if (file.handle == INVALID_HANDLE_VALUE)
+            return GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? E_OUTOFMEMORY : E_FAIL;
+        DWORD high = 0;
+        size = GetFileSize(file.handle, &high);
+        // Project files are below 4 GB; a larger one cannot be one.
+        if (size == INVALID_FILE_SIZE || high != 0)
+            return E_FAIL;
+        mapping.handle = CreateFileMappingA(file.handle, nullptr, PAGE_READONLY, 0, 0, nullptr);
+        if (mapping.handle)
+            view = MapViewOfFile(mapping.handle, FILE_MAP_READ, 0, 0, 0);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
     }
-    HRESULT hr = E_FAIL;
-    if (view) {
-        hr = ReadR3EFromMemory(view, size, objects, lights, startView, viewpoints, lightSettings, environment,
-                               floorTables, timeLow, timeHigh, acceptedIds);
-        UnmapViewOfFile(view);
-    } else if (mapping && GetLastError() == ERROR_NOT_ENOUGH_MEMORY) {
+    if (!view) {
         // The file does not fit in what the process may still map.
-        hr = E_OUTOFMEMORY;
+        return mapping.handle && GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? E_OUTOFMEMORY : E_FAIL;
     }
-    if (mapping)
-        CloseHandle(mapping);
-    CloseHandle(file);
+    const HRESULT hr = ReadR3EFromMemory(view, size, objects, lights, startView, viewpoints, lightSettings,
+                                         environment, floorTables, timeLow, timeHigh, acceptedIds);
+    UnmapViewOfFile(view);
     return hr;
 }
 

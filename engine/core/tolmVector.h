@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 template <class T>
@@ -19,6 +20,8 @@ public:
     virtual void Clear() = 0;
     virtual void Reserve(size_t n) = 0;
     virtual void PushBack(const T& element) = 0;
+    // Moves the element in: with room reserved, it allocates nothing.
+    virtual void PushBack(T&& element) = 0;
     virtual size_t Size() const = 0;
     // Throws std::out_of_range for an index at or past Size().
     virtual T& At(size_t i) = 0;
@@ -47,6 +50,7 @@ public:
     void Clear() override { m_array.clear(); }
     void Reserve(size_t n) override { m_array.reserve(n); }
     void PushBack(const T& element) override { m_array.push_back(element); }
+    void PushBack(T&& element) override { m_array.push_back(std::move(element)); }
     size_t Size() const override { return m_array.size(); }
     T& At(size_t i) override { return m_array.at(i); }
     const T& At(size_t i) const override { return m_array.at(i); }
