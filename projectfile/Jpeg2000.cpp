@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -265,6 +266,8 @@ bool DecodeJpeg2000(const uint8_t* bytes, uint32_t size, Gdiplus::Bitmap** bitma
     auto result = std::make_unique<Gdiplus::Bitmap>(INT(w), INT(h), PixelFormat32bppARGB);
     Gdiplus::Rect rect(0, 0, INT(w), INT(h));
     Gdiplus::BitmapData data = {};
+    if (result->GetLastStatus() == Gdiplus::OutOfMemory)
+        throw std::bad_alloc();  // not a stream that does not decode
     if (result->GetLastStatus() != Gdiplus::Ok ||
         result->LockBits(&rect, Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
         return false;

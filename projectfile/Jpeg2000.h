@@ -12,5 +12,6 @@ class Bitmap;
 // that fraction of the lossless size. False, with out unchanged, when encoding fails.
 bool EncodeJpeg2000(Gdiplus::Bitmap* bitmap, float rate, std::vector<uint8_t>& out);
 // A new 32-bit ARGB bitmap of a code stream of three or four components (the fourth is alpha);
-// false, with nothing made, for anything else.
+// false, with nothing made, for anything else. std::bad_alloc when the bitmap's memory cannot be
+// had (the library's own memory running out is not told apart from a stream that does not decode).
 bool DecodeJpeg2000(const uint8_t* bytes, uint32_t size, Gdiplus::Bitmap** bitmap);

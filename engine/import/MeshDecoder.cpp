@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -161,7 +162,10 @@ bool MeshRecordDecoder::ReadPreamble(uint32_t maxVersion)
         offset += 4;
         if (length > m_size - offset)
             return false;
-        if (FAILED(ReadCodeTable(m_record + offset, length, &m_tables[i])))
+        const HRESULT read = ReadCodeTable(m_record + offset, length, &m_tables[i]);
+        if (read == E_OUTOFMEMORY)
+            throw std::bad_alloc();  // as the decoder's own lists do: not damage
+        if (FAILED(read))
             return false;
         offset += length;
         m_stats.sectionBits += 32 + uint64_t(length) * 8;
@@ -459,7 +463,10 @@ bool MeshRecordDecoder::DecodeStrip(DecodedSubset& subset, uint32_t stripIndex)
 ID3DXMesh* MeshRecordDecoder::BuildMesh(IDirect3DDevice8* device, DWORD options, uint32_t attributeBase) const
 {
     ID3DXMesh* mesh = nullptr;
-    if (FAILED(D3DXCreateMeshFVF(m_faceCount, m_nextVertex, options, m_header.vertexFormat, device, &mesh)))
+    const HRESULT made = D3DXCreateMeshFVF(m_faceCount, m_nextVertex, options, m_header.vertexFormat, device, &mesh);
+    if (made == E_OUTOFMEMORY)
+        throw std::bad_alloc();
+    if (FAILED(made))
         return nullptr;
     BYTE* vertices = nullptr;
     if (FAILED(mesh->LockVertexBuffer(0, &vertices))) {

@@ -34,6 +34,7 @@ struct CompressedMeshStatistics {
 // increments it, and appends its three source ids to *sourceIds (when given; -1 where absent). A record whose
 // data ends early keeps the triangles decoded before the end. True when a mesh with at least one
 // triangle was built or, with no mesh wanted, when the record decoded and statistics were asked.
+// Memory that runs out throws std::bad_alloc (false is damage).
 bool DecodeCompressedMesh(uint32_t maxVersion, const void* record, uint32_t size, ID3DXMesh** outMesh,
                           uint32_t* partCounter, IDirect3DDevice8* device, DWORD meshOptions,
                           std::vector<int32_t>* sourceIds, CompressedMeshStatistics* statistics);

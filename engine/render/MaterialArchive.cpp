@@ -94,14 +94,23 @@ void ReadStage(BlobReader& r, TextureStageStruct_TYP& stage)
     stage.pingPong = r.U8();
 }
 
+// A copy of the text (null for none); a copy that memory did not suffice for sets outOfMemory.
+char* CopyText(const char* text, bool& outOfMemory)
+{
+    char* copy = CopyDescString(text);
+    if (text && !copy)
+        outOfMemory = true;
+    return copy;
+}
+
 // A texture name: an index into the name table, or inline text.
-char* ReadName(BlobReader& r, bool indices, const char* const* names, uint32_t nameCount)
+char* ReadName(BlobReader& r, bool indices, const char* const* names, uint32_t nameCount, bool& outOfMemory)
 {
     if (indices) {
         const uint16_t index = r.U16();
-        return names && index < nameCount ? CopyDescString(names[index]) : nullptr;
+        return names && index < nameCount ? CopyText(names[index], outOfMemory) : nullptr;
     }
-    return CopyDescString(r.CStringInPlace());
+    return CopyText(r.CStringInPlace(), outOfMemory);
 }
 
 void WriteName(BlobWriter& w, const char* name, const std::map<std::string, uint32_t>* nameIndex)
@@ -195,16 +204,17 @@ HRESULT ReadMaterialRecord(const uint8_t* record, uint32_t size, const char* con
     out->useAlphaRef = (flags & RECORD_ALPHA_REFERENCE) ? 1 : 0;
     const bool bumpFromBase = flags & RECORD_BUMP_FROM_BASE;
 
+    bool outOfMemory = false;
     if (flags & RECORD_AUX_NAME)
-        out->auxName = CopyDescString(r.CStringInPlace());
+        out->auxName = CopyText(r.CStringInPlace(), outOfMemory);
     // Index names without a table are stepped over; inline names never use the table.
     const bool indices = flags & RECORD_NAME_INDICES;
     if (flags & RECORD_BASE_NAME)
-        out->baseTextureName = ReadName(r, indices, names, nameCount);
+        out->baseTextureName = ReadName(r, indices, names, nameCount, outOfMemory);
     if ((flags & RECORD_BUMP_NAME) && !bumpFromBase)
-        out->bumpTextureName = ReadName(r, indices, names, nameCount);
+        out->bumpTextureName = ReadName(r, indices, names, nameCount, outOfMemory);
     if (flags & RECORD_REFLECTION_NAME)
-        out->reflectionTextureName = ReadName(r, indices, names, nameCount);
+        out->reflectionTextureName = ReadName(r, indices, names, nameCount, outOfMemory);
     if (flags & RECORD_RULES) {
         // Version 1 knew 17 rules; the block has the same size in every version.
         const uint8_t* codes = r.Take(kPackedRules);
@@ -222,14 +232,14 @@ HRESULT ReadMaterialRecord(const uint8_t* record, uint32_t size, const char* con
     if (flags & RECORD_REFLECTION_STAGE)
         ReadStage(r, out->reflectionStage);
     if (named)
-        out->name = CopyDescString(r.CStringInPlace());
+        out->name = CopyText(r.CStringInPlace(), outOfMemory);
     if (projective) {
         for (int i = 0; i < 6; ++i)
             out->baseStage.matrix[kProjectiveElements[i][0]][kProjectiveElements[i][1]] = projectiveValues[i];
     }
-    if (!r.Ok()) {
+    if (outOfMemory || !r.Ok()) {
         FreeMaterialDesc(&out);
-        return E_FAIL;
+        return outOfMemory ? E_OUTOFMEMORY : E_FAIL;
     }
     *desc = out;
     return S_OK;
@@ -499,9 +509,13 @@ HRESULT ReadMaterialArchive(const void* blob, UINT size, MaterialArchiveContents
         uint32_t length = 0;
         MaterialDescStruct_TYP* desc = nullptr;
         // A damaged record ends reading: where the next one starts is not to be trusted, so it and
-        // every later record are left out, while the materials read before it are kept.
-        if (FAILED(ReadMaterialRecord(bytes + position, size - position, names.data(),
-                                      static_cast<uint32_t>(names.size()), &desc, &length)))
+        // every later record are left out, while the materials read before it are kept. Memory
+        // that runs out fails the archive.
+        const HRESULT record = ReadMaterialRecord(bytes + position, size - position, names.data(),
+                                                  static_cast<uint32_t>(names.size()), &desc, &length);
+        if (record == E_OUTOFMEMORY)
+            return record;
+        if (FAILED(record))
             break;
         out.descs.push_back(desc);
         position += length;
@@ -523,13 +537,24 @@ HRESULT CreateMaterialsFromArchive(const void* blob, UINT size, Material_*** mat
     const HRESULT read = ReadMaterialArchive(blob, size, contents);
     if (consumed)
         *consumed = contents.consumed;
+    if (read == E_OUTOFMEMORY)
+        return read;
     if (FAILED(read) || !GetStartedEngine())
         return E_FAIL;
 
     std::vector<Material_*> byIndex(contents.descs.size(), nullptr);
+    const auto releaseAll = [&byIndex] {
+        for (Material_* material : byIndex)
+            if (material)
+                material->Release();
+    };
     for (size_t i = 0; i < contents.descs.size(); ++i) {
-        if (contents.descs[i])
-            CreateMaterialFromDesc(contents.descs[i], &byIndex[i]);
+        // A material that cannot be made stays empty; one that memory did not suffice for fails
+        // the archive.
+        if (contents.descs[i] && CreateMaterialFromDesc(contents.descs[i], &byIndex[i]) == E_OUTOFMEMORY) {
+            releaseAll();
+            return E_OUTOFMEMORY;
+        }
     }
     const size_t slots = contents.slots.size();
     Material_** list = slots ? new (std::nothrow) Material_*[slots] : nullptr;
@@ -540,10 +565,7 @@ HRESULT CreateMaterialsFromArchive(const void* blob, UINT size, Material_*** mat
             list[s]->AddRef();
     }
     // Materials no slot uses go here.
-    for (Material_* material : byIndex) {
-        if (material)
-            material->Release();
-    }
+    releaseAll();
     if (slots && !list)
         return E_OUTOFMEMORY;
     *materials = list;

@@ -42,7 +42,9 @@ struct MaterialArchiveContents {
 // Reads an archive of `size` bytes. The first record that cannot be read (also one that would run
 // past the end, as in a cut archive or one stating more materials than it holds) ends reading:
 // `descs` holds the records read before it, `consumed` counts them, and the result is still 0.
-// Wrong tag, a version above 1 or tables that do not fit give E_FAIL.
+// Wrong tag, a version above 1 or tables that do not fit give E_FAIL; memory that runs out while a
+// record is read gives E_OUTOFMEMORY (as it does for CreateMaterialsFromArchive, also when a
+// material cannot be made for lack of it).
 HRESULT ReadMaterialArchive(const void* blob, UINT size, MaterialArchiveContents& out);
 
 extern "C" {

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 namespace {
@@ -416,18 +417,20 @@ void Model_::SetExtraData(uint32_t id, const void* data, uint32_t size)
 {
     if (id == 1 || id == 496 || id == 497)
         return;
-    auto* copy = new unsigned char[size ? size : 1];
+    std::unique_ptr<unsigned char[]> copy(new unsigned char[size ? size : 1]);
     if (size && data)
-        std::memcpy(copy, data, size);
+        std::memcpy(copy.get(), data, size);
     for (ModelTaggedBlock& block : m_taggedBlocks) {
         if (block.tag == id) {
             delete[] static_cast<unsigned char*>(block.data);
-            block.data = copy;
+            block.data = copy.release();
             block.size = size;
             return;
         }
     }
-    m_taggedBlocks.push_back({id, copy, size});
+    // The copy is the list's once the list has taken it.
+    m_taggedBlocks.push_back({id, copy.get(), size});
+    copy.release();
 }
 
 bool Model_::GetPartSettings(ItolmVector<PartSettings>* list) const
