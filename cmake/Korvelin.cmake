@@ -40,13 +40,20 @@ function(korvelin_test name)
   endif()
 endfunction()
 
-# korvelin_failing_new(<test>)
+# korvelin_failing_new(<test> [MALLOC])
 #   The test program's own `new` and `new[]` (every form) go through tests/support/FailingNew.cpp,
-#   where a test can make them fail (testsupport::FailNthAllocation, SetNewRefusal).
+#   where a test can make them fail (testsupport::FailNthAllocation, SetNewRefusal); with MALLOC
+#   its own malloc, calloc and realloc too (tests/support/FailingMalloc.cpp).
 function(korvelin_failing_new name)
+  cmake_parse_arguments(A "MALLOC" "" "" ${ARGN})
   target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/FailingNew.cpp)
-  foreach(sym _Znwm _Znam _ZnwmRKSt9nothrow_t _ZnamRKSt9nothrow_t _ZnwmSt11align_val_t
-              _ZnamSt11align_val_t _ZnwmSt11align_val_tRKSt9nothrow_t _ZnamSt11align_val_tRKSt9nothrow_t)
+  set(syms _Znwm _Znam _ZnwmRKSt9nothrow_t _ZnamRKSt9nothrow_t _ZnwmSt11align_val_t
+           _ZnamSt11align_val_t _ZnwmSt11align_val_tRKSt9nothrow_t _ZnamSt11align_val_tRKSt9nothrow_t)
+  if(A_MALLOC)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/FailingMalloc.cpp)
+    list(APPEND syms malloc calloc realloc)
+  endif()
+  foreach(sym ${syms})
     target_link_options(${name} PRIVATE -Wl,--wrap=${sym})
   endforeach()
 endfunction()

@@ -78,13 +78,13 @@ bool RefuseNth(size_t)
     return false;
 }
 
-bool Refuse(size_t bytes)
+}  // namespace
+
+bool RefuseAllocation(size_t bytes)
 {
     const NewRefusal rule = g_rule.load(std::memory_order_acquire);
     return rule != nullptr && rule(bytes);
 }
-
-}  // namespace
 
 NewRefusal SetNewRefusal(NewRefusal rule)
 {
@@ -125,6 +125,12 @@ uint64_t FailNthAllocation::RefusedPath() const
 
 std::string FailNthAllocation::RefusedStack() const
 {
+    // The text's own allocations are not refused (every one after the n-th would be, when
+    // persistent).
+    struct Lifted {
+        NewRefusal rule = SetNewRefusal(nullptr);
+        ~Lifted() { SetNewRefusal(rule); }
+    } lifted;
     if (!g_pathReady.load(std::memory_order_acquire))
         return "(nothing refused)";
     std::string text;
@@ -203,38 +209,38 @@ void* __real__ZnamSt11align_val_tRKSt9nothrow_t(size_t, std::align_val_t, const 
 
 void* __wrap__Znwm(size_t bytes)
 {
-    if (testsupport::Refuse(bytes))
+    if (testsupport::RefuseAllocation(bytes))
         throw std::bad_alloc();
     return __real__Znwm(bytes);
 }
 
 void* __wrap__Znam(size_t bytes)
 {
-    if (testsupport::Refuse(bytes))
+    if (testsupport::RefuseAllocation(bytes))
         throw std::bad_alloc();
     return __real__Znam(bytes);
 }
 
 void* __wrap__ZnwmRKSt9nothrow_t(size_t bytes, const std::nothrow_t& tag) noexcept
 {
-    return testsupport::Refuse(bytes) ? nullptr : __real__ZnwmRKSt9nothrow_t(bytes, tag);
+    return testsupport::RefuseAllocation(bytes) ? nullptr : __real__ZnwmRKSt9nothrow_t(bytes, tag);
 }
 
 void* __wrap__ZnamRKSt9nothrow_t(size_t bytes, const std::nothrow_t& tag) noexcept
 {
-    return testsupport::Refuse(bytes) ? nullptr : __real__ZnamRKSt9nothrow_t(bytes, tag);
+    return testsupport::RefuseAllocation(bytes) ? nullptr : __real__ZnamRKSt9nothrow_t(bytes, tag);
 }
 
 void* __wrap__ZnwmSt11align_val_t(size_t bytes, std::align_val_t align)
 {
-    if (testsupport::Refuse(bytes))
+    if (testsupport::RefuseAllocation(bytes))
         throw std::bad_alloc();
     return __real__ZnwmSt11align_val_t(bytes, align);
 }
 
 void* __wrap__ZnamSt11align_val_t(size_t bytes, std::align_val_t align)
 {
-    if (testsupport::Refuse(bytes))
+    if (testsupport::RefuseAllocation(bytes))
         throw std::bad_alloc();
     return __real__ZnamSt11align_val_t(bytes, align);
 }
@@ -242,14 +248,14 @@ void* __wrap__ZnamSt11align_val_t(size_t bytes, std::align_val_t align)
 void* __wrap__ZnwmSt11align_val_tRKSt9nothrow_t(size_t bytes, std::align_val_t align,
                                                  const std::nothrow_t& tag) noexcept
 {
-    return testsupport::Refuse(bytes) ? nullptr
+    return testsupport::RefuseAllocation(bytes) ? nullptr
                                       : __real__ZnwmSt11align_val_tRKSt9nothrow_t(bytes, align, tag);
 }
 
 void* __wrap__ZnamSt11align_val_tRKSt9nothrow_t(size_t bytes, std::align_val_t align,
                                                  const std::nothrow_t& tag) noexcept
 {
-    return testsupport::Refuse(bytes) ? nullptr
+    return testsupport::RefuseAllocation(bytes) ? nullptr
                                       : __real__ZnamSt11align_val_tRKSt9nothrow_t(bytes, align, tag);
 }
 

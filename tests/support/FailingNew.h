@@ -1,9 +1,9 @@
 // Allocations through `operator new` that a test makes fail: the programs that link this file
 // (korvelin_failing_new() in CMake) have every form of `new` and `new[]` of their own code go
-// through it (linked with --wrap). A refused throwing `new` throws std::bad_alloc, a refused
+// through it (linked with --wrap), and with korvelin_failing_new(<test> MALLOC) their own malloc,
+// calloc and realloc too (FailingMalloc.cpp: a refused one answers null), counted as one. A refused throwing `new` throws std::bad_alloc, a refused
 // `new (std::nothrow)` answers null, on the thread that asked. Allocations inside shared
-// libraries (libstdc++'s own, among them those of std::string, which the library instantiates
-// itself, and every library's `malloc`) are not seen.
+// libraries (libstdc++'s own, and every library's `malloc`) are not seen.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +19,8 @@ using NewRefusal = bool (*)(size_t bytes);
 
 // Installs the rule (null: nothing fails) and answers the one it replaces.
 NewRefusal SetNewRefusal(NewRefusal rule);
+// The installed rule's answer for one allocation (the wrapped allocation functions ask it).
+bool RefuseAllocation(size_t bytes);
 
 // While it lives, the n-th allocation through `new` (counted from 1, on every thread together,
 // from its making) fails, and with `persistent` every one after it too.
@@ -35,7 +37,7 @@ public:
     uint64_t Refused() const;
     // The first refused allocation's call path: a hash of its return addresses (0 before one was
     // refused), and the frames as text (function, file and line where the program can tell), for
-    // a test's failure message.
+    // a test's failure message (made while nothing is refused).
     uint64_t RefusedPath() const;
     std::string RefusedStack() const;
 };
