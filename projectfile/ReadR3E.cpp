@@ -225,8 +225,9 @@ HRESULT ReadR3EFile(const char* path, ItolmVector<Object_*>* objects, ItolmVecto
         return E_OUTOFMEMORY;
     }
     if (!view) {
-        // The file does not fit in what the process may still map.
-        return mapping.handle && GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? E_OUTOFMEMORY : E_FAIL;
+        // The file does not fit in what the process may still map, or the mapping's own memory
+        // ran out.
+        return GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? E_OUTOFMEMORY : E_FAIL;
     }
     const HRESULT hr = ReadR3EFromMemory(view, size, objects, lights, startView, viewpoints, lightSettings,
                                          environment, floorTables, timeLow, timeHigh, acceptedIds);

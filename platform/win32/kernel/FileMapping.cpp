@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,9 +87,21 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWO
         korvelin::SetLastErrorFromErrno();
         return nullptr;
     }
-    auto mapping = korvelin::Ref<FileMappingObject>::Adopt(new FileMappingObject(dup, protect, size));
+    // As CreateFileA: a lack of memory for the object or its handle is answered, and the
+    // descriptor closes.
+    korvelin::Ref<FileMappingObject> mapping;
+    HANDLE h = nullptr;
+    try {
+        mapping = korvelin::Ref<FileMappingObject>::Adopt(new FileMappingObject(dup, protect, size));
+        h = korvelin::InsertHandle(mapping.get());
+    } catch (const std::bad_alloc&) {
+        if (!mapping)
+            close(dup);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     SetLastError(ERROR_SUCCESS);
-    return korvelin::InsertHandle(mapping.get());
+    return h;
 }
 
 LPVOID MapViewOfFile(HANDLE handle, DWORD desiredAccess, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes)
@@ -120,7 +133,13 @@ LPVOID MapViewOfFile(HANDLE handle, DWORD desiredAccess, DWORD offsetHigh, DWORD
     }
     Views& v = views();
     std::lock_guard<std::mutex> guard(v.lock);
-    v.lengths[reinterpret_cast<uintptr_t>(p)] = length;
+    try {
+        v.lengths[reinterpret_cast<uintptr_t>(p)] = length;
+    } catch (const std::bad_alloc&) {
+        munmap(p, length);  // a view nobody could unmap
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     return p;
 }
 
