@@ -8,6 +8,7 @@
 #include "gdiplus/PngCodec.h"
 
 #include <cwchar>
+#include <new>
 
 namespace korvelin::gdiplus {
 
@@ -134,7 +135,12 @@ Status DecodeImage(const BYTE* data, size_t size, ImageContent& out)
         return UnknownImageFormat;
     ImageContent decoded;
     decoded.rawFormat = codec->formatId;
-    Status s = codec->decode(data, size, decoded);
+    Status s;
+    try {
+        s = codec->decode(data, size, decoded);
+    } catch (const std::bad_alloc&) {
+        s = OutOfMemory;  // a status interface: nothing is thrown out of it
+    }
     if (s != Ok)
         return s;
     out = std::move(decoded);

@@ -128,6 +128,7 @@ struct Destination {
     jpeg_destination_mgr base;
     std::vector<BYTE>* out;
     BYTE buffer[16384];
+    bool outOfMemory = false;  // the output could not grow
 };
 
 void initDestination(j_compress_ptr cinfo)
@@ -143,8 +144,12 @@ void flushTo(j_compress_ptr cinfo, size_t bytes)
     try {
         d->out->insert(d->out->end(), d->buffer, d->buffer + bytes);
     } catch (const std::bad_alloc&) {
-        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+        d->outOfMemory = true;
     }
+    // The error exit leaves by longjmp: never from inside a handler, whose exception would not be
+    // ended (and its memory never freed).
+    if (d->outOfMemory)
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
     d->base.next_output_byte = d->buffer;
     d->base.free_in_buffer = sizeof d->buffer;
 }
@@ -217,7 +222,12 @@ Status DecodeJpeg(const BYTE* data, size_t size, ImageContent& out)
     setUpErrors(err);
     cinfo.err = &err.base;
     DecodeState st;
-    decode(cinfo, err, data, size, st);
+    // The lists the decoding makes may run out of memory as libjpeg's own memory does.
+    try {
+        decode(cinfo, err, data, size, st);
+    } catch (const std::bad_alloc&) {
+        st.status = OutOfMemory;
+    }
     jpeg_destroy_decompress(&cinfo);
     if (st.status != Ok)
         return st.status;
@@ -234,16 +244,24 @@ Status EncodeJpeg(PixelStore& pixels, const EncoderParameters* params, std::vect
     ErrorManager err;
     setUpErrors(err);
     cinfo.err = &err.base;
-    auto dest = std::make_unique<Destination>();
+    std::unique_ptr<Destination> dest;
+    EncodeState st;
+    try {
+        dest = std::make_unique<Destination>();
+        st.line.resize(static_cast<size_t>(pixels.width()) * 3);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory;
+    }
     dest->base.init_destination = initDestination;
     dest->base.empty_output_buffer = emptyBuffer;
     dest->base.term_destination = termDestination;
     dest->out = &out;
-    EncodeState st;
-    st.line.resize(static_cast<size_t>(pixels.width()) * 3);
     bool ok = encode(cinfo, err, *dest, pixels, qualityFrom(params), st);
     jpeg_destroy_compress(&cinfo);
-    return ok ? Ok : GenericError;
+    if (ok)
+        return Ok;
+    out.clear();
+    return dest->outOfMemory ? OutOfMemory : GenericError;
 }
 
 }  // namespace korvelin::gdiplus

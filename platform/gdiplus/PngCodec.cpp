@@ -89,6 +89,7 @@ void decode(png_structp png, png_infop info, DecodeState& st)
 struct Writer {
     std::vector<BYTE>* out;
     std::vector<BYTE> line;
+    bool outOfMemory = false;
 };
 
 void writeBytes(png_structp png, png_bytep data, size_t n)
@@ -97,8 +98,12 @@ void writeBytes(png_structp png, png_bytep data, size_t n)
     try {
         w->out->insert(w->out->end(), data, data + n);
     } catch (const std::bad_alloc&) {
-        png_error(png, "out of memory");
+        w->outOfMemory = true;
     }
+    // libpng's error leaves by longjmp: never from inside a handler, whose exception would not be
+    // ended (and its memory never freed).
+    if (w->outOfMemory)
+        png_error(png, "out of memory");
 }
 
 void flushBytes(png_structp) {}
@@ -148,7 +153,12 @@ Status DecodePng(const BYTE* data, size_t size, ImageContent& out)
     Reader reader{data, size, 0};
     png_set_read_fn(png, &reader, readBytes);
     DecodeState st;
-    decode(png, info, st);
+    // The lists the decoding makes may run out of memory as libpng's own memory does.
+    try {
+        decode(png, info, st);
+    } catch (const std::bad_alloc&) {
+        st.status = OutOfMemory;
+    }
     png_destroy_read_struct(&png, &info, nullptr);
     if (st.status != Ok)
         return st.status;
@@ -168,10 +178,20 @@ Status EncodePng(PixelStore& pixels, const EncoderParameters*, std::vector<BYTE>
         png_destroy_write_struct(&png, nullptr);
         return OutOfMemory;
     }
-    Writer w{&out, std::vector<BYTE>(static_cast<size_t>(pixels.width()) * 4)};
-    bool ok = encode(png, info, pixels, w);
+    Status status = GenericError;
+    try {
+        Writer w{&out, std::vector<BYTE>(static_cast<size_t>(pixels.width()) * 4)};
+        if (encode(png, info, pixels, w))
+            status = Ok;
+        else if (w.outOfMemory)
+            status = OutOfMemory;
+    } catch (const std::bad_alloc&) {
+        status = OutOfMemory;
+    }
     png_destroy_write_struct(&png, &info);
-    return ok ? Ok : GenericError;
+    if (status != Ok)
+        out.clear();
+    return status;
 }
 
 }  // namespace korvelin::gdiplus

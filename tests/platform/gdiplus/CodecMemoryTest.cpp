@@ -1,0 +1,98 @@
+// Pictures encoded and decoded while memory runs out: every allocation of the layer's own code
+// refused in turn (the codec libraries' own memory is theirs). The call says OutOfMemory, or
+// succeeds with the bytes and pixels it gives with memory, and leaves nothing behind (the leak
+// check at the program's end).
+#include "TestSupport.h"
+#include "gdiplus/SaveToMemory.h"
+#include "support/FailingNew.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using namespace Gdiplus;
+using testsupport::Bytes;
+
+namespace {
+
+std::vector<ARGB> PixelsOf(Bitmap& bitmap)
+{
+    std::vector<ARGB> pixels;
+    for (UINT y = 0; y < bitmap.GetHeight(); ++y)
+        for (UINT x = 0; x < bitmap.GetWidth(); ++x)
+            pixels.push_back(testsupport::PixelAt(bitmap, int(x), int(y)));
+    return pixels;
+}
+
+TEST(CodecMemory, EncodingsAndDecodingsThatRunOutOfMemorySaySo)
+{
+    Bitmap source(40, 24, PixelFormat32bppARGB);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 40; ++x)
+            source.SetPixel(x, y, Color(0xFF000000u | ARGB(x * 6) << 16 | ARGB(y * 10) << 8 | ARGB((x + y) & 0xFF)));
+    for (const CLSID* codec : {&CLSID_PngCodec, &CLSID_JpegCodec}) {
+        SCOPED_TRACE(codec == &CLSID_PngCodec ? "PNG" : "JPEG");
+        Bytes expected;
+        ASSERT_EQ(Ok, korvelin::gdiplus::SaveToMemory(source, *codec, nullptr, expected));
+        const testsupport::AllocationSweep encodings = testsupport::SweepAllocationFailures([&](uint64_t n) {
+            Bytes bytes = {1};
+            Status status;
+            bool refused;
+            std::string stack;
+            {
+                const testsupport::FailNthAllocation fail(n);
+                try {
+                    status = korvelin::gdiplus::SaveToMemory(source, *codec, nullptr, bytes);
+                } catch (const std::bad_alloc&) {
+                    status = Aborted;  // a status interface throws nothing
+                }
+                refused = fail.Refused() > 0;
+                if (refused)
+                    stack = fail.RefusedStack();
+            }
+            SCOPED_TRACE(testing::Message() << "allocation " << n << " refused at\n" << stack);
+            if (status == Ok) {
+                EXPECT_TRUE(bytes == expected) << "allocation " << n;
+            } else {
+                EXPECT_EQ(OutOfMemory, status) << "allocation " << n;
+                EXPECT_TRUE(bytes.empty()) << "allocation " << n;
+            }
+            return refused;
+        });
+        EXPECT_GT(encodings.failedRuns, 0u);
+
+        IStream* stream = testsupport::StreamOf(expected);
+        const std::vector<ARGB> pixels = PixelsOf(*std::make_unique<Bitmap>(stream));
+        const testsupport::AllocationSweep decodings = testsupport::SweepAllocationFailures([&](uint64_t n) {
+            std::unique_ptr<Bitmap> decoded;
+            std::string stack;
+            bool refused;
+            Status status;
+            {
+                const testsupport::FailNthAllocation fail(n);
+                LARGE_INTEGER start = {};
+                stream->Seek(start, STREAM_SEEK_SET, nullptr);
+                try {
+                    decoded = std::make_unique<Bitmap>(stream);
+                    status = decoded->GetLastStatus();
+                } catch (const std::bad_alloc&) {
+                    status = OutOfMemory;  // the bitmap object itself, as `new Bitmap` throws
+                }
+                refused = fail.Refused() > 0;
+                if (refused)
+                    stack = fail.RefusedStack();
+            }
+            SCOPED_TRACE(testing::Message() << "allocation " << n << " refused at\n" << stack);
+            if (status == Ok)
+                EXPECT_TRUE(PixelsOf(*decoded) == pixels) << "allocation " << n;
+            else
+                EXPECT_EQ(OutOfMemory, status) << "allocation " << n;
+            return refused;
+        });
+        stream->Release();
+        EXPECT_GT(decodings.failedRuns, 0u);
+    }
+}
+
+}  // namespace
