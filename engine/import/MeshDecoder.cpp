@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -462,17 +463,23 @@ bool MeshRecordDecoder::DecodeStrip(DecodedSubset& subset, uint32_t stripIndex)
 
 ID3DXMesh* MeshRecordDecoder::BuildMesh(IDirect3DDevice8* device, DWORD options, uint32_t attributeBase) const
 {
-    ID3DXMesh* mesh = nullptr;
-    const HRESULT made = D3DXCreateMeshFVF(m_faceCount, m_nextVertex, options, m_header.vertexFormat, device, &mesh);
-    if (made == E_OUTOFMEMORY)
-        throw std::bad_alloc();
-    if (FAILED(made))
+    // Memory that runs out throws (the mesh goes with it); another failure gives no mesh.
+    const auto failed = [](HRESULT hr) {
+        if (hr == E_OUTOFMEMORY)
+            throw std::bad_alloc();
+        return FAILED(hr);
+    };
+    ID3DXMesh* made = nullptr;
+    if (failed(D3DXCreateMeshFVF(m_faceCount, m_nextVertex, options, m_header.vertexFormat, device, &made)))
         return nullptr;
+    struct Releaser {
+        void operator()(ID3DXMesh* mesh) const { mesh->Release(); }
+    };
+    std::unique_ptr<ID3DXMesh, Releaser> held(made);
+    ID3DXMesh* mesh = made;
     BYTE* vertices = nullptr;
-    if (FAILED(mesh->LockVertexBuffer(0, &vertices))) {
-        mesh->Release();
+    if (failed(mesh->LockVertexBuffer(0, &vertices)))
         return nullptr;
-    }
     const UINT stride = m_format.layout.size;
     for (uint32_t v = 0; v < m_nextVertex; ++v) {
         BYTE* out = vertices + size_t(v) * stride;
@@ -484,13 +491,10 @@ ID3DXMesh* MeshRecordDecoder::BuildMesh(IDirect3DDevice8* device, DWORD options,
 
     BYTE* indexBytes = nullptr;
     DWORD* attributes = nullptr;
-    if (FAILED(mesh->LockIndexBuffer(0, &indexBytes))) {
-        mesh->Release();
+    if (failed(mesh->LockIndexBuffer(0, &indexBytes)))
         return nullptr;
-    }
-    if (FAILED(mesh->LockAttributeBuffer(0, &attributes))) {
+    if (failed(mesh->LockAttributeBuffer(0, &attributes))) {
         mesh->UnlockIndexBuffer();
-        mesh->Release();
         return nullptr;
     }
     const bool wide = (mesh->GetOptions() & D3DXMESH_32BIT) != 0;
@@ -523,7 +527,7 @@ ID3DXMesh* MeshRecordDecoder::BuildMesh(IDirect3DDevice8* device, DWORD options,
     }
     mesh->UnlockAttributeBuffer();
     mesh->UnlockIndexBuffer();
-    return mesh;
+    return held.release();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <numeric>
 
 namespace {
@@ -68,12 +69,12 @@ struct StreamTable {
         FreeCodeTable(&table);
         FreeCodeTableBlob(&blob);
     }
-    bool Build(const std::vector<uint32_t>& items, uint32_t bits)
+    HRESULT Build(const std::vector<uint32_t>& items, uint32_t bits)
     {
         uint64_t codedBits = 0;
-        return SUCCEEDED(BuildCodeTable(items.data(), 4, 0, bits, static_cast<uint32_t>(items.size()), 0, &table,
-                                        &codedBits)) &&
-               SUCCEEDED(WriteCodeTable(table, &blob, &size));
+        const HRESULT built =
+            BuildCodeTable(items.data(), 4, 0, bits, static_cast<uint32_t>(items.size()), 0, &table, &codedBits);
+        return FAILED(built) ? built : WriteCodeTable(table, &blob, &size);
     }
 };
 
@@ -141,9 +142,26 @@ bool MeshRecordEncoder::CutIntoStrips(ID3DXMesh* mesh, uint32_t attribute, std::
     IDirect3DIndexBuffer8* buffer = nullptr;
     ID3DXBuffer* lengthBuffer = nullptr;
     DWORD indexCount = 0, stripCount = 0;
-    if (FAILED(D3DXConvertMeshSubsetToStrips(mesh, attribute, D3DXMESH_IB_MANAGED, &buffer, &indexCount,
-                                             &lengthBuffer, &stripCount)))
+    const HRESULT cut = D3DXConvertMeshSubsetToStrips(mesh, attribute, D3DXMESH_IB_MANAGED, &buffer, &indexCount,
+                                                      &lengthBuffer, &stripCount);
+    if (cut == E_OUTOFMEMORY)
+        throw std::bad_alloc();  // as the lists below do: not a mesh that cannot be cut
+    if (FAILED(cut))
         return false;
+    // The strips' buffers go (and are unlocked) however the copying ends.
+    struct Held {
+        IDirect3DIndexBuffer8* buffer;
+        ID3DXBuffer* lengths;
+        bool locked = false;
+        ~Held()
+        {
+            if (locked)
+                buffer->Unlock();
+            if (lengths)
+                lengths->Release();
+            buffer->Release();
+        }
+    } held{buffer, lengthBuffer};
     bool ok = true;
     if (stripCount > 0) {
         ok = lengthBuffer && lengthBuffer->GetBufferSize() >= stripCount * sizeof(DWORD);
@@ -154,16 +172,16 @@ bool MeshRecordEncoder::CutIntoStrips(ID3DXMesh* mesh, uint32_t attribute, std::
     }
     if (ok && indexCount > 0) {
         BYTE* data = nullptr;
-        ok = SUCCEEDED(buffer->Lock(0, 0, &data, D3DLOCK_READONLY));
+        const HRESULT locked = buffer->Lock(0, 0, &data, D3DLOCK_READONLY);
+        if (locked == E_OUTOFMEMORY)
+            throw std::bad_alloc();
+        ok = SUCCEEDED(locked);
         if (ok) {
+            held.locked = true;
             indices.resize(indexCount);
             std::memcpy(indices.data(), data, indexCount * sizeof(uint16_t));
-            buffer->Unlock();
         }
     }
-    if (lengthBuffer)
-        lengthBuffer->Release();
-    buffer->Release();
     uint64_t total = 0;
     for (uint32_t length : lengths)
         total += uint64_t(length) + 2;
@@ -402,10 +420,18 @@ HRESULT MeshRecordEncoder::Encode(uint32_t partCount, const ModelPart* parts, ID
     if (vertexCount > kMaxVertices)
         return E_FAIL;
     BYTE* vertices = nullptr;
-    if (FAILED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &vertices)))
-        return E_FAIL;
-    const HRESULT collected = CollectSubsets(partCount, parts, mesh, meshIndex, vertices, vertexCount,
-                                             m_sourceLayout.size);
+    const HRESULT locked = mesh->LockVertexBuffer(D3DLOCK_READONLY, &vertices);
+    if (FAILED(locked))
+        return locked == E_OUTOFMEMORY ? E_OUTOFMEMORY : E_FAIL;
+    // The model's mesh is unlocked whatever the collection throws: a buffer left locked could
+    // never be saved again.
+    HRESULT collected = E_FAIL;
+    try {
+        collected = CollectSubsets(partCount, parts, mesh, meshIndex, vertices, vertexCount, m_sourceLayout.size);
+    } catch (...) {
+        mesh->UnlockVertexBuffer();
+        throw;
+    }
     mesh->UnlockVertexBuffer();
     if (FAILED(collected))
         return collected;
@@ -481,8 +507,8 @@ HRESULT MeshRecordEncoder::Encode(uint32_t partCount, const ModelPart* parts, ID
     for (uint32_t i = 0; i < 6; ++i) {
         if (items[i]->empty())
             continue;
-        if (!tables[i].Build(*items[i], widths[i]))
-            return E_FAIL;
+        if (const HRESULT built = tables[i].Build(*items[i], widths[i]); FAILED(built))
+            return built == E_OUTOFMEMORY ? E_OUTOFMEMORY : E_FAIL;
         header.sectionFlags |= MeshSectionFlag(i);
         const size_t at = sections.size();
         sections.resize(at + 4 + tables[i].size);
@@ -578,9 +604,9 @@ HRESULT MeshRecordEncoder::Encode(uint32_t partCount, const ModelPart* parts, ID
 
 }  // namespace
 
-void EncodeCompressedMesh(uint32_t positionBits, uint32_t weightBits, uint32_t texCoordBits, uint32_t partCount,
-                          const ModelPart* parts, ID3DXMesh* mesh, uint32_t meshIndex, bool singleTextureSet,
-                          bool dropUntexturedCoords, uint8_t** record, uint32_t* size, uint32_t* firstStripSize)
+HRESULT EncodeCompressedMesh(uint32_t positionBits, uint32_t weightBits, uint32_t texCoordBits, uint32_t partCount,
+                             const ModelPart* parts, ID3DXMesh* mesh, uint32_t meshIndex, bool singleTextureSet,
+                             bool dropUntexturedCoords, uint8_t** record, uint32_t* size, uint32_t* firstStripSize)
 {
     if (record)
         *record = nullptr;
@@ -589,9 +615,13 @@ void EncodeCompressedMesh(uint32_t positionBits, uint32_t weightBits, uint32_t t
     if (firstStripSize)
         *firstStripSize = 0;
     if (!mesh || !record || !size || (partCount && !parts))
-        return;
+        return E_INVALIDARG;
     CodecFloatingPointScope floatingPoint;
-    auto encoder = std::make_unique<MeshRecordEncoder>(positionBits, weightBits, texCoordBits);
-    encoder->Encode(partCount, parts, mesh, meshIndex, singleTextureSet, dropUntexturedCoords, record, size,
-                    firstStripSize);
+    try {
+        auto encoder = std::make_unique<MeshRecordEncoder>(positionBits, weightBits, texCoordBits);
+        return encoder->Encode(partCount, parts, mesh, meshIndex, singleTextureSet, dropUntexturedCoords, record,
+                               size, firstStripSize);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
 }

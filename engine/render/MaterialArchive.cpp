@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -93,6 +94,12 @@ void ReadStage(BlobReader& r, TextureStageStruct_TYP& stage)
     stage.speed = r.F32();
     stage.pingPong = r.U8();
 }
+
+// A descriptor that goes however the writing ends.
+struct DescFree {
+    void operator()(MaterialDescStruct_TYP* desc) const { FreeMaterialDesc(&desc); }
+};
+using HeldDesc = std::unique_ptr<MaterialDescStruct_TYP, DescFree>;
 
 // A copy of the text (null for none); a copy that memory did not suffice for sets outOfMemory.
 char* CopyText(const char* text, bool& outOfMemory)
@@ -347,14 +354,13 @@ HRESULT SaveMaterialsToArchive(Material_** materials, UINT slotCount, void** blo
         if (!material || materialIndex.count(material))
             continue;
         materialIndex.emplace(material, 0);
-        MaterialDescStruct_TYP* desc = material->GetDesc();
+        const HeldDesc desc(material->GetDesc());
         if (!desc)
             return E_OUTOFMEMORY;
         for (const char* name : {desc->baseTextureName, desc->bumpTextureName, desc->reflectionTextureName}) {
             if (name)
                 nameIndex.emplace(replaced(name), 0);
         }
-        FreeMaterialDesc(&desc);
     }
     // Texture names are stored as 16-bit indices.
     if (nameIndex.size() > 0xFFFF)
@@ -386,17 +392,22 @@ HRESULT SaveMaterialsToArchive(Material_** materials, UINT slotCount, void** blo
     for (const auto& entry : nameIndex)
         w.CString(entry.first.c_str());
     for (const auto& entry : materialIndex) {
-        MaterialDescStruct_TYP* desc = entry.first->GetDesc();
+        const HeldDesc desc(entry.first->GetDesc());
         if (!desc)
             return E_OUTOFMEMORY;
         if (replacer) {
             for (char** field : {&desc->baseTextureName, &desc->bumpTextureName, &desc->reflectionTextureName}) {
-                if (*field)
-                    SetDescString(*field, replacer->ReplaceName(*field));
+                if (!*field)
+                    continue;
+                const char* name = replacer->ReplaceName(*field);
+                char* copy = CopyDescString(name);
+                if (name && !copy)
+                    return E_OUTOFMEMORY;  // not a record without its texture's name
+                FreeEngineArray(*field);
+                *field = copy;
             }
         }
         WriteMaterialRecord(*desc, &nameIndex, out);
-        FreeMaterialDesc(&desc);
     }
 
     void* copy = AllocateEngineArray(out.size());
@@ -517,7 +528,12 @@ HRESULT ReadMaterialArchive(const void* blob, UINT size, MaterialArchiveContents
             return record;
         if (FAILED(record))
             break;
-        out.descs.push_back(desc);
+        try {
+            out.descs.push_back(desc);
+        } catch (const std::bad_alloc&) {
+            FreeMaterialDesc(&desc);
+            return E_OUTOFMEMORY;
+        }
         position += length;
     }
     out.consumed = position;

@@ -326,13 +326,21 @@ MaterialDescStruct_TYP* Material_::GetDesc() const
     desc->specular = m_d3d.Specular;
     desc->emissive = m_d3d.Emissive;
     desc->power = m_d3d.Power;
-    desc->baseTextureName = CopyDescString(LoadName(m_baseTexture));
-    desc->reflectionTextureName = CopyDescString(LoadName(m_reflectionTexture));
+    // A name that memory does not suffice for fails the descriptor: without it, it would describe
+    // a material without its texture.
+    bool outOfMemory = false;
+    const auto copy = [&outOfMemory](const char* text) {
+        char* copied = CopyDescString(text);
+        outOfMemory |= text && !copied;
+        return copied;
+    };
+    desc->baseTextureName = copy(LoadName(m_baseTexture));
+    desc->reflectionTextureName = copy(LoadName(m_reflectionTexture));
     if (!(m_flags & MATERIAL_BUMP_FROM_BASE) && m_bumpTexture) {
         const char* name = LoadName(m_bumpTexture);
         if (!name)
             name = LoadName(m_bumpTexture->m_sourceTexture);
-        desc->bumpTextureName = CopyDescString(name);
+        desc->bumpTextureName = copy(name);
     }
     desc->reflectionWeight = m_reflectionWeight;
     desc->bumpHeight = m_bumpHeight;
@@ -360,7 +368,9 @@ MaterialDescStruct_TYP* Material_::GetDesc() const
     desc->useAlphaRef = (m_flags & MATERIAL_ALPHA_REFERENCE) ? 1 : 0;
     desc->alphaRef = m_alphaRef;
     if (!m_name.empty())
-        desc->name = CopyDescString(m_name.c_str());
+        desc->name = copy(m_name.c_str());
+    if (outOfMemory)
+        FreeMaterialDesc(&desc);
     return desc;
 }
 

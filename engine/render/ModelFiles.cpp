@@ -294,25 +294,30 @@ void Model_::BuildFromBlob(bool noSplit, const void* blob, uint32_t size, Animat
                                                       &meshCount, options, &optionValue, &lightCount, &lights, &option,
                                                       &sourceIds, &creaseAngle)
                               : E_FAIL;
-    if (FAILED(hr)) {
-        if (meshes) {
-            for (uint32_t i = 0; i < meshCount; ++i) {
+    // The arrays the blob was read into go however the build ends, and the meshes with them until
+    // AdoptMeshes takes them over.
+    struct ReadArrays {
+        ID3DXMesh** meshes;
+        uint32_t meshCount;
+        ModelLightRecord* lights;
+        bool adopting = false;
+        ~ReadArrays()
+        {
+            for (uint32_t i = 0; meshes && !adopting && i < meshCount; ++i)
                 if (meshes[i])
                     meshes[i]->Release();
-            }
+            FreeEngineArray(meshes);
+            FreeEngineArray(lights);
         }
-        FreeEngineArray(meshes);
-        FreeEngineArray(lights);
+    } read{meshes, meshCount, lights};
+    if (FAILED(hr)) {
         *status = hr;
         return;
     }
     std::vector<ID3DXBuffer*> adjacency(meshCount ? meshCount : 1, nullptr);
-    const bool adopted = AdoptMeshes(meshes, adjacency.data(), meshCount, partCount, true, status);
-    FreeEngineArray(meshes);
-    if (!adopted) {
-        FreeEngineArray(lights);
+    read.adopting = true;
+    if (!AdoptMeshes(meshes, adjacency.data(), meshCount, partCount, true, status))
         return;
-    }
     std::memcpy(m_blobOptions, options, sizeof m_blobOptions);
     m_blobOptionValue = optionValue;
     m_blobOption = option;
@@ -321,7 +326,6 @@ void Model_::BuildFromBlob(bool noSplit, const void* blob, uint32_t size, Animat
         std::memcpy(m_lights, lights, sizeof(ModelLightRecord) * lightCount);
         m_lightCount = lightCount;
     }
-    FreeEngineArray(lights);
     for (uint32_t k = 0; k < m_partCount; ++k) {
         for (int j = 0; j < 3; ++j) {
             const size_t at = size_t(k) * 3 + size_t(j);

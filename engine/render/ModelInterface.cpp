@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -92,16 +93,16 @@ HRESULT ModelSaveToBlob(Model_* model, uint32_t positionBits, uint32_t weightBit
         uint8_t* record = nullptr;
         uint32_t length = 0;
         TLXMesh_* mesh = data->m_meshes[i];
+        HRESULT encoded = E_FAIL;
         if (mesh)
-            EncodeCompressedMesh(positionBits, weightBits, texCoordBits, model->m_partCount, model->m_parts,
-                                 mesh->m_mesh, i, true, dropUntexturedCoords != FALSE, &record, &length,
-                                 i == 0 ? &firstStripSize : nullptr);
+            encoded = EncodeCompressedMesh(positionBits, weightBits, texCoordBits, model->m_partCount, model->m_parts,
+                                           mesh->m_mesh, i, true, dropUntexturedCoords != FALSE, &record, &length,
+                                           i == 0 ? &firstStripSize : nullptr);
         // A container without one of the model's meshes would lose geometry silently.
-        if (!record) {
-            return E_FAIL;
-        }
+        if (!record)
+            return encoded == E_OUTOFMEMORY ? E_OUTOFMEMORY : E_FAIL;
+        const std::unique_ptr<uint8_t, void (*)(void*)> held(record, FreeEngineArray);
         records.emplace_back(record, record + length);
-        FreeEngineArray(record);
     }
     return BuildGeometryContainer(*model, records, firstStripSize, creaseAngle, blob, size) ? S_OK : E_OUTOFMEMORY;
 }

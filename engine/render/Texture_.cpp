@@ -695,17 +695,22 @@ HRESULT TextureGetBitmap(Texture_* texture, Gdiplus::Bitmap** bitmap)
     if (!texture || !bitmap)
         return E_INVALIDARG;
     *bitmap = nullptr;
+    const auto failure = [](Gdiplus::Status status) { return status == Gdiplus::OutOfMemory ? E_OUTOFMEMORY : E_FAIL; };
     if (texture->m_record && texture->m_record->data) {
         CSimpleBlobStream* stream = CSimpleBlobStream::Create(texture->m_record->data, texture->m_record->size, false);
         if (!stream)
-            return E_FAIL;
-        auto* decoded = new (std::nothrow) Gdiplus::Bitmap(stream);
-        stream->Release();
-        if (!decoded || decoded->GetLastStatus() != Gdiplus::Ok) {
-            delete decoded;
-            return E_FAIL;
+            return E_OUTOFMEMORY;
+        std::unique_ptr<Gdiplus::Bitmap> decoded;
+        try {
+            decoded = std::make_unique<Gdiplus::Bitmap>(stream);
+        } catch (const std::bad_alloc&) {
+            stream->Release();
+            return E_OUTOFMEMORY;
         }
-        *bitmap = decoded;
+        stream->Release();
+        if (decoded->GetLastStatus() != Gdiplus::Ok)
+            return failure(decoded->GetLastStatus());
+        *bitmap = decoded.release();
         return S_OK;
     }
     IDirect3DTexture8* source = texture->GetSourceTexture();
@@ -724,27 +729,36 @@ HRESULT TextureGetBitmap(Texture_* texture, Gdiplus::Bitmap** bitmap)
     default: return E_FAIL;
     }
     D3DLOCKED_RECT locked;
-    if (FAILED(source->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
-        return E_FAIL;
-    // The bitmap keeps its own copy of the pixels: the level is unlocked at once.
-    auto* copy = new (std::nothrow) Gdiplus::Bitmap(static_cast<INT>(desc.Width), static_cast<INT>(desc.Height), format);
-    Gdiplus::Rect all(0, 0, static_cast<INT>(desc.Width), static_cast<INT>(desc.Height));
-    Gdiplus::BitmapData target;
-    bool done = copy && copy->GetLastStatus() == Gdiplus::Ok &&
-                copy->LockBits(&all, Gdiplus::ImageLockModeWrite, format, &target) == Gdiplus::Ok;
-    if (done) {
-        for (UINT y = 0; y < desc.Height; ++y)
-            std::memcpy(static_cast<uint8_t*>(target.Scan0) + static_cast<ptrdiff_t>(y) * target.Stride,
-                        static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
-                        size_t(desc.Width) * bytesPerPixel);
-        copy->UnlockBits(&target);
+    const HRESULT lockedHr = source->LockRect(0, &locked, nullptr, D3DLOCK_READONLY);
+    if (FAILED(lockedHr))
+        return lockedHr == E_OUTOFMEMORY ? E_OUTOFMEMORY : E_FAIL;
+    // The bitmap keeps its own copy of the pixels: the level is unlocked at once, also when
+    // memory for the copy runs out (a level left locked could never be read again).
+    HRESULT hr = S_OK;
+    std::unique_ptr<Gdiplus::Bitmap> copy;
+    try {
+        copy = std::make_unique<Gdiplus::Bitmap>(static_cast<INT>(desc.Width), static_cast<INT>(desc.Height), format);
+        Gdiplus::Rect all(0, 0, static_cast<INT>(desc.Width), static_cast<INT>(desc.Height));
+        Gdiplus::BitmapData target;
+        Gdiplus::Status status = copy->GetLastStatus();
+        if (status == Gdiplus::Ok)
+            status = copy->LockBits(&all, Gdiplus::ImageLockModeWrite, format, &target);
+        if (status == Gdiplus::Ok) {
+            for (UINT y = 0; y < desc.Height; ++y)
+                std::memcpy(static_cast<uint8_t*>(target.Scan0) + static_cast<ptrdiff_t>(y) * target.Stride,
+                            static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
+                            size_t(desc.Width) * bytesPerPixel);
+            copy->UnlockBits(&target);
+        } else {
+            hr = failure(status);
+        }
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
     }
     source->UnlockRect(0);
-    if (!done) {
-        delete copy;
-        return E_FAIL;
-    }
-    *bitmap = copy;
+    if (FAILED(hr))
+        return hr;
+    *bitmap = copy.release();
     return S_OK;
 }
 

@@ -184,6 +184,8 @@ HRESULT TextureAddRef(Texture_* texture);
 HRESULT TextureSetFlag(Texture_* texture, BYTE flag);
 HRESULT TextureGetFlag(Texture_* texture, BYTE* flag);
 HRESULT TextureHasTransparency(Texture_* texture, BYTE* transparent);
+// A new bitmap of the texture's picture (its file's, or its pixels'); E_OUTOFMEMORY where memory
+// for it runs out, E_FAIL where the picture cannot be had.
 HRESULT TextureGetBitmap(Texture_* texture, Gdiplus::Bitmap** bitmap);
 HRESULT SetTextureSearchPath(const char* directory, DWORD flags);
 void SetTextureModelDir(const char* directory);
