@@ -51,6 +51,16 @@ Model_* ModelFromBlob(BlobStorageData& payload, uint32_t size)
     return model;
 }
 
+// Releases the lights of a group that the reader does not keep.
+template <typename Group>
+void ReleaseGroup(Group& group)
+{
+    for (auto& pair : group)
+        if (pair.first)
+            ReleaseLight(&pair.first);
+    group.clear();
+}
+
 Light_* LightFromBlob(BlobStorageData& payload, uint32_t size)
 {
     if (size == 0 || size > payload.Remaining())
@@ -351,9 +361,21 @@ void CP3DReadCodec::ReadLightGroup(BlobStorageData& payload)
             break;
         Light_* light = LightFromBlob(payload, size);
         payload.Skip(size);
-        group.emplace_back(light, index);
+        try {
+            group.emplace_back(light, index);
+        } catch (const std::bad_alloc&) {
+            if (light)
+                ReleaseLight(&light);
+            ReleaseGroup(group);
+            throw;
+        }
     }
-    m_lightGroups.push_back(std::move(group));
+    try {
+        m_lightGroups.push_back(std::move(group));
+    } catch (const std::bad_alloc&) {
+        ReleaseGroup(group);
+        throw;
+    }
 }
 
 void CP3DReadCodec::ReadObjectLights(BlobStorageData& payload)
@@ -404,18 +426,17 @@ void CP3DReadCodec::ReadObjectLights(BlobStorageData& payload)
 void CP3DReadCodec::ReadLight(BlobStorageData& payload)
 {
     const uint32_t size = payload.ReadU32(0);
-    Light_* light = LightFromBlob(payload, size);
+    // The light is the reader's once it is in the list; memory that runs out before lets it go.
+    std::unique_ptr<Light_, void (*)(Light_*)> light(LightFromBlob(payload, size),
+                                                     [](Light_* held) { ReleaseLight(&held); });
     if (payload.Skip(size)) {
         D3DXMATRIX transform;
-        if (light && ReadMatrix(payload, transform)) {
-            const HRESULT hr = LightSetTransform(light, &transform);
-            if (hr == E_OUTOFMEMORY)
-                ReleaseLight(&light);
-            ThrowIfOutOfMemory(hr);
-        }
+        if (light && ReadMatrix(payload, transform))
+            ThrowIfOutOfMemory(LightSetTransform(light.get(), &transform));
     }
     // Kept also when empty: lights are referred to by their position.
-    m_lights.push_back(light);
+    m_lights.push_back(light.get());
+    light.release();
 }
 
 void CP3DReadCodec::ReadImage(bool oldForm, BlobStorageData& payload)

@@ -2,6 +2,7 @@
 #include "projectfile/CP3DWriteCodec.h"
 
 #include "projectfile/ImageRecord.h"
+#include "projectfile/OutOfMemory.h"
 #include "projectfile/ParallelWork.h"
 #include "projectfile/R3ECodecSettings.h"
 #include "projectfile/R3EFileWriter.h"
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <new>
 #include <thread>
 #include <utility>
@@ -42,6 +44,36 @@ constexpr uint32_t kTagLegacyViewsFirst = 0x110;
 bool Contains(std::initializer_list<uint32_t> list, uint32_t tag)
 {
     return std::find(list.begin(), list.end(), tag) != list.end();
+}
+
+// Engine blobs and counted handles that go however the writing ends.
+using HeldBlob = std::unique_ptr<uint8_t, void (*)(uint8_t*)>;
+HeldBlob HoldBlob(uint8_t* blob)
+{
+    return HeldBlob(blob, [](uint8_t* held) { FreeArray(&held); });
+}
+using HeldLight = std::unique_ptr<Light_, void (*)(Light_*)>;
+HeldLight HoldLight(Light_* light)
+{
+    return HeldLight(light, [](Light_* held) { ReleaseLight(&held); });
+}
+using HeldModel = std::unique_ptr<Model_, void (*)(Model_*)>;
+HeldModel HoldModel(Model_* model)
+{
+    return HeldModel(model, [](Model_* held) { ReleaseModel(&held); });
+}
+
+// A light's blob; empty where it has none. Memory that runs out throws.
+std::vector<uint8_t> LightBlob(Light_* light)
+{
+    uint8_t* blob = nullptr;
+    uint32_t size = 0;
+    const HRESULT hr = LightSaveToBlob(light, &blob, &size);
+    const HeldBlob held = HoldBlob(blob);
+    ThrowIfOutOfMemory(hr);
+    if (FAILED(hr) || !blob)
+        return {};
+    return std::vector<uint8_t>(blob, blob + size);
 }
 
 }  // namespace
@@ -73,18 +105,14 @@ void CP3DWriteCodec::CollectLights(Light_* const* lights, uint32_t count)
         Light_* light = lights[i];
         if (!light)
             continue;
-        uint8_t* blob = nullptr;
-        uint32_t size = 0;
-        if (FAILED(LightSaveToBlob(light, &blob, &size)) || !blob)
-            size = 0;
+        const std::vector<uint8_t> blob = LightBlob(light);
         D3DXMATRIX transform;
         if (FAILED(LightGetTransform(light, &transform)))
             D3DXMatrixIdentity(&transform);
         BlobStorageData record;
-        record.AppendU32(size);
-        record.Append(blob, size);
+        record.AppendU32(uint32_t(blob.size()));
+        record.Append(blob.data(), uint32_t(blob.size()));
         AppendMatrix(record, transform);
-        FreeArray(&blob);
         m_lightBlobs.push_back(record.Bytes());
         // A light given twice is stored twice and found at its first position.
         m_lightMap.emplace(light, uint32_t(m_lightBlobs.size()));
@@ -94,22 +122,24 @@ void CP3DWriteCodec::CollectLights(Light_* const* lights, uint32_t count)
 uint32_t CP3DWriteCodec::LightGroupOf(Object_* object, Model_* model)
 {
     uint32_t count = 0;
-    if (!model || FAILED(ModelGetLightRecords(model, &count, nullptr)) || count == 0)
+    if (!model)
+        return 0;
+    const HRESULT counted = ModelGetLightRecords(model, &count, nullptr);
+    ThrowIfOutOfMemory(counted);
+    if (FAILED(counted) || count == 0)
         return 0;
     BlobStorageData group;
     for (uint32_t k = 0; k < count; ++k) {
         Light_* light = nullptr;
-        if (FAILED(ObjectGetModelLight(object, k, &light)) || !light)
+        const HRESULT got = ObjectGetModelLight(object, k, &light);
+        const HeldLight held = HoldLight(light);
+        ThrowIfOutOfMemory(got);
+        if (FAILED(got) || !light)
             continue;
-        uint8_t* blob = nullptr;
-        uint32_t size = 0;
-        if (FAILED(LightSaveToBlob(light, &blob, &size)) || !blob)
-            size = 0;
+        const std::vector<uint8_t> blob = LightBlob(light);
         group.AppendU32(k);
-        group.AppendU32(size);
-        group.Append(blob, size);
-        FreeArray(&blob);
-        ReleaseLight(&light);
+        group.AppendU32(uint32_t(blob.size()));
+        group.Append(blob.data(), uint32_t(blob.size()));
     }
     if (group.Size() == 0)
         return 0;
@@ -129,6 +159,8 @@ bool CP3DWriteCodec::CollectObjects(Object_* const* objects, uint32_t count)
         Model_* model = nullptr;
         if (FAILED(ObjectGetModel(object, &model)))
             model = nullptr;
+        // The model's reference is the entry's once the list holds the entry.
+        HeldModel heldModel = HoldModel(model);
         R3EInstance instance{};
         if (FAILED(ObjectGetWorldMatrix(object, &instance.placement)))
             D3DXMatrixIdentity(&instance.placement);
@@ -136,22 +168,24 @@ bool CP3DWriteCodec::CollectObjects(Object_* const* objects, uint32_t count)
         instance.slot = i;
         instance.lightGroup = LightGroupOf(object, model);
         Light_* light = nullptr;
-        if (SUCCEEDED(ObjectGetLight(object, &light)) && light) {
+        const HRESULT lit = ObjectGetLight(object, &light);
+        const HeldLight heldLight = HoldLight(light);
+        ThrowIfOutOfMemory(lit);
+        if (SUCCEEDED(lit) && light) {
             const auto found = m_lightMap.find(light);
             if (found != m_lightMap.end())
                 instance.light = found->second;
-            ReleaseLight(&light);
         }
         const auto same = std::find_if(m_entries.begin(), m_entries.end(),
                                        [model](const R3EObjectEntry& e) { return e.model == model; });
         if (same != m_entries.end()) {
             same->instances.push_back(instance);
-            ReleaseModel(&model);
         } else {
             R3EObjectEntry entry;
             entry.model = model;
             entry.instances.push_back(instance);
             m_entries.push_back(std::move(entry));
+            heldModel.release();
         }
         // The pictures this object brought are encoded while the next objects are collected.
         StartPictureEncodings();
@@ -238,13 +272,15 @@ std::vector<uint8_t> CP3DWriteCodec::SaveModelBlob(uint32_t index) const
     uint8_t* blob = nullptr;
     uint32_t size = 0;
     std::vector<uint8_t> bytes;
-    if (SUCCEEDED(ModelSaveToBlob(entry.model, flags & R3E_PARAMS_POSITION_BITS ? p->positionBits : 0,
-                                  flags & R3E_PARAMS_NORMAL_BITS ? p->normalBits : 0,
-                                  flags & R3E_PARAMS_TEXCOORD_BITS ? p->texCoordBits : 0, 0, tolerance, &blob,
-                                  &size)) &&
-        blob)
+    const HRESULT hr = ModelSaveToBlob(entry.model, flags & R3E_PARAMS_POSITION_BITS ? p->positionBits : 0,
+                                       flags & R3E_PARAMS_NORMAL_BITS ? p->normalBits : 0,
+                                       flags & R3E_PARAMS_TEXCOORD_BITS ? p->texCoordBits : 0, 0, tolerance, &blob,
+                                       &size);
+    const std::unique_ptr<uint8_t, void (*)(uint8_t*)> held(blob, [](uint8_t* data) { FreeModelBlob(&data); });
+    // A model that cannot be saved is left out; one that memory did not suffice for fails the file.
+    ThrowIfOutOfMemory(hr);
+    if (SUCCEEDED(hr) && blob)
         bytes.assign(blob, blob + size);
-    FreeModelBlob(&blob);
     return bytes;
 }
 
@@ -286,7 +322,7 @@ void CP3DWriteCodec::WriteObjectLights(BlobStorageData& records, uint32_t index)
     payload.AppendByte(partSettings ? 1 : 0);
     if (partSettings) {
         tolmVector<PartSettings> settings;
-        ModelGetPartSettings(entry.model, &settings);
+        ThrowIfOutOfMemory(ModelGetPartSettings(entry.model, &settings));
         payload.AppendU32(uint32_t(settings.Size()));
         payload.AppendU32(R3E_PART_SETTINGS_SIZE);
         for (const PartSettings& part : settings.GetArray())
@@ -299,18 +335,26 @@ void CP3DWriteCodec::WriteAnimation(BlobStorageData& records, uint32_t index)
 {
     Animation_* animation = nullptr;
     Model_* model = m_entries[index].model;
-    if (!model || FAILED(ModelGetAnimation(model, &animation)) || !animation)
+    if (!model)
+        return;
+    const HRESULT got = ModelGetAnimation(model, &animation);
+    const std::unique_ptr<Animation_, void (*)(Animation_*)> heldAnimation(
+        animation, [](Animation_* held) { ReleaseAnimation(&held); });
+    ThrowIfOutOfMemory(got);
+    if (FAILED(got) || !animation)
         return;
     uint8_t* blob = nullptr;
     uint32_t size = 0;
-    if (SUCCEEDED(AnimationSaveToBlob(animation, &blob, &size)) && blob && size) {
+    const HRESULT saved = AnimationSaveToBlob(animation, &blob, &size);
+    const std::unique_ptr<uint8_t, void (*)(uint8_t*)> heldBlob(blob,
+                                                                [](uint8_t* data) { FreeBackgroundBlob(&data); });
+    ThrowIfOutOfMemory(saved);
+    if (SUCCEEDED(saved) && blob && size) {
         BlobStorageData payload;
         payload.AppendU32(index);
         payload.Append(blob, size);
         AppendRecord(records, 3, payload);
     }
-    FreeBackgroundBlob(&blob);
-    ReleaseAnimation(&animation);
 }
 
 bool CP3DWriteCodec::WriteFile(const GUID& producer, uint8_t** block, uint32_t* size)

@@ -100,7 +100,10 @@ bool ReadImageHead(bool oldForm, BlobStorageData& payload, uint32_t& flags, std:
 std::vector<uint8_t> PngFileOf(Gdiplus::Bitmap& bitmap)
 {
     std::vector<uint8_t> bytes;
-    if (korvelin::gdiplus::SaveToMemory(bitmap, Gdiplus::CLSID_PngCodec, nullptr, bytes) != Gdiplus::Ok)
+    const Gdiplus::Status status = korvelin::gdiplus::SaveToMemory(bitmap, Gdiplus::CLSID_PngCodec, nullptr, bytes);
+    if (status == Gdiplus::OutOfMemory)
+        throw std::bad_alloc();  // not a picture that cannot be encoded
+    if (status != Gdiplus::Ok)
         bytes.clear();
     return bytes;
 }
@@ -260,7 +263,9 @@ bool WriteImageRecord(BlobStorageData& records, const R3EImageEntry& entry, cons
         const bool lossless = Jpeg2000Rate(params) >= 1.0f;
         uint32_t sourceSize = 0;
         void* source = nullptr;
-        if (!entry.texture || FAILED(LoadedPartGetData(entry.texture, &sourceSize, &source, nullptr)) || !source)
+        const HRESULT got = entry.texture ? LoadedPartGetData(entry.texture, &sourceSize, &source, nullptr) : E_FAIL;
+        ThrowIfOutOfMemory(got);
+        if (FAILED(got) || !source)
             sourceSize = 0;
         switch (ChooseImageForm(png.size(), jpeg2000.size(), lossless, sourceSize)) {
         case R3EImageForm::Png:

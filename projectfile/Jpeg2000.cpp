@@ -29,13 +29,20 @@ struct MemoryStream {
     const uint8_t* in = nullptr;
     size_t size = 0;
     size_t position = 0;
+    bool outOfMemory = false;  // the output could not grow (nothing is thrown through the library)
 };
 
 OPJ_SIZE_T WriteBytes(void* buffer, OPJ_SIZE_T n, void* user)
 {
     auto* s = static_cast<MemoryStream*>(user);
-    if (s->out->size() < s->position + n)
-        s->out->resize(s->position + n);
+    if (s->out->size() < s->position + n) {
+        try {
+            s->out->resize(s->position + n);
+        } catch (const std::bad_alloc&) {
+            s->outOfMemory = true;
+            return static_cast<OPJ_SIZE_T>(-1);
+        }
+    }
     std::memcpy(s->out->data() + s->position, buffer, n);
     s->position += n;
     return n;
@@ -98,15 +105,19 @@ ImagePtr ImageOf(Gdiplus::Bitmap* bitmap)
         p.prec = 8;
         p.sgnd = 0;
     }
+    // The library's image fails only where its memory runs out.
     ImagePtr image(opj_image_create(3, params, OPJ_CLRSPC_SRGB));
     if (!image)
-        return nullptr;
+        throw std::bad_alloc();
     image->x0 = image->y0 = 0;
     image->x1 = width;
     image->y1 = height;
     Gdiplus::Rect rect(0, 0, INT(width), INT(height));
     Gdiplus::BitmapData data = {};
-    if (bitmap->LockBits(&rect, Gdiplus::ImageLockModeRead, PixelFormat24bppRGB, &data) != Gdiplus::Ok)
+    const Gdiplus::Status locked = bitmap->LockBits(&rect, Gdiplus::ImageLockModeRead, PixelFormat24bppRGB, &data);
+    if (locked == Gdiplus::OutOfMemory)
+        throw std::bad_alloc();
+    if (locked != Gdiplus::Ok)
         return nullptr;
     for (UINT y = 0; y < height; ++y) {
         const auto* row = static_cast<const uint8_t*>(data.Scan0) + ptrdiff_t(y) * data.Stride;
@@ -157,8 +168,13 @@ bool Encode(opj_image_t* image, bool reversible, const float* layerRates, int la
     opj_stream_set_skip_function(stream.get(), SkipBytes);
     opj_stream_set_seek_function(stream.get(), SeekBytes);
     if (!opj_start_compress(codec.get(), image, stream.get()) || !opj_encode(codec.get(), stream.get()) ||
-        !opj_end_compress(codec.get(), stream.get()))
+        !opj_end_compress(codec.get(), stream.get())) {
+        stream.reset();
+        codec.reset();
+        if (memory.outOfMemory)
+            throw std::bad_alloc();
         return false;
+    }
     stream.reset();
     bytes.resize(std::min(bytes.size(), memory.position));
     if (bytes.empty())

@@ -9,7 +9,8 @@ class Bitmap;
 }
 
 // The bitmap's colours (no alpha) as a code stream: lossless for a rate of 1 or more, else at
-// that fraction of the lossless size. False, with out unchanged, when encoding fails.
+// that fraction of the lossless size. False, with out unchanged, when encoding fails;
+// std::bad_alloc where our side's memory runs out (the library's own is not told apart).
 bool EncodeJpeg2000(Gdiplus::Bitmap* bitmap, float rate, std::vector<uint8_t>& out);
 // A new 32-bit ARGB bitmap of a code stream of three or four components (the fourth is alpha);
 // false, with nothing made, for anything else. std::bad_alloc when the bitmap's memory cannot be

@@ -2,6 +2,7 @@
 // list of images to store and the names they are stored under.
 #include "projectfile/CMatReplacer.h"
 #include "projectfile/CP3DWriteCodec.h"
+#include "projectfile/OutOfMemory.h"
 
 #include "engine/core/LoadedPart_.h"
 #include "engine/core/TextureFunctions.h"
@@ -13,6 +14,7 @@
 #include "win32/kernel/Guid.h"
 #include "win32/kernel/ShellPath.h"
 
+#include <memory>
 
 namespace {
 
@@ -20,11 +22,12 @@ namespace {
 std::string RegistryName(Texture_* texture)
 {
     char* location = nullptr;
-    if (FAILED(LoadedPartGetNames(texture, nullptr, &location)) || !location)
+    const HRESULT hr = LoadedPartGetNames(texture, nullptr, &location);
+    ThrowIfOutOfMemory(hr);
+    if (FAILED(hr) || !location)
         return {};
-    std::string name = location;
-    FreeLoadedPartNames(nullptr, &location);
-    return name;
+    const std::unique_ptr<char, void (*)(char*)> held(location, [](char* text) { FreeLoadedPartNames(nullptr, &text); });
+    return location;
 }
 
 uint8_t TextureFlag(Texture_* texture)
@@ -111,16 +114,24 @@ bool CP3DWriteCodec::AddImage(const std::string& sourceName, const std::string& 
     entry.sourceName = Trimmed(sourceName);
     entry.storedName = storedName;
     Gdiplus::Bitmap* bitmap = nullptr;
-    if (texture && SUCCEEDED(TextureGetBitmap(texture, &bitmap))) {
-        entry.bitmap = bitmap;
-        entry.width = bitmap->GetWidth();
-        entry.height = bitmap->GetHeight();
+    // The bitmap is the entry's once the list holds the entry.
+    std::unique_ptr<Gdiplus::Bitmap> held;
+    if (texture) {
+        const HRESULT hr = TextureGetBitmap(texture, &bitmap);
+        ThrowIfOutOfMemory(hr);
+        if (SUCCEEDED(hr)) {
+            held.reset(bitmap);
+            entry.bitmap = bitmap;
+            entry.width = bitmap->GetWidth();
+            entry.height = bitmap->GetHeight();
+        }
     }
     entry.texture = texture;
     entry.persistentFlag = texture ? TextureFlag(texture) : 0;
     entry.keepFromLossyA = a;
     entry.keepFromLossyB = b;
     m_images.push_back(entry);
+    held.release();
     return true;
 }
 
@@ -165,22 +176,35 @@ void CP3DWriteCodec::RegisterSceneTexture(CMatReplacer& replacer, Texture_* text
 
 uint32_t CP3DWriteCodec::GetMaterialSet(Object_* object)
 {
+    // What is made here goes however the collection ends; memory that runs out ends it
+    // (std::bad_alloc) rather than leaving a material, picture or name out of the file.
     Material_** materials = nullptr;
     UINT count = 0;
-    if (FAILED(ObjectGetPartMaterials(object, &materials, &count)) || !materials || count == 0) {
+    const HRESULT listed = ObjectGetPartMaterials(object, &materials, &count);
+    if (FAILED(listed) || !materials || count == 0) {
         delete[] materials;
+        ThrowIfOutOfMemory(listed);
         return 0;
     }
-    auto* replacer = new CMatReplacer;
+    const auto freeList = [count](Material_** list) { FreeMaterialList(&list, count); };
+    const std::unique_ptr<Material_*, decltype(freeList)> heldList(materials, freeList);
+    std::unique_ptr<CMatReplacer> ownReplacer = std::make_unique<CMatReplacer>();
+    CMatReplacer* replacer = ownReplacer.get();
     CMatReplacer** holder = m_params ? m_params->replacerHolder : nullptr;
     if (holder) {
         delete *holder;
-        *holder = replacer;
+        *holder = ownReplacer.release();
     }
     for (UINT i = 0; i < count; ++i) {
         Material_* material = materials[i];
+        if (!material)
+            continue;
         MaterialDescStruct_TYP* desc = nullptr;
-        if (!material || FAILED(MaterialGetDesc(material, &desc)) || !desc)
+        const HRESULT described = MaterialGetDesc(material, &desc);
+        const std::unique_ptr<MaterialDescStruct_TYP, void (*)(MaterialDescStruct_TYP*)> heldDesc(
+            desc, [](MaterialDescStruct_TYP* held) { FreeMaterialDesc(&held); });
+        ThrowIfOutOfMemory(described);
+        if (FAILED(described) || !desc)
             continue;
         // The base texture, the picture linked to the bump map and the reflection map.
         const struct {
@@ -192,22 +216,25 @@ uint32_t CP3DWriteCodec::GetMaterialSet(Object_* object)
             if (StoredName(use.name, stored))
                 replacer->Add(use.name, stored);
             Texture_* texture = nullptr;
-            if (SUCCEEDED(MaterialGetTexture(material, use.slot, &texture)) && texture) {
+            const HRESULT got = MaterialGetTexture(material, use.slot, &texture);
+            const std::unique_ptr<Texture_, void (*)(Texture_*)> heldTexture(
+                texture, [](Texture_* held) { ReleaseTexture(&held); });
+            ThrowIfOutOfMemory(got);
+            if (SUCCEEDED(got) && texture) {
                 const uint8_t b = use.slot == 0 ? HasTransparency(texture) : 0;
                 const uint8_t a = use.slot == 0 && desc->alphaTest ? 1 : 0;
                 if (!IsImageRegistered(texture, b, a) && use.name)
                     AddImage(use.name, stored, texture, b, a);
-                ReleaseTexture(&texture);
             }
         }
-        FreeMaterialDesc(&desc);
     }
     void* archive = nullptr;
     UINT size = 0;
-    if (FAILED(SaveMaterialsToArchive(materials, count, &archive, &size, replacer)))
+    const HRESULT saved = SaveMaterialsToArchive(materials, count, &archive, &size, replacer);
+    const std::unique_ptr<void, void (*)(void*)> heldArchive(archive, [](void* held) { FreeArray(&held); });
+    ThrowIfOutOfMemory(saved);
+    if (FAILED(saved))
         size = 0;
-    if (!holder)
-        delete replacer;
     uint32_t number = 0;
     if (archive && size) {
         const auto* bytes = static_cast<const uint8_t*>(archive);
@@ -220,8 +247,6 @@ uint32_t CP3DWriteCodec::GetMaterialSet(Object_* object)
             number = uint32_t(m_materialArchives.size());
         }
     }
-    FreeArray(&archive);
-    FreeMaterialList(&materials, count);
     return number;
 }
 

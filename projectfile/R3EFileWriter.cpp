@@ -8,8 +8,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 using BlobStorageData = CP3DCodec::BlobStorageData;
 
@@ -47,29 +49,25 @@ R3EFileWriter::~R3EFileWriter()
     std::free(m_data);
 }
 
-bool R3EFileWriter::Reserve(size_t n)
+void R3EFileWriter::Reserve(size_t n)
 {
-    if (m_failed)
-        return false;
     if (n <= m_capacity - m_size)
-        return true;
+        return;
+    if (n > SIZE_MAX / 2 - m_size)
+        throw std::bad_alloc();
     const size_t capacity = std::max({m_size + n, m_capacity * 2, m_firstCapacity});
     WaitForDigest();  // the block may move
     auto* data = static_cast<uint8_t*>(std::realloc(m_data, capacity));
-    if (!data) {
-        m_failed = true;
-        return false;
-    }
+    if (!data)
+        throw std::bad_alloc();  // the block stays as it was
     m_data = data;
     m_capacity = capacity;
     AdviseHugePages(m_data + m_size, m_capacity - m_size);
-    return true;
 }
 
 void R3EFileWriter::Append(const void* bytes, size_t n)
 {
-    if (!Reserve(n))
-        return;
+    Reserve(n);
     if (n)
         std::memcpy(m_data + m_size, bytes, n);
     m_size += n;
@@ -102,8 +100,7 @@ void R3EFileWriter::AppendStored(const BlobStorageData& records)
 size_t R3EFileWriter::CompressAfterHeader(const BlobStorageData& records, bool fastBlock)
 {
     const size_t capacity = CompressedCapacity(records.Size());
-    if (!Reserve(R3E_CHUNK_HEADER_SIZE + capacity))
-        return 0;
+    Reserve(R3E_CHUNK_HEADER_SIZE + capacity);
     return Bzip2Compress(records.Data(), records.Size(), fastBlock ? 1 : 9, m_data + m_size + R3E_CHUNK_HEADER_SIZE,
                          capacity, R3ECodecThreads());
 }
@@ -146,7 +143,7 @@ void R3EFileWriter::WaitForDigest()
 void R3EFileWriter::DigestBeside()
 {
     WaitForDigest();
-    if (m_failed || m_digested == m_size)
+    if (m_digested == m_size)
         return;
     const uint8_t* from = m_data + m_digested;
     const size_t n = m_size - m_digested;
@@ -159,8 +156,7 @@ void R3EFileWriter::DigestBeside()
 bool R3EFileWriter::Finish(uint8_t** block, uint32_t* size)
 {
     AppendChunkHeader(R3E_CHUNK_END, R3E_DIGEST_SIZE, 0, 0);
-    if (!Reserve(R3E_DIGEST_SIZE))
-        return false;
+    Reserve(R3E_DIGEST_SIZE);
     WaitForDigest();
     if (m_size + R3E_DIGEST_SIZE > 0xFFFFFFFFull)
         return false;

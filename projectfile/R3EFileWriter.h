@@ -24,7 +24,8 @@ public:
     void WriteChunk(const CP3DCodec::BlobStorageData& records, bool fastBlock = false);
     void WriteChunkOrStored(const CP3DCodec::BlobStorageData& records, float ratio);
     // The complete file: the chunks, the end chunk and the digest. False when it does not fit in
-    // 32 bits or memory was short on the way; nothing is handed out then.
+    // 32 bits; nothing is handed out then. Memory that runs out, here or in the calls before,
+    // throws std::bad_alloc.
     bool Finish(uint8_t** block, uint32_t* size);
 
     size_t Size() const { return m_size; }
@@ -34,8 +35,8 @@ public:
     static constexpr size_t kFirstCapacity = size_t(64) << 20;
 
 private:
-    // Room for n more bytes; false (and the writer failed) when memory is short.
-    bool Reserve(size_t n);
+    // Room for n more bytes; std::bad_alloc when memory is short.
+    void Reserve(size_t n);
     void Append(const void* bytes, size_t n);
     void AppendChunkHeader(uint32_t kind, uint32_t rawSize, uint32_t storedSize, uint32_t crc);
     void AppendStored(const CP3DCodec::BlobStorageData& records);
@@ -52,7 +53,6 @@ private:
     size_t m_size = 0;
     size_t m_capacity = 0;
     size_t m_firstCapacity;
-    bool m_failed = false;
     GChecksum* m_digest;
     size_t m_digested = 0;
     std::vector<std::thread> m_digesting;  // at most one thread
