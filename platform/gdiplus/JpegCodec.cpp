@@ -222,12 +222,7 @@ Status DecodeJpeg(const BYTE* data, size_t size, ImageContent& out)
     setUpErrors(err);
     cinfo.err = &err.base;
     DecodeState st;
-    // The lists the decoding makes may run out of memory as libjpeg's own memory does.
-    try {
-        decode(cinfo, err, data, size, st);
-    } catch (const std::bad_alloc&) {
-        st.status = OutOfMemory;
-    }
+    decode(cinfo, err, data, size, st);
     jpeg_destroy_decompress(&cinfo);
     if (st.status != Ok)
         return st.status;

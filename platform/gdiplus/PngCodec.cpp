@@ -153,12 +153,7 @@ Status DecodePng(const BYTE* data, size_t size, ImageContent& out)
     Reader reader{data, size, 0};
     png_set_read_fn(png, &reader, readBytes);
     DecodeState st;
-    // The lists the decoding makes may run out of memory as libpng's own memory does.
-    try {
-        decode(png, info, st);
-    } catch (const std::bad_alloc&) {
-        st.status = OutOfMemory;
-    }
+    decode(png, info, st);
     png_destroy_read_struct(&png, &info, nullptr);
     if (st.status != Ok)
         return st.status;
