@@ -1,0 +1,728 @@
+// Every allocation of a project read and of a project write refused in turn, on every thread the
+// call uses: the call answers E_OUTOFMEMORY with nothing handed out (or succeeds with everything),
+// and the same call made again with memory gives what it gave before the first refusal.
+#include "ProjectFixture.h"
+#include "support/FailingNew.h"
+
+#include "engine/core/Light_.h"
+#include "engine/core/LoadedPart_.h"
+#include "engine/core/TextureFunctions.h"
+#include "engine/import/Animation_.h"
+#include "engine/import/ModelFileEntry.h"
+#include "engine/render/DeviceModelData.h"
+#include "engine/render/MaterialArchive.h"
+#include "engine/render/MaterialDesc.h"
+#include "engine/render/Material_.h"
+#include "engine/render/ModelInterface.h"
+#include "engine/render/Model_.h"
+#include "engine/render/ObjectInterface.h"
+#include "engine/render/Object_.h"
+#include "engine/render/TLXMesh_.h"
+#include "engine/render/Texture_.h"
+#include "projectfile/CP3DWriteCodec.h"
+#include "projectfile/R3ECodecSettings.h"
+#include "projectfile/ReadR3E.h"
+
+#include <glib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <functional>
+#include <random>
+#include <sstream>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SWEEP_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SWEEP_LEAK_CHECK 1
+#endif
+#endif
+#ifdef SWEEP_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace projectfiletest {
+namespace {
+
+using testsupport::AllocationSweep;
+using testsupport::FailNthAllocation;
+using testsupport::SweepAllocationFailures;
+
+std::string Hash(const void* data, size_t size)
+{
+    uint64_t hash = 1469598103934665603ull;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+std::string Hash(const Bytes& bytes)
+{
+    return Hash(bytes.data(), bytes.size());
+}
+
+// Bytes of `symbols` values at random: about log2(symbols) bits a byte once compressed.
+Bytes Grain(size_t size, unsigned symbols, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    Bytes out(size);
+    for (uint8_t& b : out)
+        b = uint8_t('a' + random() % symbols);
+    return out;
+}
+
+// Memory the sweep lost: LeakSanitizer's check of the whole process, where the build has it
+// (after the run that refused allocation n, when given).
+void ExpectNoLeak(uint64_t n = 0)
+{
+#ifdef SWEEP_LEAK_CHECK
+    EXPECT_EQ(0, __lsan_do_recoverable_leak_check()) << "leaks, reported above"
+                                                     << (n ? " after allocation " + std::to_string(n) : std::string());
+#else
+    (void)n;
+#endif
+}
+
+// How much of a sweep runs. By default every stride-th allocation from a random first one, the
+// stride chosen so that a sweep makes about `runs` calls (the suite's share);
+// KORVELIN_ALLOCATION_STRIDE (1: every allocation) and KORVELIN_ALLOCATION_FIRST (from 1) set them.
+// A sweep reports up to KORVELIN_ALLOCATION_FAILURES failing runs (3) before it stops.
+uint64_t FromEnvironment(const char* name, uint64_t fallback)
+{
+    const char* text = std::getenv(name);
+    if (!text || !*text)
+        return fallback;
+    return std::strtoull(text, nullptr, 10);
+}
+
+// Sweeps run(n) over the allocations of a call that makes `points` of them with memory.
+AllocationSweep Sweep(const std::string& what, uint64_t points, uint64_t runs,
+                      const std::function<bool(uint64_t n)>& run)
+{
+    const uint64_t stride = std::max<uint64_t>(1, FromEnvironment("KORVELIN_ALLOCATION_STRIDE", points / runs));
+    // The first refused allocation: one of the stride's first, and one the call makes.
+    const uint64_t first = std::max<uint64_t>(
+        1, FromEnvironment("KORVELIN_ALLOCATION_FIRST",
+                           1 + std::random_device()() % std::min(stride, std::max<uint64_t>(points, 1))));
+    const uint64_t offset = first - 1;
+    const auto start = std::chrono::steady_clock::now();
+    // KORVELIN_ALLOCATION_LEAKS=1: a leak check after every run, naming the first that leaked.
+    const bool checkEachRun = FromEnvironment("KORVELIN_ALLOCATION_LEAKS", 0) != 0;
+    const AllocationSweep sweep = SweepAllocationFailures(
+        [&](uint64_t n) {
+            const bool refused = run(n + offset);
+            if (checkEachRun)
+                ExpectNoLeak(n + offset);
+            return refused;
+        },
+        100000, stride, FromEnvironment("KORVELIN_ALLOCATION_FAILURES", 3));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("[ sweep    ] %s: %llu allocation points, %llu runs with one refused (stride %llu from %llu), "
+                "%llu call paths refused, %.1f s\n",
+                what.c_str(), static_cast<unsigned long long>(sweep.points),
+                static_cast<unsigned long long>(sweep.failedRuns), static_cast<unsigned long long>(stride),
+                static_cast<unsigned long long>(offset + 1), static_cast<unsigned long long>(sweep.paths), seconds);
+    std::fflush(stdout);
+    EXPECT_GT(sweep.failedRuns, 0u);
+    if (::testing::Test::HasFailure())
+        std::printf("[ sweep    ] again with KORVELIN_ALLOCATION_STRIDE=%llu KORVELIN_ALLOCATION_FIRST=%llu\n",
+                    static_cast<unsigned long long>(stride), static_cast<unsigned long long>(first));
+    return sweep;
+}
+
+// The calls a sweep of the suite makes (of a read, of a write); persistent sweeps make half.
+constexpr uint64_t kReadRuns = 80;
+constexpr uint64_t kWriteRuns = 24;
+
+// The allocations a call makes with memory.
+uint64_t AllocationsOf(const std::function<void()>& call)
+{
+    const FailNthAllocation count(UINT64_MAX);
+    call();
+    return count.Counted();
+}
+
+// The call's answer; an exception that comes out of it is a failure (a C interface answers).
+template <typename Call>
+HRESULT Calling(Call call, std::string& thrown)
+{
+    try {
+        return call();
+    } catch (const std::exception& e) {
+        thrown = e.what();
+    }
+    return E_UNEXPECTED;
+}
+
+// ---- What a read gives, as text: blobs by their hashes, the rest as read ----
+
+std::string TextureOutcome(Texture_* texture)
+{
+    std::ostringstream out;
+    char* location = nullptr;
+    LoadedPartGetNames(texture, nullptr, &location);
+    out << (location ? location : "?");
+    FreeLoadedPartNames(nullptr, &location);
+    UINT width = 0, height = 0;
+    texture->GetSize(&width, &height);
+    out << ' ' << width << 'x' << height;
+    Bytes pixels;
+    IDirect3DTexture8* source = texture->GetSourceTexture();
+    D3DLOCKED_RECT locked;
+    if (source && source->LockRect(0, &locked, nullptr, D3DLOCK_READONLY) == S_OK) {
+        for (UINT y = 0; y < height; ++y) {
+            const auto* row = static_cast<const uint8_t*>(locked.pBits) + size_t(y) * locked.Pitch;
+            pixels.insert(pixels.end(), row, row + width * 4);
+        }
+        source->UnlockRect(0);
+    }
+    out << " pixels " << Hash(pixels);
+    return out.str();
+}
+
+std::string MaterialOutcome(Material_* material)
+{
+    if (!material)
+        return "none";
+    std::ostringstream out;
+    void* blob = nullptr;
+    UINT size = 0;
+    if (SUCCEEDED(SaveMaterialsToArchive(&material, 1, &blob, &size, nullptr)))
+        out << "archive " << Hash(blob, size);
+    FreeArray(&blob);
+    Texture_* texture = nullptr;
+    if (SUCCEEDED(MaterialGetTexture(material, 0, &texture)) && texture) {
+        out << " texture " << TextureOutcome(texture);
+        ReleaseTexture(&texture);
+    }
+    return out.str();
+}
+
+std::string LightOutcome(Light_* light)
+{
+    if (!light)
+        return "none";
+    uint8_t* blob = nullptr;
+    uint32_t size = 0;
+    LightSaveToBlob(light, &blob, &size);
+    D3DXMATRIX transform;
+    LightGetTransform(light, &transform);
+    std::string text = "blob " + Hash(blob, size) + " at " + Hash(&transform, sizeof transform);
+    FreeArray(&blob);
+    return text;
+}
+
+std::string ModelOutcome(Model_* model)
+{
+    std::ostringstream out;
+    Bytes vertices, indices;
+    auto* data = static_cast<DeviceSpecificModelData_*>(model->m_primary);
+    for (uint32_t m = 0; data && m < data->m_meshCount; ++m) {
+        if (!data->m_meshes[m]) {
+            out << " mesh " << m << " missing";
+            continue;
+        }
+        ID3DXMesh* mesh = data->m_meshes[m]->m_mesh;
+        BYTE* bytes = nullptr;
+        if (mesh->LockVertexBuffer(D3DLOCK_READONLY, &bytes) == S_OK) {
+            vertices.insert(vertices.end(), bytes, bytes + mesh->GetNumVertices() * model->m_vertexSize);
+            mesh->UnlockVertexBuffer();
+        }
+        if (mesh->LockIndexBuffer(D3DLOCK_READONLY, &bytes) == S_OK) {
+            indices.insert(indices.end(), bytes, bytes + mesh->GetNumFaces() * 6);
+            mesh->UnlockIndexBuffer();
+        }
+    }
+    out << " vertices " << Hash(vertices) << " indices " << Hash(indices) << " parts";
+    for (uint32_t p = 0; p < model->m_partCount; ++p) {
+        out << ' ' << model->m_parts[p].meshIndex << '/' << model->m_parts[p].firstFace << '/'
+            << model->m_parts[p].faceCount;
+        Material_* material = nullptr;
+        ModelGetPartMaterial(model, p, &material);
+        out << " (" << MaterialOutcome(material) << ')';
+        if (material)
+            ReleaseMaterial(&material);
+    }
+    tolmVector<PartSettings> settings;
+    ModelGetPartSettings(model, &settings);
+    out << " settings";
+    for (const PartSettings& part : settings.GetArray())
+        out << ' ' << Hash(&part, 63);
+    out << " animation " << AnimationMark(model);
+    ModelTaggedBlock* blocks = nullptr;
+    uint32_t count = 0;
+    if (SUCCEEDED(ModelGetTaggedBlocks(model, &blocks, &count)))
+        for (uint32_t b = 0; b < count; ++b)
+            out << " block " << std::hex << blocks[b].tag << std::dec << ':' << blocks[b].size << ':'
+                << Hash(blocks[b].data, blocks[b].size);
+    uint32_t lights = 0;
+    ModelGetLightRecords(model, &lights, nullptr);
+    out << " light records " << lights;
+    return out.str();
+}
+
+std::string ReadOutcome(const ReadResult& r)
+{
+    std::ostringstream out;
+    out << "partly " << LastR3EReadWasPartial() << " time " << r.timeLow << ':' << r.timeHigh << '\n';
+    std::map<Model_*, size_t> models;
+    for (uint32_t i = 0; i < r.objects.Size(); ++i) {
+        Object_* object = r.objects.At(i);
+        out << "object " << i;
+        if (!object) {
+            out << " none\n";
+            continue;
+        }
+        D3DXMATRIX placement;
+        ObjectGetTransform(object, &placement);
+        out << " at " << Hash(&placement, sizeof placement);
+        Model_* model = nullptr;
+        ObjectGetModel(object, &model);
+        const auto [seen, added] = models.emplace(model, models.size());
+        out << " model " << seen->second;
+        if (added && model)
+            out << ModelOutcome(model);
+        if (model)
+            model->Release();
+        Material_** parts = nullptr;
+        UINT count = 0;
+        if (SUCCEEDED(ObjectGetPartMaterials(object, &parts, &count))) {
+            for (UINT p = 0; p < count; ++p)
+                out << "\n  part " << p << ' ' << MaterialOutcome(parts[p]);
+            FreeMaterialList(&parts, count);
+        }
+        Light_* light = nullptr;
+        ObjectGetLight(object, &light);
+        int index = -1;
+        for (uint32_t l = 0; light && l < r.lights.Size(); ++l)
+            if (r.lights.At(l) == light)
+                index = int(l);
+        out << "\n  light " << index;
+        if (light)
+            ReleaseLight(&light);
+        if (SUCCEEDED(ObjectGetModelLight(object, 0, &light))) {
+            out << " model light " << LightOutcome(light);
+            if (light)
+                ReleaseLight(&light);
+        }
+        out << '\n';
+    }
+    for (uint32_t l = 0; l < r.lights.Size(); ++l)
+        out << "light " << l << ' ' << LightOutcome(r.lights.At(l)) << '\n';
+    out << "start view " << Hash(&r.startView, sizeof r.startView) << '\n';
+    for (uint32_t v = 0; v < r.viewpoints.Size(); ++v)
+        out << "viewpoint " << r.viewpoints.At(v).name << '\n';
+    out << "light settings " << Hash(&r.lightSettings, offsetof(R3ELightSettings, trailingWords)) << '\n';
+    out << "environment " << int(r.environment.present) << '\n';
+    for (const FloorEntry& floor : r.floorTables.floors)
+        out << "floor " << floor.name << ' ' << floor.building << '\n';
+    for (const FloorObjectEntry& entry : r.floorTables.objectFloors)
+        out << "object floor " << entry.kind << ' ' << entry.second << ' ' << entry.floor << ' ' << entry.fourth
+            << '\n';
+    return out.str();
+}
+
+// Nothing handed out: the outputs as ReadResult makes them.
+void ExpectUntouched(const ReadResult& r)
+{
+    EXPECT_EQ(0u, r.objects.Size());
+    EXPECT_EQ(0u, r.lights.Size());
+    EXPECT_EQ(0u, r.viewpoints.Size());
+    R3EStartView startView;
+    std::memset(&startView, 0x5A, sizeof startView);
+    EXPECT_EQ(0, std::memcmp(&startView, &r.startView, sizeof startView));
+    R3ELightSettings settings;
+    std::memset(&settings, 0x5A, sizeof settings);
+    EXPECT_EQ(0, std::memcmp(&settings, &r.lightSettings, sizeof settings));
+    EXPECT_EQ(0, r.environment.present);
+    EXPECT_TRUE(r.floorTables.floors.empty() && r.floorTables.objectFloors.empty());
+}
+
+// ---- The file's make-up ----
+
+struct ChunkInfo {
+    uint32_t kind = 0;
+    char level = 0;           // bzip2's block size digit
+    size_t storedSize = 0;
+    size_t blocks = 0;        // bzip2 block magics in the stream (a few may be chance)
+    Bytes records;            // decoded
+};
+
+std::vector<ChunkInfo> Chunks(const Bytes& file)
+{
+    std::vector<ChunkInfo> chunks;
+    for (size_t at = 76; at + 20 <= file.size();) {
+        ChunkInfo chunk;
+        chunk.kind = U32At(file, at + 4);
+        if (chunk.kind == 0x80008000)
+            break;
+        chunk.storedSize = U32At(file, at + 12);
+        const uint8_t* data = file.data() + at + 20;
+        Stream stream;
+        stream.Append(data, uint32_t(chunk.storedSize));
+        if (chunk.kind == 0x10000000) {
+            chunk.level = char(data[3]);
+            // The block magic 0x314159265359 at any bit offset.
+            for (size_t bit = 32; bit + 48 <= chunk.storedSize * 8; ++bit) {
+                uint64_t v = 0;
+                for (size_t k = 0; k < 48; ++k)
+                    v = v << 1 | (data[(bit + k) / 8] >> (7 - (bit + k) % 8) & 1);
+                chunk.blocks += v == 0x314159265359ull;
+            }
+            EXPECT_TRUE(stream.Decompress(U32At(file, at + 8)));
+        }
+        chunk.records = stream.Bytes();
+        chunks.push_back(std::move(chunk));
+        at += 20 + U32At(file, at + 12);
+    }
+    return chunks;
+}
+
+bool Holds(const Bytes& bytes, const Bytes& part)
+{
+    return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
+}
+
+// ---- The scene ----
+
+class AllocationSweepTest : public ProjectFixture {
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        m_saved = GetR3ECodecSettings();
+    }
+    void TearDown() override
+    {
+        SetR3ECodecSettings(m_saved);
+        ReleaseScene();
+        ProjectFixture::TearDown();
+    }
+
+    Material_* Textured(const char* texture, bool alphaTest = false)
+    {
+        MaterialDescStruct_TYP* desc = NewMaterialDesc();
+        desc->color = {1, 1, 1, 1};
+        SetDescString(desc->baseTextureName, texture);
+        desc->alphaTest = alphaTest;
+        Material_* material = nullptr;
+        EXPECT_EQ(S_OK, CreateMaterialFromDesc(desc, &material));
+        FreeMaterialDesc(&desc);
+        m_materials.push_back(material);
+        return material;
+    }
+    Object_* Place(Model_* model, float x)
+    {
+        Object_* object = nullptr;
+        const D3DXMATRIX placement = Translation(x, 0, 0);
+        EXPECT_EQ(S_OK, CreateObject(model, &object, &placement));
+        m_objects.push_back(object);
+        return object;
+    }
+
+    // Two houses (the second with a material of its own), an empty slot and a shed with lights,
+    // an animation and a data block; pictures that are stored as PNG files and as JPEG 2000; the
+    // first model carries a block of 210 KB that goes into the level-1 chunk of the object
+    // records with them and makes it a stream of three blocks, long enough to be decoded on
+    // several threads. The other chunks are level 9.
+    void MakeScene()
+    {
+        m_images = std::make_unique<ImageLoader>();
+        std::vector<uint32_t> gradient, photo;
+        for (uint32_t i = 0; i < 32 * 32; ++i)
+            gradient.push_back(0xFF000000 | (i % 32) * 8 << 16 | (i / 32) * 8 << 8 | (i * 7 & 0xFF));
+        std::mt19937 random(3);
+        for (uint32_t i = 0; i < 48 * 48; ++i) {
+            const auto channel = [&](double phase) {
+                const double v = 128 + 90 * std::sin((i % 48) * 0.09 + phase) * std::cos((i / 48) * 0.07 - phase) +
+                                 int(random() % 9) - 4;
+                return uint32_t(std::clamp(v, 0.0, 255.0));
+            };
+            photo.push_back(0xFF000000 | channel(0) << 16 | channel(1.3) << 8 | channel(2.1));
+        }
+        m_images->images["\\\\SERVER\\SHARE\\TEX\\WOOD.PNG"] = PngOf(32, 32, gradient);
+        m_images->images["C:\\TEX\\GLASS.PNG"] = PngOf(2, 2, {0x40FFFFFF, 0xFFFFFFFF, 0x80FFFFFF, 0xFF808080});
+        m_images->images["C:\\TEX\\PHOTO.PNG"] = PngOf(48, 48, photo);
+        Material_* wood = Textured("\\\\server\\share\\tex\\wood.png");
+        Material_* glass = Textured("c:\\tex\\glass.png", true);
+        Material_* facade = Textured("c:\\tex\\photo.png");
+        Model_* house = TwoPartCube(wood, glass);
+        Bytes grain = Grain(210'000, 8, 5);
+        const ModelTaggedBlock block = {0x110, grain.data(), uint32_t(grain.size())};
+        ASSERT_EQ(S_OK, ModelAddTaggedBlock(house, &block));
+        const ModelLightInput lamp = {{1, 1, 0.5f}, {0, 0, 3}, {0, 0}};
+        Model_* shed = MakeModel(rendertest::Cube(), {rendertest::PartRecord(0, 12, facade)}, 0, {lamp});
+        shed->SetExtraData(0x555, "shed", 4);
+        Animation_* animation = MarkedAnimation(3.0f);
+        ModelSetAnimation(shed, animation);
+        ReleaseAnimation(&animation);
+
+        LightDescStruct_TYP desc;
+        LightDescSetDefaults(&desc);
+        desc.light.Range = 12;
+        Light_* sun = nullptr;
+        Light_* bulb = nullptr;
+        CreateLight(&desc, &sun);
+        desc.light.Range = 3;
+        CreateLight(&desc, &bulb);
+        const D3DXMATRIX high = Translation(0, 0, 50);
+        LightSetTransform(sun, &high);
+        m_lights = {sun, bulb};
+
+        Object_* first = Place(house, 0);
+        Object_* second = Place(house, 10);
+        Object_* outside = Place(shed, 20);
+        MaterialDescStruct_TYP* red = NewMaterialDesc();
+        red->color = {1, 0, 0, 1};
+        Material_* redGlass = nullptr;
+        CreateMaterialFromDesc(red, &redGlass);
+        FreeMaterialDesc(&red);
+        m_materials.push_back(redGlass);
+        second->ApplyPartMaterial(redGlass, 1);
+        ObjectSetLight(outside, bulb);
+        ObjectSetModelLight(outside, 0, sun);
+        m_scene = {first, nullptr, second, outside};
+
+        m_settings = {};
+        m_settings.categoryLevel = 2;
+        m_settings.setting6 = 1.0f;
+        m_floors.floors = {{"EG", 0}};
+        m_floors.objectFloors = {{0, 0, 1, 0}, {}, {0, 0, 1, 0}, {4, 0, 0, 0}};
+        m_params = {};
+        m_params.flags = R3E_PARAMS_STORE_THRESHOLD | R3E_PARAMS_LIGHT_SETTINGS | R3E_PARAMS_FLOOR_TABLES;
+        m_params.storeThreshold = 0;  // compressed whenever that makes it smaller
+        m_params.keepNetworkNames = 1;
+        m_params.lightSettings = &m_settings;
+        m_params.floorTables = &m_floors;
+    }
+    void ReleaseScene()
+    {
+        for (Object_*& object : m_objects)
+            ReleaseObject(&object);
+        m_objects.clear();
+        m_scene.clear();
+        for (Light_*& light : m_lights)
+            ReleaseLight(&light);
+        m_lights.clear();
+        m_images.reset();
+    }
+
+    HRESULT Write(uint8_t** block, uint32_t* size, tolmVector<std::string>* names)
+    {
+        return WriteR3E(m_scene.data(), uint32_t(m_scene.size()), m_lights.data(), uint32_t(m_lights.size()),
+                        &m_params, block, size, names, kProducer, nullptr);
+    }
+
+    HRESULT ReadFile(const char* path, ReadResult& r)
+    {
+        r.hr = ReadR3EFile(path, &r.objects, &r.lights, &r.startView, &r.viewpoints, &r.lightSettings,
+                           &r.environment, &r.floorTables, &r.timeLow, &r.timeHigh, kAccepted);
+        return r.hr;
+    }
+
+    R3ECodecSettings m_saved;
+    std::unique_ptr<ImageLoader> m_images;
+    std::vector<Object_*> m_objects;
+    std::vector<Object_*> m_scene;
+    std::vector<Light_*> m_lights;
+    R3ELightSettings m_settings = {};
+    R3EFloorTables m_floors;
+    t3dR3EParams m_params = {};
+};
+
+// What the sweeps below are meant to reach is in the file.
+void ExpectTheChunksTheSweepIsFor(const Bytes& file)
+{
+    const Bytes png = {0x89, 'P', 'N', 'G'};
+    const Bytes jpeg2000 = {0xFF, 0x4F, 0xFF, 0x51};
+    bool levelOneManyBlocks = false, levelNine = false, pngs = false, codeStreams = false;
+    for (const ChunkInfo& chunk : Chunks(file)) {
+        levelOneManyBlocks |= chunk.level == '1' && chunk.blocks >= 3 && chunk.storedSize >= 64 * 1024;
+        levelNine |= chunk.level == '9';
+        pngs |= Holds(chunk.records, png);
+        codeStreams |= Holds(chunk.records, jpeg2000);
+    }
+    EXPECT_TRUE(levelOneManyBlocks) << "a level-1 chunk of several blocks, decoded on several threads";
+    EXPECT_TRUE(levelNine);
+    EXPECT_TRUE(pngs);
+    EXPECT_TRUE(codeStreams);
+}
+
+TEST_F(AllocationSweepTest, ReadOnOneAndOnFourThreads)
+{
+    MakeScene();
+    uint8_t* block = nullptr;
+    uint32_t size = 0;
+    SetR3ECodecSettings({1, 0});
+    ASSERT_EQ(S_OK, Write(&block, &size, nullptr));
+    const Bytes file(block, block + size);
+    FreeR3EBuffer(&block);
+    ExpectTheChunksTheSweepIsFor(file);
+    // Nothing of the scene is left: the read makes everything from the file.
+    ReleaseScene();
+    RestartEngine();
+    char path[] = "/tmp/korvelin-sweep-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ssize_t(file.size()), write(fd, file.data(), file.size()));
+    close(fd);
+
+    std::string expected;
+    {
+        ReadResult first;
+        ASSERT_EQ(S_OK, ReadFile(path, first));
+        expected = ReadOutcome(first);
+        ASSERT_EQ(4u, first.objects.Size());
+    }
+    for (const unsigned threads : {1u, 4u}) {
+        for (const bool persistent : {false, true}) {
+            SetR3ECodecSettings({threads, 0});
+            const std::string what = "read, " + std::to_string(threads) + (threads == 1 ? " thread" : " threads") +
+                                     (persistent ? ", every allocation from the n-th on refused" : "");
+            SCOPED_TRACE(what);
+            const uint64_t points = AllocationsOf([&] {
+                ReadResult r;
+                ReadFile(path, r);
+            });
+            Sweep(what, points, persistent ? kReadRuns / 2 : kReadRuns, [&](uint64_t n) {
+                bool refused = false;
+                std::string stack, thrown;
+                {
+                    ReadResult r;
+                    {
+                        const FailNthAllocation fail(n, persistent);
+                        r.hr = Calling([&] { return ReadFile(path, r); }, thrown);
+                        refused = fail.Refused() > 0;
+                        if (refused)
+                            stack = fail.RefusedStack();
+                    }
+                    SCOPED_TRACE(testing::Message() << "allocation " << n << " refused at\n" << stack);
+                    EXPECT_EQ("", thrown) << "what came out of the call";
+                    if (r.hr == S_OK) {
+                        // The read made do without it: everything is there all the same.
+                        EXPECT_EQ(expected, ReadOutcome(r));
+                    } else {
+                        EXPECT_TRUE(refused);
+                        EXPECT_EQ(E_OUTOFMEMORY, r.hr);
+                        ExpectUntouched(r);
+                    }
+                }
+                ReadResult again;
+                EXPECT_EQ(S_OK, ReadFile(path, again)) << "after allocation " << n << " was refused";
+                EXPECT_EQ(expected, ReadOutcome(again)) << "after allocation " << n << " was refused";
+                return refused;
+            });
+            if (HasFailure())
+                break;
+        }
+    }
+    std::remove(path);
+    ExpectNoLeak();
+}
+
+TEST_F(AllocationSweepTest, WriteOnOneAndOnFourThreads)
+{
+    MakeScene();
+    // The written bytes after the header (its time and file identifier differ from file to file)
+    // up to the digest, which must be the SHA-512 of what precedes it.
+    const auto outcome = [](const uint8_t* block, uint32_t size) -> std::string {
+        if (size < 76 + 64)
+            return "short";
+        GChecksum* sha = g_checksum_new(G_CHECKSUM_SHA512);
+        g_checksum_update(sha, block, gssize(size - 64));
+        uint8_t digest[64];
+        gsize length = sizeof digest;
+        g_checksum_get_digest(sha, digest, &length);
+        g_checksum_free(sha);
+        if (std::memcmp(digest, block + size - 64, 64) != 0)
+            return "digest wrong";
+        return std::to_string(size) + " bytes " + Hash(block + 76, size - 76 - 64);
+    };
+    const std::string other = "\\\\other\\root\\kept.png";  // in the caller's list before
+    std::string expected;
+    std::vector<std::string> expectedNames;
+    for (const unsigned threads : {1u, 4u}) {
+        SetR3ECodecSettings({threads, 0});
+        uint8_t* block = nullptr;
+        uint32_t size = 0;
+        tolmVector<std::string> names;
+        names.PushBack(other);
+        ASSERT_EQ(S_OK, Write(&block, &size, &names));
+        const std::string written = outcome(block, size);
+        FreeR3EBuffer(&block);
+        if (threads == 1) {
+            expected = written;
+            expectedNames = names.GetArray();
+            ASSERT_EQ(2u, expectedNames.size());
+        }
+        ASSERT_EQ(expected, written) << "four threads write the bytes of one";
+    }
+    for (const unsigned threads : {1u, 4u}) {
+        for (const bool persistent : {false, true}) {
+            SetR3ECodecSettings({threads, 0});
+            const std::string what = "write, " + std::to_string(threads) +
+                                     (threads == 1 ? " thread" : " threads") +
+                                     (persistent ? ", every allocation from the n-th on refused" : "");
+            SCOPED_TRACE(what);
+            const uint64_t points = AllocationsOf([&] {
+                uint8_t* block = nullptr;
+                uint32_t size = 0;
+                Write(&block, &size, nullptr);
+                FreeR3EBuffer(&block);
+            });
+            Sweep(what, points, persistent ? kWriteRuns / 2 : kWriteRuns, [&](uint64_t n) {
+                bool refused = false;
+                std::string stack, thrown;
+                uint8_t* block = nullptr;
+                uint32_t size = 0;
+                tolmVector<std::string> names;
+                names.PushBack(other);
+                HRESULT hr;
+                {
+                    const FailNthAllocation fail(n, persistent);
+                    hr = Calling([&] { return Write(&block, &size, &names); }, thrown);
+                    refused = fail.Refused() > 0;
+                    if (refused)
+                        stack = fail.RefusedStack();
+                }
+                SCOPED_TRACE(testing::Message() << "allocation " << n << " refused at\n" << stack);
+                EXPECT_EQ("", thrown) << "what came out of the call";
+                if (hr == S_OK) {
+                    EXPECT_EQ(expected, outcome(block, size));
+                    EXPECT_EQ(expectedNames, names.GetArray());
+                } else {
+                    EXPECT_TRUE(refused);
+                    EXPECT_EQ(E_OUTOFMEMORY, hr);
+                    EXPECT_EQ(nullptr, block);
+                    EXPECT_EQ(0u, size);
+                    EXPECT_EQ(std::vector<std::string>{other}, names.GetArray()) << "nothing handed out";
+                }
+                FreeR3EBuffer(&block);
+                names.Clear();
+                names.PushBack(other);
+                EXPECT_EQ(S_OK, Write(&block, &size, &names)) << "after allocation " << n << " was refused";
+                EXPECT_EQ(expected, outcome(block, size)) << "after allocation " << n << " was refused";
+                EXPECT_EQ(expectedNames, names.GetArray());
+                FreeR3EBuffer(&block);
+                return refused;
+            });
+            if (HasFailure())
+                break;
+        }
+    }
+    ExpectNoLeak();
+}
+
+}  // namespace
+}  // namespace projectfiletest
