@@ -208,14 +208,14 @@ void WorkQueue::Loop()
 void WorkQueue::Finish()
 {
     {
-        std::lock_guard<std::mutex> hold(m_mutex);
+        std::unique_lock<std::mutex> hold(m_mutex);
         m_closing = true;
+        // The queue's threads run what is left; taking items from them here would begin items
+        // behind one that is still running and may yet fail.
+        if (m_threads.empty())
+            RunItems(hold);
     }
     m_wake.notify_all();
-    {
-        std::unique_lock<std::mutex> hold(m_mutex);
-        RunItems(hold);
-    }
     for (std::thread& thread : m_threads)
         thread.join();
     m_threads.clear();

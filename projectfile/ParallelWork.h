@@ -65,9 +65,10 @@ void RunParallel(size_t count, unsigned threads, Work work)
 }
 
 // Work items run on up to `threads` threads of their own, begun in the order they are added and
-// as soon as a thread is free, while the adding thread goes on. Finish() waits for all of them and
-// runs on the calling thread those that no thread was there to take (when the system gives none);
-// it throws the first exception an item threw, after which the items not yet begun are dropped.
+// as soon as a thread is free, while the adding thread goes on. Finish() waits until the queue's
+// threads have run every item; only when the system gave the queue no thread does it run them on
+// the calling thread. It throws the first exception an item threw; the items not yet begun when
+// an item throws are dropped, so on a queue of one thread no item behind a failing one runs.
 // Destruction drops the items not begun and waits for the running ones.
 class WorkQueue {
 public:
