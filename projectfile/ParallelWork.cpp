@@ -48,6 +48,12 @@ public:
         return true;
     }
 
+    size_t Idle()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_idle;
+    }
+
     // At exit: ends the waiting threads and joins them; no thread is handed out afterwards.
     void End()
     {
@@ -126,6 +132,11 @@ bool RunOnKeptThread(std::function<void()> body, std::function<void(std::excepti
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+size_t IdleKeptThreads()
+{
+    return Kept().Idle();
 }
 
 bool StartWorkThread(std::vector<std::thread>& threads, std::function<void()> body)

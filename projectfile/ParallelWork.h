@@ -26,6 +26,9 @@ bool StartWorkThread(std::vector<std::thread>& threads, std::function<void()> bo
 // be had; a thread handed over counts as a start for LimitWorkThreadStarts. An exception of body
 // goes to failed (on the kept thread, which must not throw) and the thread stays for later work.
 bool RunOnKeptThread(std::function<void()> body, std::function<void(std::exception_ptr)> failed);
+// For tests: how many kept threads wait for work now (a thread whose work has returned counts once
+// it is back waiting).
+size_t IdleKeptThreads();
 // For tests: the next `starts` thread starts succeed and every later one fails as a start the
 // system refuses; a negative value lifts the limit (the default).
 void LimitWorkThreadStarts(int starts);
