@@ -49,6 +49,12 @@ public:
         return true;
     }
 
+    size_t Idle()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_idle;
+    }
+
     // At exit: ends the waiting threads and joins them; no thread is handed out afterwards.
     void End()
     {
@@ -132,6 +138,11 @@ bool RunOnKeptThread(std::function<void()> body, std::function<void(std::excepti
     }
 }
 
+size_t IdleKeptThreads()
+{
+    return Kept().Idle();
+}
+
 bool StartWorkThread(std::vector<std::thread>& threads, std::function<void()> body)
 {
     try {
@@ -212,14 +223,14 @@ void WorkQueue::Loop()
 void WorkQueue::Finish()
 {
     {
-        std::lock_guard<std::mutex> hold(m_mutex);
+        std::unique_lock<std::mutex> hold(m_mutex);
         m_closing = true;
+        // The queue's threads run what is left; taking items from them here would begin items
+        // behind one that is still running and may yet fail.
+        if (m_threads.empty())
+            RunItems(hold);
     }
     m_wake.notify_all();
-    {
-        std::unique_lock<std::mutex> hold(m_mutex);
-        RunItems(hold);
-    }
     for (std::thread& thread : m_threads)
         thread.join();
     m_threads.clear();

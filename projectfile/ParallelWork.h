@@ -27,6 +27,9 @@ bool StartWorkThread(std::vector<std::thread>& threads, std::function<void()> bo
 // goes to failed (on the kept thread, which must not throw) and the thread stays for later work;
 // an empty failed is refused with std::invalid_argument, on the calling thread.
 bool RunOnKeptThread(std::function<void()> body, std::function<void(std::exception_ptr)> failed);
+// For tests: how many kept threads wait for work now (a thread whose work has returned counts once
+// it is back waiting).
+size_t IdleKeptThreads();
 // For tests: the next `starts` thread starts succeed and every later one fails as a start the
 // system refuses; a negative value lifts the limit (the default).
 void LimitWorkThreadStarts(int starts);
@@ -66,9 +69,10 @@ void RunParallel(size_t count, unsigned threads, Work work)
 }
 
 // Work items run on up to `threads` threads of their own, begun in the order they are added and
-// as soon as a thread is free, while the adding thread goes on. Finish() waits for all of them and
-// runs on the calling thread those that no thread was there to take (when the system gives none);
-// it throws the first exception an item threw, after which the items not yet begun are dropped.
+// as soon as a thread is free, while the adding thread goes on. Finish() waits until the queue's
+// threads have run every item; only when the system gave the queue no thread does it run them on
+// the calling thread. It throws the first exception an item threw; the items not yet begun when
+// an item throws are dropped, so on a queue of one thread no item behind a failing one runs.
 // Destruction drops the items not begun and waits for the running ones.
 class WorkQueue {
 public:

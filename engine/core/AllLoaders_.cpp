@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <vector>
 
 char* UpperCaseCopy(const char* text)
 {
@@ -54,6 +56,36 @@ void GiveBackData(LoadRecord* record, LoadedPart_* part)
     record->loaderWord = nullptr;
 }
 
+// Loaders an engine still held when it stopped. Their handles are their callers', and a handle
+// is only an address: were the loader freed, a loader of a later engine could take the same
+// address and the old handle would name it. So they stay until their handle comes back to
+// UnregisterLoader. Never destroyed: what it holds stays reachable until the process ends.
+struct RetiredLoaders {
+    std::mutex lock;
+    std::vector<Loader_*> loaders;
+};
+
+RetiredLoaders& Retired()
+{
+    static RetiredLoaders* const retired = new RetiredLoaders;
+    return *retired;
+}
+
+// Deletes the loader when a stopped engine left it behind; false for any other.
+bool DeleteRetiredLoader(Loader_* loader)
+{
+    RetiredLoaders& retired = Retired();
+    {
+        std::lock_guard<std::mutex> hold(retired.lock);
+        auto it = std::find(retired.loaders.begin(), retired.loaders.end(), loader);
+        if (it == retired.loaders.end())
+            return false;
+        retired.loaders.erase(it);
+    }
+    delete loader;
+    return true;
+}
+
 }  // namespace
 
 void DeleteUnlistedRecord(LoadRecord* record)
@@ -87,8 +119,16 @@ AllLoaders_::~AllLoaders_()
         }
         delete record;
     }
-    for (Loader_* loader : m_loaders)
-        delete loader;
+    try {
+        RetiredLoaders& retired = Retired();
+        std::lock_guard<std::mutex> hold(retired.lock);
+        retired.loaders.insert(retired.loaders.end(), m_loaders.begin(), m_loaders.end());
+    } catch (const std::bad_alloc&) {
+        // No room to keep them: they go now, as a handle that outlives its engine may then name
+        // a later loader.
+        for (Loader_* loader : m_loaders)
+            delete loader;
+    }
     m_loaders.clear();
     m_cache.SetRegistry(nullptr);
 }
@@ -419,19 +459,25 @@ HRESULT RegisterLoader(int32_t type, const LoaderCallbacks* callbacks, BOOL atFr
 HRESULT UnregisterLoader(Loader_** handle)
 {
     AllGlobals_* engine = GetStartedEngine();
-    if (!engine)
+    if (!engine) {
+        // A loader of a stopped engine goes when its handle comes back, engine or not.
+        if (handle && *handle && DeleteRetiredLoader(*handle))
+            *handle = nullptr;
         return E_FAIL;
+    }
     if (!handle)
         return E_INVALIDARG;
     Loader_* loader = *handle;
     if (!loader)
         return S_OK;
     *handle = nullptr;
-    // A handle this engine does not know (one of an engine stopped since) is not touched: its
-    // loader went with that engine.
+    // A handle this engine does not know (one of an engine stopped since) names no loader of this
+    // one: its loader, kept since that engine stopped, goes now.
     if (std::find(engine->m_loaders.m_loaders.begin(), engine->m_loaders.m_loaders.end(), loader) ==
-        engine->m_loaders.m_loaders.end())
+        engine->m_loaders.m_loaders.end()) {
+        DeleteRetiredLoader(loader);
         return E_FAIL;
+    }
     engine->m_releaseCache.DropLoader(loader);
     const HRESULT hr = engine->m_loaders.RemoveLoader(loader);
     delete loader;

@@ -167,6 +167,9 @@ private:
     uint32_t m_previous;
 };
 
+// A loader still registered when its engine stops stays until its handle comes back to
+// UnregisterLoader, which then frees it and answers E_FAIL: no loader of a later engine shares
+// its address, so a stale handle never names one.
 extern "C" {
 HRESULT RegisterLoader(int32_t type, const LoaderCallbacks* callbacks, BOOL atFront, Loader_** handle);
 HRESULT RegisterBlobLoader(Loader_** handle, void* context, int32_t type);

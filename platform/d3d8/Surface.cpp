@@ -149,8 +149,12 @@ Surface::Surface(Texture* container, UINT level)
 
 Surface::~Surface()
 {
-    if (uploadPending_)
-        device_->CancelUpload(this);
+    {
+        // Another thread's OpenGL work may be taking the written rows right now.
+        std::lock_guard<std::recursive_mutex> lock(device_->Mutex());
+        if (uploadPending_)
+            device_->CancelUpload(this);
+    }
     if (texture_)
         device_->DeleteGlTexture(texture_);
     if (renderbuffer_)

@@ -15,6 +15,21 @@ namespace {
 
 constexpr uint64_t kMB = 1 << 20;
 
+// Under the thread sanitizer every byte written has shadow memory of its own, several times its
+// size: the resident sizes there say nothing about what a read holds.
+#if defined(__SANITIZE_THREAD__)
+#define PROJECTFILE_TEST_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PROJECTFILE_TEST_TSAN 1
+#endif
+#endif
+#ifdef PROJECTFILE_TEST_TSAN
+constexpr bool kResidentSizesTell = false;
+#else
+constexpr bool kResidentSizesTell = true;
+#endif
+
 Bytes Fixture(const char* name)
 {
     std::ifstream in(testdata::local(std::string("projectfile/") + name), std::ios::binary);
@@ -60,6 +75,8 @@ TEST_F(ChunkMemory, A512MbExpansionIsHeldOnce)
 {
     const Bytes file = Fixture("expands_512mb.qrb");
     ASSERT_EQ(595u, file.size());
+    if (!kResidentSizesTell)
+        GTEST_SKIP() << "resident sizes include the thread sanitizer's shadow memory";
     if (!ResetPeakMemory())
         GTEST_SKIP() << "the peak of resident memory cannot be reset here";
     const uint64_t before = ProcessStatus("VmRSS");
@@ -92,7 +109,9 @@ TEST_F(ChunkMemory, ChunkPastTheLimitFailsLeavingOutputsUntouched)
     EXPECT_EQ(42.0f, startView.eye[0]);
     EXPECT_EQ(7u, timeLow);
     EXPECT_EQ(8u, timeHigh);
-    EXPECT_LT(ProcessStatus("VmHWM") - before, 64 * kMB + 64 * kMB) << "stopped at the limit";
+    if (kResidentSizesTell) {
+        EXPECT_LT(ProcessStatus("VmHWM") - before, 64 * kMB + 64 * kMB) << "stopped at the limit";
+    }
 
     // A chunk that only claims a size beyond the limit is read as before: up to its real end.
     Stream records;

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,8 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -28,37 +32,48 @@ namespace {
 
 constexpr char kChildVariable[] = "KORVELIN_KEPT_THREADS_CHILD";
 
-int ThreadCount()
+constexpr char kWorkThreadName[] = "kept-work";
+
+// The threads the work below ran on: it names them, and a thread keeps its name. Counting every
+// thread of the process would count threads that others start at their own time, such as a
+// sanitizer's background thread.
+int KeptThreadCount()
 {
     int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        ++count;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name == kWorkThreadName)
+            ++count;
+    }
     return count;
 }
 
-int g_threadsBefore = 0;
+int g_keptThreadsAfterWork = 0;
+size_t g_idleAfterWork = 0;
 
-// Registered before the kept threads' own exit handler, so it runs after it: the program's
-// threads are the ones it had before the work.
+// Registered before the kept threads' own exit handler, so it runs after it: no thread the work
+// ran on is left.
 void CheckThreadsAtExit()
 {
-    const int now = ThreadCount();
-    std::fprintf(stderr, "threads before the work: %d, at exit: %d\n", g_threadsBefore, now);
+    const int now = KeptThreadCount();
+    std::fprintf(stderr, "kept threads after the work: %d (%zu waiting), at exit: %d\n", g_keptThreadsAfterWork,
+                 g_idleAfterWork, now);
     std::fflush(stderr);
-    _exit(now == g_threadsBefore ? 0 : 3);
+    _exit(g_keptThreadsAfterWork == 3 && g_idleAfterWork == 3 && now == 0 ? 0 : 3);
 }
 
 // In the child: three pieces of work at once, each on a kept thread of its own; the program then
 // ends with the threads waiting for more.
 void RunWorkAndExit()
 {
-    g_threadsBefore = ThreadCount();
     std::atexit(CheckThreadsAtExit);
     std::mutex lock;
     std::condition_variable changed;
     int started = 0, done = 0;
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(RunOnKeptThread([&] {
+            pthread_setname_np(pthread_self(), kWorkThreadName);
             std::unique_lock<std::mutex> hold(lock);
             ++started;
             changed.notify_all();
@@ -67,8 +82,16 @@ void RunWorkAndExit()
             changed.notify_all();
         }, [](std::exception_ptr) {}));
     }
-    std::unique_lock<std::mutex> hold(lock);
-    changed.wait(hold, [&] { return done == 3; });
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return done == 3; });
+    }
+    // The work is done; its threads wait for more a moment later. One still on its way back would
+    // count as running work, which the exit does not wait for.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((g_idleAfterWork = IdleKeptThreads()) < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    g_keptThreadsAfterWork = KeptThreadCount();
 }
 
 TEST(KeptThreads, EndWhenTheProgramExits)
@@ -78,13 +101,18 @@ TEST(KeptThreads, EndWhenTheProgramExits)
         return;
     }
     // The child's output goes to a file: its own test summary must not mix with this program's.
-    const std::string log = ::testing::TempDir() + "kept-threads-child.txt";
+    const std::string log = ::testing::TempDir() + "kept-threads-child-" + std::to_string(getpid()) + ".txt";
     const std::string self = std::filesystem::read_symlink("/proc/self/exe");
     std::string filter = "--gtest_filter=KeptThreads.EndWhenTheProgramExits";
     std::vector<char*> argv = {const_cast<char*>(self.c_str()), filter.data(), nullptr};
-    std::vector<std::string> variables = {std::string(kChildVariable) + "=1"};
-    for (char** v = environ; *v; ++v)
-        variables.push_back(*v);
+    std::vector<std::string> variables(1, kChildVariable);
+    variables[0] += "=1";
+    for (char** v = environ; *v; ++v) {
+        // The child runs this one test, whatever share of the tests this run has.
+        const std::string_view variable = *v;
+        if (!variable.starts_with("GTEST_TOTAL_SHARDS=") && !variable.starts_with("GTEST_SHARD_INDEX="))
+            variables.push_back(*v);
+    }
     std::vector<char*> envp;
     for (std::string& v : variables)
         envp.push_back(v.data());
@@ -103,6 +131,7 @@ TEST(KeptThreads, EndWhenTheProgramExits)
     std::remove(log.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << output;
     EXPECT_EQ(0, WEXITSTATUS(status)) << output;
+    EXPECT_NE(std::string::npos, output.find("kept threads after the work: 3 (3 waiting),")) << output;
 }
 
 }  // namespace

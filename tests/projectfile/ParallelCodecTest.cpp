@@ -219,13 +219,14 @@ TEST(ParallelWork, QueueRunsEachItemOnceAndReportsAFailure)
         for (const std::atomic<int>& count : runs)
             EXPECT_EQ(1, count.load());
 
-        // The failing item keeps the one thread until every item is added; the items behind it
-        // were never begun and are dropped.
+        // The failing item keeps the one thread until every item is added and fails only a while
+        // after Finish() has begun: the items behind it were never begun and are dropped.
         WorkQueue failing(1);
         std::atomic<int> ran{0};
         std::promise<void> added;
         failing.Add([allAdded = added.get_future().share()] {
             allAdded.wait();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
             throw std::runtime_error("item failed");
         });
         for (int i = 0; i < 50; ++i)

@@ -46,7 +46,9 @@ MemoryDevice* RenderFixture::DeviceAt(size_t index) const
 
 std::vector<uint8_t> ReadFixture(const std::string& name)
 {
-    return ReadFile(std::string(KORVELIN_TEST_DATA) + "/render/" + name);
+    std::string path = KORVELIN_TEST_DATA "/render/";
+    path += name;
+    return ReadFile(path);
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path)

@@ -4,6 +4,7 @@
 
 #include "d3d8/Statistics.h"
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -195,5 +196,43 @@ TEST_F(DeviceTest, OpenGlWorkDuringALockLeavesItsRowsToTheLock)
         ASSERT_EQ(D3D_OK, device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0));
         device_->EndScene();
     }
+    texture->Release();
+}
+
+// A lockable target written through a lock goes on this thread after another thread's OpenGL work
+// (a managed texture's PreLoad) took its pixels. This thread learns that the work is done through
+// a relaxed flag, which orders nothing, as a thread that merely comes later would: only the
+// device's own lock may order the release after the upload (the thread sanitizer's build sees an
+// access without it).
+TEST_F(DeviceTest, ATargetWrittenThroughALockGoesAfterAnotherThreadTookItsPixels)
+{
+    IDirect3DTexture8* texture = MakeTexture(2, 2, {0xffffffff, 0xff000000, 0xff000000, 0xffffffff});
+    ASSERT_NE(nullptr, texture);
+    IDirect3DSurface8* target = nullptr;
+    ASSERT_EQ(D3D_OK, device_->CreateRenderTarget(16, 16, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, TRUE, &target));
+    const uint64_t before = Uploads(device_);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(D3D_OK, target->LockRect(&locked, nullptr, 0));
+    *static_cast<uint32_t*>(locked.pBits) = 0xff123456;
+    ASSERT_EQ(D3D_OK, target->UnlockRect());
+
+    std::atomic<bool> preloaded{false};
+    std::thread other([&] {
+        texture->PreLoad();
+        preloaded.store(true, std::memory_order_relaxed);
+    });
+    while (!preloaded.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+    EXPECT_EQ(0u, target->Release());
+    other.join();
+    EXPECT_EQ(before + 1, Uploads(device_)) << "the other thread's work took the written pixels";
+
+    // The device works on without the target.
+    texture->PreLoad();
+    EXPECT_EQ(before + 1, Uploads(device_));
+    device_->BeginScene();
+    ASSERT_EQ(D3D_OK, device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff445566, 1.0f, 0));
+    device_->EndScene();
+    EXPECT_EQ(0xff445566u, Back().At(5, 5));
     texture->Release();
 }
