@@ -65,11 +65,17 @@ void Wall(ModelBuilder& model, bool alongX, float from, float to, float side, fl
     box(at, to, z0, z1);
 }
 
-// The house's outer faces lie at x = -4 and 4 and y = -3 and 3.
-constexpr float kHalfLength = 4.0f, kHalfWidth = 3.0f;
+// The house's outer faces lie at x = -4 and 4 and y = -3 and 3; the walls end at the eaves, the
+// gables rise to the ridge.
+constexpr float kHalfLength = 4.0f, kHalfWidth = 3.0f, kEaves = 6.0f, kRidge = 8.4f;
 
-// One storey of the house: floor slab and four walls with windows (and the door when asked).
-Model_* Storey(float z, const Surface& walls, bool door)
+// One storey of the house: floor slab and four walls with windows (and the door when asked), and the
+// top storey's gables. The gables stand on the side walls in the storey's model rather than in the
+// roof's: a project file keeps a corner that the faces of one plane and look in one model share
+// once, while it rounds the corners of faces in two models each within its own part's range (to a
+// fraction of a millimetre), so that the roof's gable stood that much above the wall below it and
+// let what lay behind show through the joint in pale dots.
+Model_* Storey(float z, const Surface& walls, bool door, bool gables)
 {
     constexpr float kThick = 0.25f, kHeight = 2.8f, kSlabThickness = 0.2f;
     ModelBuilder model;
@@ -87,12 +93,18 @@ Model_* Storey(float z, const Surface& walls, bool door)
     Wall(model, false, -3 + kThick, 3 - kThick, 4 - kThick, kThick, z0, z1, {{-0.7f, 0.7f, sill, head}}, walls);
     // An inner wall that parts the storey into two rooms, with a passage.
     Wall(model, false, -3 + kThick, 3 - kThick, -0.1f, 0.2f, z0, z1, {{-0.5f, 0.5f, z0, z0 + 2.1f}}, kPlasterWall);
+    if (gables) {
+        if (z1 != kEaves)
+            throw std::runtime_error("the gables' walls do not end at the eaves");
+        model.Gable(V(-kHalfLength, kHalfWidth, z1), V(-kHalfLength, -kHalfWidth, z1), V(-kHalfLength, 0, kRidge), walls);
+        model.Gable(V(kHalfLength, -kHalfWidth, z1), V(kHalfLength, kHalfWidth, z1), V(kHalfLength, 0, kRidge), walls);
+    }
     return model.Build();
 }
 
 Model_* Roof()
 {
-    constexpr float eaves = 6.0f, ridge = 8.4f, overhangX = 4.4f, overhangY = 3.5f, thick = 0.05f;
+    constexpr float eaves = kEaves, ridge = kRidge, overhangX = 4.4f, overhangY = 3.5f, thick = 0.05f;
     const float drop = (ridge - eaves) / 3.0f * (overhangY - 3.0f);  // the slope continued over the eaves
     ModelBuilder model;
     const float low = eaves - drop;
@@ -105,9 +117,6 @@ Model_* Roof()
     model.Face({V(overhangX, overhangY, low + thick), V(-overhangX, overhangY, low + thick), V(-overhangX, 0, ridge + thick),
                 V(overhangX, 0, ridge + thick)},
                kRoof);
-    // Gables on the walls' outer faces.
-    model.Face({V(4, -3, eaves), V(4, 3, eaves), V(4, 0, ridge)}, kPlasterWall);
-    model.Face({V(-4, 3, eaves), V(-4, -3, eaves), V(-4, 0, ridge)}, kPlasterWall);
     // The undersides, seen from the upper floor and below the eaves and verges, in rows from the eaves
     // to the ridge and columns that end where the gables stand (an underside that went on behind a
     // gable's sloping edge would show through it in dots) and have a corner wherever the front and
@@ -240,8 +249,8 @@ void BuildHouse(SampleProject& project)
 
     project.Add(Garden());
     project.Add(Pool());
-    project.Add(Storey(0.0f, kBrickWall, true), 1);
-    project.Add(Storey(3.0f, kPlasterWall, false), 2);
+    project.Add(Storey(0.0f, kBrickWall, true, false), 1);
+    project.Add(Storey(3.0f, kPlasterWall, false, true), 2);
     project.Add(Roof(), 2, R3E_FLOOR_KIND_ROOF);
     const D3DXMATRIX mast = Translation(7, -2, 0), hub = Translation(7, -2.15f, 6.3f);
     project.Add(WindWheelMast(), 0, 0, &mast);

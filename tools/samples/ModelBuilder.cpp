@@ -73,6 +73,14 @@ void ModelBuilder::Box(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const Surface
     m_boxes.push_back({a, b, &surface, bottom});
 }
 
+void ModelBuilder::Gable(const D3DXVECTOR3& from, const D3DXVECTOR3& to, const D3DXVECTOR3& apex, const Surface& surface)
+{
+    const int differ = (from.x != to.x) + (from.y != to.y) + (from.z != to.z);
+    if (differ != 1)
+        throw std::runtime_error("a gable's base must run along one axis");
+    m_gables.push_back({from, to, apex, &surface});
+}
+
 namespace {
 
 float& Along(D3DXVECTOR3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
@@ -142,6 +150,25 @@ void ModelBuilder::AddBoxSides()
             }
         }
     }
+    // Each gable as triangles from its apex to the stretches of its base between the cut lines.
+    for (const StandingTriangle& gable : m_gables) {
+        const int axis = gable.from.x != gable.to.x ? 0 : gable.from.y != gable.to.y ? 1 : 2;
+        const float a = Along(gable.from, axis), b = Along(gable.to, axis);
+        std::vector<float> stops = {a};
+        for (float cut : cuts[axis])
+            if (std::min(a, b) < cut && cut < std::max(a, b))
+                stops.push_back(cut);
+        if (b < a)
+            std::reverse(stops.begin() + 1, stops.end());
+        stops.push_back(b);
+        for (size_t i = 0; i + 1 < stops.size(); ++i) {
+            D3DXVECTOR3 p = gable.from, q = gable.from;
+            Along(p, axis) = stops[i];
+            Along(q, axis) = stops[i + 1];
+            Face({p, q, gable.apex}, *gable.surface);
+        }
+    }
+    m_gables.clear();
     m_boxes.clear();
 }
 

@@ -46,12 +46,17 @@ public:
     // A box of the model's solid: its sides face outwards (the bottom only when asked) where no other
     // box of the model lies against them.
     void Box(const D3DXVECTOR3& min, const D3DXVECTOR3& max, const Surface& surface, bool bottom = false);
+    // A triangle standing on the model's boxes, such as a gable on the walls of a storey: its base runs
+    // from `from` to `to` along one axis and is cut wherever a box of the model begins or ends, so that
+    // it meets every corner of the box sides below it; the apex lies above the base, the corners
+    // counter-clockwise seen from its front.
+    void Gable(const D3DXVECTOR3& from, const D3DXVECTOR3& to, const D3DXVECTOR3& apex, const Surface& surface);
 
     // The model (one reference for the caller); throws when the engine cannot build it.
     Model_* Build();
 
 private:
-    // The visible parts of the boxes' sides, as faces.
+    // The visible parts of the boxes' sides and the gables, as faces.
     void AddBoxSides();
 
     // The material of the surface in the plane (n, d), made on first use.
@@ -79,6 +84,12 @@ private:
         bool bottom;
     };
     std::vector<SolidBox> m_boxes;
+
+    struct StandingTriangle {
+        D3DXVECTOR3 from, to, apex;
+        const Surface* surface;
+    };
+    std::vector<StandingTriangle> m_gables;
 };
 
 }  // namespace samples

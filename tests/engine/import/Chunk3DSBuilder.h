@@ -3,6 +3,7 @@
 
 #include "engine/core/ByteOrder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -50,14 +51,20 @@ public:
         return *this;
     }
 
+    // The six-byte header (id, size), the chunk's own data, then its children's bytes, in one
+    // buffer of the whole size.
     std::vector<uint8_t> Bytes() const
     {
-        std::vector<uint8_t> out(6);
-        out.insert(out.end(), m_data.begin(), m_data.end());
+        std::vector<std::vector<uint8_t>> children;
+        size_t size = 6 + m_data.size();
         for (const Chunk& child : m_children) {
-            const std::vector<uint8_t> bytes = child.Bytes();
-            out.insert(out.end(), bytes.begin(), bytes.end());
+            children.push_back(child.Bytes());
+            size += children.back().size();
         }
+        std::vector<uint8_t> out(size);
+        auto at = std::copy(m_data.begin(), m_data.end(), out.begin() + 6);
+        for (const std::vector<uint8_t>& bytes : children)
+            at = std::copy(bytes.begin(), bytes.end(), at);
         StoreU16(out.data(), m_id);
         StoreU32(out.data() + 2, static_cast<uint32_t>(out.size()));
         return out;

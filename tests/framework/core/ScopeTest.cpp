@@ -51,8 +51,8 @@ TEST(Scope, NamesAreStoredUpperCaseAndShadowed)
     EXPECT_TRUE(scope->Contains("\xc4NDERUNG")) << "upper case of code page 1252";
 
     // Many names share the 211 buckets.
-    for (int i = 0; i < 1000; ++i) scope->SetInt(("N" + std::to_string(i)).c_str(), i);
-    for (int i = 0; i < 1000; i += 97) EXPECT_EQ(i, valueOf(scope, ("N" + std::to_string(i)).c_str()).i);
+    for (int i = 0; i < 1000; ++i) scope->SetInt(std::string("N").append(std::to_string(i)).c_str(), i);
+    for (int i = 0; i < 1000; i += 97) EXPECT_EQ(i, valueOf(scope, std::string("N").append(std::to_string(i)).c_str()).i);
     EXPECT_EQ(2.5, valueOf(scope, "X").d);
 }
 

@@ -77,7 +77,7 @@ LRESULT CTestHost::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == wmIsMainFrame && wmIsMainFrame != 0) return mainFrame ? 1 : 0;
     if (message == WM_SETMESSAGESTRING) {
-        prompts.push_back(lParam ? std::string(reinterpret_cast<LPCSTR>(lParam)) : "#" + std::to_string(wParam));
+        prompts.push_back(lParam ? std::string(reinterpret_cast<LPCSTR>(lParam)) : std::string("#").append(std::to_string(wParam)));
         return 0;
     }
     if (message == WM_POPMESSAGESTRING) {

@@ -18,7 +18,7 @@ LRESULT CTestHost::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     static const UINT isMainFrame = RegisterWindowMessageA(AFMSG_IS_AF_MAINFRAME);
     if (message == isMainFrame) return 1;
     if (message == WM_SETMESSAGESTRING) {
-        prompts.push_back(lParam ? reinterpret_cast<const char*>(lParam) : "#" + std::to_string(wParam));
+        prompts.push_back(lParam ? std::string(reinterpret_cast<const char*>(lParam)) : std::string("#").append(std::to_string(wParam)));
         return 0;
     }
     return CWnd::WindowProc(message, wParam, lParam);

@@ -36,8 +36,8 @@ TEST_F(HierarchyTest, ContentAndListAreNeededByTheSizeOfTheHierarchy)
                  {1, 1, true, false},  {1, 5, true, false}, {1, 6, true, true}};
     for (auto& c : cases) {
         TestSource small;
-        for (int i = 0; i < c.folders; ++i) small.Folder(small.Root(), "f" + std::to_string(i));
-        for (int i = 0; i < c.elements; ++i) small.Element(small.Root(), "e" + std::to_string(i));
+        for (int i = 0; i < c.folders; ++i) small.Folder(small.Root(), std::string("f").append(std::to_string(i)));
+        for (int i = 0; i < c.elements; ++i) small.Element(small.Root(), std::string("e").append(std::to_string(i)));
         CAFHierarchyViewerSettings settings = viewer->GetSettings();
         settings.root.Set(small.Hierarchy());
         CAFHierarchyViewer probe(settings);

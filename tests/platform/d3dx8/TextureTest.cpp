@@ -21,13 +21,13 @@ using testing_d3dx8::FakeDevice;
 
 void put16(std::vector<uint8_t>& b, size_t at, uint32_t v)
 {
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
+    b.at(at) = uint8_t(v);
+    b.at(at + 1) = uint8_t(v >> 8);
 }
 void put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
-        b[at + i] = uint8_t(v >> (8 * i));
+        b.at(at + i) = uint8_t(v >> (8 * i));
 }
 
 // 32-bit BMP of rows given top to bottom: the 108-byte header with bit fields and an alpha mask,

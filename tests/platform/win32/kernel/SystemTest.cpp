@@ -243,8 +243,11 @@ TEST(CommandLine, SplitsAndQuotesAsWindowsDoes)
     for (const Case& c : cases) {
         EXPECT_EQ(korvelin::SplitCommandLine(c.line), c.args) << c.line;
         std::string joined;
-        for (const std::string& a : c.args)
-            joined += (joined.empty() ? "" : " ") + korvelin::QuoteArgument(a);
+        for (const std::string& a : c.args) {
+            if (!joined.empty())
+                joined += ' ';
+            joined += korvelin::QuoteArgument(a);
+        }
         EXPECT_EQ(korvelin::SplitCommandLine(joined), c.args) << joined;
     }
 }

@@ -1,5 +1,5 @@
 // The main road on the main sample, as a user walks it in the real player window: the start view,
-// a rotate drag and a flick, the viewpoint flights from the drop-down, a storey from the floor box,
+// the house's joints close up, a walk towards it with the arrow keys, a rotate drag and a flick, the viewpoint flights from the drop-down, a storey from the floor box,
 // the roof switch, shadows, the clip plane, reflections and backdrops, the context menu, the About
 // box and a file that is no model and no project. Pixels are read back from the X server; every
 // step leaves a screenshot in the build folder. The walk runs without a window manager and again
@@ -265,6 +265,24 @@ protected:
     }
 
     CInternetControl3D& Control() { return m_window->GetControl(); }
+
+    // The X server's keyboard focus to the main window (a menu that closed may have left it on the
+    // root window) and the window layer's to the view.
+    void KeyboardToView()
+    {
+        const Window mainX = m_backend->XWindowOf(m_window->m_hWnd);
+        XSetInputFocus(m_x, mainX, RevertToParent, CurrentTime);
+        Control().SetFocus();
+        EXPECT_TRUE(RunUntil(
+            [&] {
+                Window focus = None;
+                int revert = 0;
+                XGetInputFocus(m_x, &focus, &revert);
+                return focus == mainX;
+            },
+            kPatience))
+            << "the keyboard goes to the view";
+    }
     ViewerScene& Scene() { return *Control().GetCurrentScene(); }
 
     POINT ScreenOf(HWND hwnd, int x, int y)
@@ -321,6 +339,18 @@ protected:
         if (shift)
             XTestFakeKeyEvent(m_x, shiftCode, False, CurrentTime);
         XSync(m_x, False);
+    }
+    // Holds the key down until the condition holds (the view reads whether a key is down as it
+    // handles the key), then lets it go; whether the condition came to hold.
+    bool HoldKey(KeySym key, const std::function<bool()>& until)
+    {
+        const KeyCode code = XKeysymToKeycode(m_x, key);
+        XTestFakeKeyEvent(m_x, code, True, CurrentTime);
+        XSync(m_x, False);
+        const bool held = RunUntil(until, kPatience);
+        XTestFakeKeyEvent(m_x, code, False, CurrentTime);
+        XSync(m_x, False);
+        return held;
     }
     // A drag in the view from its centre by (dx, dy) in steps, taking `milliseconds` on the clock.
     void Drag(int dx, int dy, DWORD milliseconds)
@@ -567,6 +597,8 @@ constexpr Quad kWestWall = {{{-4.0f, 3.0f, 0.0f}, {-4.0f, -3.0f, 0.0f}, {-4.0f, 
 constexpr Quad kEastWall = {{{4.0f, -3.0f, 0.0f}, {4.0f, 3.0f, 0.0f}, {4.0f, 3.0f, 6.0f}, {4.0f, -3.0f, 6.0f}}};
 constexpr Quad kWestGable = {{{-4.0f, 3.0f, 6.0f}, {-4.0f, -3.0f, 6.0f}, {-4.0f, 0.0f, 8.4f}, {-4.0f, 0.0f, 8.4f}}};
 constexpr Quad kEastGable = {{{4.0f, -3.0f, 6.0f}, {4.0f, 3.0f, 6.0f}, {4.0f, 0.0f, 8.4f}, {4.0f, 0.0f, 8.4f}}};
+// The west wall where the gable stands on it, between the upper window and the gable's sloping edges.
+constexpr Quad kWestEaves = {{{-4.0f, 2.2f, 5.5f}, {-4.0f, -2.2f, 5.5f}, {-4.0f, -2.2f, 6.4f}, {-4.0f, 2.2f, 6.4f}}};
 
 // What the walk measured of a region, for the failure messages.
 std::string Describe(const std::vector<Rgb>& pixels)
@@ -599,18 +631,7 @@ TEST_P(PlayerWalk, MainRoadOnTheSample)
     ASSERT_TRUE(RunUntil([this] { return Control().GetCurrentScene() && !Scene().objects.empty(); }, kPatience))
         << "the sample was loaded when the window showed";
     Settle();
-    const Window mainX = m_backend->XWindowOf(m_window->m_hWnd);
-    XSetInputFocus(m_x, mainX, RevertToParent, CurrentTime);
-    Control().SetFocus();
-    EXPECT_TRUE(RunUntil(
-        [&] {
-            Window focus = None;
-            int revert = 0;
-            XGetInputFocus(m_x, &focus, &revert);
-            return focus == mainX;
-        },
-        kPatience))
-        << "the keyboard goes to the view";
+    KeyboardToView();
     ASSERT_EQ(7u, Scene().objects.size());
     ASSERT_TRUE(Scene().viewpoints && Scene().viewpoints->size() == 4u);
 
@@ -656,7 +677,8 @@ TEST_P(PlayerWalk, MainRoadOnTheSample)
     // wall and its corner with the back wall, the joint of the brick and plaster storeys, the upper
     // windows, the back gable and back wall. No face shows through another in rows of pale dots, and
     // no crack between faces lets what lies behind them through (a few single pixels may still fall
-    // where a face of the roof meets a corner of a wall below it, in another model).
+    // where faces of two parts meet, such as a face of the roof and a corner of a wall below it: the
+    // project file rounds each part's corners within its own range).
     {
         const struct CloseUp {
             const char* name;
@@ -686,6 +708,64 @@ TEST_P(PlayerWalk, MainRoadOnTheSample)
 
     StartPosition();
     EXPECT_LT(View().Changed(start), 0.02f) << "back at the start view";
+
+    // Walking (3) from the start view towards the house, one press of the up arrow at a time: at no
+    // step does the joint of the west gable and the wall below it let a pale dot through.
+    {
+        KeyboardToView();
+        Key(XK_3);
+        EXPECT_TRUE(RunUntil(
+            [this] {
+                int mode = -1;
+                Control().GetMotionMode(&mode, nullptr);
+                return mode == MOTION_WALK;
+            },
+            kPatience))
+            << "walk mode";
+        D3DXVECTOR3 eyeBefore;
+        Control().GetCamera(&eyeBefore, nullptr, nullptr);
+        // Each press is one step: the key is held until the eye has moved, and the server repeats
+        // no key meanwhile.
+        XAutoRepeatOff(m_x);
+        constexpr int kSteps = 24;
+        size_t dots = 0;
+        for (int step = 1; step <= kSteps; ++step) {
+            D3DXVECTOR3 eye;
+            Control().GetCamera(&eye, nullptr, nullptr);
+            const bool moved = HoldKey(XK_Up, [&] {
+                D3DXVECTOR3 now;
+                Control().GetCamera(&now, nullptr, nullptr);
+                return now != eye;
+            });
+            if (!moved) {
+                ADD_FAILURE() << "step " << step << " of the walk did not move the eye";
+                break;
+            }
+            const size_t found = PaleDotsIn(View(), kWestEaves);
+            if (found) {
+                std::printf("walk step %d: %zu pale dots at the west gable's foot\n", step, found);
+                Shot(std::string("walk-step").append(std::to_string(step)).c_str());
+            }
+            dots += found;
+        }
+        XAutoRepeatOn(m_x);
+        Shot("walk");
+        D3DXVECTOR3 eyeAfter;
+        Control().GetCamera(&eyeAfter, nullptr, nullptr);
+        const D3DXVECTOR3 gable(-4, 0, 6);
+        const D3DXVECTOR3 before = eyeBefore - gable, after = eyeAfter - gable;
+        std::printf("walk: %.1f m from the west gable's foot, then %.1f m\n", double(D3DXVec3Length(&before)),
+                    double(D3DXVec3Length(&after)));
+        EXPECT_LT(D3DXVec3Length(&after), 0.85f * D3DXVec3Length(&before)) << "the walk nears the house";
+        EXPECT_EQ(0u, dots) << "pale dots where the gable stands on the wall";
+        EXPECT_TRUE(HoldKey(XK_Escape, [this] {
+            int mode = -1;
+            Control().GetMotionMode(&mode, nullptr);
+            return mode == MOTION_ROTATE;
+        })) << "Escape goes back to rotating";
+        StartPosition();
+        EXPECT_LT(View().Changed(start), 0.02f) << "back at the start view after the walk";
+    }
 
     // 2. A slow rotate drag turns the house and leaves it still.
     D3DXVECTOR3 eyeBefore, eyeAfter;

@@ -218,7 +218,7 @@ void PutMark(HWND window, int x, int y)
 TEST_F(ViewerDrawingTest, AFrameInWhichOnlyTheWheelTurnedPaintsItsAreaAsAWholeFrameWould)
 {
     SteppedClock clock;
-    const std::string sample = std::string(KORVELIN_SAMPLES_DIR) + "/Musterhaus.qrb";
+    const std::string sample = KORVELIN_SAMPLES_DIR "/Musterhaus.qrb";
     const GUID* const producers[] = {&kDesignProducer, nullptr};
     viewer->AddAcceptedIds(producers);
     ASSERT_TRUE(viewer->LoadFile(sample.c_str(), nullptr));
@@ -293,7 +293,7 @@ TEST_F(ViewerDrawingTest, TheParentsPaintedBackgroundBecomesTheScenesBackground)
 // side.
 TEST_F(ViewerDrawingTest, TheSampleRoofShowsNoWallThroughItsTiles)
 {
-    const std::string sample = std::string(KORVELIN_SAMPLES_DIR) + "/Musterhaus.qrb";
+    const std::string sample = KORVELIN_SAMPLES_DIR "/Musterhaus.qrb";
     const GUID* const producers[] = {&kDesignProducer, nullptr};
     viewer->AddAcceptedIds(producers);
     ASSERT_TRUE(viewer->LoadFile(sample.c_str(), nullptr));
