@@ -34,7 +34,8 @@ public:
             }
         }
         try {
-            m_blocks.reserve(m_blocks.size() + 1);
+            if (m_blocks.size() == m_blocks.capacity())
+                m_blocks.reserve(std::max<size_t>(kKeptIdle, 2 * m_blocks.size()));
             void* memory = ::operator new(size);
             m_blocks.push_back({memory, size, true});
             return memory;

@@ -450,6 +450,7 @@ void CP3DReadCodec::ReadImage(bool oldForm, BlobStorageData& payload)
         // short for it on a builder's.
         image->ticket = m_modelBuilds->Start([decoding] {
             decoding->payload.Seek(0);
+            decoding->decoding = R3EImageDecoding();
             PrepareImageRecord(decoding->oldForm, decoding->payload, decoding->decoding);
         });
         m_pendingImages.push_back(std::move(image));
