@@ -34,8 +34,7 @@ public:
             }
         }
         try {
-            if (m_blocks.size() == m_blocks.capacity())
-                m_blocks.reserve(std::max<size_t>(kKeptIdle, 2 * m_blocks.size()));
+            m_blocks.reserve(m_blocks.size() + 1);
             void* memory = ::operator new(size);
             m_blocks.push_back({memory, size, true});
             return memory;

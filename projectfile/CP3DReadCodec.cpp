@@ -275,8 +275,7 @@ void CP3DReadCodec::ApplyOldestImage()
         ++m_picturesTaken;
     if (!read)
         return;
-    m_textures.push_back(texture);
-    OnTextureRead();
+    KeepTexture(texture);
 }
 
 void CP3DReadCodec::ApplyDecodedImages()
@@ -462,7 +461,18 @@ void CP3DReadCodec::ReadImage(bool oldForm, BlobStorageData& payload)
     Texture_* texture = nullptr;
     if (!ReadImageRecord(oldForm, payload, m_blobContainer, &texture))
         return;
-    m_textures.push_back(texture);
+    KeepTexture(texture);
+}
+
+void CP3DReadCodec::KeepTexture(Texture_* texture)
+{
+    // The texture is the reader's once the list holds it; memory that runs out before lets it go.
+    try {
+        m_textures.push_back(texture);
+    } catch (const std::bad_alloc&) {
+        ReleaseTexture(&texture);
+        throw;
+    }
     OnTextureRead();
 }
 
@@ -593,7 +603,8 @@ void CP3DReadCodec::HandOutLights(ItolmVector<Light_*>& lights)
     for (Light_* light : m_lights) {
         if (!light)
             continue;  // a light that could not be read
-        LightAddRef(light);
+        // The list's reference once it holds the light (growing it may run out of memory).
         lights.PushBack(light);
+        LightAddRef(light);
     }
 }

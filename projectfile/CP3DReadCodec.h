@@ -105,6 +105,8 @@ private:
     void ReadImage(bool oldForm, BlobStorageData& payload);
     // Makes the texture of the oldest pending image record, waiting for its picture.
     void ApplyOldestImage();
+    // Keeps a texture the read made (its reference is the reader's, also when keeping it fails).
+    void KeepTexture(Texture_* texture);
     // Makes the textures of the pending image records whose pictures are decoded, oldest first,
     // up to the first one still being decoded.
     void ApplyDecodedImages();

@@ -76,7 +76,8 @@ int CTempBlobLoader::Load(const LoadRequest* request, void** data, uint32_t* siz
     if (!copy || !name) {
         std::free(copy);
         std::free(name);
-        return LOADER_NOT_MINE;
+        // The bytes are there: the load fails for lack of memory, not as a picture nobody has.
+        return E_OUTOFMEMORY;
     }
     std::memcpy(copy, self->m_data, self->m_size);
     *data = copy;

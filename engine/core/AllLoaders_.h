@@ -31,6 +31,9 @@ enum : int {
     LOADER_LOADED = 0,
     LOADER_EXISTING_RECORD = 1,  // the data output holds an existing LoadRecord
     LOADER_NOT_MINE = -3,        // ask the next loader
+    // Any other answer is an error the load gives unless a later loader loads the name; a loader
+    // that the memory for the name's bytes is refused answers E_OUTOFMEMORY, which then wins over
+    // other errors (the load fails for lack of memory, not as a name nobody knows).
 };
 
 struct LoadRequest {

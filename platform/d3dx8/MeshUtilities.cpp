@@ -70,16 +70,24 @@ HRESULT readIndices(ID3DXBaseMesh* mesh, MeshContents& contents)
 
 HRESULT readAttributes(ID3DXBaseMesh* base, MeshContents& contents)
 {
+    // The room comes first: neither the buffer's lock nor the reference taken here is kept when
+    // it cannot be had.
+    contents.attributes.resize(contents.faces);
     ID3DXMesh* mesh = nullptr;
-    if (FAILED(base->QueryInterface(IID_ID3DXMesh, reinterpret_cast<void**>(&mesh))))
-        return D3DERR_INVALIDCALL;
-    DWORD* data = nullptr;
-    HRESULT hr = mesh->LockAttributeBuffer(D3DLOCK_READONLY, &data);
-    if (SUCCEEDED(hr)) {
-        contents.attributes.assign(data, data + contents.faces);
-        mesh->UnlockAttributeBuffer();
+    HRESULT hr = base->QueryInterface(IID_ID3DXMesh, reinterpret_cast<void**>(&mesh));
+    if (FAILED(hr)) {
+        hr = D3DERR_INVALIDCALL;
+    } else {
+        DWORD* data = nullptr;
+        hr = mesh->LockAttributeBuffer(D3DLOCK_READONLY, &data);
+        if (SUCCEEDED(hr)) {
+            std::copy(data, data + contents.faces, contents.attributes.begin());
+            mesh->UnlockAttributeBuffer();
+        }
+        mesh->Release();
     }
-    mesh->Release();
+    if (FAILED(hr))
+        contents.attributes.clear();
     return hr;
 }
 
@@ -184,34 +192,41 @@ HRESULT intersect(LPD3DXBASEMESH mesh, bool subsetOnly, DWORD attribId, const D3
     const UINT stride = contents.layout.size;
     std::vector<D3DXINTERSECTINFO> hits;
     const D3DXVECTOR3 origin = *rayPos, direction = *rayDir;
-    for (DWORD f = 0; f < contents.faces; ++f) {
-        if (subsetOnly && contents.attributes[f] != attribId)
-            continue;
-        const D3DXVECTOR3 p0 = positionAt(vertices, stride, contents.indices[f * 3]);
-        const D3DXVECTOR3 p1 = positionAt(vertices, stride, contents.indices[f * 3 + 1]);
-        const D3DXVECTOR3 p2 = positionAt(vertices, stride, contents.indices[f * 3 + 2]);
-        // Moeller-Trumbore, without culling either side.
-        const D3DXVECTOR3 e1 = p1 - p0, e2 = p2 - p0;
-        D3DXVECTOR3 pvec, qvec;
-        D3DXVec3Cross(&pvec, &direction, &e2);
-        const float det = D3DXVec3Dot(&e1, &pvec);
-        if (det == 0.0f || !std::isfinite(det))
-            continue;
-        const float inv = 1.0f / det;
-        const D3DXVECTOR3 tvec = origin - p0;
-        const float bu = D3DXVec3Dot(&tvec, &pvec) * inv;
-        if (bu < 0.0f || bu > 1.0f)
-            continue;
-        D3DXVec3Cross(&qvec, &tvec, &e1);
-        const float bv = D3DXVec3Dot(&direction, &qvec) * inv;
-        if (bv < 0.0f || bu + bv > 1.0f)
-            continue;
-        const float t = D3DXVec3Dot(&e2, &qvec) * inv;
-        if (t < 0.0f)
-            continue;
-        hits.push_back({f, bu, bv, t});
+    // The buffer is unlocked also when the list of hits cannot grow.
+    struct Unlock {
+        LPD3DXBASEMESH mesh;
+        ~Unlock() { mesh->UnlockVertexBuffer(); }
+    };
+    {
+        const Unlock unlock{mesh};
+        for (DWORD f = 0; f < contents.faces; ++f) {
+            if (subsetOnly && contents.attributes[f] != attribId)
+                continue;
+            const D3DXVECTOR3 p0 = positionAt(vertices, stride, contents.indices[f * 3]);
+            const D3DXVECTOR3 p1 = positionAt(vertices, stride, contents.indices[f * 3 + 1]);
+            const D3DXVECTOR3 p2 = positionAt(vertices, stride, contents.indices[f * 3 + 2]);
+            // Moeller-Trumbore, without culling either side.
+            const D3DXVECTOR3 e1 = p1 - p0, e2 = p2 - p0;
+            D3DXVECTOR3 pvec, qvec;
+            D3DXVec3Cross(&pvec, &direction, &e2);
+            const float det = D3DXVec3Dot(&e1, &pvec);
+            if (det == 0.0f || !std::isfinite(det))
+                continue;
+            const float inv = 1.0f / det;
+            const D3DXVECTOR3 tvec = origin - p0;
+            const float bu = D3DXVec3Dot(&tvec, &pvec) * inv;
+            if (bu < 0.0f || bu > 1.0f)
+                continue;
+            D3DXVec3Cross(&qvec, &tvec, &e1);
+            const float bv = D3DXVec3Dot(&direction, &qvec) * inv;
+            if (bv < 0.0f || bu + bv > 1.0f)
+                continue;
+            const float t = D3DXVec3Dot(&e2, &qvec) * inv;
+            if (t < 0.0f)
+                continue;
+            hits.push_back({f, bu, bv, t});
+        }
     }
-    mesh->UnlockVertexBuffer();
     if (!hits.empty()) {
         const D3DXINTERSECTINFO& nearest = *std::min_element(
             hits.begin(), hits.end(), [](const D3DXINTERSECTINFO& a, const D3DXINTERSECTINFO& b) { return a.Dist < b.Dist; });
@@ -516,15 +531,12 @@ HRESULT D3DXValidMesh(LPD3DXMESH meshIn, const DWORD* adjacency, LPD3DXBUFFER* e
     return report.empty() ? S_OK : D3DXERR_INVALIDMESH;
 }
 
-HRESULT D3DXConvertMeshSubsetToStrips(LPD3DXBASEMESH meshIn, DWORD attribId, DWORD ibOptions,
-                                      LPDIRECT3DINDEXBUFFER8* indexBuffer, DWORD* numIndices,
-                                      LPD3DXBUFFER* stripLengths, DWORD* numStrips)
+namespace {
+
+HRESULT convertSubsetToStrips(LPD3DXBASEMESH meshIn, DWORD attribId, DWORD ibOptions,
+                              LPDIRECT3DINDEXBUFFER8* indexBuffer, DWORD* numIndices, LPD3DXBUFFER* stripLengths,
+                              DWORD* numStrips)
 {
-    if (!meshIn || !indexBuffer)
-        return D3DERR_INVALIDCALL;
-    *indexBuffer = nullptr;
-    if (stripLengths)
-        *stripLengths = nullptr;
     MeshContents contents;
     HRESULT hr = readIndices(meshIn, contents);
     if (SUCCEEDED(hr))
@@ -591,15 +603,34 @@ HRESULT D3DXConvertMeshSubsetToStrips(LPD3DXBASEMESH meshIn, DWORD attribId, DWO
     return S_OK;
 }
 
+}  // namespace
+
+HRESULT D3DXConvertMeshSubsetToStrips(LPD3DXBASEMESH meshIn, DWORD attribId, DWORD ibOptions,
+                                      LPDIRECT3DINDEXBUFFER8* indexBuffer, DWORD* numIndices,
+                                      LPD3DXBUFFER* stripLengths, DWORD* numStrips)
+{
+    if (!meshIn || !indexBuffer)
+        return D3DERR_INVALIDCALL;
+    *indexBuffer = nullptr;
+    if (stripLengths)
+        *stripLengths = nullptr;
+    // The strips are worked out before any buffer is made: memory that runs short leaves nothing.
+    return AnswerOutOfMemory([&] {
+        return convertSubsetToStrips(meshIn, attribId, ibOptions, indexBuffer, numIndices, stripLengths, numStrips);
+    });
+}
+
 HRESULT D3DXIntersectSubset(LPD3DXBASEMESH mesh, DWORD attribId, const D3DXVECTOR3* rayPos, const D3DXVECTOR3* rayDir,
                             BOOL* hit, DWORD* faceIndex, FLOAT* u, FLOAT* v, FLOAT* dist, LPD3DXBUFFER* allHits,
                             DWORD* countOfHits)
 {
-    return intersect(mesh, true, attribId, rayPos, rayDir, hit, faceIndex, u, v, dist, allHits, countOfHits);
+    return AnswerOutOfMemory(
+        [&] { return intersect(mesh, true, attribId, rayPos, rayDir, hit, faceIndex, u, v, dist, allHits, countOfHits); });
 }
 
 HRESULT D3DXIntersect(LPD3DXBASEMESH mesh, const D3DXVECTOR3* rayPos, const D3DXVECTOR3* rayDir, BOOL* hit,
                       DWORD* faceIndex, FLOAT* u, FLOAT* v, FLOAT* dist, LPD3DXBUFFER* allHits, DWORD* countOfHits)
 {
-    return intersect(mesh, false, 0, rayPos, rayDir, hit, faceIndex, u, v, dist, allHits, countOfHits);
+    return AnswerOutOfMemory(
+        [&] { return intersect(mesh, false, 0, rayPos, rayDir, hit, faceIndex, u, v, dist, allHits, countOfHits); });
 }

@@ -149,7 +149,7 @@ std::string FailNthAllocation::RefusedStack() const
 #endif
         const std::string frame = line;
         if (own) {
-            own = frame.find("__wrap__Zn") == std::string::npos;
+            own = frame.find("__wrap_") == std::string::npos;  // new's forms, malloc, calloc, realloc
             continue;
         }
         // A sweep's own frames end the path.

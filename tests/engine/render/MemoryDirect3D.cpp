@@ -6,10 +6,23 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace rendertest {
 
 namespace {
+
+// A device answers memory it cannot have as E_OUTOFMEMORY; nothing is thrown through its interface.
+template <class Make>
+HRESULT AnswerOutOfMemory(Make&& make)
+{
+    try {
+        make();
+        return D3D_OK;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
 
 MemoryDirect3D* g_current = nullptr;
 
@@ -354,8 +367,7 @@ HRESULT MemoryDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD 
         for (UINT w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2))
             ++levels;
     }
-    *texture = new Texture(this, width, height, levels, usage, format, pool);
-    return D3D_OK;
+    return AnswerOutOfMemory([&] { *texture = new Texture(this, width, height, levels, usage, format, pool); });
 }
 
 HRESULT MemoryDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
@@ -363,9 +375,10 @@ HRESULT MemoryDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3
 {
     if (!buffer || !length)
         return D3DERR_INVALIDCALL;
-    *buffer = new Buffer<IDirect3DVertexBuffer8, D3DVERTEXBUFFER_DESC>(
-        this, length, {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf});
-    return D3D_OK;
+    return AnswerOutOfMemory([&] {
+        *buffer = new Buffer<IDirect3DVertexBuffer8, D3DVERTEXBUFFER_DESC>(
+            this, length, {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf});
+    });
 }
 
 HRESULT MemoryDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -373,17 +386,18 @@ HRESULT MemoryDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT form
 {
     if (!buffer || !length)
         return D3DERR_INVALIDCALL;
-    *buffer = new Buffer<IDirect3DIndexBuffer8, D3DINDEXBUFFER_DESC>(
-        this, length, {format, D3DRTYPE_INDEXBUFFER, usage, pool, length});
-    return D3D_OK;
+    return AnswerOutOfMemory([&] {
+        *buffer = new Buffer<IDirect3DIndexBuffer8, D3DINDEXBUFFER_DESC>(
+            this, length, {format, D3DRTYPE_INDEXBUFFER, usage, pool, length});
+    });
 }
 
 HRESULT MemoryDevice::CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** surface)
 {
     if (!surface || !width || !height || !MemoryBytesPerPixel(format))
         return D3DERR_INVALIDCALL;
-    *surface = new Surface(this, nullptr, width, height, format, 0, D3DPOOL_SYSTEMMEM);
-    return D3D_OK;
+    return AnswerOutOfMemory(
+        [&] { *surface = new Surface(this, nullptr, width, height, format, 0, D3DPOOL_SYSTEMMEM); });
 }
 
 HRESULT MemoryDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix)

@@ -5,10 +5,23 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace testing_d3dx8 {
 
 namespace {
+
+// A device answers memory it cannot have as E_OUTOFMEMORY; nothing is thrown through its interface.
+template <class Make>
+HRESULT AnswerOutOfMemory(Make&& make)
+{
+    try {
+        make();
+        return D3D_OK;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
 
 // Reference counted; asked for another interface, it answers IUnknown only.
 template <class Interface>
@@ -280,19 +293,20 @@ HRESULT FakeDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD us
         ++full;
     if (levels == 0 || levels > full)
         levels = full;
-    std::vector<std::shared_ptr<Level>> list;
-    for (UINT i = 0; i < levels; ++i)
-        list.push_back(makeLevel(std::max(1u, width >> i), std::max(1u, height >> i), format, usage, pool));
-    *texture = new Texture(this, std::move(list));
-    return D3D_OK;
+    return AnswerOutOfMemory([&] {
+        std::vector<std::shared_ptr<Level>> list;
+        for (UINT i = 0; i < levels; ++i)
+            list.push_back(makeLevel(std::max(1u, width >> i), std::max(1u, height >> i), format, usage, pool));
+        *texture = new Texture(this, std::move(list));
+    });
 }
 
 HRESULT FakeDevice::CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** surface)
 {
     if (!surface || width == 0 || height == 0 || FakeBytesPerPixel(format) == 0)
         return D3DERR_INVALIDCALL;
-    *surface = new Surface(this, makeLevel(width, height, format, 0, D3DPOOL_SYSTEMMEM));
-    return D3D_OK;
+    return AnswerOutOfMemory(
+        [&] { *surface = new Surface(this, makeLevel(width, height, format, 0, D3DPOOL_SYSTEMMEM)); });
 }
 
 HRESULT FakeDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
@@ -300,8 +314,7 @@ HRESULT FakeDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DP
 {
     if (!vertexBuffer || length == 0)
         return D3DERR_INVALIDCALL;
-    *vertexBuffer = new VertexBuffer(this, length, usage, pool, fvf);
-    return D3D_OK;
+    return AnswerOutOfMemory([&] { *vertexBuffer = new VertexBuffer(this, length, usage, pool, fvf); });
 }
 
 HRESULT FakeDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -309,8 +322,7 @@ HRESULT FakeDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format
 {
     if (!indexBuffer || length == 0 || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32))
         return D3DERR_INVALIDCALL;
-    *indexBuffer = new IndexBuffer(this, length, usage, format, pool);
-    return D3D_OK;
+    return AnswerOutOfMemory([&] { *indexBuffer = new IndexBuffer(this, length, usage, format, pool); });
 }
 
 }  // namespace testing_d3dx8

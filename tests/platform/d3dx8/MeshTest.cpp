@@ -1,6 +1,7 @@
 #include "FakeDevice.h"
 
 #include "d3dx8/MeshUtilities.h"
+#include "support/FailingNew.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -531,6 +533,94 @@ TEST(D3DXMesh, CreationRefusesWhatIndicesCannotAddress)
     ib->Release();
     mesh->Release();
     EXPECT_EQ(device.references(), 1u) << "the mesh gives back its reference to the device";
+}
+
+// Every allocation of the calls that read a mesh refused in turn: each answers E_OUTOFMEMORY (never
+// throws, never another answer) and leaves the mesh as it found it, with no reference kept and no
+// buffer left locked; with memory, the call succeeds.
+TEST(D3DXMesh, CallsThatRunOutOfMemoryKeepNoReferenceAndNoLock)
+{
+    FakeDevice device;
+    MeshHolder holder{makeCube(device, true, {0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 0, 0})};
+    ID3DXMesh* mesh = holder.mesh;
+    const std::vector<DWORD> adjacency = adjacencyOf(mesh);
+    const auto references = [mesh] {
+        mesh->AddRef();
+        return mesh->Release();
+    };
+    const ULONG held = references();
+    const D3DXVECTOR3 origin(0.5f, 0.5f, -1), direction(0, 0, 1);
+    std::vector<DWORD> out(adjacency.size());  // the test's own memory is had before
+    const struct {
+        const char* name;
+        std::function<HRESULT()> call;
+    } calls[] = {
+        {"strips", [&] {
+             LPDIRECT3DINDEXBUFFER8 buffer = nullptr;
+             LPD3DXBUFFER lengths = nullptr;
+             DWORD indices = 0, strips = 0;
+             const HRESULT hr = D3DXConvertMeshSubsetToStrips(mesh, 1, D3DXMESH_IB_MANAGED, &buffer, &indices,
+                                                              &lengths, &strips);
+             if (buffer)
+                 buffer->Release();
+             if (lengths)
+                 lengths->Release();
+             return hr;
+         }},
+        {"subset hit", [&] {
+             BOOL hit = FALSE;
+             DWORD face = 0, count = 0;
+             float u = 0, v = 0, dist = 0;
+             LPD3DXBUFFER all = nullptr;
+             const HRESULT hr =
+                 D3DXIntersectSubset(mesh, 0, &origin, &direction, &hit, &face, &u, &v, &dist, &all, &count);
+             if (all)
+                 all->Release();
+             return hr;
+         }},
+        {"clean", [&] {
+             ID3DXMesh* cleaned = nullptr;
+             const HRESULT hr = D3DXCleanMesh(mesh, adjacency.data(), &cleaned, out.data());
+             if (cleaned)
+                 cleaned->Release();
+             return hr;
+         }},
+        {"clone", [&] {
+             ID3DXMesh* clone = nullptr;
+             const HRESULT hr = mesh->CloneMeshFVF(D3DXMESH_MANAGED, D3DFVF_XYZ | D3DFVF_NORMAL, nullptr, &clone);
+             if (clone)
+                 clone->Release();
+             return hr;
+         }},
+        {"adjacency", [&] {
+             return mesh->GenerateAdjacency(0.0f, out.data());
+         }},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.name);
+        testsupport::SweepAllocationFailures([&](uint64_t n) {
+            HRESULT hr = E_FAIL;
+            bool refused = false;
+            {
+                const testsupport::FailNthAllocation fail(n);
+                try {
+                    hr = c.call();
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << "allocation " << n << ": " << e.what() << " thrown";
+                }
+                refused = fail.Refused() > 0;
+            }
+            EXPECT_EQ(refused ? E_OUTOFMEMORY : S_OK, hr) << "allocation " << n;
+            EXPECT_EQ(held, references()) << "allocation " << n;
+            BYTE* data = nullptr;
+            DWORD* attributes = nullptr;
+            EXPECT_EQ(S_OK, mesh->LockIndexBuffer(D3DLOCK_READONLY, &data)) << "allocation " << n;
+            mesh->UnlockIndexBuffer();
+            EXPECT_EQ(S_OK, mesh->LockAttributeBuffer(D3DLOCK_READONLY, &attributes)) << "allocation " << n;
+            mesh->UnlockAttributeBuffer();
+            return refused;
+        }, 10000, 1, 3);
+    }
 }
 
 }  // namespace

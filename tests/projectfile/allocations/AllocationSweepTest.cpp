@@ -20,6 +20,7 @@
 #include "engine/render/TLXMesh_.h"
 #include "engine/render/Texture_.h"
 #include "projectfile/CP3DWriteCodec.h"
+#include "projectfile/CTempBlobLoader.h"
 #include "projectfile/R3ECodecSettings.h"
 #include "projectfile/ReadR3E.h"
 
@@ -506,6 +507,24 @@ protected:
         m_params.lightSettings = &m_settings;
         m_params.floorTables = &m_floors;
     }
+    // The references each mesh of the scene's models has: a write that fails must leave them as
+    // they were (one kept too many is a model that never goes).
+    std::vector<ULONG> MeshReferences() const
+    {
+        std::vector<ULONG> references;
+        for (const Object_* object : m_objects) {
+            const Model_* model = object ? object->m_model : nullptr;
+            const auto* data = model ? static_cast<DeviceSpecificModelData_*>(model->m_primary) : nullptr;
+            for (uint32_t i = 0; data && i < data->m_meshCount; ++i) {
+                ID3DXMesh* mesh = data->m_meshes[i] ? data->m_meshes[i]->m_mesh : nullptr;
+                if (mesh) {
+                    mesh->AddRef();
+                    references.push_back(mesh->Release());
+                }
+            }
+        }
+        return references;
+    }
     void ReleaseScene()
     {
         for (Object_*& object : m_objects)
@@ -557,6 +576,38 @@ void ExpectTheChunksTheSweepIsFor(const Bytes& file)
     EXPECT_TRUE(levelNine);
     EXPECT_TRUE(pngs);
     EXPECT_TRUE(codeStreams);
+}
+
+// The loader that hands a read's picture bytes to the engine copies them: without memory for the
+// copy the picture's load fails as out of memory (it was a picture nobody has, and the read went
+// on without it), and with memory it loads.
+TEST_F(AllocationSweepTest, APictureWhoseBytesCannotBeCopiedIsOutOfMemory)
+{
+    std::vector<uint32_t> pixels(37 * 23);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = 0xFF000000 | uint32_t(i * 2654435761u >> 8);
+    const Bytes png = PngOf(37, 23, pixels);
+    CTempBlobLoader* holder = nullptr;
+    CTempBlobLoader* loader = CTempBlobLoader::GetOrCreate(&holder);
+    loader->Arm("picture", png.data(), uint32_t(png.size()));
+    static size_t refusedSize;
+    refusedSize = png.size();
+    Texture_* texture = nullptr;
+    const testsupport::NewRefusal before =
+        testsupport::SetNewRefusal([](size_t bytes) { return bytes == refusedSize; });
+    const HRESULT refused = LoadTexture("picture.png", nullptr, &texture);
+    testsupport::SetNewRefusal(before);
+    EXPECT_EQ(E_OUTOFMEMORY, refused);
+    EXPECT_EQ(nullptr, texture);
+    ASSERT_EQ(S_OK, LoadTexture("picture.png", nullptr, &texture));
+    UINT width = 0, height = 0;
+    texture->GetSize(&width, &height);
+    EXPECT_EQ(37u, width);
+    EXPECT_EQ(23u, height);
+    ReleaseTexture(&texture);
+    loader->Disarm();
+    loader->Release();
+    holder->Release();
 }
 
 TEST_F(AllocationSweepTest, ReadOnOneAndOnFourThreads)
@@ -681,6 +732,8 @@ TEST_F(AllocationSweepTest, WriteOnOneAndOnFourThreads)
                 Write(&block, &size, nullptr);
                 FreeR3EBuffer(&block);
             });
+            const std::vector<ULONG> references = MeshReferences();
+            ASSERT_FALSE(references.empty());
             Sweep(what, points, persistent ? kWriteRuns / 2 : kWriteRuns, [&](uint64_t n) {
                 bool refused = false;
                 std::string stack, thrown;
@@ -709,6 +762,7 @@ TEST_F(AllocationSweepTest, WriteOnOneAndOnFourThreads)
                     EXPECT_EQ(std::vector<std::string>{other}, names.GetArray()) << "nothing handed out";
                 }
                 FreeR3EBuffer(&block);
+                EXPECT_EQ(references, MeshReferences()) << "the scene's meshes keep the references they had";
                 names.Clear();
                 names.PushBack(other);
                 EXPECT_EQ(S_OK, Write(&block, &size, &names)) << "after allocation " << n << " was refused";
