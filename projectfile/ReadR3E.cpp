@@ -17,7 +17,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <optional>
 #include <utility>
 
 namespace {
@@ -144,24 +143,26 @@ HRESULT ReadR3EFromMemory(const void* image, uint32_t size, ItolmVector<Object_*
     if (!objects)
         return E_POINTER;
     const ReadRequest request = {objects, lights, startView, viewpoints, lightSettings, environment, floorTables};
-    // The file's pictures are its own: no picture another file brought is found by its name.
-    std::optional<ScopedLoadSource> source(std::in_place);
     // Nothing reaches the outputs before everything they receive is made: a file that needs more
     // memory than the machine has fails here and leaves them as they were.
     uint32_t low = 0, high = 0;
     bool ranShort = false;
     ReadOutputs out;
-    R3EContainerRead read = ReadAll(image, size, low, high, acceptedIds, request, out, ranShort);
+    const auto readOnce = [&] {
+        // The file's pictures are its own: no picture another file (or an earlier try of this
+        // one) brought is found by its name.
+        const ScopedLoadSource source;
+        return ReadAll(image, size, low, high, acceptedIds, request, out, ranShort);
+    };
+    R3EContainerRead read = readOnce();
     if (ranShort && R3ECodecThreads() > 1) {
         // Memory ran short with the work spread over threads, each with chunk blocks, models and
         // pictures of its own under way. Read on this thread alone, the file needs less: all that
         // the first read holds is given back (the threads' free memory to the system too), and
         // the file is read once more that way before memory is said to be short.
-        source.reset();
         malloc_trim(0);
-        source.emplace();
         const R3ECodecOnThisThread oneThread;
-        read = ReadAll(image, size, low, high, acceptedIds, request, out, ranShort);
+        read = readOnce();
     }
     if (read == R3E_REFUSED)
         return E_FAIL;

@@ -413,5 +413,27 @@ TEST_F(Loaders, StoppingTheEngineDestroysRemainingPartsAndRecords)
     EXPECT_EQ(nullptr, loader.handle);
 }
 
+// A handle is an address: one kept from a stopped engine must not name a loader of the next one
+// (were the old loader freed at the stop, the next loader could take its address, and
+// unregistering with the old handle would free a loader the new engine frees again).
+TEST_F(Loaders, AHandleFromAStoppedEngineNeverNamesALaterLoader)
+{
+    TableLoader& old = NewLoader();
+    old.sizes = {{"old", 1}};
+    ASSERT_EQ(S_OK, old.Register(0));
+    Loader_* const stale = old.handle;
+    TVStop();
+    ASSERT_EQ(S_OK, Start());
+    TableLoader& later = NewLoader();
+    later.sizes = {{"later", 1}};
+    ASSERT_EQ(S_OK, later.Register(0));
+    EXPECT_NE(stale, later.handle);
+    EXPECT_EQ(E_FAIL, UnregisterLoader(&old.handle));
+    TestPart* part = Load("later");
+    ASSERT_NE(nullptr, part) << "the later loader still serves";
+    part->Release();
+    EXPECT_EQ(S_OK, UnregisterLoader(&later.handle));
+}
+
 }  // namespace
 }  // namespace enginetest

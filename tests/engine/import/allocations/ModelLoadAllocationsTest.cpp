@@ -19,6 +19,7 @@
 #include "gdiplus/Gdiplus.h"
 #include "libs/scenegraph/ParseReason.h"
 #include "support/FailingNew.h"
+#include "tests/engine/import/Chunk3DSBuilder.h"
 #include "win32/backend/d3d/D3DWindowSystem.h"
 #include "win32/backend/headless/HeadlessBackend.h"
 #include "win32/kernel/FileClock.h"
@@ -146,63 +147,7 @@ std::vector<uint8_t> Encode(UINT width, UINT height, const CLSID& encoder)
     return bytes;
 }
 
-// A 3D Studio chunk with its children.
-class Chunk {
-public:
-    explicit Chunk(uint16_t id) : m_id(id) {}
-    Chunk& U16(uint16_t v)
-    {
-        m_data.push_back(uint8_t(v));
-        m_data.push_back(uint8_t(v >> 8));
-        return *this;
-    }
-    Chunk& U32(uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            m_data.push_back(uint8_t(v >> (8 * i)));
-        return *this;
-    }
-    Chunk& F32s(std::initializer_list<float> values)
-    {
-        for (float v : values) {
-            uint32_t bits;
-            std::memcpy(&bits, &v, 4);
-            U32(bits);
-        }
-        return *this;
-    }
-    Chunk& Bytes3(uint8_t r, uint8_t g, uint8_t b)
-    {
-        m_data.insert(m_data.end(), {r, g, b});
-        return *this;
-    }
-    Chunk& Text(const std::string& text)
-    {
-        m_data.insert(m_data.end(), text.begin(), text.end());
-        m_data.push_back(0);
-        return *this;
-    }
-    Chunk& Add(const Chunk& child)
-    {
-        const std::vector<uint8_t> bytes = child.Bytes();
-        m_children.insert(m_children.end(), bytes.begin(), bytes.end());
-        return *this;
-    }
-    std::vector<uint8_t> Bytes() const
-    {
-        const uint32_t size = uint32_t(6 + m_data.size() + m_children.size());
-        std::vector<uint8_t> out = {uint8_t(m_id), uint8_t(m_id >> 8), uint8_t(size), uint8_t(size >> 8),
-                                    uint8_t(size >> 16), uint8_t(size >> 24)};
-        out.insert(out.end(), m_data.begin(), m_data.end());
-        out.insert(out.end(), m_children.begin(), m_children.end());
-        return out;
-    }
-
-private:
-    uint16_t m_id;
-    std::vector<uint8_t> m_data;
-    std::vector<uint8_t> m_children;
-};
+using importtest::Chunk;
 
 // A textured quad and a plain triangle in two materials, a light, under a transform.
 const char kVrml[] = R"(#VRML V2.0 utf8
@@ -232,7 +177,7 @@ std::vector<uint8_t> Studio3DS()
 {
     Chunk material(0xAFFF);
     material.Add(Chunk(0xA000).Text("BRICK"))
-        .Add(Chunk(0xA020).Add(Chunk(0x0011).Bytes3(200, 120, 90)))
+        .Add(Chunk(0xA020).Add(Chunk(0x0011).U8(200).U8(120).U8(90)))
         .Add(Chunk(0xA200).Add(Chunk(0x0030).U16(100)).Add(Chunk(0xA300).Text("brick.jpg")));
     Chunk vertices(0x4110);
     vertices.U16(4).F32s({0, 0, 0, 10, 0, 0, 10, 10, 0, 0, 10, 0});
