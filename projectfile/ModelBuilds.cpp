@@ -190,7 +190,12 @@ void ModelBuilds::Run(std::unique_lock<std::mutex>& lock, size_t index, bool onW
     // Where memory ran short on a worker, the build is kept for the calling thread; otherwise the
     // chunk and what the work held are let go before the lock is taken again.
     const bool ranShort = onWorker && error && IsOutOfMemory(error);
-    if (!ranShort) {
+    if (ranShort) {
+        // The build is made again: its exception is not kept. An exception thrown where memory
+        // ran short lives in the run-time's small emergency store; were one kept for every build
+        // the workers ran short for, that store would run out and the next throw end the process.
+        error = nullptr;
+    } else {
         blob = CP3DCodec::BlobStorageData();
         work = nullptr;
     }

@@ -3,7 +3,9 @@
 // in one run, and the peak memory of a load against the decoded data. The ratios come last.
 //
 //   bench_codec [--models N] [--textures N] [--rounds R] [--threads T] [--only load|write|decode]
+//               [--save FILE]
 //
+// --save keeps the generated project in FILE (for bench_read_limited).
 // --only measures one side (the other one's figures are left out), for profiles of it; "decode"
 // measures the chunks' bzip2 decoding alone, the project's decoder on one thread against libbz2.
 #include "bench/common/ModelDigest.h"
@@ -393,7 +395,7 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows while it runs
     int models = 800, rounds = 5;
     unsigned threads = 0;
-    std::string only;
+    std::string only, save;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--models")
@@ -406,6 +408,8 @@ int main(int argc, char** argv)
             threads = unsigned(std::atoi(argv[i + 1]));
         else if (option == "--only")
             only = argv[i + 1];
+        else if (option == "--save")
+            save = argv[i + 1];
     }
     auto backend = korvelin::headless::Install(1600, 1000);
     korvelin::backend::InstallD3DWindowSystem();
@@ -474,6 +478,11 @@ int main(int argc, char** argv)
         return 1;
     }
     close(fd);
+    if (!save.empty() && !std::ofstream(save, std::ios::binary)
+                              .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()))) {
+        std::fprintf(stderr, "cannot write %s\n", save.c_str());
+        return 1;
+    }
 
     const std::vector<Chunk> chunks = BzipChunks(file);
     uint64_t decoded = 0, stored = 0;

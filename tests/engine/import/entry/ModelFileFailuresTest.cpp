@@ -45,7 +45,9 @@ protected:
 TEST_F(ModelFileFailures, AVrmlFileOverTheParsersLimitIsRefusedUnreadWithItsNameAndSize)
 {
     // 1200 MiB, sparse: the text of a valid file, then zeros.
-    home.write("gross.wrl", std::string(kTriangle) + "# the rest is empty\n");
+    std::string text = kTriangle;
+    text += "# the rest is empty\n";
+    home.write("gross.wrl", text);
     const uint64_t size = uint64_t(1200) << 20;
     std::filesystem::resize_file(home.host("gross.wrl"), size);
     static_assert((uint64_t(1200) << 20) > CyberX3D::VRML97Parser::kMaxFileSize);
