@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <memory>
 #include <new>
 
@@ -347,13 +348,17 @@ HRESULT SaveMaterialsToArchive(Material_** materials, UINT slotCount, void** blo
     *size = 0;
     auto replaced = [replacer](const char* name) { return replacer && name ? replacer->ReplaceName(name) : name; };
 
+    // The materials in the order of their first slot (not of their addresses, which differ from
+    // run to run: the same scene gives the same bytes).
     std::map<Material_*, uint32_t> materialIndex;
+    std::vector<Material_*> inOrder;
     std::map<std::string, uint32_t> nameIndex;
     for (UINT slot = 0; slot < slotCount; ++slot) {
         Material_* material = materials[slot];
         if (!material || materialIndex.count(material))
             continue;
-        materialIndex.emplace(material, 0);
+        materialIndex.emplace(material, static_cast<uint32_t>(inOrder.size()));
+        inOrder.push_back(material);
         const HeldDesc desc(material->GetDesc());
         if (!desc)
             return E_OUTOFMEMORY;
@@ -366,9 +371,6 @@ HRESULT SaveMaterialsToArchive(Material_** materials, UINT slotCount, void** blo
     if (nameIndex.size() > 0xFFFF)
         return E_FAIL;
     uint32_t next = 0;
-    for (auto& entry : materialIndex)
-        entry.second = next++;
-    next = 0;
     uint32_t nameBytes = 0;
     for (auto& entry : nameIndex) {
         entry.second = next++;
@@ -391,8 +393,8 @@ HRESULT SaveMaterialsToArchive(Material_** materials, UINT slotCount, void** blo
         w.U32(materials[slot] ? materialIndex[materials[slot]] : 0xFFFFFFFFu);
     for (const auto& entry : nameIndex)
         w.CString(entry.first.c_str());
-    for (const auto& entry : materialIndex) {
-        const HeldDesc desc(entry.first->GetDesc());
+    for (Material_* material : inOrder) {
+        const HeldDesc desc(material->GetDesc());
         if (!desc)
             return E_OUTOFMEMORY;
         if (replacer) {

@@ -239,13 +239,16 @@ TEST_F(MaterialArchiveTest, WrittenAndReadBackWithSharedMaterialsAndNames)
     void* blob = nullptr;
     UINT size = 0;
     ASSERT_EQ(S_OK, SaveMaterialsToArchive(slots, 5, &blob, &size, nullptr));
-    const auto* bytes = static_cast<const uint8_t*>(blob);
+    auto* bytes = static_cast<const uint8_t*>(blob);
     EXPECT_EQ(0, std::memcmp(bytes, "TLMA", 4));
     EXPECT_EQ(5u, U32At(bytes + 12));  // slots
     EXPECT_EQ(3u, U32At(bytes + 16));  // materials: the shared one once
     EXPECT_EQ(2u, U32At(bytes + 20));  // names
-    EXPECT_EQ(U32At(bytes + 28), U32At(bytes + 28 + 12));  // slots 0 and 3 hold one index
-    EXPECT_EQ(0xFFFFFFFFu, U32At(bytes + 28 + 4));
+    // The materials in the order of their first slot, whatever their addresses: slots 0 and 3
+    // hold the first, slot 2 the second, slot 4 the third.
+    const uint32_t expectedSlots[] = {0, 0xFFFFFFFFu, 1, 0, 2};
+    for (UINT i = 0; i < 5; ++i)
+        EXPECT_EQ(expectedSlots[i], U32At(bytes + 28 + 4 * i)) << "slot " << i;
 
     char** names = nullptr;
     UINT count = 0;
@@ -277,6 +280,16 @@ TEST_F(MaterialArchiveTest, WrittenAndReadBackWithSharedMaterialsAndNames)
     EXPECT_EQ("Plain", read[4]->m_name);
     EXPECT_EQ(2, read[0]->m_refCount);  // one reference per slot
     FreeMaterialList(&read, slotCount);
+    FreeArray(&blob);
+
+    // The slots in the other order give the materials in the other order, and the same bytes
+    // but for the records' order.
+    Material_* reversed[] = {plain, wood, nullptr, lower, wood};
+    ASSERT_EQ(S_OK, SaveMaterialsToArchive(reversed, 5, &blob, &size, nullptr));
+    bytes = static_cast<const uint8_t*>(blob);
+    const uint32_t reversedSlots[] = {0, 1, 0xFFFFFFFFu, 2, 1};
+    for (UINT i = 0; i < 5; ++i)
+        EXPECT_EQ(reversedSlots[i], U32At(bytes + 28 + 4 * i)) << "slot " << i;
     FreeArray(&blob);
     for (Material_** m : {&wood, &lower, &plain})
         ReleaseMaterial(m);
