@@ -1,9 +1,9 @@
 // libFuzzer entry for the project's bzip2 decoder, checked against libbz2's streaming decoder.
-// The first byte picks the raw size the caller asks for (0: what the library gives),
-// the rest is the stream. The decoder may refuse more than the library, never less, and what it
-// takes is the library's bytes. The library, which checks a block only after its last byte, is
-// not stopped at the raw size: it decodes on to the end of the block the raw size cuts, and bytes
-// of a block that fails there are not whole.
+// The first byte picks the raw size the caller asks for (0: what the library gives in one large
+// call), the rest is the stream. The decoder may refuse more than the library, never less, and
+// what it takes is the library's bytes. The library, which checks a block only after its last
+// byte, is not stopped at the raw size: it decodes on to the end of the block the raw size cuts,
+// and bytes of a block that fails there are not whole.
 #include "projectfile/Bzip2Blocks.h"
 
 #include <bzlib.h>
@@ -102,16 +102,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t* stream = data + 1;
     const size_t streamSize = size - 1;
-    bool error = false;
     size_t rawSize = size_t(data[0]) * 4099;
-    size_t produced;
-    if (rawSize) {
-        produced = LibraryDecode(stream, streamSize, rawSize, error);
-    } else {
-        // All the library gives: asked for exactly that many bytes it gives the same again.
-        produced = LibraryDecode(stream, streamSize, kMaxOutput, error);
-        rawSize = produced ? produced : 1;
+    if (rawSize == 0) {
+        // All the library gives. Its damage reports do not go with that count: in one large call
+        // it reports damage it finds while it writes a later block's bytes, and leaves those
+        // bytes out of the count. The verdict is that of a decode of exactly the bytes it gave.
+        bool ignored = false;
+        const size_t given = LibraryDecode(stream, streamSize, kMaxOutput, ignored);
+        rawSize = given ? given : 1;
     }
+    bool error = false;
+    const size_t produced = LibraryDecode(stream, streamSize, rawSize, error);
     const Result own = Decode(stream, streamSize, uint32_t(rawSize), 1);
     if (own.verdict == Bzip2Decoded::OverLimit)
         __builtin_trap();  // there is no limit

@@ -555,6 +555,17 @@ def project_bzip2_seeds():
     damaged = bytearray(two)
     damaged[(second_block + 20) // 8] ^= 0x80 >> ((second_block + 20) % 8)
     write(t, "run_of_four_next_block.bz2", b"\0" + bytes(damaged))
+    # Damage the library finds only while it writes the next block's bytes: that block starts
+    # from another row, so that its bytes end in a run of four whose count lies past its end. In
+    # one large call the library then reports the bytes of the blocks before alone, with an error
+    # of the block after them: the raw size is those bytes, which are whole.
+    sound = stream_blocks(bz2.compress(plan_text(12000, 14), 1))
+    bits, crc = stream_blocks(bz2.compress(b"".join(bytes([c]) * 4 for c in distinct_bytes(400, 15)), 1))
+    stream = joined_stream([sound, (bits[:81] + format(0, "024b") + bits[105:], crc)], 1)
+    output, result = library_output(stream)
+    if len(output) != 12000 or result != -4:  # BZ_DATA_ERROR
+        raise RuntimeError("the library reports the damage another way")
+    write(t, "damage_found_while_the_next_block_is_written.bz2", b"\0" + stream)
     # More blocks than the three threads' window of six, so that the blocks taken hand their
     # memory on to the later ones: decoded to the end, and cut where the third block ends (each
     # block holds three times the raw size's step), where the next block is read before the
