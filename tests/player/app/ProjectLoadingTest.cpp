@@ -5,6 +5,7 @@
 #include "TestData.h"
 #include "engine/import/ModelFileEntry.h"
 #include "framework/core/NumberFormatting.h"
+#include "libs/scenegraph/NodeTypes.h"
 #include "libs/scenegraph/ParseReason.h"
 #include "player/app/CInternetControl3D.h"
 #include "player/app/FileMessages.h"
@@ -21,7 +22,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <cctype>
 #include <fstream>
+#include <map>
 #include <set>
 
 using namespace playertest;
@@ -36,6 +39,18 @@ std::set<int> Placeholders(const std::string& pattern)
         if (pattern[i] == '%' && pattern[i + 1] >= '1' && pattern[i + 1] <= '9')
             numbers.insert(pattern[i + 1] - '0');
     return numbers;
+}
+
+// Where a text names a word on its own (not as the start of a longer one), npos when nowhere.
+size_t FindWord(const std::string& text, const std::string& word)
+{
+    const auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const size_t end = at + word.size();
+        if ((at == 0 || !letter(text[at - 1])) && (end == text.size() || !letter(text[end])))
+            return at;
+    }
+    return std::string::npos;
 }
 
 class ProjectLoading : public ControlTest {
@@ -151,8 +166,8 @@ TEST_F(ProjectLoading, FilesThatCannotBeOpenedKeepTheSceneAndSayWhy)
         {"Ordner.qrb", "Das ist ein Ordner"},
         {"fehlt.qrb", "nicht gefunden"},
         {"kaputt.wrl", "Fehler in der VRML-Datei, Zeile 4: "},
-        {"formen.wrl", "\x93 enth\xE4lt nichts, was der Player zeigen kann.\n\nAus VRML-Dateien zeigt er Fl\xE4" "chen"},
-        {"andere.wrl", "\x93 enth\xE4lt nichts, was der Player zeigen kann.\n\nAus VRML-Dateien zeigt er Fl\xE4" "chen"},
+        {"formen.wrl", "\x93 enth\xE4lt nichts, was der Player zeigen kann.\n\nAus VRML-Dateien zeigt er nur Fl\xE4" "chen"},
+        {"andere.wrl", "\x93 enth\xE4lt nichts, was der Player zeigen kann.\n\nAus VRML-Dateien zeigt er nur Fl\xE4" "chen"},
     };
     for (const Case& c : cases) {
         MessageBoxCapture boxes;
@@ -331,4 +346,57 @@ TEST_F(ProjectLoading, EveryReasonOfTheVrmlParserHasItsOwnTextWithItsArguments)
     CString past;
     EXPECT_FALSE(past.LoadString(IDS_MODEL_REASON_FIRST + static_cast<UINT>(ParseReason::Count)));
     EXPECT_FALSE(past.LoadString(IDS_MODEL_REASON_FIRST));
+}
+
+// A file whose only geometry is of a kind the player does not draw is told that it holds nothing to
+// show, and the second line names that kind among what is not shown: every geometry node of VRML 97
+// besides IndexedFaceSet, and inlined files.
+TEST_F(ProjectLoading, NothingToShowNamesEveryKindOfGeometryThatIsNotDrawn)
+{
+    using CyberX3D::NodeType;
+    const std::map<NodeType, const char*> shapes = {
+        {NodeType::Box, "Box { }"},
+        {NodeType::Cone, "Cone { }"},
+        {NodeType::Cylinder, "Cylinder { }"},
+        {NodeType::ElevationGrid, "ElevationGrid { xDimension 2 zDimension 2 height [ 0 0 0 0 ] }"},
+        {NodeType::Extrusion, "Extrusion { }"},
+        {NodeType::IndexedLineSet, "IndexedLineSet { coord Coordinate { point [ 0 0 0, 1 0 0 ] } coordIndex [ 0 1 ] }"},
+        {NodeType::PointSet, "PointSet { coord Coordinate { point [ 0 0 0 ] } }"},
+        {NodeType::Sphere, "Sphere { }"},
+        {NodeType::Text, "Text { string \"Haus\" }"},
+    };
+    // Every geometry node type of the scene graph is here, IndexedFaceSet being what is drawn.
+    for (int code = static_cast<int>(NodeType::Box); code <= static_cast<int>(NodeType::Text); ++code) {
+        const auto type = static_cast<NodeType>(code);
+        if (type != NodeType::IndexedFaceSet) {
+            EXPECT_EQ(1u, shapes.count(type)) << CyberX3D::NodeTypeName(type);
+        }
+    }
+
+    std::vector<std::pair<std::string, std::string>> files;  // name, kind
+    for (const auto& [type, geometry] : shapes) {
+        const std::string kind = CyberX3D::NodeTypeName(type);
+        home.write(kind + ".wrl", std::string("#VRML V2.0 utf8\nTransform { children Shape { geometry ") + geometry +
+                                      " } }\n");
+        files.emplace_back(kind + ".wrl", kind);
+    }
+    home.write("Inline.wrl", "#VRML V2.0 utf8\nInline { url \"haus.wrl\" }\n");
+    files.emplace_back("Inline.wrl", "Inline");
+    CString why;
+    ASSERT_TRUE(why.LoadString(IDS_FILE_NOTHING_TO_SHOW_WHY));
+    for (const auto& [name, kind] : files) {
+        MessageBoxCapture boxes;
+        control->LoadProject(home.win(name).c_str());
+        ASSERT_EQ(1u, boxes.texts.size()) << name;
+        EXPECT_EQ("Die Datei \x84" + home.host(name) + "\x93 enth\xE4lt nichts, was der Player zeigen kann.\n\n" +
+                      why.GetString(),
+                  boxes.texts[0]);
+        // Named as not shown: after what is shown, in parentheses or a list.
+        const std::string line = why.GetString();
+        const size_t shown = FindWord(line, "IndexedFaceSet");
+        const size_t named = FindWord(line, kind);
+        ASSERT_NE(std::string::npos, shown);
+        EXPECT_NE(std::string::npos, named) << kind << " in " << line;
+        EXPECT_GT(named, shown) << kind << " in " << line;
+    }
 }
