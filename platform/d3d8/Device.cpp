@@ -265,6 +265,12 @@ void Device::DeleteGlRenderbuffer(GLuint name)
         pendingRenderbuffers_.push_back(name);
 }
 
+void Device::CountDefaultPoolResource(int delta)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    defaultPoolResources_ += delta;
+}
+
 void Device::CancelUpload(Surface* surface)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);

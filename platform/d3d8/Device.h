@@ -148,8 +148,9 @@ public:
     void CancelUpload(Surface* surface);
     void CountUpload() { ++surfaceUploads_; }
 
-    // Resources in the default pool must all be gone before Reset.
-    void CountDefaultPoolResource(int delta) { defaultPoolResources_ += delta; }
+    // Resources in the default pool must all be gone before Reset. Counted under the device's lock:
+    // objects go on whichever thread lets go of them last.
+    void CountDefaultPoolResource(int delta);
 
     // The current texture palette (256 entries) and a stamp that changes with it.
     const PALETTEENTRY* CurrentPalette(uint64_t* stamp) const;

@@ -1,8 +1,11 @@
 // Devices: creation, reset, lost state, threads, references and argument checks.
 #include "D3D8TestSupport.h"
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
+#include <vector>
 
 using namespace d3dtest;
 
@@ -120,6 +123,74 @@ TEST_F(DeviceTest, ResetNeedsTheDefaultPoolReleasedAndRestoresDefaults)
     EXPECT_EQ(0xff00ff00u, Back().At(5, 5));
     device_->SetTexture(0, nullptr);
     managed->Release();
+}
+
+TEST_F(DeviceTest, DefaultPoolReleasedOnTwoThreadsAtOnceLetsTheDeviceReset)
+{
+    // The device counts what the default pool holds to decide whether Reset may go on; objects
+    // released on two threads at once must each leave the count, or the device stays lost.
+    struct Kind {
+        const char* what;
+        std::function<IUnknown*(IDirect3DDevice8*)> make;
+    };
+    const Kind kinds[] = {
+        {"render target",
+         [](IDirect3DDevice8* d) -> IUnknown* {
+             IDirect3DSurface8* s = nullptr;
+             d->CreateRenderTarget(4, 4, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, FALSE, &s);
+             return s;
+         }},
+        {"depth stencil",
+         [](IDirect3DDevice8* d) -> IUnknown* {
+             IDirect3DSurface8* s = nullptr;
+             d->CreateDepthStencilSurface(4, 4, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, &s);
+             return s;
+         }},
+        {"render target texture",
+         [](IDirect3DDevice8* d) -> IUnknown* {
+             IDirect3DTexture8* t = nullptr;
+             d->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &t);
+             return t;
+         }},
+        {"vertex buffer",
+         [](IDirect3DDevice8* d) -> IUnknown* {
+             IDirect3DVertexBuffer8* b = nullptr;
+             d->CreateVertexBuffer(64, D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT, &b);
+             return b;
+         }},
+        {"index buffer",
+         [](IDirect3DDevice8* d) -> IUnknown* {
+             IDirect3DIndexBuffer8* b = nullptr;
+             d->CreateIndexBuffer(64, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &b);
+             return b;
+         }},
+    };
+    // Enough that two threads' counts meet now and then even without a sanitizer slowing them.
+    constexpr int kEach = 2000;
+    D3DPRESENT_PARAMETERS p = SmallParameters(kSize, kSize);
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        std::vector<IUnknown*> made;
+        for (int i = 0; i < 2 * kEach; ++i) {
+            made.push_back(kind.make(device_));
+            ASSERT_NE(nullptr, made.back());
+        }
+        EXPECT_EQ(D3DERR_INVALIDCALL, device_->Reset(&p));
+        std::atomic<bool> go{false};
+        auto releaseEvery = [&](size_t first) {
+            while (!go.load())
+                std::this_thread::yield();
+            for (size_t i = first; i < made.size(); i += 2)
+                made[i]->Release();
+        };
+        std::thread other(releaseEvery, 1);
+        go = true;
+        releaseEvery(0);
+        other.join();
+        // A count lost here stays with the device, so the next kinds would fail for this one.
+        ASSERT_EQ(D3D_OK, device_->Reset(&p));
+        EXPECT_EQ(D3D_OK, device_->TestCooperativeLevel());
+    }
 }
 
 TEST_F(DeviceTest, CreatedAndResetOnOneThreadDrawnOnAnother)
