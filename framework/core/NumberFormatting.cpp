@@ -179,6 +179,18 @@ void FormatLocaleDecimal(double value, int decimals, CString& text)
     if (dot >= 0 && !separator.IsEmpty() && separator != ".") text = text.Left(dot) + separator + text.Mid(dot + 1);
 }
 
+void FormatLocaleCount(uint64_t value, CString& text)
+{
+    const std::string digits = std::to_string(value);
+    const CString& separator = GetFormulaLocale().thousands;
+    text.Empty();
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text += separator;
+        text += digits[i];
+    }
+}
+
 bool FindDecimalSeparator(LPCSTR text, int& start, int& end)
 {
     if (!text) return false;

@@ -23,6 +23,40 @@ using CyberX3D::ParseReason;
 // The most arguments a reason of the VRML parser names.
 constexpr size_t kModelReasonArguments = 4;
 
+// The arguments of a reason that are counts (limits, sizes), by bit: 1 for %1, 2 for %2 and so on.
+struct CountArguments {
+    ParseReason reason;
+    unsigned arguments;
+};
+constexpr CountArguments kCountArguments[] = {
+    {ParseReason::FileTooLarge, 2},
+    {ParseReason::NestedTooDeep, 1},
+    {ParseReason::TooManyNodes, 1},
+    {ParseReason::ProtoExpansionsTooLarge, 1},
+    {ParseReason::ImagePixelsMissing, 1 | 2 | 4},
+};
+
+bool IsCountArgument(int reason, size_t index)
+{
+    for (const CountArguments& entry : kCountArguments)
+        if (static_cast<int>(entry.reason) == reason)
+            return index < 32 && (entry.arguments >> index & 1) != 0;
+    return false;
+}
+
+// An argument of a reason in the interface's words: a count with the user's thousands separator,
+// anything else (the file's words, UTF-8) in code page 1252.
+std::string ArgumentText(int reason, size_t index, const std::string& argument)
+{
+    const bool digits = !argument.empty() && argument.size() <= 19 &&
+                        argument.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || !IsCountArgument(reason, index))
+        return korvelin::Utf8ToAnsi(argument);
+    CString count;
+    FormatLocaleCount(std::strtoull(argument.c_str(), nullptr, 10), count);
+    return count.GetString();
+}
+
 // The file as the user named it on this system, rather than in the program's own form.
 CString ShownName(const char* path)
 {
@@ -150,7 +184,7 @@ CString ModelLoadReasonText(const ModelLoadFailure& failure)
     if (failure.reason > 0 && pattern.LoadString(IDS_MODEL_REASON_FIRST + static_cast<UINT>(failure.reason))) {
         std::string arguments[kModelReasonArguments];
         for (size_t i = 0; i < kModelReasonArguments && i < failure.arguments.size(); ++i)
-            arguments[i] = korvelin::Utf8ToAnsi(failure.arguments[i]);
+            arguments[i] = ArgumentText(failure.reason, i, failure.arguments[i]);
         reason.FormatMessage(pattern.GetString(), arguments[0].c_str(), arguments[1].c_str(), arguments[2].c_str(),
                              arguments[3].c_str());
     } else {

@@ -99,3 +99,23 @@ TEST_F(NumberTextTest, Stepping)
         EXPECT_EQ(c.resultCaret, caret) << c.text << " step " << c.step;
     }
 }
+
+TEST_F(NumberTextTest, CountsAreGroupedByThousands)
+{
+    const std::pair<uint64_t, const char*> cases[] = {
+        {0, "0"}, {999, "999"}, {1000, "1,000"}, {123456, "123,456"}, {1000000, "1,000,000"},
+        {18446744073709551615u, "18,446,744,073,709,551,615"},
+    };
+    for (const auto& [value, text] : cases) {
+        CString said;
+        FormatLocaleCount(value, said);
+        EXPECT_STREQ(text, said) << value;
+    }
+    FormulaLocale german;
+    german.thousands = ".";
+    german.decimal = ",";
+    SetFormulaLocale(german);
+    CString said;
+    FormatLocaleCount(1258291200, said);
+    EXPECT_STREQ("1.258.291.200", said);
+}

@@ -1,30 +1,12 @@
 // The clip-plane dialog: where it opens, the live preview, and Cancel putting the old plane back.
 #include "PlayerTestSupport.h"
 
-#include "framework/core/FormulaEvaluator.h"
 #include "mfc/Dialog.h"
 #include "player/app/CInternetControl3D.h"
 #include "player/viewer/ViewerScene.h"
 #include "resources/resource.h"
 
 using namespace playertest;
-
-namespace {
-
-// The number separators of a German system for the lifetime of the object.
-struct GermanSeparators {
-    GermanSeparators() : saved(GetFormulaLocale())
-    {
-        FormulaLocale german;
-        german.thousands = ".";
-        german.decimal = ",";
-        SetFormulaLocale(german);
-    }
-    ~GermanSeparators() { SetFormulaLocale(saved); }
-    FormulaLocale saved;
-};
-
-}  // namespace
 
 TEST_F(ControlTest, ClipPlaneDialogPreviewsAndCancelRestores)
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/render/MemoryDirect3D.h"
+#include "framework/core/FormulaEvaluator.h"
 #include "mfc/Wnd.h"
 #include "platform/win32/kernel/TempFolder.h"
 #include "player/viewer/ViewerClock.h"
@@ -32,6 +33,21 @@ struct MessageBoxCapture {
     MessageBoxCapture(const MessageBoxCapture&) = delete;
     MessageBoxCapture& operator=(const MessageBoxCapture&) = delete;
     std::vector<std::string> texts;
+};
+
+// The number separators of a German system for the lifetime of the object.
+struct GermanSeparators {
+    GermanSeparators() : saved(GetFormulaLocale())
+    {
+        FormulaLocale german;
+        german.thousands = ".";
+        german.decimal = ",";
+        SetFormulaLocale(german);
+    }
+    ~GermanSeparators() { SetFormulaLocale(saved); }
+    GermanSeparators(const GermanSeparators&) = delete;
+    GermanSeparators& operator=(const GermanSeparators&) = delete;
+    FormulaLocale saved;
 };
 
 // Runs the action on the next modal dialog once its window exists (inside its modal loop).

@@ -400,3 +400,34 @@ TEST_F(ProjectLoading, NothingToShowNamesEveryKindOfGeometryThatIsNotDrawn)
         EXPECT_GT(named, shown) << kind << " in " << line;
     }
 }
+
+// Counts in a reason (limits, sizes) are numbers for the user, with the user's thousands separator;
+// the file's own words stay as written, digits and all.
+TEST_F(ProjectLoading, CountsInTheReasonsCarryTheUsersThousandsSeparator)
+{
+    using CyberX3D::ParseReason;
+    GermanSeparators german;
+    struct Case {
+        ParseReason reason;
+        std::vector<std::string> arguments;
+        const char* said;
+    };
+    const Case cases[] = {
+        {ParseReason::TooManyNodes, {"1000000"}, "die Szene enth\xE4lt mehr als 1.000.000 Knoten"},
+        {ParseReason::NestedTooDeep, {"256"}, "Knoten tiefer als 256 Ebenen verschachtelt"},
+        {ParseReason::ProtoExpansionsTooLarge, {"20000000"}, "PROTO-Expansionen \xFC" "berschreiten 20.000.000 Token"},
+        {ParseReason::ImagePixelsMissing, {"1024", "2048", "2097152"},
+         "SFImage mit 1.024\xD7" "2.048 braucht 2.097.152 Pixelwerte"},
+        {ParseReason::FileTooLarge, {"C:\\riesig.wrl", "1258291200"},
+         "die Datei \x84" "C:\\riesig.wrl\x93 ist mit 1.258.291.200 Byte gr\xF6\xDF" "er als 1 GiB"},
+        {ParseReason::KeywordAsNodeType, {"1000000"}, "Knoten erwartet, gefunden: \x84" "1000000\x93"},
+        {ParseReason::UnknownNodeType, {"Haus2000"}, "unbekannter Knotentyp \x84" "Haus2000\x93"},
+    };
+    for (const Case& c : cases) {
+        ModelLoadFailure failure;
+        failure.reason = static_cast<int>(c.reason);
+        failure.arguments = c.arguments;
+        EXPECT_EQ(c.said, std::string(ModelLoadReasonText(failure).GetString()));
+    }
+
+}
