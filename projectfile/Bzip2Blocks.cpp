@@ -404,24 +404,33 @@ bool DecodeBlock(const uint8_t* in, size_t inSize, uint64_t from, uint64_t to, s
     return decoder.Finished() && decoder.Sound();
 }
 
-// After the library's output filled up inside a block: the rest of the block decoded into scratch
-// memory, true when it ends sound. The library reads no input while it writes a block's bytes, and
-// checks the block's checksum after its last byte, before it reads the next block's header (or the
-// end mark) from the input: input taken means that the block ended and its checksum held.
-bool RestOfBlockSound(bz_stream& bz)
+enum class BlockRest {
+    Damaged,  // the block went on and failed its checksum or its runs
+    Sound,    // the block went on and ended sound
+    None,     // the block ended with the bytes, and the input with it
+};
+
+// After the library's output filled up without taking input, which is inside a block or, where no
+// input was left, maybe at its end: the rest of the block decoded into scratch memory. The library
+// reads no input while it writes a block's bytes, and checks the block's checksum after its last
+// byte, before it reads the next block's header (or the end mark) from the input: input taken
+// means that the block ended and its checksum held.
+BlockRest RestOfBlock(bz_stream& bz)
 {
     char rest[4096];
     const unsigned int before = bz.avail_in;
+    bool more = false;
     for (;;) {
         bz.next_out = rest;
         bz.avail_out = sizeof rest;
         const int result = BZ2_bzDecompress(&bz);
+        more = more || bz.avail_out != sizeof rest;
         if (bz.avail_in != before)
-            return true;  // on to what follows the block, whatever that holds
+            return BlockRest::Sound;  // on to what follows the block, whatever that holds
         if (result != BZ_OK)
-            return false;  // the block's checksum or its runs
+            return BlockRest::Damaged;  // the block's checksum or its runs
         if (bz.avail_out != 0)
-            return true;  // the block ended sound, and the input with it
+            return more ? BlockRest::Sound : BlockRest::None;  // the block ended, and the input with it
     }
 }
 
@@ -429,7 +438,8 @@ bool RestOfBlockSound(bz_stream& bz)
 // path, the block that rawSize (or the limit) cuts counts only once it has shown itself sound to
 // its end: every byte but the last is decoded in one go, the last in a call of its own, which
 // tells whether the bytes end with a block (the library reads on into the input at once) or
-// inside one, whose rest is then decoded and checked.
+// inside one, whose rest is then decoded and checked. Where no input is left to read on into, that
+// rest tells which.
 Bzip2Decoded DecodeStreamingLibrary(const uint8_t* in, size_t inSize, uint32_t rawSize, uint64_t limit,
                                     std::shared_ptr<ChunkBytes>& out)
 {
@@ -456,7 +466,7 @@ Bzip2Decoded DecodeStreamingLibrary(const uint8_t* in, size_t inSize, uint32_t r
         return result;
     };
     int result = BZ_OK;
-    bool blockEnds = true;  // the bytes end with a block (none came out yet)
+    bool blockEnds = true;  // the bytes end with a block (none came out yet), as input taken shows
     if (capacity > 0) {
         // At least one call, so that the first block's header and symbols are read before the
         // last byte's call.
@@ -476,10 +486,19 @@ Bzip2Decoded DecodeStreamingLibrary(const uint8_t* in, size_t inSize, uint32_t r
     Bzip2Decoded decoded = Bzip2Decoded::Short;
     if (bytes->Free() == 0 && result >= 0) {
         if (!blockEnds) {
-            // Cut inside a block (past the limit, when that comes first, the chunk fails).
-            decoded = !RestOfBlockSound(bz) ? Bzip2Decoded::Short
-                      : limited             ? Bzip2Decoded::OverLimit
-                                            : Bzip2Decoded::Whole;
+            // Cut inside a block (past the limit, when that comes first, the chunk fails), or, with
+            // no input left to take, at the end of the last one: nothing follows the bytes then.
+            switch (RestOfBlock(bz)) {
+            case BlockRest::Damaged:
+                decoded = Bzip2Decoded::Short;
+                break;
+            case BlockRest::Sound:
+                decoded = limited ? Bzip2Decoded::OverLimit : Bzip2Decoded::Whole;
+                break;
+            case BlockRest::None:
+                decoded = limited ? Bzip2Decoded::Short : Bzip2Decoded::Whole;
+                break;
+            }
         } else if (!limited) {
             decoded = Bzip2Decoded::Whole;
         } else if (result == BZ_OK) {

@@ -702,5 +702,52 @@ TEST(Bzip2Decoder, ADamagedBlockCutByTheRawSizeIsShortBehindARandomisedBlock)
     }
 }
 
+// A stream that holds exactly the limit's bytes is short of a raw size above it wherever its input
+// ends: also where it ends with the last block's last byte, so that nothing tells a block's end
+// by input taken. A limit one byte below is passed all the same.
+TEST(Bzip2Decoder, AStreamOfExactlyTheLimitIsShortWhereverItsInputEnds)
+{
+    const Bytes firstData = Noise(60'000, 41), secondData = Noise(60'000, 42);
+    Bytes randomisedBytes;
+    const StreamBlock randomised = RandomisedBlock(firstData, 1, randomisedBytes);
+    const StreamBlock second = OnlyBlock(LibraryCompress(secondData, 1));
+    enum Cut { EndMarkAndChecksum, InsideTheEndMark, TheLastBlocksLastByte };
+    struct Case {
+        const char* what;
+        Cut cut;
+        size_t belowTheData;  // the limit that much below the data's size
+        Bzip2Decoded expected;
+    };
+    const Case cases[] = {
+        {"the whole stream", EndMarkAndChecksum, 0, Bzip2Decoded::Short},
+        {"input ending inside the end mark", InsideTheEndMark, 0, Bzip2Decoded::Short},
+        {"input ending with the last block's last byte", TheLastBlocksLastByte, 0, Bzip2Decoded::Short},
+        {"input ending with the last block's last byte, a limit one byte below", TheLastBlocksLastByte, 1,
+         Bzip2Decoded::OverLimit},
+    };
+    for (const bool randomisedFirst : {true, false}) {
+        const StreamBlock first = randomisedFirst ? randomised : OnlyBlock(LibraryCompress(firstData, 1));
+        const Bytes data = Concat({randomisedFirst ? randomisedBytes : firstData, secondData});
+        const Bytes stream = Joined({first, second}, 1);
+        const size_t blocksEnd = (32 + first.bits.size() + second.bits.size() + 7) / 8;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (randomisedFirst ? ", randomised" : ", ordinary")
+                                            << " first block");
+            const size_t kept = c.cut == EndMarkAndChecksum ? stream.size()
+                                : c.cut == InsideTheEndMark ? blocksEnd + 2
+                                                            : blocksEnd;
+            const Bytes input(stream.begin(), stream.begin() + ptrdiff_t(kept));
+            const uint64_t limit = data.size() - c.belowTheData;
+            for (unsigned threads : {1u, 2u, 4u}) {
+                const Decoded own = Decode(input, uint32_t(data.size() + 4099), threads, limit);
+                EXPECT_EQ(c.expected, own.result) << threads << " threads";
+                if (own.result == Bzip2Decoded::Short) {
+                    EXPECT_TRUE(own.bytes == data) << threads << " threads";
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace projectfiletest
