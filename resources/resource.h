@@ -44,6 +44,8 @@
 #define IDS_FILE_VRML_OVER_LIMIT 1612
 #define IDS_FILE_NOTHING_TO_SHOW 1613
 #define IDS_FILE_NOTHING_TO_SHOW_WHY 1614
+// A file whose name (or a folder's on the way to it) has characters outside code page 1252.
+#define IDS_FILE_NAME_OUTSIDE_CODE_PAGE 1615
 // The VRML parser's reasons: string 1700 + the reason's code (1 to 71), its arguments as %1 to %4.
 #define IDS_MODEL_REASON_FIRST 1700
 

@@ -12,9 +12,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -73,6 +75,64 @@ CString Text(UINT id)
     return text;
 }
 
+// Whether a name, told in code page 1252, may be one of the names on disk: the same letters, '?'
+// standing for a character the code page lacks (what the conversion into it put there).
+bool MayBeNameOnDisk(const std::string& windowsName, const std::string& diskName)
+{
+    const std::string converted = korvelin::Utf8ToAnsi(diskName);
+    if (converted.size() != windowsName.size() || converted.find('?') == std::string::npos)
+        return false;
+    for (size_t i = 0; i < converted.size(); ++i)
+        if (korvelin::Cp1252Upper(static_cast<unsigned char>(converted[i])) !=
+            korvelin::Cp1252Upper(static_cast<unsigned char>(windowsName[i])))
+            return false;
+    return true;
+}
+
+// Whether a path that names nothing is the code page's form of one that names a file or folder:
+// characters outside it were lost on the way into the program (the command line, a file dialog)
+// and stand there as '?', which no Windows name holds.
+bool NameLostCharacters(const char* path)
+{
+    if (!std::strchr(path, '?'))
+        return false;
+    const std::string host = korvelin::HostPathOf(path);
+    if (host.empty() || host[0] != '/')
+        return false;
+    // The folders the path may lead through so far; a few, since each '?' could be more than one
+    // name.
+    constexpr size_t kMostWays = 64;
+    std::vector<std::filesystem::path> ways = {"/"};
+    size_t start = 1;
+    while (start < host.size() && !ways.empty()) {
+        size_t end = host.find('/', start);
+        if (end == std::string::npos)
+            end = host.size();
+        // HostPathOf gives UTF-8; the comparison is in the code page the path came in.
+        const std::string component = korvelin::Utf8ToAnsi(host.substr(start, end - start));
+        start = end + 1;
+        if (component.empty())
+            continue;
+        std::vector<std::filesystem::path> next;
+        for (const std::filesystem::path& way : ways) {
+            if (component.find('?') == std::string::npos) {
+                std::error_code error;
+                if (std::filesystem::exists(way / korvelin::AnsiToUtf8(component), error))
+                    next.push_back(way / korvelin::AnsiToUtf8(component));
+                continue;
+            }
+            std::error_code error;
+            for (std::filesystem::directory_iterator entry(way, error), last; !error && entry != last;
+                 entry.increment(error)) {
+                if (next.size() < kMostWays && MayBeNameOnDisk(component, entry->path().filename().string()))
+                    next.push_back(entry->path());
+            }
+        }
+        ways = std::move(next);
+    }
+    return !ways.empty();
+}
+
 // Whether the open file begins as a project file does (its signature).
 bool HasProjectSignature(HANDLE file)
 {
@@ -126,7 +186,7 @@ CString Reason(const char* path, const ModelLoadFailure* modelFailure, HRESULT p
 {
     const DWORD attributes = ::GetFileAttributesA(path);
     if (attributes == INVALID_FILE_ATTRIBUTES)
-        return Text(IDS_FILE_MISSING);
+        return Text(NameLostCharacters(path) ? IDS_FILE_NAME_OUTSIDE_CODE_PAGE : IDS_FILE_MISSING);
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return Text(IDS_FILE_IS_FOLDER);
     HANDLE file = ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,

@@ -431,3 +431,40 @@ TEST_F(ProjectLoading, CountsInTheReasonsCarryTheUsersThousandsSeparator)
     }
 
 }
+
+// A name with characters outside the interface's code page reaches the player with them lost (as
+// '?', which no Windows name holds): the file is there but cannot be opened by that name, and the
+// user is told so rather than that it is missing. A name so made that no name on disk has is missing.
+TEST_F(ProjectLoading, ANameWithCharactersTheCodePageLacksIsSaidToBeSo)
+{
+    const std::string model = "#VRML V2.0 utf8\nShape { geometry Box { } }\n";
+    home.write("\xD0\x94\xD0\xBE\xD0\xBC.wrl", model);             // Cyrillic
+    home.write("\xE6\x88\xBF\xE5\xAD\x90/Haus.wrl", model);         // in a folder named in Chinese
+    home.write("Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93.wrl", model);  // umlauts and a check mark
+    struct Case {
+        std::string name;  // on disk, UTF-8
+        UINT reason;
+    };
+    const Case cases[] = {
+        {"\xD0\x94\xD0\xBE\xD0\xBC.wrl", IDS_FILE_NAME_OUTSIDE_CODE_PAGE},
+        {"\xE6\x88\xBF\xE5\xAD\x90/Haus.wrl", IDS_FILE_NAME_OUTSIDE_CODE_PAGE},
+        {"Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93.wrl", IDS_FILE_NAME_OUTSIDE_CODE_PAGE},
+        {"\xD0\xA1\xD0\xB0\xD0\xB4\xD1\x8B.wrl", IDS_FILE_MISSING},
+        {"\xE6\x88\xBF\xE5\xAD\x90/Garten.wrl", IDS_FILE_MISSING},
+    };
+    for (const Case& c : cases) {
+        // As the program's arguments and the file dialogs hand it over.
+        const std::string windows = korvelin::WindowsPathOf(home.host(c.name));
+        ASSERT_NE(std::string::npos, windows.find('?')) << windows;
+        MessageBoxCapture boxes;
+        control->LoadProject(windows.c_str());
+        ASSERT_EQ(1u, boxes.texts.size()) << c.name;
+        CString reason;
+        ASSERT_TRUE(reason.LoadString(c.reason));
+        // The second line says why.
+        const std::string& text = boxes.texts[0];
+        const size_t why = text.find("\n\n");
+        ASSERT_NE(std::string::npos, why) << text;
+        EXPECT_EQ(reason.GetString(), text.substr(why + 2)) << c.name;
+    }
+}
