@@ -125,12 +125,29 @@ void DrawOne(const ListDraw& d, Object_* object, Model_* model)
         DisableLights(d);
 }
 
+// A user clip plane as the pass sets it: in a reflected pass the geometry lies mirrored behind the
+// mirror, and so must the plane that cuts it, so that the mirror shows what the plane leaves of the
+// scene. A reflection is its own inverse; a plane goes with the inverse's transpose.
+void SetUserClipPlane(const ListDraw& d, DWORD index, const float* plane)
+{
+    if (!d.reflect) {
+        d.device->SetClipPlane(index, plane);
+        return;
+    }
+    D3DXMATRIX transposed;
+    D3DXMatrixTranspose(&transposed, d.reflect);
+    const D3DXPLANE given(plane[0], plane[1], plane[2], plane[3]);
+    D3DXPLANE mirrored;
+    D3DXPlaneTransform(&mirrored, &given, &transposed);
+    d.device->SetClipPlane(index, mirrored);
+}
+
 DWORD SetClipPlanes(const ListDraw& d)
 {
     DWORD mask = 0;
     const RenderParamsStruct_TYP& params = *d.params;
     if (params.clipPlane0) {
-        d.device->SetClipPlane(0, params.clipPlane0);
+        SetUserClipPlane(d, 0, params.clipPlane0);
         mask |= 1;
     }
     if (d.mirrorPlane) {
@@ -141,7 +158,7 @@ DWORD SetClipPlanes(const ListDraw& d)
     const float* const others[3] = {params.clipPlane2, params.clipPlane3, params.clipPlane4};
     for (DWORD i = 0; i < 3; ++i) {
         if (others[i]) {
-            d.device->SetClipPlane(i + 2, others[i]);
+            SetUserClipPlane(d, i + 2, others[i]);
             mask |= 4u << i;
         }
     }

@@ -816,4 +816,60 @@ TEST_F(RenderPassDrawingTest, ClipPlanesCutAModel)
     EXPECT_TRUE(Shows(0xFF0000, World(1.25f, 0)));
 }
 
+// A mirror floor (z = 0) and, above it, two squares whose glowing undersides only the mirror shows:
+// blue at a height of 0.5 left, green at 1.5 right; the view looks straight down. A user clip plane
+// at the height 1 cuts the scene and so its reflection: the mirror shows what the plane leaves.
+TEST_F(RenderPassDrawingTest, AMirrorReflectsOnlyWhatTheClipPlanesLeave)
+{
+    Material_* glass = Color(0.3f, 0.3f, 0.3f);
+    glass->m_flags |= MATERIAL_CATEGORY;
+    glass->m_categoryValue = 1.0f;
+    Model_* floorModel = MakeModel({{{-2, -2, 2, 2, 0}, glass}});
+    MirrorFacingUp(*floorModel);
+    Object_* floor = Place(floorModel);
+    // The mirror itself stays whatever plane 0 cuts (the other planes leave it as they keep z < 1).
+    floor->m_clipOverride = 1;
+    auto glowingUnderside = [&](float x, float height, float r, float g, float b) {
+        Material_* glow = Color(0, 0, 0);
+        glow->m_d3d.Emissive = {r, g, b, 1};
+        D3DXMATRIX flip, lift;
+        D3DXMatrixRotationX(&flip, D3DX_PI);
+        D3DXMatrixTranslation(&lift, x, 0, height);
+        flip *= lift;
+        return Place(MakeModel({{{-0.3f, -0.3f, 0.3f, 0.3f, 0}, glow}}), &flip);
+    };
+    Object_* low = glowingUnderside(-1, 0.5f, 0, 0, 1);
+    Object_* high = glowingUnderside(1, 1.5f, 0, 1, 0);
+    BackgroundDescStruct_TYP plain = {};
+    plain.topColor = {0, 0, 0, 1};
+    m_params.background = Background(plain);
+    m_params.headlightWhenNoLights = 1;
+    m_params.mode = RENDER_REFLECTIONS;
+
+    const float below[4] = {0, 0, -1, 1};  // keeps z < 1
+    const float above[4] = {0, 0, 1, -1};  // keeps z > 1
+    const struct Case {
+        const char* name;
+        const float* RenderParamsStruct_TYP::*field;
+        const float* plane;
+        bool lowShown, highShown;
+    } cases[] = {
+        {"no clip plane", &RenderParamsStruct_TYP::clipPlane0, nullptr, true, true},
+        {"plane 0 keeps what lies below", &RenderParamsStruct_TYP::clipPlane0, below, true, false},
+        {"plane 0 keeps what lies above", &RenderParamsStruct_TYP::clipPlane0, above, false, true},
+        {"plane 2 keeps what lies below", &RenderParamsStruct_TYP::clipPlane2, below, true, false},
+        {"plane 4 keeps what lies below", &RenderParamsStruct_TYP::clipPlane4, below, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_params.*c.field = c.plane;
+        Frame({floor, low, high});
+        m_params.*c.field = nullptr;
+        // Each reflection lies as far below the mirror as its square above it.
+        const uint32_t lowShows = World(-1.0f * 10 / 10.5f, 0), highShows = World(1.0f * 10 / 11.5f, 0);
+        EXPECT_EQ(c.lowShown, Shows(0x0000FF, lowShows, 40)) << std::hex << lowShows;
+        EXPECT_EQ(c.highShown, Shows(0x00FF00, highShows, 40)) << std::hex << highShows;
+    }
+}
+
 }  // namespace

@@ -557,6 +557,24 @@ protected:
         return arrived;
     }
 
+    // The clip plane switched on through its dialog at the height of one digit's key (metres).
+    void ClipPlaneAt(KeySym digit)
+    {
+        Click(ToolbarButton(ID_CLIPPLANE));
+        bool dialogSeen = false;
+        WhenReady([] { return Shown(nullptr, "Clipebene"); }, [&] {
+            dialogSeen = Shown(nullptr, "Clipebene");
+            Key(XK_End);
+            for (int i = 0; i < 12; ++i)
+                Key(XK_BackSpace);
+            Key(digit);
+            Key(XK_Return);
+        });
+        RunUntil([this] { return !Shown(nullptr, "Clipebene") && Scene().clipPlane == 1; }, kPatience);
+        EXPECT_TRUE(dialogSeen) << "the clip-plane dialog opened";
+        EXPECT_EQ(1, Scene().clipPlane);
+    }
+
     // The start view again, from the drop-down's first entry.
     void StartPosition()
     {
@@ -597,6 +615,9 @@ constexpr Quad kWestWall = {{{-4.0f, 3.0f, 0.0f}, {-4.0f, -3.0f, 0.0f}, {-4.0f, 
 constexpr Quad kEastWall = {{{4.0f, -3.0f, 0.0f}, {4.0f, 3.0f, 0.0f}, {4.0f, 3.0f, 6.0f}, {4.0f, -3.0f, 6.0f}}};
 constexpr Quad kWestGable = {{{-4.0f, 3.0f, 6.0f}, {-4.0f, -3.0f, 6.0f}, {-4.0f, 0.0f, 8.4f}, {-4.0f, 0.0f, 8.4f}}};
 constexpr Quad kEastGable = {{{4.0f, -3.0f, 6.0f}, {4.0f, 3.0f, 6.0f}, {4.0f, 0.0f, 8.4f}, {4.0f, 0.0f, 8.4f}}};
+// The wind wheel's mast from 3.5 m to 6 m mirrored in the pool's water (z = 0.1), as far as the pool
+// shows it from the eye (-6, -16, 6) looking at (2, -5, 3).
+constexpr Quad kMastInThePool = {{{6.9f, -2.0f, -3.3f}, {7.1f, -2.0f, -3.3f}, {7.1f, -2.0f, -5.8f}, {6.9f, -2.0f, -5.8f}}};
 // The west wall where the gable stands on it, between the upper window and the gable's sloping edges.
 constexpr Quad kWestEaves = {{{-4.0f, 2.2f, 5.5f}, {-4.0f, -2.2f, 5.5f}, {-4.0f, -2.2f, 6.4f}, {-4.0f, 2.2f, 6.4f}}};
 
@@ -901,19 +922,7 @@ TEST_P(PlayerWalk, MainRoadOnTheSample)
 
     // 8. The clip plane at 3 m: the upper floor becomes background, the ground floor stays.
     const Picture uncut = View();
-    Click(ToolbarButton(ID_CLIPPLANE));
-    bool dialogSeen = false;
-    WhenReady([] { return Shown(nullptr, "Clipebene"); }, [&] {
-        dialogSeen = Shown(nullptr, "Clipebene");
-        Key(XK_End);
-        for (int i = 0; i < 12; ++i)
-            Key(XK_BackSpace);
-        Key(XK_3);
-        Key(XK_Return);
-    });
-    RunUntil([this] { return !Shown(nullptr, "Clipebene") && Scene().clipPlane == 1; }, kPatience);
-    EXPECT_TRUE(dialogSeen) << "the clip-plane dialog opened";
-    EXPECT_EQ(1, Scene().clipPlane);
+    ClipPlaneAt(XK_3);
     EXPECT_FLOAT_EQ(3.0f, Scene().clipHeight);
     const Picture cut = View();
     Shot("clipplane");
@@ -981,6 +990,27 @@ TEST_P(PlayerWalk, MainRoadOnTheSample)
                                                      << Describe(after);
         EXPECT_GT(redness(after), redness(before) + 15.0f) << "the brick wall in the pool: " << Describe(before)
                                                             << " / " << Describe(after);
+    }
+    // With the clip plane at 1 m the pool mirrors what the plane leaves: the walls below it, not the
+    // wind wheel's mast above it.
+    {
+        const D3DXVECTOR3 eye(-6, -16, 6), target(2, -5, 3);
+        Control().SetCamera(&eye, &target, nullptr, false);
+        Control().SetViewSize(18);
+        Control().RenderNow();
+        const Picture whole = View();
+        Shot("reflections-wheel");
+        ClipPlaneAt(XK_1);
+        EXPECT_FLOAT_EQ(1.0f, Scene().clipHeight);
+        const Picture cutMirror = View();
+        Shot("clipplane-reflections");
+        const std::vector<Rgb> before = RegionOf(whole, kMastInThePool), after = RegionOf(cutMirror, kMastInThePool);
+        EXPECT_GT(before.size(), 20u) << "the mast in the pool";
+        EXPECT_GT(ChangedShare(before, after), 0.5f) << "the mast's reflection is cut: " << Describe(before) << " / "
+                                                     << Describe(after);
+        Click(ToolbarButton(ID_CLIPPLANE));
+        RunUntil([this] { return Scene().clipPlane == 0; }, kPatience);
+        EXPECT_EQ(0, Scene().clipPlane);
     }
     StartPosition();
     // A click outside every window of the player closes an open menu.

@@ -6,6 +6,7 @@
 #include "engine/render/ObjectInterface.h"
 #include "framework/core/RegisteredMessages.h"
 #include "gdiplus/Gdiplus.h"
+#include "engine/core/View_.h"
 #include "player/app/ProducerIds.h"
 #include "player/viewer/ViewerClock.h"
 #include "player/viewer/ViewerScene.h"
@@ -18,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -57,6 +60,34 @@ protected:
     }
 };
 
+// The viewer as the player hosts it: the scene's objects less those the host leaves out (as its floor
+// and roof switches do), and the clip plane of the host's render parameters.
+class SampleHost : public tolm3DViewerImpl {
+public:
+    const std::vector<Object_*>& GetVisibleObjects() override
+    {
+        m_shown = tolm3DViewerImpl::GetVisibleObjects();
+        m_shown.erase(std::remove_if(m_shown.begin(), m_shown.end(),
+                                     [this](Object_* object) {
+                                         return std::find(left.begin(), left.end(), object) != left.end();
+                                     }),
+                      m_shown.end());
+        return m_shown;
+    }
+    void CustomizeFrame(RenderParamsStruct_TYP* params) override
+    {
+        if (clipped)
+            params->clipPlane0 = clipPlane;
+    }
+
+    std::vector<Object_*> left;
+    bool clipped = false;
+    float clipPlane[4] = {};
+
+private:
+    std::vector<Object_*> m_shown;
+};
+
 bool Reddish(uint32_t pixel) { return (pixel >> 16 & 0xFF) > 200 && (pixel >> 8 & 0xFF) < 60 && (pixel & 0xFF) < 60; }
 
 class ViewerDrawingTest : public ::testing::Test {
@@ -67,7 +98,7 @@ protected:
         korvelin::backend::InstallD3DWindowSystem();
         ASSERT_TRUE(parent.CreateEx(0, AfxWndClassName(), "parent", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr,
                                     nullptr));
-        viewer = new tolm3DViewerImpl();
+        viewer = new SampleHost();
         ASSERT_TRUE(viewer->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(20, 10, 20 + kWidth, 10 + kHeight),
                                    &parent, 1));
         ASSERT_NE(nullptr, g_pAllGlobals) << "no engine";
@@ -110,9 +141,61 @@ protected:
 
     static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[size_t(y) * kWidth + x]; }
 
+    // Where a world point appears in the viewer's window.
+    POINT Project(const D3DXVECTOR3& world)
+    {
+        View_* view = nullptr;
+        EXPECT_TRUE(viewer->GetView(&view));
+        D3DXMATRIX viewProjection;
+        ViewGetViewProjection(view, &viewProjection);
+        ReleaseView(&view);
+        D3DXVECTOR3 ndc;
+        D3DXVec3TransformCoord(&ndc, &world, &viewProjection);
+        return {LONG(std::lround((ndc.x + 1) / 2 * kWidth)), LONG(std::lround((ndc.y + 1) / 2 * kHeight))};
+    }
+
+    // The indices of the window's pixels inside a convex quadrilateral of the world, as the present
+    // view shows it.
+    std::vector<size_t> RegionOf(const D3DXVECTOR3 (&corners)[4])
+    {
+        POINT p[4];
+        for (int i = 0; i < 4; ++i)
+            p[i] = Project(corners[i]);
+        std::vector<size_t> region;
+        for (LONG y = 0; y < kHeight; ++y) {
+            for (LONG x = 0; x < kWidth; ++x) {
+                int positive = 0, negative = 0;
+                for (int i = 0; i < 4; ++i) {
+                    const POINT& a = p[i];
+                    const POINT& b = p[(i + 1) % 4];
+                    const LONG cross = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+                    positive += cross > 0;
+                    negative += cross < 0;
+                }
+                if (positive == 0 || negative == 0)
+                    region.push_back(size_t(y) * kWidth + size_t(x));
+            }
+        }
+        return region;
+    }
+
+    // How many pixels of the region two pictures show clearly differently.
+    static size_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b,
+                            const std::vector<size_t>& region)
+    {
+        size_t differing = 0;
+        for (size_t i : region) {
+            int difference = 0;
+            for (int shift : {0, 8, 16})
+                difference += std::abs(int(a[i] >> shift & 0xFF) - int(b[i] >> shift & 0xFF));
+            differing += difference > 30;
+        }
+        return differing;
+    }
+
     std::shared_ptr<korvelin::headless::HeadlessBackend> backend;
     PaintingParent parent;
-    tolm3DViewerImpl* viewer = nullptr;
+    SampleHost* viewer = nullptr;
 };
 
 TEST_F(ViewerDrawingTest, ALoadedModelIsDrawnInTheMiddleOfTheViewerOverTheBackground)
@@ -324,4 +407,51 @@ TEST_F(ViewerDrawingTest, TheSampleRoofShowsNoWallThroughItsTiles)
         EXPECT_GT(tiles, size_t(kWidth * kHeight / 4)) << "the roof fills the view";
         EXPECT_EQ(0u, dots) << "pale dots in the tiles";
     }
+}
+
+// With reflections and the clip plane at 1 m the pool mirrors what the plane leaves: the wind wheel's
+// mast and rotor stand above it, so the pool shows nothing of them; without the clip plane, and with
+// it at 4.5 m (where the mast's lower part stays), their reflection shows in the pool.
+TEST_F(ViewerDrawingTest, TheSamplesPoolMirrorsWhatTheClipPlaneLeaves)
+{
+    SteppedClock clock;
+    const std::string sample = KORVELIN_SAMPLES_DIR "/Musterhaus.qrb";
+    const GUID* const producers[] = {&kDesignProducer, nullptr};
+    viewer->AddAcceptedIds(producers);
+    ASSERT_TRUE(viewer->LoadFile(sample.c_str(), nullptr));
+    const std::vector<Object_*>& objects = viewer->GetCurrentScene()->objects;
+    ASSERT_EQ(7u, objects.size());
+    const std::vector<Object_*> windWheel = {objects[5], objects[6]};
+    viewer->SetRenderFlags(0x20000);
+    const D3DXVECTOR3 eye(-6.0f, -16.0f, 6.0f), target(2.0f, -5.0f, 3.0f);
+    viewer->SetCamera(&eye, &target, nullptr, false);
+    viewer->SetViewSize(18.0f);
+    // The water inside the pool's rim.
+    const std::vector<size_t> pool =
+        RegionOf({{-2.9f, -10.4f, 0.1f}, {2.9f, -10.4f, 0.1f}, {2.9f, -6.6f, 0.1f}, {-2.9f, -6.6f, 0.1f}});
+    ASSERT_GT(pool.size(), 1000u) << "the pool in the view";
+
+    // As the player sets it: what lies above the height goes. The wheel's pixels in the pool: the
+    // pictures with and without the wheel differ there.
+    auto wheelInThePool = [&](bool clipped, float height) {
+        viewer->clipped = clipped;
+        viewer->clipPlane[2] = -1.0f;
+        viewer->clipPlane[3] = height;
+        viewer->left.clear();
+        const std::vector<uint32_t> withWheel = Picture();
+        viewer->left = windWheel;
+        const std::vector<uint32_t> withoutWheel = Picture();
+        viewer->left.clear();
+        return Differing(withWheel, withoutWheel, pool);
+    };
+    const size_t uncut = wheelInThePool(false, 0), atOne = wheelInThePool(true, 1.0f),
+                 atFourAndAHalf = wheelInThePool(true, 4.5f);
+    std::printf("pixels of the pool that show the wind wheel: %zu without clip plane, %zu with it at 1 m, %zu at "
+                "4.5 m\n",
+                uncut, atOne, atFourAndAHalf);
+    EXPECT_GT(uncut, 100u) << "the wind wheel's reflection";
+    EXPECT_LE(atOne, 3u) << "the pool mirrors what the clip plane cut away";
+    EXPECT_GT(atFourAndAHalf, 10u) << "the mast's lower part in the pool";
+    EXPECT_LT(atFourAndAHalf, uncut / 2) << "the upper part of the wheel is cut in the pool";
+    viewer->clipped = false;
 }
