@@ -96,8 +96,10 @@ Model_* Storey(float z, const Surface& walls, bool door, bool gables)
     if (gables) {
         if (z1 != kEaves)
             throw std::runtime_error("the gables' walls do not end at the eaves");
-        model.Gable(V(-kHalfLength, kHalfWidth, z1), V(-kHalfLength, -kHalfWidth, z1), V(-kHalfLength, 0, kRidge), walls);
-        model.Gable(V(kHalfLength, -kHalfWidth, z1), V(kHalfLength, kHalfWidth, z1), V(kHalfLength, 0, kRidge), walls);
+        model.Gable(V(-kHalfLength, kHalfWidth, z1), V(-kHalfLength, -kHalfWidth, z1), V(-kHalfLength, 0, kRidge), kThick,
+                    walls);
+        model.Gable(V(kHalfLength, -kHalfWidth, z1), V(kHalfLength, kHalfWidth, z1), V(kHalfLength, 0, kRidge), kThick,
+                    walls);
     }
     return model.Build();
 }

@@ -73,12 +73,19 @@ void ModelBuilder::Box(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const Surface
     m_boxes.push_back({a, b, &surface, bottom});
 }
 
-void ModelBuilder::Gable(const D3DXVECTOR3& from, const D3DXVECTOR3& to, const D3DXVECTOR3& apex, const Surface& surface)
+void ModelBuilder::Gable(const D3DXVECTOR3& from, const D3DXVECTOR3& to, const D3DXVECTOR3& apex, float thickness,
+                         const Surface& surface)
 {
     const int differ = (from.x != to.x) + (from.y != to.y) + (from.z != to.z);
     if (differ != 1)
         throw std::runtime_error("a gable's base must run along one axis");
-    m_gables.push_back({from, to, apex, &surface});
+    const D3DXVECTOR3 base = to - from, rise = apex - from;
+    D3DXVECTOR3 outwards;
+    D3DXVec3Cross(&outwards, &base, &rise);
+    if (!(thickness > 0.0f) || D3DXVec3Length(&outwards) == 0.0f)
+        throw std::runtime_error("a gable without volume");
+    D3DXVec3Normalize(&outwards, &outwards);
+    m_gables.push_back({from, to, apex, -thickness * outwards, &surface});
 }
 
 namespace {
@@ -98,6 +105,27 @@ constexpr Side kSides[6] = {{1, -1, {0, 1, 5, 4}}, {0, 1, {1, 3, 7, 5}}, {1, 1, 
 
 }  // namespace
 
+// Behind the outer face and before the inner one, and within the triangle's edges.
+bool ModelBuilder::Within(const StandingTriangle& gable, const D3DXVECTOR3& p)
+{
+    D3DXVECTOR3 inwards;
+    D3DXVec3Normalize(&inwards, &gable.inwards);
+    const D3DXVECTOR3 offset = p - gable.from;
+    const float depth = D3DXVec3Dot(&offset, &inwards);
+    if (!(0.0f < depth && depth < D3DXVec3Length(&gable.inwards)))
+        return false;
+    const D3DXVECTOR3 onFace = p - depth * inwards;
+    const D3DXVECTOR3* corners[3] = {&gable.from, &gable.to, &gable.apex};
+    for (int i = 0; i < 3; ++i) {
+        const D3DXVECTOR3 edge = *corners[(i + 1) % 3] - *corners[i], toPoint = onFace - *corners[i];
+        D3DXVECTOR3 turn;
+        D3DXVec3Cross(&turn, &edge, &toPoint);
+        if (D3DXVec3Dot(&turn, &inwards) >= 0.0f)  // on or outside the edge: counter-clockwise from outside
+            return false;
+    }
+    return true;
+}
+
 void ModelBuilder::AddBoxSides()
 {
     // Every line where a box begins or ends, along each axis.
@@ -115,6 +143,9 @@ void ModelBuilder::AddBoxSides()
         for (const SolidBox& box : m_boxes)
             if (box.min.x < p.x && p.x < box.max.x && box.min.y < p.y && p.y < box.max.y && box.min.z < p.z &&
                 p.z < box.max.z)
+                return true;
+        for (const StandingTriangle& gable : m_gables)
+            if (Within(gable, p))
                 return true;
         return false;
     };
@@ -150,7 +181,8 @@ void ModelBuilder::AddBoxSides()
             }
         }
     }
-    // Each gable as triangles from its apex to the stretches of its base between the cut lines.
+    // Each gable's outer and inner faces as triangles from the apex to the stretches of the base
+    // between the cut lines, and its sloping sides, each from the outer face's edge to the inner's.
     for (const StandingTriangle& gable : m_gables) {
         const int axis = gable.from.x != gable.to.x ? 0 : gable.from.y != gable.to.y ? 1 : 2;
         const float a = Along(gable.from, axis), b = Along(gable.to, axis);
@@ -161,12 +193,16 @@ void ModelBuilder::AddBoxSides()
         if (b < a)
             std::reverse(stops.begin() + 1, stops.end());
         stops.push_back(b);
+        const D3DXVECTOR3& in = gable.inwards;
         for (size_t i = 0; i + 1 < stops.size(); ++i) {
             D3DXVECTOR3 p = gable.from, q = gable.from;
             Along(p, axis) = stops[i];
             Along(q, axis) = stops[i + 1];
             Face({p, q, gable.apex}, *gable.surface);
+            Face({q + in, p + in, gable.apex + in}, *gable.surface);
         }
+        Face({gable.to, gable.to + in, gable.apex + in, gable.apex}, *gable.surface);
+        Face({gable.apex, gable.apex + in, gable.from + in, gable.from}, *gable.surface);
     }
     m_gables.clear();
     m_boxes.clear();

@@ -46,11 +46,14 @@ public:
     // A box of the model's solid: its sides face outwards (the bottom only when asked) where no other
     // box of the model lies against them.
     void Box(const D3DXVECTOR3& min, const D3DXVECTOR3& max, const Surface& surface, bool bottom = false);
-    // A triangle standing on the model's boxes, such as a gable on the walls of a storey: its base runs
-    // from `from` to `to` along one axis and is cut wherever a box of the model begins or ends, so that
-    // it meets every corner of the box sides below it; the apex lies above the base, the corners
-    // counter-clockwise seen from its front.
-    void Gable(const D3DXVECTOR3& from, const D3DXVECTOR3& to, const D3DXVECTOR3& apex, const Surface& surface);
+    // A wall of a triangle's shape standing on the model's boxes, such as a gable on the walls of a
+    // storey: its outer face is the triangle, the corners counter-clockwise seen from outside, its
+    // inner face lies `thickness` behind it, and its sloping sides close it between them, so that it
+    // stands from every side. Its base runs from `from` to `to` along one axis and is cut wherever a
+    // box of the model begins or ends, so that both faces meet every corner of the box sides below
+    // them; the boxes' tops below it are left out; the apex lies above the base.
+    void Gable(const D3DXVECTOR3& from, const D3DXVECTOR3& to, const D3DXVECTOR3& apex, float thickness,
+               const Surface& surface);
 
     // The model (one reference for the caller); throws when the engine cannot build it.
     Model_* Build();
@@ -87,9 +90,12 @@ private:
 
     struct StandingTriangle {
         D3DXVECTOR3 from, to, apex;
+        D3DXVECTOR3 inwards;  // from the outer face to the inner one
         const Surface* surface;
     };
     std::vector<StandingTriangle> m_gables;
+    // Whether a point lies within the gable.
+    static bool Within(const StandingTriangle& gable, const D3DXVECTOR3& p);
 };
 
 }  // namespace samples

@@ -615,6 +615,9 @@ constexpr Quad kWestWall = {{{-4.0f, 3.0f, 0.0f}, {-4.0f, -3.0f, 0.0f}, {-4.0f, 
 constexpr Quad kEastWall = {{{4.0f, -3.0f, 0.0f}, {4.0f, 3.0f, 0.0f}, {4.0f, 3.0f, 6.0f}, {4.0f, -3.0f, 6.0f}}};
 constexpr Quad kWestGable = {{{-4.0f, 3.0f, 6.0f}, {-4.0f, -3.0f, 6.0f}, {-4.0f, 0.0f, 8.4f}, {-4.0f, 0.0f, 8.4f}}};
 constexpr Quad kEastGable = {{{4.0f, -3.0f, 6.0f}, {4.0f, 3.0f, 6.0f}, {4.0f, 0.0f, 8.4f}, {4.0f, 0.0f, 8.4f}}};
+// The east gable's upper half, which the roof covers from the start view and nothing else of the
+// house when the roof is hidden.
+constexpr Quad kEastGableTop = {{{4.0f, -1.0f, 7.0f}, {4.0f, 1.0f, 7.0f}, {4.0f, 0.4f, 7.9f}, {4.0f, -0.4f, 7.9f}}};
 // The wind wheel's mast from 3.5 m to 6 m mirrored in the pool's water (z = 0.1), as far as the pool
 // shows it from the eye (-6, -16, 6) looking at (2, -5, 3).
 constexpr Quad kMastInThePool = {{{6.9f, -2.0f, -3.3f}, {7.1f, -2.0f, -3.3f}, {7.1f, -2.0f, -5.8f}, {6.9f, -2.0f, -5.8f}}};
@@ -893,6 +896,28 @@ TEST_P(PlayerWalk, MainRoadOnTheSample)
                                                      << Describe(after);
         const std::vector<Rgb> upper = RegionOf(withoutRoof, kUpperFront);
         EXPECT_GT(Share(upper, plaster), 0.8f) << "the upper floor stays: " << Describe(upper);
+        // The east gable stands, seen from within the house: where it stands the picture differs from
+        // the ground floor's alone.
+        const std::vector<Rgb> gable = RegionOf(withoutRoof, kEastGableTop),
+                               behind = RegionOf(groundFloor, kEastGableTop);
+        EXPECT_GT(gable.size(), 20u) << "the east gable in the start view";
+        EXPECT_GT(ChangedShare(behind, gable), 0.9f) << "the east gable stands: " << Describe(behind) << " / "
+                                                     << Describe(gable);
+    }
+    {
+        // From the north-east the west gable stands likewise; then back to the start view.
+        D3DXVECTOR3 startEye, startTarget;
+        float startSize = 0.0f;
+        Control().GetCamera(&startEye, &startTarget, nullptr);
+        Control().GetViewSize(&startSize);
+        const D3DXVECTOR3 eye(17, 21, 8.5f), target(0, 0, 3);
+        Control().SetCamera(&eye, &target, nullptr, false);
+        Control().RenderNow();
+        Shot("noroof-northeast");
+        Control().SetCamera(&startEye, &startTarget, nullptr, false);
+        Control().SetViewSize(startSize);
+        Control().RenderNow();
+        EXPECT_LT(View().Changed(withoutRoof), 0.02f) << "back at the start view";
     }
     Click(ToolbarButton(ID_ROOFS));
     RunUntil([this] { return Scene().roofsHidden == 0; }, kPatience);

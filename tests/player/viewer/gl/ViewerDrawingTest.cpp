@@ -409,6 +409,43 @@ TEST_F(ViewerDrawingTest, TheSampleRoofShowsNoWallThroughItsTiles)
     }
 }
 
+// With the roofs hidden the sample's gables stand as its walls do, seen from every side: from the
+// start view (south-west) the east gable shows from within the house, from the north-east the west
+// gable. Where the far gable stands, the picture changes when the upper storey is hidden as well.
+TEST_F(ViewerDrawingTest, WithTheRoofsHiddenTheSamplesGablesStandFromEverySide)
+{
+    const std::string sample = KORVELIN_SAMPLES_DIR "/Musterhaus.qrb";
+    const GUID* const producers[] = {&kDesignProducer, nullptr};
+    viewer->AddAcceptedIds(producers);
+    ASSERT_TRUE(viewer->LoadFile(sample.c_str(), nullptr));
+    viewer->SetRenderFlags(0);
+    const std::vector<Object_*>& objects = viewer->GetCurrentScene()->objects;
+    ASSERT_EQ(7u, objects.size());
+    Object_* const upperStorey = objects[3];
+    Object_* const roof = objects[4];
+    const struct Side {
+        const char* name;
+        D3DXVECTOR3 eye, target;
+        float x;  // of the far gable's outer face
+    } sides[] = {{"the east gable from the start view", {-17, -21, 8.5f}, {4, 0, 7}, 4.0f},
+                 {"the west gable from the north-east", {17, 21, 8.5f}, {-4, 0, 7}, -4.0f}};
+    for (const Side& side : sides) {
+        SCOPED_TRACE(side.name);
+        viewer->SetCamera(&side.eye, &side.target, nullptr, false);
+        viewer->SetViewSize(8.0f);
+        viewer->left = {roof};
+        const std::vector<uint32_t> roofless = Picture();
+        viewer->left = {roof, upperStorey};  // the ground floor alone
+        const std::vector<uint32_t> groundFloor = Picture();
+        viewer->left.clear();
+        // The gable's upper half, which nothing else of the house hides from the eye without the roof.
+        const float x = side.x;
+        const std::vector<size_t> gable = RegionOf({{x, -1.0f, 7.0f}, {x, 1.0f, 7.0f}, {x, 0.4f, 7.9f}, {x, -0.4f, 7.9f}});
+        ASSERT_GT(gable.size(), 100u) << "the gable in the view";
+        EXPECT_GT(Differing(roofless, groundFloor, gable), gable.size() * 95 / 100) << "the gable stands";
+    }
+}
+
 // With reflections and the clip plane at 1 m the pool mirrors what the plane leaves: the wind wheel's
 // mast and rotor stand above it, so the pool shows nothing of them; without the clip plane, and with
 // it at 4.5 m (where the mast's lower part stays), their reflection shows in the pool.
