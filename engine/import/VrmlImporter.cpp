@@ -1,5 +1,6 @@
 #include "engine/import/VrmlImporter.h"
 
+#include "d3dx8/VertexNormals.h"
 #include "engine/render/Material_.h"
 #include "libs/scenegraph/AppearanceNodes.h"
 #include "libs/scenegraph/CommonNodes.h"
@@ -13,6 +14,7 @@
 #include "win32/kernel/Threads.h"
 #include "win32/kernel/Wait.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -224,6 +226,12 @@ char* CopyDescStringOrThrow(const char* text)
     return copy;
 }
 
+// A vertex whose corner carried no normal of the file (or a zero one) has (0, 0, 0).
+bool IsGivenNormal(const D3DXVECTOR3& normal)
+{
+    return normal.x != 0.0f || normal.y != 0.0f || normal.z != 0.0f;
+}
+
 const Node* ReferencedNode(const Node* node)
 {
     while (node && node->getReferenceNode())
@@ -340,10 +348,12 @@ HRESULT VrmlImporter::Build(LoadRecord* record, Model_** model)
     for (Node* node = m_sceneGraph ? m_sceneGraph->getNodes() : nullptr; node; node = node->next())
         ConvertNode(node);
 
-    // Normals are handed over only when the first vertex has one; the model computes them all
-    // otherwise.
-    const bool usableNormals = !m_normals.empty() &&
-                               (m_normals[0].x != 0.0f || m_normals[0].y != 0.0f || m_normals[0].z != 0.0f);
+    // The file's normals where it gives them, and where it gives none the normals the model
+    // computes: a vertex left at (0, 0, 0) would be lit by the ambient light alone. Without any
+    // given normal the model computes them all.
+    const bool usableNormals = std::any_of(m_normals.begin(), m_normals.end(), IsGivenNormal);
+    if (usableNormals)
+        ComputeMissingNormals();
     HRESULT status = E_FAIL;
     m_builtFaceCount = static_cast<uint32_t>(m_indices.size() / 3);
     *model = new (std::nothrow)
@@ -357,6 +367,17 @@ HRESULT VrmlImporter::Build(LoadRecord* record, Model_** model)
         status = E_OUTOFMEMORY;
     Release();
     return status;
+}
+
+void VrmlImporter::ComputeMissingNormals()
+{
+    std::vector<D3DXVECTOR3> sums(m_vertices.size(), D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+    d3dx8::AddFaceNormals(reinterpret_cast<const uint8_t*>(m_vertices.data()), sizeof(VrmlConstructionVertex),
+                          m_indices.data(), m_indices.size() / 3, nullptr, sums.data());
+    for (size_t v = 0; v < m_normals.size(); ++v) {
+        if (!IsGivenNormal(m_normals[v]))
+            D3DXVec3Normalize(&m_normals[v], &sums[v]);
+    }
 }
 
 void VrmlImporter::Release()

@@ -90,6 +90,9 @@ private:
     void ConvertLight(CyberX3D::Node* node);
     void ConvertShape(CyberX3D::ShapeNode* shape);
     uint32_t GetVertex(const CyberX3D::CornerTriple& corner, ShapeGeometry& shape);
+    // Gives each vertex that has no normal of the file the one the model would compute: the
+    // area-weighted mean of the normals of the faces around it.
+    void ComputeMissingNormals();
     // The material of an appearance with the shape's "solid" value, with one reference added.
     Material_* GetAppearanceMaterial(CyberX3D::Node* appearance, uint8_t solid);
     Material_* GetCachedMaterial(const MaterialDescStruct_TYP& desc);

@@ -3,6 +3,7 @@
 #include "d3dx8/MeshTopology.h"
 #include "d3dx8/StripBuilder.h"
 #include "d3dx8/VertexFormat.h"
+#include "d3dx8/VertexNormals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -363,16 +364,7 @@ HRESULT computeNormals(LPD3DXBASEMESH mesh, const DWORD* adjacency)
     if (FAILED(hr))
         return hr;
     const UINT stride = contents.layout.size;
-    for (DWORD f = 0; f < contents.faces; ++f) {
-        const uint32_t* t = &contents.indices[f * 3];
-        const D3DXVECTOR3 p0 = positionAt(vertices, stride, t[0]);
-        const D3DXVECTOR3 e1 = positionAt(vertices, stride, t[1]) - p0;
-        const D3DXVECTOR3 e2 = positionAt(vertices, stride, t[2]) - p0;
-        D3DXVECTOR3 normal;  // its length is twice the face's area, which weights the mean
-        D3DXVec3Cross(&normal, &e1, &e2);
-        for (int k = 0; k < 3; ++k)
-            sums[reps[t[k]]] += normal;
-    }
+    d3dx8::AddFaceNormals(vertices, stride, contents.indices.data(), contents.faces, reps.data(), sums.data());
     for (DWORD v = 0; v < contents.vertices; ++v) {
         D3DXVECTOR3 normal;
         D3DXVec3Normalize(&normal, &sums[reps[v]]);

@@ -281,7 +281,10 @@ D3DCOLORVALUE Diffuse(Material_* material)
     return material ? material->m_d3d.Diffuse : D3DCOLORVALUE{-1, -1, -1, -1};
 }
 
-std::vector<D3DXVECTOR3> PartPositions(Model_* model, uint32_t part)
+namespace {
+
+// A vector field (12 bytes at `offset` of each corner) of the part's triangles, three per face.
+std::vector<D3DXVECTOR3> PartCornerVectors(Model_* model, uint32_t part, size_t offset)
 {
     std::vector<D3DXVECTOR3> out;
     const ModelPart& record = model->m_parts[part];
@@ -289,12 +292,24 @@ std::vector<D3DXVECTOR3> PartPositions(Model_* model, uint32_t part)
         uint8_t vertices[120];
         EXPECT_EQ(S_OK, model->GetPartTriangle(part, static_cast<uint32_t>(record.firstFace + f), false, vertices));
         for (int c = 0; c < 3; ++c) {
-            D3DXVECTOR3 p;
-            std::memcpy(&p, vertices + c * 40, 12);
-            out.push_back(p);
+            D3DXVECTOR3 v;
+            std::memcpy(&v, vertices + c * 40 + offset, 12);
+            out.push_back(v);
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<D3DXVECTOR3> PartPositions(Model_* model, uint32_t part)
+{
+    return PartCornerVectors(model, part, 0);
+}
+
+std::vector<D3DXVECTOR3> PartNormals(Model_* model, uint32_t part)
+{
+    return PartCornerVectors(model, part, 12);
 }
 
 std::vector<std::pair<float, float>> PartTexCoords(Model_* model, uint32_t part)

@@ -88,6 +88,8 @@ D3DCOLORVALUE Diffuse(Material_* material);
 std::vector<D3DXVECTOR3> PartPositions(Model_* model, uint32_t part);
 // Texture coordinates of the part's corners, in the same order.
 std::vector<std::pair<float, float>> PartTexCoords(Model_* model, uint32_t part);
+// Normals of the part's corners, in the same order.
+std::vector<D3DXVECTOR3> PartNormals(Model_* model, uint32_t part);
 
 // Drops one reference of a model.
 void ReleaseModel(Model_*& model);

@@ -13,7 +13,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <tuple>
 
 namespace entrytest {
 namespace {
@@ -272,37 +274,75 @@ TEST_F(VrmlImporterModels, CollisionProxiesAreNotDrawn)
     ReleaseModel(model);
 }
 
-TEST_F(VrmlImporterModels, NormalsAreHandedOverOnlyWhenTheFirstVertexHasOne)
+// A unit cube moved to x, its faces wound counter-clockwise seen from outside; with `normals` the
+// file gives each corner the normal pointing away from the cube's centre (a rounded look that the
+// faces alone do not give).
+std::string Cube(int x, bool normals)
 {
-    const std::string withNormals =
-        "geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } coordIndex [0 1 2]"
-        " normal Normal { vector [2 0 0] } normalPerVertex FALSE }";
-    const std::string without = "geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 0 0 1, 0 1 0] }"
-                                " coordIndex [0 1 2] }";
-    auto normalOf = [](Model_* model, uint32_t part) {
-        uint8_t vertices[120];
-        EXPECT_EQ(S_OK, model->GetPartTriangle(part, static_cast<uint32_t>(model->m_parts[part].firstFace), false,
-                                               vertices));
-        D3DXVECTOR3 n;
-        std::memcpy(&n, vertices + 12, 12);
-        return n;
+    std::string geometry =
+        "geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 1 1 0, 0 1 0, 0 0 1, 1 0 1, 1 1 1, 0 1 1] }"
+        " coordIndex [0 3 2 1 -1 4 5 6 7 -1 0 1 5 4 -1 3 7 6 2 -1 0 4 7 3 -1 1 2 6 5]";
+    if (normals)
+        geometry += " normal Normal { vector [-1 -1 -1, 1 -1 -1, 1 1 -1, -1 1 -1, -1 -1 1, 1 -1 1, 1 1 1, -1 1 1] }";
+    geometry += " }";
+    return "Transform { translation " + std::to_string(x) + " 0 0 children [ " + Shape("", geometry) + " ] }\n";
+}
+
+// Every shape is lit by its own normals: those the file gives, and where it gives none, those the
+// model computes for a file without any. A cube left with zero normals is drawn by the ambient
+// light alone, a fifth as bright as its neighbour; normals that a later shape gives are not
+// dropped because the first shape has none.
+TEST_F(VrmlImporterModels, ShapesKeepTheirGivenNormalsAndTheOthersAreComputed)
+{
+    using Corner = std::tuple<float, float, float>;
+    auto cornerOf = [](const D3DXVECTOR3& p, float x) { return Corner(p.x - x, p.y, p.z); };
+    auto expectNear = [](const D3DXVECTOR3& expected, const D3DXVECTOR3& actual, const std::string& where) {
+        EXPECT_NEAR(expected.x, actual.x, 1e-5f) << where;
+        EXPECT_NEAR(expected.y, actual.y, 1e-5f) << where;
+        EXPECT_NEAR(expected.z, actual.z, 1e-5f) << where;
     };
     ModelFiles files;
     Model_* model = nullptr;
-    ASSERT_EQ(S_OK, LoadVrml(files, Shape("", withNormals) + Shape("", without), &model));
+    // What the model computes for the cube in a file without normals, by corner.
+    ASSERT_EQ(S_OK, LoadVrml(files, Cube(0, false), &model));
     ASSERT_NE(nullptr, model);
-    // (2, 0, 0) normalised (not the face's own normal); the second shape's corners carry none.
-    EXPECT_EQ(D3DXVECTOR3(1, 0, 0), normalOf(model, 0));
-    EXPECT_EQ(D3DXVECTOR3(0, 0, 0), normalOf(model, 1));
+    std::map<Corner, D3DXVECTOR3> computed;
+    {
+        const std::vector<D3DXVECTOR3> positions = PartPositions(model, 0);
+        const std::vector<D3DXVECTOR3> normals = PartNormals(model, 0);
+        for (size_t c = 0; c < positions.size(); ++c)
+            computed[cornerOf(positions[c], 0.0f)] = normals[c];
+    }
+    ASSERT_EQ(8u, computed.size());
     ReleaseModel(model);
 
-    ASSERT_EQ(S_OK, LoadVrml(files, Shape("", without) + Shape("", withNormals), &model));
-    ASSERT_NE(nullptr, model);
-    // The model computed every normal itself, from the faces.
-    const D3DXVECTOR3 computed = normalOf(model, 1);
-    EXPECT_NEAR(0.0f, computed.x, 1e-5f);
-    EXPECT_NEAR(1.0f, std::fabs(computed.y), 1e-5f);
-    ReleaseModel(model);
+    for (const bool firstGiven : {true, false}) {
+        SCOPED_TRACE(firstGiven ? "the first cube gives normals" : "the second cube gives normals");
+        ASSERT_EQ(S_OK, LoadVrml(files, Cube(0, firstGiven) + Cube(3, !firstGiven), &model));
+        ASSERT_NE(nullptr, model);
+        ASSERT_EQ(2u, model->m_partCount);
+        for (uint32_t part = 0; part < 2; ++part) {
+            const bool given = (part == 0) == firstGiven;
+            const float x = part == 0 ? 0.0f : 3.0f;
+            const std::vector<D3DXVECTOR3> positions = PartPositions(model, part);
+            const std::vector<D3DXVECTOR3> normals = PartNormals(model, part);
+            ASSERT_EQ(36u, normals.size()) << part;
+            for (size_t c = 0; c < normals.size(); ++c) {
+                const std::string where = "part " + std::to_string(part) + ", corner " + std::to_string(c);
+                if (given) {
+                    // The file's normal of the corner, away from the centre.
+                    D3DXVECTOR3 away = positions[c] - D3DXVECTOR3(x + 0.5f, -0.5f, 0.5f);
+                    D3DXVec3Normalize(&away, &away);
+                    expectNear(away, normals[c], where);
+                } else {
+                    const auto found = computed.find(cornerOf(positions[c], x));
+                    ASSERT_NE(computed.end(), found) << where;
+                    expectNear(found->second, normals[c], where);
+                }
+            }
+        }
+        ReleaseModel(model);
+    }
 }
 
 TEST_F(VrmlImporterModels, ShapesWithoutTrianglesAndFilesWithoutShapes)
