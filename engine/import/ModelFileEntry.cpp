@@ -1,6 +1,7 @@
 #include "engine/import/ModelFileEntry.h"
 
 #include "engine/core/AllGlobals_.h"
+#include "engine/core/AllLoaders_.h"
 #include "engine/core/BuiltinFileLoader.h"
 #include "engine/core/LoaderRecords.h"
 #include "engine/import/Do3dFormat.h"
@@ -28,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -76,10 +78,32 @@ struct FileBytes {
     uint32_t size = 0;
 };
 
+// A VRML file that the read-ahead's parse refused for its text: which bytes, and the parser's word.
+struct RefusedVrml {
+    ContentKey content;
+    CyberX3D::ParserResult failure;
+};
+
+// Whether a parse failure is the text's own, so that the same bytes fail the same way again; not
+// when memory or the temporary folder failed the parse at the time.
+bool IsFailureOfTheText(const CyberX3D::ParserResult& failure)
+{
+    switch (failure.reason) {
+    case CyberX3D::ParseReason::None:
+    case CyberX3D::ParseReason::OutOfMemory:
+    case CyberX3D::ParseReason::CannotCreateTemporaryFile:
+    case CyberX3D::ParseReason::CannotWriteTemporaryFile:
+        return false;
+    default:
+        return true;
+    }
+}
+
 // The model file that the read-ahead (PrepareModelFile) parsed while the engine started: its bytes
 // and what its reader made of them. A load of the same bytes takes the parse instead of parsing
-// again; other bytes (another file, or the file changed since) are parsed as usual. What no load
-// took goes when the load ends, with the pictures read ahead.
+// again, or the parser's refusal of a VRML text (told by a fingerprint of the bytes, which are let
+// go at once); other bytes (another file, or the file changed since) are parsed as usual. What no
+// load took goes when the load ends, with the pictures read ahead.
 class ParsedAhead {
 public:
     static ParsedAhead& Instance()
@@ -96,24 +120,36 @@ public:
         m_pending = true;
     }
 
-    void Finish(FileBytes bytes, VrmlImporter* vrml, std::unique_ptr<Scene3DS> studio)
+    void Finish(FileBytes bytes, VrmlImporter* vrml, std::unique_ptr<Scene3DS> studio,
+                std::optional<RefusedVrml> refused = std::nullopt)
     {
         std::lock_guard<std::mutex> guard(m_lock);
         Clear();
         m_bytes = std::move(bytes);
         m_vrml = vrml;
         m_studio = std::move(studio);
+        m_refused = std::move(refused);
         m_pending = false;
         m_finished.notify_all();
     }
 
-    // The VRML parse of exactly these bytes, or null.
-    VrmlImporter* TakeVrml(const void* data, uint32_t size)
+    // What the read-ahead made of exactly these bytes as a VRML file: its parse in *importer, or
+    // the parser's refusal in *failure (with *importer null); false when it parsed other bytes or
+    // none.
+    bool TakeVrml(const void* data, uint32_t size, VrmlImporter** importer, CyberX3D::ParserResult* failure)
     {
         std::unique_lock<std::mutex> guard(m_lock);
-        if (!Matches(guard, data, size))
-            return nullptr;
-        return std::exchange(m_vrml, nullptr);
+        if (Matches(guard, data, size) && m_vrml) {
+            *importer = std::exchange(m_vrml, nullptr);
+            return true;
+        }
+        if (m_refused && data && m_refused->content.size == size && m_refused->content == ContentKeyOf(data, size)) {
+            *importer = nullptr;
+            *failure = std::move(m_refused->failure);
+            m_refused.reset();
+            return true;
+        }
+        return false;
     }
 
     // The 3D Studio parse of exactly these bytes, or null.
@@ -150,6 +186,7 @@ private:
         if (m_studio)
             Free3DSScene(m_studio.get());
         m_studio.reset();
+        m_refused.reset();
         m_bytes = FileBytes();
     }
 
@@ -159,6 +196,7 @@ private:
     FileBytes m_bytes;
     VrmlImporter* m_vrml = nullptr;
     std::unique_ptr<Scene3DS> m_studio;
+    std::optional<RefusedVrml> m_refused;
 };
 
 struct ImporterScope {
@@ -181,9 +219,10 @@ HRESULT Import3DSModel(const void* data, uint32_t size, LoadRecord* record, Mode
 
 HRESULT ImportVrmlModel(const void* data, uint32_t size, LoadRecord* record, Model_** model)
 {
-    VrmlImporter* importer = ParsedAhead::Instance().TakeVrml(data, size);
+    VrmlImporter* importer = nullptr;
     CyberX3D::ParserResult failure;
-    if (!importer && !CreateVrmlImporter(data, size, &importer, &failure)) {
+    const bool readAhead = ParsedAhead::Instance().TakeVrml(data, size, &importer, &failure);
+    if ((readAhead && !importer) || (!readAhead && !CreateVrmlImporter(data, size, &importer, &failure))) {
         // A file that does not parse is a failed load, and the parser's word is kept for the caller.
         SetModelLoadError(failure);
         return E_FAIL;
@@ -313,15 +352,15 @@ void DiscardRecord(AllGlobals_& engine, LoadRecord* record, Model_* model)
 // The names of the pictures that the materials of a VRML or 3D Studio file name for their base,
 // reflection and bump textures; none for other files.
 // The parse is kept in *vrml or *studio for the load that follows (also when naming the pictures
-// fails on the way).
+// fails on the way); a VRML parse that failed leaves the parser's word in *vrmlFailure.
 std::vector<std::string> PictureNamesOf(const void* data, uint32_t size, VrmlImporter** vrml,
-                                        std::unique_ptr<Scene3DS>* studio)
+                                        CyberX3D::ParserResult* vrmlFailure, std::unique_ptr<Scene3DS>* studio)
 {
     std::vector<std::string> names;
     switch (DetectModelFileFormat(data, size)) {
     case ModelFileFormat::VRML: {
         VrmlImporter* importer = nullptr;
-        if (CreateVrmlImporter(data, size, &importer)) {
+        if (CreateVrmlImporter(data, size, &importer, vrmlFailure)) {
             *vrml = importer;
             names = VrmlTexturePictureNames(*importer);
         }
@@ -401,9 +440,15 @@ void PreparePicturesOf(const std::string& path)
     VrmlImporter* vrml = nullptr;
     std::unique_ptr<Scene3DS> studio;
     std::vector<std::string> names;
+    std::optional<RefusedVrml> refused;
     try {
         model = ReadModelFileWithPictures(path);
-        names = PictureNamesOf(model.data.get(), model.size, &vrml, &studio);
+        CyberX3D::ParserResult failure;
+        names = PictureNamesOf(model.data.get(), model.size, &vrml, &failure, &studio);
+        // A text the parser refused is refused again: the load takes the refusal instead of
+        // copying and parsing the file a second time.
+        if (!vrml && model.data && IsVrmlData(model.data.get(), model.size) && IsFailureOfTheText(failure))
+            refused = RefusedVrml{ContentKeyOf(model.data.get(), model.size), std::move(failure)};
     } catch (...) {
         if (vrml)
             DestroyVrmlImporter(&vrml);
@@ -417,7 +462,7 @@ void PreparePicturesOf(const std::string& path)
     // parse serve no load and go at once, so that the load has their memory to read the file.
     if (!vrml && !studio)
         model = FileBytes();
-    ParsedAhead::Instance().Finish(std::move(model), vrml, std::move(studio));
+    ParsedAhead::Instance().Finish(std::move(model), vrml, std::move(studio), std::move(refused));
     std::string directory = ModelDirectoryOf(path.c_str());
     if (names.empty() || directory.empty())
         return;

@@ -1,6 +1,6 @@
 // What a model load that cannot succeed tells its caller: a VRML file over the parser's limit is
 // refused before a byte of it is read, memory that runs out for a file's bytes is said as such,
-// and no temporary copy is left behind.
+// a file read ahead that does not parse is parsed once, and no temporary copy is left behind.
 #include "EntryFixture.h"
 #include "LargeArrays.h"
 #include "engine/import/ModelFileEntry.h"
@@ -8,6 +8,12 @@
 #include "libs/scenegraph/VRML97Parser.h"
 #include "platform/win32/kernel/TempFolder.h"
 
+#include <sys/inotify.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -40,6 +46,56 @@ protected:
 
     TempFolder home;
     ScopedEnv temp;
+};
+
+// The copies made in a folder and deleted again: each parse of a VRML file copies it to the
+// temporary folder first.
+class TemporaryCopies {
+public:
+    explicit TemporaryCopies(const std::string& folder) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE(m_fd, 0);
+        EXPECT_GE(inotify_add_watch(m_fd, folder.c_str(), IN_CREATE | IN_DELETE), 0);
+    }
+    ~TemporaryCopies() { close(m_fd); }
+    TemporaryCopies(const TemporaryCopies&) = delete;
+    TemporaryCopies& operator=(const TemporaryCopies&) = delete;
+
+    int Made()
+    {
+        Read();
+        return m_made;
+    }
+    // Waits (with a generous deadline) until `count` copies have gone, the last parse's among them.
+    bool WaitUntilGone(int count)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (Read(); m_gone < count && std::chrono::steady_clock::now() < deadline; Read()) {
+            pollfd wait{m_fd, POLLIN, 0};
+            poll(&wait, 1, 100);
+        }
+        return m_gone >= count;
+    }
+
+private:
+    void Read()
+    {
+        alignas(inotify_event) char buffer[4096];
+        ssize_t got;
+        while ((got = read(m_fd, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < got;) {
+                inotify_event event;
+                std::memcpy(&event, buffer + at, sizeof event);
+                m_made += (event.mask & IN_CREATE) != 0;
+                m_gone += (event.mask & IN_DELETE) != 0;
+                at += ssize_t(sizeof event) + event.len;
+            }
+        }
+    }
+
+    int m_fd;
+    int m_made = 0;
+    int m_gone = 0;
 };
 
 TEST_F(ModelFileFailures, AVrmlFileOverTheParsersLimitIsRefusedUnreadWithItsNameAndSize)
@@ -103,6 +159,49 @@ TEST_F(ModelFileFailures, MemoryThatRunsOutForTheFilesBytesIsSaidToBeSo)
     ASSERT_EQ(S_OK, LoadModel(name.c_str(), &model));
     ASSERT_NE(nullptr, model);
     EXPECT_EQ(1u, model->m_partCount);
+    ReleaseModel(model);
+    EXPECT_TRUE(TempEmpty());
+}
+
+// The player reads the file it starts with ahead while the engine starts, and loads it then: a file
+// that does not parse is copied and parsed once, its refusal taken by the load of the same bytes.
+// Bytes changed after the read-ahead are parsed again for the load.
+TEST_F(ModelFileFailures, AVrmlFileThatDoesNotParseIsParsedOnceWhenReadAhead)
+{
+    home.write("kaputt.wrl", "#VRML V2.0 utf8\n# a comment\nShape {\n  geometry Box { size 1 1 }\n}\n");
+    const std::string name = home.win("kaputt.wrl");
+    TemporaryCopies copies(home.host("tmp"));
+    auto expectRefused = [&](ParseReason reason, const char* text, int line) {
+        Model_* model = reinterpret_cast<Model_*>(0x10);
+        EXPECT_EQ(E_FAIL, LoadModel(name.c_str(), &model));
+        EXPECT_EQ(nullptr, model);
+        std::string args[2];
+        EXPECT_EQ(static_cast<int>(reason), Reason(args));
+        int at = 0;
+        EXPECT_EQ(text, std::string(GetLastModelLoadError(&at)));
+        EXPECT_EQ(line, at);
+    };
+
+    PrepareModelFile(name.c_str());
+    expectRefused(ParseReason::ExpectedNumber, "expected a number ('}')", 4);
+    EXPECT_EQ(1, copies.Made());
+    // The refusal went with the load that took it: a load without read-ahead parses for itself.
+    expectRefused(ParseReason::ExpectedNumber, "expected a number ('}')", 4);
+    EXPECT_EQ(2, copies.Made());
+
+    // Changed once the read-ahead has parsed it: another refusal, and then a file that loads.
+    PrepareModelFile(name.c_str());
+    ASSERT_TRUE(copies.WaitUntilGone(3));
+    home.write("kaputt.wrl", "#VRML V2.0 utf8\n\nTransform { children [ USE Haus ] }\n");
+    expectRefused(ParseReason::UseOfUndefinedNode, "USE of undefined node 'Haus' ('Haus')", 3);
+    EXPECT_EQ(4, copies.Made());
+    PrepareModelFile(name.c_str());
+    ASSERT_TRUE(copies.WaitUntilGone(5));
+    home.write("kaputt.wrl", kTriangle);
+    Model_* model = nullptr;
+    ASSERT_EQ(S_OK, LoadModel(name.c_str(), &model));
+    ASSERT_NE(nullptr, model);
+    EXPECT_EQ(6, copies.Made());
     ReleaseModel(model);
     EXPECT_TRUE(TempEmpty());
 }
