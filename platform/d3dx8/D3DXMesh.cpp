@@ -1,6 +1,7 @@
 #include "d3dx8/D3DXMesh.h"
 
 #include "com/ComObject.h"
+#include "d3dx8/AnswerOutOfMemory.h"
 #include "d3dx8/MeshOptimizer.h"
 #include "d3dx8/MeshTopology.h"
 #include "d3dx8/VertexFormat.h"
@@ -39,18 +40,6 @@ void bufferPlacement(DWORD options, bool index, DWORD& usage, D3DPOOL& pool)
         pool = D3DPOOL_MANAGED;
     else
         pool = D3DPOOL_DEFAULT;
-}
-
-// The mesh's calls answer memory that runs short as E_OUTOFMEMORY, as the interface does; they
-// change the mesh only once everything they need is had.
-template <class Call>
-HRESULT AnswerOutOfMemory(Call&& call)
-{
-    try {
-        return call();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
 }
 
 HRESULT createVertexBuffer(IDirect3DDevice8* device, DWORD options, DWORD fvf, UINT bytes,
@@ -161,7 +150,7 @@ public:
         if (!cloneMesh)
             return D3DERR_INVALIDCALL;
         *cloneMesh = nullptr;
-        return AnswerOutOfMemory([&]() -> HRESULT {
+        return d3dx8::AnswerOutOfMemory([&]() -> HRESULT {
             std::vector<uint32_t> indices;
             std::vector<BYTE> vertexBytes;
             HRESULT hr = readIndices(indices);
@@ -244,7 +233,7 @@ public:
     {
         if (!adjacency)
             return D3DERR_INVALIDCALL;
-        return AnswerOutOfMemory([&]() -> HRESULT {
+        return d3dx8::AnswerOutOfMemory([&]() -> HRESULT {
             std::vector<uint32_t> indices;
             const HRESULT hr = readIndices(indices);
             if (FAILED(hr))
@@ -262,7 +251,7 @@ public:
     {
         if (!adjacency || !pointReps)
             return D3DERR_INVALIDCALL;
-        return AnswerOutOfMemory([&]() -> HRESULT {
+        return d3dx8::AnswerOutOfMemory([&]() -> HRESULT {
             std::vector<uint32_t> indices;
             const HRESULT hr = readIndices(indices);
             if (FAILED(hr))
@@ -276,7 +265,7 @@ public:
     {
         if (!adjacency || epsilon < 0.0f)
             return D3DERR_INVALIDCALL;
-        return AnswerOutOfMemory([&]() -> HRESULT {
+        return d3dx8::AnswerOutOfMemory([&]() -> HRESULT {
             std::vector<uint32_t> indices;
             HRESULT hr = readIndices(indices);
             if (FAILED(hr))
@@ -342,7 +331,7 @@ public:
     {
         if (vertexRemap)
             *vertexRemap = nullptr;
-        return AnswerOutOfMemory(
+        return d3dx8::AnswerOutOfMemory(
             [&] { return optimizeInplace(flags, adjacencyIn, adjacencyOut, faceRemap, vertexRemap); });
     }
 

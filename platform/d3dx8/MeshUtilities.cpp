@@ -1,5 +1,6 @@
 #include "d3dx8/MeshUtilities.h"
 
+#include "d3dx8/AnswerOutOfMemory.h"
 #include "d3dx8/MeshTopology.h"
 #include "d3dx8/StripBuilder.h"
 #include "d3dx8/VertexFormat.h"
@@ -26,17 +27,6 @@ struct MeshContents {
     std::vector<uint32_t> indices;
     std::vector<DWORD> attributes;  // empty when the mesh has no attribute buffer
 };
-
-// Memory that runs short in a call is answered as E_OUTOFMEMORY, as the interface does.
-template <class Call>
-HRESULT AnswerOutOfMemory(Call&& call)
-{
-    try {
-        return call();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-}
 
 HRESULT computeNormals(LPD3DXBASEMESH mesh, const DWORD* adjacency);
 HRESULT cleanMesh(LPD3DXMESH meshIn, const DWORD* adjacencyIn, LPD3DXMESH* meshOut, DWORD* adjacencyOut,
@@ -329,7 +319,7 @@ HRESULT D3DXComputeNormals(LPD3DXBASEMESH mesh, const DWORD* adjacency)
 {
     if (!mesh)
         return D3DERR_INVALIDCALL;
-    return AnswerOutOfMemory([&] { return computeNormals(mesh, adjacency); });
+    return d3dx8::AnswerOutOfMemory([&] { return computeNormals(mesh, adjacency); });
 }
 
 HRESULT D3DXCleanMesh(LPD3DXMESH meshIn, const DWORD* adjacencyIn, LPD3DXMESH* meshOut, DWORD* adjacencyOut,
@@ -340,7 +330,7 @@ HRESULT D3DXCleanMesh(LPD3DXMESH meshIn, const DWORD* adjacencyIn, LPD3DXMESH* m
     if (!meshIn || !adjacencyIn || !meshOut)
         return D3DERR_INVALIDCALL;
     *meshOut = nullptr;
-    return AnswerOutOfMemory([&] { return cleanMesh(meshIn, adjacencyIn, meshOut, adjacencyOut, errorsAndWarnings); });
+    return d3dx8::AnswerOutOfMemory([&] { return cleanMesh(meshIn, adjacencyIn, meshOut, adjacencyOut, errorsAndWarnings); });
 }
 
 namespace {
@@ -607,7 +597,7 @@ HRESULT D3DXConvertMeshSubsetToStrips(LPD3DXBASEMESH meshIn, DWORD attribId, DWO
     if (stripLengths)
         *stripLengths = nullptr;
     // The strips are worked out before any buffer is made: memory that runs short leaves nothing.
-    return AnswerOutOfMemory([&] {
+    return d3dx8::AnswerOutOfMemory([&] {
         return convertSubsetToStrips(meshIn, attribId, ibOptions, indexBuffer, numIndices, stripLengths, numStrips);
     });
 }
@@ -616,13 +606,13 @@ HRESULT D3DXIntersectSubset(LPD3DXBASEMESH mesh, DWORD attribId, const D3DXVECTO
                             BOOL* hit, DWORD* faceIndex, FLOAT* u, FLOAT* v, FLOAT* dist, LPD3DXBUFFER* allHits,
                             DWORD* countOfHits)
 {
-    return AnswerOutOfMemory(
+    return d3dx8::AnswerOutOfMemory(
         [&] { return intersect(mesh, true, attribId, rayPos, rayDir, hit, faceIndex, u, v, dist, allHits, countOfHits); });
 }
 
 HRESULT D3DXIntersect(LPD3DXBASEMESH mesh, const D3DXVECTOR3* rayPos, const D3DXVECTOR3* rayDir, BOOL* hit,
                       DWORD* faceIndex, FLOAT* u, FLOAT* v, FLOAT* dist, LPD3DXBUFFER* allHits, DWORD* countOfHits)
 {
-    return AnswerOutOfMemory(
+    return d3dx8::AnswerOutOfMemory(
         [&] { return intersect(mesh, false, 0, rayPos, rayDir, hit, faceIndex, u, v, dist, allHits, countOfHits); });
 }

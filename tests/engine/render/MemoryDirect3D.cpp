@@ -1,6 +1,7 @@
 #include "MemoryDirect3D.h"
 
 #include "com/ComObject.h"
+#include "d3dx8/AnswerOutOfMemory.h"
 #include "win32/kernel/Modules.h"
 
 #include <algorithm>
@@ -11,18 +12,6 @@
 namespace rendertest {
 
 namespace {
-
-// A device answers memory it cannot have as E_OUTOFMEMORY; nothing is thrown through its interface.
-template <class Make>
-HRESULT AnswerOutOfMemory(Make&& make)
-{
-    try {
-        make();
-        return D3D_OK;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-}
 
 MemoryDirect3D* g_current = nullptr;
 
@@ -367,7 +356,7 @@ HRESULT MemoryDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD 
         for (UINT w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2))
             ++levels;
     }
-    return AnswerOutOfMemory([&] { *texture = new Texture(this, width, height, levels, usage, format, pool); });
+    return d3dx8::AnswerOutOfMemory([&] { *texture = new Texture(this, width, height, levels, usage, format, pool); });
 }
 
 HRESULT MemoryDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
@@ -375,7 +364,7 @@ HRESULT MemoryDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3
 {
     if (!buffer || !length)
         return D3DERR_INVALIDCALL;
-    return AnswerOutOfMemory([&] {
+    return d3dx8::AnswerOutOfMemory([&] {
         *buffer = new Buffer<IDirect3DVertexBuffer8, D3DVERTEXBUFFER_DESC>(
             this, length, {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf});
     });
@@ -386,7 +375,7 @@ HRESULT MemoryDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT form
 {
     if (!buffer || !length)
         return D3DERR_INVALIDCALL;
-    return AnswerOutOfMemory([&] {
+    return d3dx8::AnswerOutOfMemory([&] {
         *buffer = new Buffer<IDirect3DIndexBuffer8, D3DINDEXBUFFER_DESC>(
             this, length, {format, D3DRTYPE_INDEXBUFFER, usage, pool, length});
     });
@@ -396,7 +385,7 @@ HRESULT MemoryDevice::CreateImageSurface(UINT width, UINT height, D3DFORMAT form
 {
     if (!surface || !width || !height || !MemoryBytesPerPixel(format))
         return D3DERR_INVALIDCALL;
-    return AnswerOutOfMemory(
+    return d3dx8::AnswerOutOfMemory(
         [&] { *surface = new Surface(this, nullptr, width, height, format, 0, D3DPOOL_SYSTEMMEM); });
 }
 

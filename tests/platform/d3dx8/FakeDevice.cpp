@@ -1,6 +1,7 @@
 #include "FakeDevice.h"
 
 #include "com/ComObject.h"
+#include "d3dx8/AnswerOutOfMemory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,18 +11,6 @@
 namespace testing_d3dx8 {
 
 namespace {
-
-// A device answers memory it cannot have as E_OUTOFMEMORY; nothing is thrown through its interface.
-template <class Make>
-HRESULT AnswerOutOfMemory(Make&& make)
-{
-    try {
-        make();
-        return D3D_OK;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-}
 
 // Reference counted; asked for another interface, it answers IUnknown only.
 template <class Interface>
@@ -293,7 +282,7 @@ HRESULT FakeDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD us
         ++full;
     if (levels == 0 || levels > full)
         levels = full;
-    return AnswerOutOfMemory([&] {
+    return d3dx8::AnswerOutOfMemory([&] {
         std::vector<std::shared_ptr<Level>> list;
         for (UINT i = 0; i < levels; ++i)
             list.push_back(makeLevel(std::max(1u, width >> i), std::max(1u, height >> i), format, usage, pool));
@@ -305,7 +294,7 @@ HRESULT FakeDevice::CreateImageSurface(UINT width, UINT height, D3DFORMAT format
 {
     if (!surface || width == 0 || height == 0 || FakeBytesPerPixel(format) == 0)
         return D3DERR_INVALIDCALL;
-    return AnswerOutOfMemory(
+    return d3dx8::AnswerOutOfMemory(
         [&] { *surface = new Surface(this, makeLevel(width, height, format, 0, D3DPOOL_SYSTEMMEM)); });
 }
 
@@ -314,7 +303,7 @@ HRESULT FakeDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DP
 {
     if (!vertexBuffer || length == 0)
         return D3DERR_INVALIDCALL;
-    return AnswerOutOfMemory([&] { *vertexBuffer = new VertexBuffer(this, length, usage, pool, fvf); });
+    return d3dx8::AnswerOutOfMemory([&] { *vertexBuffer = new VertexBuffer(this, length, usage, pool, fvf); });
 }
 
 HRESULT FakeDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -322,7 +311,7 @@ HRESULT FakeDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format
 {
     if (!indexBuffer || length == 0 || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32))
         return D3DERR_INVALIDCALL;
-    return AnswerOutOfMemory([&] { *indexBuffer = new IndexBuffer(this, length, usage, format, pool); });
+    return d3dx8::AnswerOutOfMemory([&] { *indexBuffer = new IndexBuffer(this, length, usage, format, pool); });
 }
 
 }  // namespace testing_d3dx8
