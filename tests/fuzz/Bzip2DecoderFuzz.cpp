@@ -102,17 +102,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t* stream = data + 1;
     const size_t streamSize = size - 1;
-    size_t rawSize = size_t(data[0]) * 4099;
-    if (rawSize == 0) {
-        // All the library gives. Its damage reports do not go with that count: in one large call
-        // it reports damage it finds while it writes a later block's bytes, and leaves those
-        // bytes out of the count. The verdict is that of a decode of exactly the bytes it gave.
-        bool ignored = false;
-        const size_t given = LibraryDecode(stream, streamSize, kMaxOutput, ignored);
-        rawSize = given ? given : 1;
-    }
     bool error = false;
-    const size_t produced = LibraryDecode(stream, streamSize, rawSize, error);
+    size_t rawSize = size_t(data[0]) * 4099;
+    size_t produced;
+    if (rawSize) {
+        produced = LibraryDecode(stream, streamSize, rawSize, error);
+    } else {
+        // All the library gives in one large call. Damage it reports there need not be damage of
+        // those bytes: it may have found it while it wrote a later block's bytes, which it then
+        // leaves out of the count. The verdict is that of a decode of exactly the bytes it gave.
+        produced = LibraryDecode(stream, streamSize, kMaxOutput, error);
+        rawSize = produced ? produced : 1;
+        if (error) {
+            error = false;
+            produced = LibraryDecode(stream, streamSize, rawSize, error);
+        }
+    }
     const Result own = Decode(stream, streamSize, uint32_t(rawSize), 1);
     if (own.verdict == Bzip2Decoded::OverLimit)
         __builtin_trap();  // there is no limit
