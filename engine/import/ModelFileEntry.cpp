@@ -85,12 +85,15 @@ struct RefusedVrml {
 };
 
 // Whether a parse failure is the text's own, so that the same bytes fail the same way again; not
-// when memory or the temporary folder failed the parse at the time.
+// when memory or the temporary copy failed the parse at the time.
 bool IsFailureOfTheText(const CyberX3D::ParserResult& failure)
 {
     switch (failure.reason) {
     case CyberX3D::ParseReason::None:
     case CyberX3D::ParseReason::OutOfMemory:
+    case CyberX3D::ParseReason::NoFileName:
+    case CyberX3D::ParseReason::CannotOpenFile:
+    case CyberX3D::ParseReason::CannotReadFile:
     case CyberX3D::ParseReason::CannotCreateTemporaryFile:
     case CyberX3D::ParseReason::CannotWriteTemporaryFile:
         return false;
