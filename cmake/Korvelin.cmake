@@ -58,6 +58,17 @@ function(korvelin_failing_new name)
   endforeach()
 endfunction()
 
+# korvelin_counted_parts(<test>)
+#   The engine's textures, materials and models alive in the test program are counted
+#   (tests/support/LiveParts.h): the base part's constructors and destructor go through
+#   tests/support/LiveParts.cpp.
+function(korvelin_counted_parts name)
+  target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/LiveParts.cpp)
+  foreach(sym _ZN11LoadedPart_C2Ev _ZN11LoadedPart_C2EP10LoadRecord _ZN11LoadedPart_D2Ev)
+    target_link_options(${name} PRIVATE -Wl,--wrap=${sym})
+  endforeach()
+endfunction()
+
 # korvelin_fuzz(<name> SOURCE <file> LIBS <libs>...)
 #   With KORVELIN_FUZZ (clang): a libFuzzer target. In the test build: the same entry point linked
 #   with a replay driver that runs every input of tests/fuzz/corpus/<name> through it under the

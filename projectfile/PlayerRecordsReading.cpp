@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 using BlobStorageData = CP3DCodec::BlobStorageData;
 
@@ -236,7 +237,11 @@ void CP3DReadCodec::ReadEnvironment(BlobStorageData& payload)
         const uint8_t fill = payload.ReadByte(0);
         payload.ReadByte(0);  // enabled: a new fog always is
         Fog_* fog = nullptr;
-        if (SUCCEEDED(CreateFog(start, end, color, fill, &fog)))
+        const HRESULT made = CreateFog(start, end, color, fill, &fog);
+        // A fog left out for want of memory would pass for a project without one.
+        if (made == E_OUTOFMEMORY)
+            throw std::bad_alloc();
+        if (SUCCEEDED(made))
             e.fog = fog;
     }
     e.lightFactor = payload.ReadFloat(0.0f);

@@ -41,16 +41,7 @@ struct ReadOutputs {
     ReadOutputs& operator=(const ReadOutputs&) = delete;
     void Clear()
     {
-        for (Object_*& object : objects.GetArray())
-            if (object)
-                ReleaseObject(&object);
-        objects.Clear();
-        for (Light_*& light : lights.GetArray())
-            if (light)
-                ReleaseLight(&light);
-        lights.Clear();
-        viewpoints.Clear();
-        FreeR3EEnvironment(&environment);
+        ReleaseR3EOutputs(&objects, &lights, &viewpoints, &environment);
         floorTables = {};
         hasLightSettings = hasFloorTables = false;
     }
@@ -132,6 +123,27 @@ struct HandleCloser {
 };
 
 }  // namespace
+
+void ReleaseR3EOutputs(ItolmVector<Object_*>* objects, ItolmVector<Light_*>* lights,
+                       ItolmVector<R3EViewpoint>* viewpoints, R3EEnvironment* environment)
+{
+    if (objects) {
+        for (size_t i = 0; i < objects->Size(); ++i)
+            if (objects->At(i))
+                ReleaseObject(&objects->At(i));
+        objects->Clear();
+    }
+    if (lights) {
+        for (size_t i = 0; i < lights->Size(); ++i)
+            if (lights->At(i))
+                ReleaseLight(&lights->At(i));
+        lights->Clear();
+    }
+    if (viewpoints)
+        viewpoints->Clear();
+    if (environment)
+        FreeR3EEnvironment(environment);
+}
 
 HRESULT ReadR3EFromMemory(const void* image, uint32_t size, ItolmVector<Object_*>* objects,
                           ItolmVector<Light_*>* lights, R3EStartView* startView,

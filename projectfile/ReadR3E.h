@@ -31,6 +31,11 @@ HRESULT ReadR3EFile(const char* path, ItolmVector<Object_*>* objects, ItolmVecto
 // cut-off chunk, a file that ends without its end chunk): what was read stands, but the project
 // may lack objects or settings.
 bool LastR3EReadWasPartial();
+// Releases what a read handed out into these outputs (each may be null): the references of the
+// objects and lights (the lists emptied, empty slots skipped), the viewpoints, and the
+// environment's handles (zeroed).
+void ReleaseR3EOutputs(ItolmVector<Object_*>* objects, ItolmVector<Light_*>* lights,
+                       ItolmVector<R3EViewpoint>* viewpoints, R3EEnvironment* environment);
 // Frees a file block that WriteR3E handed out and nulls the holder; E_POINTER for a null holder.
 HRESULT FreeR3EBuffer(uint8_t** block);
 // Releases the handles and the list an environment record holds and zeroes it; 0 also when the

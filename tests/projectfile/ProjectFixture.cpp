@@ -5,11 +5,16 @@
 #include "engine/core/Light_.h"
 #include "engine/import/AnimationBlob.h"
 #include "engine/import/Animation_.h"
+#include "engine/render/BackG_.h"
 #include "engine/render/BackgroundBlob.h"
+#include "engine/render/Fog_.h"
+#include "engine/render/MaterialDesc.h"
 #include "engine/render/MaterialArchive.h"
 #include "engine/render/Material_.h"
 #include "engine/render/ModelInterface.h"
 #include "engine/render/ObjectInterface.h"
+#include "engine/render/Object_.h"
+#include "engine/render/Texture_.h"
 #include "gdiplus/Gdiplus.h"
 #include "projectfile/ReadR3E.h"
 
@@ -128,17 +133,8 @@ ReadResult::~ReadResult()
 
 void ReadResult::Release()
 {
-    if (!g_pAllGlobals)
-        return;
-    for (Object_*& object : objects.GetArray())
-        if (object)
-            ReleaseObject(&object);
-    objects.Clear();
-    for (Light_*& light : lights.GetArray())
-        if (light)
-            ReleaseLight(&light);
-    lights.Clear();
-    FreeR3EEnvironment(&environment);
+    if (g_pAllGlobals)
+        ReleaseR3EOutputs(&objects, &lights, &viewpoints, &environment);
 }
 
 namespace {
@@ -185,9 +181,138 @@ ImageLoader::~ImageLoader()
         UnregisterLoader(&m_handle);
 }
 
+void ProjectScene::Release()
+{
+    if (!g_pAllGlobals)
+        return;
+    for (Light_*& light : lights)
+        ReleaseLight(&light);
+    lights.clear();
+    if (background)
+        ReleaseBackground(&background);
+    if (fog)
+        ReleaseFog(&fog);
+}
+
 void ProjectFixture::TearDown()
 {
+    ReleaseObjects();
     SceneFixture::TearDown();
+}
+
+Object_* ProjectFixture::Place(Model_* model, float x)
+{
+    Object_* object = nullptr;
+    const D3DXMATRIX placement = Translation(x, 0, 0);
+    EXPECT_EQ(S_OK, CreateObject(model, &object, &placement));
+    m_objects.push_back(object);
+    return object;
+}
+
+Material_* ProjectFixture::Textured(const char* texture, bool alphaTest, float red)
+{
+    MaterialDescStruct_TYP* desc = NewMaterialDesc();
+    desc->color = {red, 1, 1, 1};
+    SetDescString(desc->baseTextureName, texture);
+    desc->alphaTest = alphaTest;
+    Material_* material = nullptr;
+    EXPECT_EQ(S_OK, CreateMaterialFromDesc(desc, &material));
+    FreeMaterialDesc(&desc);
+    m_materials.push_back(material);
+    return material;
+}
+
+void ProjectFixture::ReleaseObjects()
+{
+    for (Object_*& object : m_objects)
+        if (object)
+            ReleaseObject(&object);
+    m_objects.clear();
+}
+
+void ProjectFixture::MakeProjectScene(ProjectScene& scene, Material_* wood, Material_* glass, Material_* shedMaterial,
+                                      const char* skyPicture)
+{
+    scene.house = TwoPartCube(wood, glass);
+    const ModelLightInput lamp = {{1, 1, 0.5f}, {0, 0, 3}, {0, 0}};
+    scene.shed = MakeModel(rendertest::Cube(), {rendertest::PartRecord(0, 12, shedMaterial)}, 0, {lamp});
+    scene.shed->SetExtraData(0x555, "shed", 4);
+    Animation_* animation = MarkedAnimation(3.0f);
+    ModelSetAnimation(scene.shed, animation);
+    ReleaseAnimation(&animation);
+
+    LightDescStruct_TYP desc;
+    LightDescSetDefaults(&desc);
+    desc.light.Range = 12;
+    Light_* sun = nullptr;
+    Light_* bulb = nullptr;
+    EXPECT_EQ(S_OK, CreateLight(&desc, &sun));
+    desc.light.Range = 3;
+    EXPECT_EQ(S_OK, CreateLight(&desc, &bulb));
+    const D3DXMATRIX high = Translation(0, 0, 50);
+    LightSetTransform(sun, &high);
+    scene.lights = {sun, bulb};
+
+    Object_* first = Place(scene.house, 0);
+    Object_* second = Place(scene.house, 10);
+    Object_* outside = Place(scene.shed, 20);
+    // The second house has red glass: its own material set.
+    MaterialDescStruct_TYP* red = NewMaterialDesc();
+    red->color = {1, 0, 0, 1};
+    red->hasRules = 1;
+    red->rules.colorRule = 1;
+    Material_* redGlass = nullptr;
+    EXPECT_EQ(S_OK, CreateMaterialFromDesc(red, &redGlass));
+    FreeMaterialDesc(&red);
+    m_materials.push_back(redGlass);
+    second->ApplyPartMaterial(redGlass, 1);
+    ObjectSetLight(outside, bulb);
+    ObjectSetModelLight(outside, 0, sun);
+    scene.slots = {first, nullptr, second, outside};
+
+    scene.views[0].name = "Eingang";
+    scene.views[0].camera.eye = {0, -10, 2};
+    scene.views[0].camera.windowLeft = -1;
+    scene.views[0].camera.windowRight = 1;
+    scene.views[1] = scene.views[0];
+    scene.views[1].name = "Dach";
+    scene.views[1].extrasFlags = R3E_VIEWPOINT_ROOFS;
+    scene.views[1].roofs = 1;
+    scene.settings = {};
+    scene.settings.categoryLevel = 2;
+    scene.settings.setting6 = 1.0f;
+    scene.floors.floors = {{"EG", 0}};
+    scene.floors.objectFloors = {{0, 0, 1, 0}, {}, {0, 0, 1, 0}, {4, 0, 0, 0}};
+
+    if (skyPicture) {
+        Texture_* sky = nullptr;
+        EXPECT_EQ(S_OK, LoadTexture(skyPicture, nullptr, &sky));
+        BackgroundDescStruct_TYP backgroundDesc;
+        BackgroundDescSetDefaults(&backgroundDesc);
+        backgroundDesc.type = BACKGROUND_PICTURE;
+        backgroundDesc.textureCount = 1;
+        backgroundDesc.textures = &sky;
+        EXPECT_EQ(S_OK, CreateBackground(&backgroundDesc, &scene.background));
+        if (sky)
+            ReleaseTexture(&sky);
+        BackgroundSetGroundMaterial(scene.background, Color(0, 0.5f, 0));
+    }
+    const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
+    EXPECT_EQ(S_OK, CreateFog(1, 99, grey, 0, &scene.fog));
+    scene.render = {};
+    scene.render.background = scene.background;
+    scene.render.fog = scene.fog;
+    scene.render.categoryLevel = 3;
+
+    scene.params = {};
+    scene.params.flags = R3E_PARAMS_START_VIEW | R3E_PARAMS_VIEWPOINTS | R3E_PARAMS_LIGHT_SETTINGS |
+                         R3E_PARAMS_SCENE | R3E_PARAMS_FLOOR_TABLES;
+    scene.params.startView = {{0, -20, 5}, {0, 0, 0}, {0, 0, 1}, 0.9f, 1, {}};
+    scene.params.viewpoints = scene.views;
+    scene.params.viewpointCount = 2;
+    scene.params.lightSettings = &scene.settings;
+    scene.params.scene = &scene.render;
+    scene.params.floorTables = &scene.floors;
 }
 
 void ProjectFixture::Read(const Bytes& file, ReadResult& out)

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "SceneFixture.h"
+#include "engine/render/RenderParamsStruct_TYP.h"
+#include "projectfile/CP3DWriteCodec.h"
 #include "projectfile/CP3DCodec.h"
 #include "projectfile/PlayerRecords.h"
 
@@ -11,8 +13,10 @@
 #include <vector>
 
 class Animation_;
+class Fog_;
 class Light_;
 class Object_;
+struct BackG_;
 
 namespace projectfiletest {
 
@@ -69,9 +73,47 @@ private:
     Loader_* m_handle = nullptr;
 };
 
+// A project as the writer is given it: two houses (the second with glass of its own), an empty
+// slot and a shed with a lamp of its model, a data block and an animation; a sun and a bulb (the
+// shed's object light and its model light); two viewpoints, a start view, light settings, floor
+// tables, and a scene with a picture background over a ground plane and fog. The parameters
+// write all of it (R3E_PARAMS_START_VIEW, _VIEWPOINTS, _LIGHT_SETTINGS, _SCENE, _FLOOR_TABLES).
+struct ProjectScene {
+    ProjectScene() = default;
+    ~ProjectScene() { Release(); }
+    ProjectScene(const ProjectScene&) = delete;
+    ProjectScene& operator=(const ProjectScene&) = delete;
+    // Lets go of the lights, the background and the fog (the objects are the fixture's).
+    void Release();
+
+    std::vector<Object_*> slots;  // the first house, none, the second house, the shed
+    std::vector<Light_*> lights;  // the sun, the bulb
+    Model_* house = nullptr;
+    Model_* shed = nullptr;
+    R3EViewpoint views[2];
+    R3ELightSettings settings = {};
+    R3EFloorTables floors;
+    BackG_* background = nullptr;
+    Fog_* fog = nullptr;
+    RenderParamsStruct_TYP render = {};
+    t3dR3EParams params = {};
+};
+
 class ProjectFixture : public rendertest::SceneFixture {
 protected:
+    // Releases the placed objects first.
     void TearDown() override;
+
+    // An object of the model at (x, 0, 0), released with the scene.
+    Object_* Place(Model_* model, float x);
+    // A material of the colour (red, 1, 1) with the named picture as its texture.
+    Material_* Textured(const char* texture, bool alphaTest = false, float red = 1);
+    // Releases the placed objects.
+    void ReleaseObjects();
+    // The scene of ProjectScene: the houses in wood and glass, the shed in its own material, the
+    // background's picture by name (the image loader serves the names; null: no background).
+    void MakeProjectScene(ProjectScene& scene, Material_* wood, Material_* glass, Material_* shedMaterial,
+                          const char* skyPicture);
 
     void Read(const Bytes& file, ReadResult& out);
     // The model's blob as the engine writes it.
@@ -82,6 +124,8 @@ protected:
     Model_* TwoPartCube(Material_* first, Material_* second);
     // Stops the engine and starts it again: nothing loaded before is found by name any more.
     void RestartEngine();
+
+    std::vector<Object_*> m_objects;
 };
 
 // An ARGB picture made by the PNG encoder.

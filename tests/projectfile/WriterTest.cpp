@@ -105,39 +105,6 @@ protected:
         FreeR3EBuffer(&block);
         return hr;
     }
-    Object_* Place(Model_* model, float x)
-    {
-        Object_* object = nullptr;
-        const D3DXMATRIX placement = Translation(x, 0, 0);
-        EXPECT_EQ(S_OK, CreateObject(model, &object, &placement));
-        m_objects.push_back(object);
-        return object;
-    }
-    Material_* Textured(const char* texture, bool alphaTest = false, float red = 1)
-    {
-        MaterialDescStruct_TYP* desc = NewMaterialDesc();
-        desc->color = {red, 1, 1, 1};
-        SetDescString(desc->baseTextureName, texture);
-        desc->alphaTest = alphaTest;
-        Material_* material = nullptr;
-        EXPECT_EQ(S_OK, CreateMaterialFromDesc(desc, &material));
-        FreeMaterialDesc(&desc);
-        m_materials.push_back(material);
-        return material;
-    }
-    void ReleaseScene()
-    {
-        for (Object_*& object : m_objects)
-            ReleaseObject(&object);
-        m_objects.clear();
-    }
-    void TearDown() override
-    {
-        ReleaseScene();
-        ProjectFixture::TearDown();
-    }
-
-    std::vector<Object_*> m_objects;
 };
 
 std::string TextureName(Material_* material)
@@ -200,80 +167,15 @@ TEST_F(Writer, SceneReadsBack)
         ImageLoader images;
         images.images["C:\\TEX\\WOOD.PNG"] = PngOf(2, 2, {0xFF804020, 0xFF804020, 0xFF603010, 0xFF603010});
         images.images["C:\\TEX\\GLASS.PNG"] = PngOf(1, 1, {0x40FFFFFF});
+        images.images["C:\\TEX\\SKY.PNG"] = PngOf(2, 1, {0xFF4080FF, 0xFF80C0FF});
         Material_* wood = Textured("c:\\tex\\wood.png");
         Material_* glass = Textured("c:\\tex\\glass.png", true);
-        Model_* house = TwoPartCube(wood, glass);
-        const ModelLightInput lamp = {{1, 1, 0.5f}, {0, 0, 3}, {0, 0}};
-        Model_* shed = MakeModel(rendertest::Cube(), {rendertest::PartRecord(0, 12, wood)}, 0, {lamp});
-        shed->SetExtraData(0x555, "shed", 4);
-        Animation_* animation = MarkedAnimation(3.0f);
-        ModelSetAnimation(shed, animation);
-        ReleaseAnimation(&animation);
-
-        LightDescStruct_TYP desc;
-        LightDescSetDefaults(&desc);
-        desc.light.Range = 12;
-        Light_* sun = nullptr;
-        Light_* bulb = nullptr;
-        CreateLight(&desc, &sun);
-        desc.light.Range = 3;
-        CreateLight(&desc, &bulb);
-        const D3DXMATRIX high = Translation(0, 0, 50);
-        LightSetTransform(sun, &high);
-
-        Object_* first = Place(house, 0);
-        Object_* second = Place(house, 10);
-        Object_* outside = Place(shed, 20);
-        // The second house has red glass: its own material set.
-        MaterialDescStruct_TYP* red = NewMaterialDesc();
-        red->color = {1, 0, 0, 1};
-        red->hasRules = 1;
-        red->rules.colorRule = 1;
-        Material_* redGlass = nullptr;
-        CreateMaterialFromDesc(red, &redGlass);
-        FreeMaterialDesc(&red);
-        m_materials.push_back(redGlass);
-        second->ApplyPartMaterial(redGlass, 1);
-        ObjectSetLight(outside, bulb);
-        ObjectSetModelLight(outside, 0, sun);
-
-        R3EViewpoint views[2];
-        views[0].name = "Eingang";
-        views[0].camera.eye = {0, -10, 2};
-        views[0].camera.windowLeft = -1;
-        views[0].camera.windowRight = 1;
-        views[1] = views[0];
-        views[1].name = "Dach";
-        views[1].extrasFlags = R3E_VIEWPOINT_ROOFS;
-        views[1].roofs = 1;
-        R3ELightSettings settings = {};
-        settings.categoryLevel = 2;
-        settings.setting6 = 1.0f;
-        R3EFloorTables floors;
-        floors.floors = {{"EG", 0}};
-        floors.objectFloors = {{0, 0, 1, 0}, {}, {0, 0, 1, 0}, {4, 0, 0, 0}};
-        Fog_* fog = nullptr;
-        const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
-        CreateFog(1, 99, grey, 0, &fog);
-        RenderParamsStruct_TYP scene = {};
-        scene.fog = fog;
-        scene.categoryLevel = 3;
-
-        t3dR3EParams params = {};
-        params.flags = R3E_PARAMS_START_VIEW | R3E_PARAMS_VIEWPOINTS | R3E_PARAMS_LIGHT_SETTINGS | R3E_PARAMS_SCENE |
-                       R3E_PARAMS_FLOOR_TABLES;
-        params.startView = {{0, -20, 5}, {0, 0, 0}, {0, 0, 1}, 0.9f, 1, {}};
-        params.viewpoints = views;
-        params.viewpointCount = 2;
-        params.lightSettings = &settings;
-        params.scene = &scene;
-        params.floorTables = &floors;
-        params.textureNaming = R3E_NAMES_GUID_PER_FOLDER;
-        ASSERT_EQ(S_OK, Write({first, nullptr, second, outside}, {sun, bulb}, &params, file));
-        ReleaseFog(&fog);
-        ReleaseLight(&sun);
-        ReleaseLight(&bulb);
-        ReleaseScene();
+        ProjectScene scene;
+        MakeProjectScene(scene, wood, glass, wood, "c:\\tex\\sky.png");
+        scene.params.textureNaming = R3E_NAMES_GUID_PER_FOLDER;
+        ASSERT_EQ(S_OK, Write(scene.slots, scene.lights, &scene.params, file));
+        scene.Release();
+        ReleaseObjects();
 
         const std::vector<uint32_t> types = AllTypes(ChunksOf(file));
         for (uint32_t type : {2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15})
@@ -379,7 +281,7 @@ TEST_F(Writer, ModelLightRecordsWriteBackAsStored)
     ASSERT_EQ(S_OK, Write({outside}, {}, nullptr, first));
     const std::vector<Bytes> groups = RecordsOf(first, 9);
     ASSERT_EQ(1u, groups.size());
-    ReleaseScene();
+    ReleaseObjects();
     RestartEngine();
 
     ReadResult r;
@@ -443,7 +345,7 @@ TEST_F(Writer, AProjectShowsItsOwnPicturesNeverThoseOfOneReadBefore)
             Model_* model =
                 MakeModel(rendertest::Cube(), {rendertest::PartRecord(0, 12, Textured("c:\\tex\\wall.png"))});
             ASSERT_EQ(S_OK, Write({Place(model, 0)}, {}, nullptr, files[i]));
-            ReleaseScene();
+            ReleaseObjects();
         }
         RestartEngine();
     }

@@ -3,9 +3,12 @@
 #include <execinfo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <new>
 #include <set>
 
@@ -29,21 +32,104 @@ std::atomic<uint64_t> g_failAt{0};
 std::atomic<bool> g_persistent{false};
 std::atomic<uint64_t> g_counted{0};
 std::atomic<uint64_t> g_refused{0};
+std::atomic<CountedThreads> g_threads{CountedThreads::All};
+// The calling thread is the one whose t_generation is the latest FailNthAllocation's.
+std::atomic<uint64_t> g_generation{0};
+thread_local uint64_t t_generation = 0;
+// A thread whose allocations are left alone (FailNthAllocation::Unwatched, and the filter's own
+// work).
+thread_local bool t_unwatched = false;
 
 // The first refused allocation's frames, written by the thread that refused it before it lets
 // g_pathReady go.
-constexpr int kPathFrames = 24;
+constexpr int kPathFrames = 64;
 void* g_path[kPathFrames];
 int g_pathDepth = 0;
+bool g_pathOnCallingThread = false;
 std::atomic<bool> g_pathTaken{false};
 std::atomic<bool> g_pathReady{false};
 
-void NoteRefusedPath()
+void NoteRefusedPath(bool callingThread)
 {
     if (g_pathTaken.exchange(true, std::memory_order_acq_rel))
         return;
     g_pathDepth = backtrace(g_path, kPathFrames);
+    g_pathOnCallingThread = callingThread;
     g_pathReady.store(true, std::memory_order_release);
+}
+
+// The function names of a return address (the innermost inlined one first), one per line, into
+// text; false where the program cannot tell.
+bool FunctionsAt(void* returnAddress, char* text, size_t size, const char* format)
+{
+#ifdef FAILING_NEW_SYMBOLIZE
+    // A return address points behind its call. The symbolizer writes one string per inlined
+    // frame, ended by an empty one.
+    std::memset(text, 0, size);
+    __sanitizer_symbolize_pc(static_cast<char*>(returnAddress) - 1, format, text, size - 1);
+    for (size_t at = 0; at + 1 < size && text[at];) {
+        const size_t length = std::strlen(text + at);
+        if (text[at + length + 1] == 0)
+            break;
+        text[at + length] = '\n';
+        at += length + 1;
+    }
+    return true;
+#else
+    (void)returnAddress;
+    (void)format;
+    if (size)
+        text[0] = 0;
+    return false;
+#endif
+}
+
+// The path filter: the names, and for each return address met, which of them its functions match
+// (a table without allocations, so that the filter may run inside `new`).
+std::vector<std::string> g_within;
+std::atomic<bool> g_filtering{false};
+struct FilterEntry {
+    uintptr_t address;
+    uint32_t matches;
+};
+constexpr size_t kFilterEntries = size_t(1) << 15;
+FilterEntry g_filterTable[kFilterEntries];
+size_t g_filterUsed = 0;
+std::mutex g_filterLock;
+
+uint32_t MatchesAt(void* returnAddress)
+{
+    const auto address = reinterpret_cast<uintptr_t>(returnAddress);
+    std::lock_guard<std::mutex> hold(g_filterLock);
+    size_t slot = (address * 0x9E3779B97F4A7C15ull) >> 49;
+    for (; g_filterTable[slot].address; slot = (slot + 1) % kFilterEntries)
+        if (g_filterTable[slot].address == address)
+            return g_filterTable[slot].matches;
+    char text[4096];
+    uint32_t matches = 0;
+    FunctionsAt(returnAddress, text, sizeof text, "%F");
+    for (size_t i = 0; i < g_within.size(); ++i)
+        if (std::strstr(text, g_within[i].c_str()))
+            matches |= 1u << i;
+    if (g_filterUsed + 1 < kFilterEntries / 2) {
+        g_filterTable[slot] = {address, matches};
+        ++g_filterUsed;
+    }
+    return matches;
+}
+
+// Whether the allocating thread's call path passes through every name of the filter.
+bool PassesFilter()
+{
+    t_unwatched = true;
+    void* frames[kPathFrames];
+    const int depth = backtrace(frames, kPathFrames);
+    const uint32_t all = (1u << g_within.size()) - 1;
+    uint32_t seen = 0;
+    for (int i = 0; i < depth && seen != all; ++i)
+        seen |= MatchesAt(frames[i]);
+    t_unwatched = false;
+    return seen == all;
 }
 
 uint64_t PathHash()
@@ -68,11 +154,19 @@ int TestParts()
 
 bool RefuseNth(size_t)
 {
+    if (t_unwatched)
+        return false;
+    const bool calling = t_generation == g_generation.load(std::memory_order_relaxed);
+    const CountedThreads threads = g_threads.load(std::memory_order_relaxed);
+    if ((threads == CountedThreads::Calling && !calling) || (threads == CountedThreads::Others && calling))
+        return false;
+    if (g_filtering.load(std::memory_order_relaxed) && !PassesFilter())
+        return false;
     const uint64_t index = g_counted.fetch_add(1, std::memory_order_relaxed) + 1;
     const uint64_t failAt = g_failAt.load(std::memory_order_relaxed);
     if (index == failAt || (index > failAt && g_persistent.load(std::memory_order_relaxed))) {
         g_refused.fetch_add(1, std::memory_order_relaxed);
-        NoteRefusedPath();
+        NoteRefusedPath(calling);
         return true;
     }
     return false;
@@ -91,7 +185,8 @@ NewRefusal SetNewRefusal(NewRefusal rule)
     return g_rule.exchange(rule, std::memory_order_acq_rel);
 }
 
-FailNthAllocation::FailNthAllocation(uint64_t n, bool persistent)
+FailNthAllocation::FailNthAllocation(uint64_t n, bool persistent, CountedThreads threads,
+                                     std::vector<std::string> within)
 {
     g_counted = 0;
     g_refused = 0;
@@ -100,7 +195,42 @@ FailNthAllocation::FailNthAllocation(uint64_t n, bool persistent)
     g_pathTaken = false;
     g_failAt = n;
     g_persistent = persistent;
+    g_threads = threads;
+    t_generation = ++g_generation;
+    if (within != g_within) {
+        std::memset(g_filterTable, 0, sizeof g_filterTable);
+        g_filterUsed = 0;
+        g_within = std::move(within);
+    }
+    // Without a symbolizer no path passes: nothing is counted.
+    g_filtering = !g_within.empty();
+    if (g_within.size() > 31)
+        ADD_FAILURE() << "at most 31 names in a path filter";
     SetNewRefusal(&RefuseNth);
+}
+
+FailNthAllocation::Unwatched::Unwatched() : m_was(t_unwatched)
+{
+    t_unwatched = true;
+}
+
+FailNthAllocation::Unwatched::~Unwatched()
+{
+    t_unwatched = m_was;
+}
+
+bool FailNthAllocation::RefusedOnCallingThread() const
+{
+    return g_pathReady.load(std::memory_order_acquire) && g_pathOnCallingThread;
+}
+
+bool FailNthAllocation::PathFilterWorks()
+{
+#ifdef FAILING_NEW_SYMBOLIZE
+    return true;
+#else
+    return false;
+#endif
 }
 
 FailNthAllocation::~FailNthAllocation()
@@ -140,14 +270,10 @@ std::string FailNthAllocation::RefusedStack() const
     bool own = false;
 #endif
     for (int i = 0; i < g_pathDepth; ++i) {
-        char line[1024];
-#ifdef FAILING_NEW_SYMBOLIZE
-        // A return address points behind its call.
-        __sanitizer_symbolize_pc(static_cast<char*>(g_path[i]) - 1, "%F %L", line, sizeof line);
-#else
-        std::snprintf(line, sizeof line, "%p", g_path[i]);
-#endif
-        const std::string frame = line;
+        char lines[4096];
+        if (!FunctionsAt(g_path[i], lines, sizeof lines, "%F %L"))
+            std::snprintf(lines, sizeof lines, "%p", g_path[i]);
+        const std::string frame = lines;
         if (own) {
             own = frame.find("__wrap_") == std::string::npos;  // new's forms, malloc, calloc, realloc
             continue;
@@ -155,9 +281,19 @@ std::string FailNthAllocation::RefusedStack() const
         // A sweep's own frames end the path.
         if (frame.find("std::function<bool (unsigned long)>") != std::string::npos)
             break;
-        text += "    " + frame + "\n";
+        for (size_t from = 0; from < frame.size();) {
+            const size_t end = std::min(frame.find('\n', from), frame.size());
+            text.append("    ").append(frame, from, end - from).append("\n");
+            from = end + 1;
+        }
     }
     return text;
+}
+
+bool PathPassesThrough(const std::string& stack, const std::vector<std::string>& names)
+{
+    return std::all_of(names.begin(), names.end(),
+                       [&](const std::string& name) { return stack.find(name) != std::string::npos; });
 }
 
 AllocationSweep SweepAllocationFailures(const std::function<bool(uint64_t n)>& run, uint64_t limit, uint64_t stride,
@@ -178,6 +314,7 @@ AllocationSweep SweepAllocationFailures(const std::function<bool(uint64_t n)>& r
             return sweep;
         }
         ++sweep.failedRuns;
+        sweep.onCallingThread += g_pathReady.load(std::memory_order_acquire) && g_pathOnCallingThread;
         if (const uint64_t path = PathHash())
             paths.insert(path);
         if (::testing::Test::HasFatalFailure())

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -22,19 +23,44 @@ NewRefusal SetNewRefusal(NewRefusal rule);
 // The installed rule's answer for one allocation (the wrapped allocation functions ask it).
 bool RefuseAllocation(size_t bytes);
 
-// While it lives, the n-th allocation through `new` (counted from 1, on every thread together,
-// from its making) fails, and with `persistent` every one after it too.
+// Which threads' allocations a FailNthAllocation counts (and refuses): every thread's, those of the
+// thread that made it (the calling thread), or those of every other thread.
+enum class CountedThreads { All, Calling, Others };
+
+// While it lives, the n-th allocation through `new` (counted from 1, on the counted threads
+// together, from its making) fails, and with `persistent` every one after it too. With `within`,
+// only allocations whose call path passes through a function of each of the given names (parts
+// of the function names, inlined functions included) are counted: a sweep of a few places. That
+// needs the sanitizer's symbolizer (PathFilterWorks()); without it nothing is counted.
 class FailNthAllocation {
 public:
-    explicit FailNthAllocation(uint64_t n, bool persistent = false);
+    explicit FailNthAllocation(uint64_t n, bool persistent = false, CountedThreads threads = CountedThreads::All,
+                               std::vector<std::string> within = {});
     ~FailNthAllocation();
     FailNthAllocation(const FailNthAllocation&) = delete;
     FailNthAllocation& operator=(const FailNthAllocation&) = delete;
+
+    // While it lives, the thread's allocations are neither counted nor refused (a test's own work
+    // between the steps of the call under test).
+    class Unwatched {
+    public:
+        Unwatched();
+        ~Unwatched();
+        Unwatched(const Unwatched&) = delete;
+        Unwatched& operator=(const Unwatched&) = delete;
+
+    private:
+        bool m_was;
+    };
 
     // Allocations counted so far.
     uint64_t Counted() const;
     // Allocations refused so far.
     uint64_t Refused() const;
+    // Whether the first refused allocation was made on the calling thread.
+    bool RefusedOnCallingThread() const;
+    // Whether `within` can be told here.
+    static bool PathFilterWorks();
     // The first refused allocation's call path: a hash of its return addresses (0 before one was
     // refused), and the frames as text (function, file and line where the program can tell), for
     // a test's failure message (made while nothing is refused).
@@ -47,7 +73,11 @@ struct AllocationSweep {
     uint64_t failedRuns = 0;  // runs in which an allocation was refused
     uint64_t points = 0;      // allocations of the run that completed: the points swept
     uint64_t paths = 0;       // distinct call paths among the refused allocations
+    uint64_t onCallingThread = 0;  // runs whose first refused allocation was the calling thread's
 };
+
+// Whether a call path (RefusedStack's text) passes through functions of all these names.
+bool PathPassesThrough(const std::string& stack, const std::vector<std::string>& names);
 
 // Runs `run(n)` for n = 1, 1 + stride, 1 + 2 stride, ... until a run in which nothing was
 // refused, at most `limit` runs (a GoogleTest failure when reached). `run` makes a

@@ -3,13 +3,18 @@
 // and the same call made again with memory gives what it gave before the first refusal.
 #include "ProjectFixture.h"
 #include "support/FailingNew.h"
+#include "support/LiveParts.h"
 
 #include "engine/core/Light_.h"
 #include "engine/core/LoadedPart_.h"
 #include "engine/core/TextureFunctions.h"
+#include "engine/import/AnimationBlob.h"
 #include "engine/import/Animation_.h"
 #include "engine/import/ModelFileEntry.h"
+#include "engine/render/BackG_.h"
+#include "engine/render/BackgroundBlob.h"
 #include "engine/render/DeviceModelData.h"
+#include "engine/render/Fog_.h"
 #include "engine/render/MaterialArchive.h"
 #include "engine/render/MaterialDesc.h"
 #include "engine/render/Material_.h"
@@ -34,8 +39,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <functional>
+#include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -107,8 +113,30 @@ uint64_t FromEnvironment(const char* name, uint64_t fallback)
     return std::strtoull(text, nullptr, 10);
 }
 
-// Sweeps run(n) over the allocations of a call that makes `points` of them with memory.
-AllocationSweep Sweep(const std::string& what, uint64_t points, uint64_t runs,
+// Where a sweep's refusals landed: the first refused allocation of each run that refused one, on
+// the calling thread, on one of the codec's threads that works for the call, or elsewhere (a
+// thread of the engine's own: the sweep counts every thread's allocations together).
+struct Landing {
+    uint64_t calling = 0;
+    uint64_t workers = 0;
+    uint64_t elsewhere = 0;
+    std::string elsewhereStack;  // the first one's
+    void Note(bool onCallingThread, const std::string& stack)
+    {
+        if (onCallingThread)
+            ++calling;
+        else if (testsupport::PathPassesThrough(stack, {"ParallelWork"}) ||
+                 testsupport::PathPassesThrough(stack, {"R3EFileWriter"}))
+            ++workers;
+        else if (++elsewhere == 1)
+            elsewhereStack = stack;
+    }
+};
+
+// Sweeps run(n) over the allocations of a call that makes `points` of them with memory (in the
+// run that counted them: where threads take part, their allocations interleave differently from
+// run to run, and the count with them).
+AllocationSweep Sweep(const std::string& what, uint64_t points, uint64_t runs, const Landing& landing,
                       const std::function<bool(uint64_t n)>& run)
 {
     const uint64_t stride = std::max<uint64_t>(1, FromEnvironment("KORVELIN_ALLOCATION_STRIDE", points / runs));
@@ -129,11 +157,16 @@ AllocationSweep Sweep(const std::string& what, uint64_t points, uint64_t runs,
         },
         100000, stride, FromEnvironment("KORVELIN_ALLOCATION_FAILURES", 3));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("[ sweep    ] %s: %llu allocation points, %llu runs with one refused (stride %llu from %llu), "
-                "%llu call paths refused, %.1f s\n",
-                what.c_str(), static_cast<unsigned long long>(sweep.points),
+    std::printf("[ sweep    ] %s: %llu allocation points (%llu in the last run), %llu runs with one refused "
+                "(stride %llu from %llu: %llu on the calling thread, %llu on the call's codec threads, %llu "
+                "elsewhere), %llu call paths refused, %.1f s\n",
+                what.c_str(), static_cast<unsigned long long>(points), static_cast<unsigned long long>(sweep.points),
                 static_cast<unsigned long long>(sweep.failedRuns), static_cast<unsigned long long>(stride),
-                static_cast<unsigned long long>(offset + 1), static_cast<unsigned long long>(sweep.paths), seconds);
+                static_cast<unsigned long long>(offset + 1), static_cast<unsigned long long>(landing.calling),
+                static_cast<unsigned long long>(landing.workers), static_cast<unsigned long long>(landing.elsewhere),
+                static_cast<unsigned long long>(sweep.paths), seconds);
+    if (landing.elsewhere)
+        std::printf("[ sweep    ] the first refusal elsewhere:\n%s", landing.elsewhereStack.c_str());
     std::fflush(stdout);
     EXPECT_GT(sweep.failedRuns, 0u);
     if (::testing::Test::HasFailure())
@@ -260,7 +293,18 @@ std::string ModelOutcome(Model_* model)
     out << " settings";
     for (const PartSettings& part : settings.GetArray())
         out << ' ' << Hash(&part, 63);
-    out << " animation " << AnimationMark(model);
+    Animation_* animation = nullptr;
+    out << " animation";
+    if (SUCCEEDED(ModelGetAnimation(model, &animation)) && animation) {
+        uint8_t* blob = nullptr;
+        uint32_t size = 0;
+        if (SUCCEEDED(AnimationSaveToBlob(animation, &blob, &size)))
+            out << ' ' << Hash(blob, size);
+        FreeBackgroundBlob(&blob);
+        ReleaseAnimation(&animation);
+    } else {
+        out << " none";
+    }
     ModelTaggedBlock* blocks = nullptr;
     uint32_t count = 0;
     if (SUCCEEDED(ModelGetTaggedBlocks(model, &blocks, &count)))
@@ -268,8 +312,67 @@ std::string ModelOutcome(Model_* model)
             out << " block " << std::hex << blocks[b].tag << std::dec << ':' << blocks[b].size << ':'
                 << Hash(blocks[b].data, blocks[b].size);
     uint32_t lights = 0;
-    ModelGetLightRecords(model, &lights, nullptr);
-    out << " light records " << lights;
+    ModelLightRecord* records = nullptr;
+    ModelGetLightRecords(model, &lights, &records);
+    out << " light records " << lights << ' ' << Hash(records, lights * sizeof(ModelLightRecord));
+    FreeArray(&records);
+    return out.str();
+}
+
+std::string ViewpointOutcome(const R3EViewpoint& view)
+{
+    std::ostringstream out;
+    out << view.name << " camera " << Hash(&view.camera, sizeof view.camera) << " extras " << view.extrasFlags
+        << " roofs " << view.roofs << " group " << int(view.secondGroupByte) << ':' << view.secondGroupValue << ':'
+        << Hash(view.secondGroupList.data(), view.secondGroupList.size() * 4) << " floors " << view.floorMode << ':'
+        << view.floorIndex << ':' << Hash(view.floorSet.data(), view.floorSet.size() * 4);
+    return out.str();
+}
+
+// The environment's values, its background's description with its pictures and ground, its fog.
+std::string EnvironmentOutcome(const R3EEnvironment& e)
+{
+    std::ostringstream out;
+    out << "present " << int(e.present);
+    if (!e.present)
+        return out.str();
+    out << " background";
+    BackgroundDescStruct_TYP* desc = nullptr;
+    if (e.background && SUCCEEDED(BackgroundGetDesc(e.background, &desc)) && desc) {
+        uint8_t* blob = nullptr;
+        uint32_t size = 0;
+        if (SUCCEEDED(BackgroundDescToBlob(desc, &blob, &size, nullptr, nullptr)))
+            out << ' ' << Hash(blob, size);
+        FreeBackgroundBlob(&blob);
+        for (uint32_t t = 0; t < desc->textureCount && desc->textures; ++t)
+            out << " picture " << (desc->textures[t] ? TextureOutcome(desc->textures[t]) : "none");
+        FreeBackgroundDesc(&desc);
+        Model_* ground = nullptr;
+        if (SUCCEEDED(BackgroundGetGroundModel(e.background, &ground)) && ground) {
+            Material_* material = nullptr;
+            ModelGetPartMaterial(ground, 0, &material);
+            out << " ground " << MaterialOutcome(material);
+            if (material)
+                ReleaseMaterial(&material);
+            ReleaseModel(&ground);
+        }
+    } else {
+        out << " none";
+    }
+    float start = 0, end = 0, color[4] = {};
+    uint8_t fill = 0, enabled = 0;
+    if (e.fog && SUCCEEDED(FogGetValues(e.fog, &start, &end, color, &fill, &enabled)))
+        out << " fog " << start << ' ' << end << ' ' << Hash(color, sizeof color) << ' ' << int(fill) << ' '
+            << int(enabled);
+    else
+        out << " no fog";
+    out << " light " << e.lightFactor << " planes " << Hash(e.clipPlane0, sizeof e.clipPlane0) << ' '
+        << Hash(e.clipPlane2, sizeof e.clipPlane2) << ' ' << e.clipPlane2Value << ' '
+        << Hash(e.clipPlane3, sizeof e.clipPlane3) << ' ' << Hash(e.clipPlane4, sizeof e.clipPlane4) << " words "
+        << e.modeWord << ' ' << int(e.lightMarker) << ' ' << e.clearColor << ' ' << e.indexWord << ' '
+        << int(e.headLight) << ' ' << e.unstored << " reflection " << e.reflectionMode << ' '
+        << e.reflectionParameter << ' ' << int(e.reflectionByte) << " marker "
+        << Hash(e.markerPoint, sizeof e.markerPoint) << " wings " << (e.stageWings ? e.stageWings->Size() : 0);
     return out.str();
 }
 
@@ -323,9 +426,9 @@ std::string ReadOutcome(const ReadResult& r)
         out << "light " << l << ' ' << LightOutcome(r.lights.At(l)) << '\n';
     out << "start view " << Hash(&r.startView, sizeof r.startView) << '\n';
     for (uint32_t v = 0; v < r.viewpoints.Size(); ++v)
-        out << "viewpoint " << r.viewpoints.At(v).name << '\n';
+        out << "viewpoint " << ViewpointOutcome(r.viewpoints.At(v)) << '\n';
     out << "light settings " << Hash(&r.lightSettings, offsetof(R3ELightSettings, trailingWords)) << '\n';
-    out << "environment " << int(r.environment.present) << '\n';
+    out << "environment " << EnvironmentOutcome(r.environment) << '\n';
     for (const FloorEntry& floor : r.floorTables.floors)
         out << "floor " << floor.name << ' ' << floor.building << '\n';
     for (const FloorObjectEntry& entry : r.floorTables.objectFloors)
@@ -347,6 +450,8 @@ void ExpectUntouched(const ReadResult& r)
     std::memset(&settings, 0x5A, sizeof settings);
     EXPECT_EQ(0, std::memcmp(&settings, &r.lightSettings, sizeof settings));
     EXPECT_EQ(0, r.environment.present);
+    EXPECT_EQ(nullptr, r.environment.background);
+    EXPECT_EQ(nullptr, r.environment.fog);
     EXPECT_TRUE(r.floorTables.floors.empty() && r.floorTables.objectFloors.empty());
 }
 
@@ -395,7 +500,32 @@ bool Holds(const Bytes& bytes, const Bytes& part)
     return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
 }
 
+// What the sweeps below are meant to reach is in the file.
+void ExpectTheChunksTheSweepIsFor(const Bytes& file)
+{
+    const Bytes png = {0x89, 'P', 'N', 'G'};
+    const Bytes jpeg2000 = {0xFF, 0x4F, 0xFF, 0x51};
+    bool levelOne = false, levelNine = false, pngs = false, codeStreams = false;
+    for (const ChunkInfo& chunk : Chunks(file)) {
+        levelOne |= chunk.level == '1';
+        levelNine |= chunk.level == '9';
+        pngs |= Holds(chunk.records, png);
+        codeStreams |= Holds(chunk.records, jpeg2000);
+    }
+    EXPECT_TRUE(levelOne);
+    EXPECT_TRUE(levelNine);
+    EXPECT_TRUE(pngs);
+    EXPECT_TRUE(codeStreams);
+}
+
 // ---- The scene ----
+
+// The engine's parts alive once the release cache is empty.
+testsupport::LiveParts PartsAlive()
+{
+    g_pAllGlobals->m_releaseCache.Clear();
+    return testsupport::CountLiveParts();
+}
 
 class AllocationSweepTest : public ProjectFixture {
 protected:
@@ -411,32 +541,9 @@ protected:
         ProjectFixture::TearDown();
     }
 
-    Material_* Textured(const char* texture, bool alphaTest = false)
-    {
-        MaterialDescStruct_TYP* desc = NewMaterialDesc();
-        desc->color = {1, 1, 1, 1};
-        SetDescString(desc->baseTextureName, texture);
-        desc->alphaTest = alphaTest;
-        Material_* material = nullptr;
-        EXPECT_EQ(S_OK, CreateMaterialFromDesc(desc, &material));
-        FreeMaterialDesc(&desc);
-        m_materials.push_back(material);
-        return material;
-    }
-    Object_* Place(Model_* model, float x)
-    {
-        Object_* object = nullptr;
-        const D3DXMATRIX placement = Translation(x, 0, 0);
-        EXPECT_EQ(S_OK, CreateObject(model, &object, &placement));
-        m_objects.push_back(object);
-        return object;
-    }
-
-    // Two houses (the second with a material of its own), an empty slot and a shed with lights,
-    // an animation and a data block; pictures that are stored as PNG files and as JPEG 2000; the
-    // first model carries a block of 210 KB that goes into the level-1 chunk of the object
-    // records with them and makes it a stream of three blocks, long enough to be decoded on
-    // several threads. The other chunks are level 9.
+    // The project's scene (ProjectScene) with pictures that are stored as PNG files and as JPEG
+    // 2000, and a data block of 210 KB on the first house. The object records' chunk is level 1,
+    // the others level 9.
     void MakeScene()
     {
         m_images = std::make_unique<ImageLoader>();
@@ -458,54 +565,14 @@ protected:
         Material_* wood = Textured("\\\\server\\share\\tex\\wood.png");
         Material_* glass = Textured("c:\\tex\\glass.png", true);
         Material_* facade = Textured("c:\\tex\\photo.png");
-        Model_* house = TwoPartCube(wood, glass);
+        MakeProjectScene(m_scene, wood, glass, facade, nullptr);
+
         Bytes grain = Grain(210'000, 8, 5);
-        const ModelTaggedBlock block = {0x110, grain.data(), uint32_t(grain.size())};
-        ASSERT_EQ(S_OK, ModelAddTaggedBlock(house, &block));
-        const ModelLightInput lamp = {{1, 1, 0.5f}, {0, 0, 3}, {0, 0}};
-        Model_* shed = MakeModel(rendertest::Cube(), {rendertest::PartRecord(0, 12, facade)}, 0, {lamp});
-        shed->SetExtraData(0x555, "shed", 4);
-        Animation_* animation = MarkedAnimation(3.0f);
-        ModelSetAnimation(shed, animation);
-        ReleaseAnimation(&animation);
-
-        LightDescStruct_TYP desc;
-        LightDescSetDefaults(&desc);
-        desc.light.Range = 12;
-        Light_* sun = nullptr;
-        Light_* bulb = nullptr;
-        CreateLight(&desc, &sun);
-        desc.light.Range = 3;
-        CreateLight(&desc, &bulb);
-        const D3DXMATRIX high = Translation(0, 0, 50);
-        LightSetTransform(sun, &high);
-        m_lights = {sun, bulb};
-
-        Object_* first = Place(house, 0);
-        Object_* second = Place(house, 10);
-        Object_* outside = Place(shed, 20);
-        MaterialDescStruct_TYP* red = NewMaterialDesc();
-        red->color = {1, 0, 0, 1};
-        Material_* redGlass = nullptr;
-        CreateMaterialFromDesc(red, &redGlass);
-        FreeMaterialDesc(&red);
-        m_materials.push_back(redGlass);
-        second->ApplyPartMaterial(redGlass, 1);
-        ObjectSetLight(outside, bulb);
-        ObjectSetModelLight(outside, 0, sun);
-        m_scene = {first, nullptr, second, outside};
-
-        m_settings = {};
-        m_settings.categoryLevel = 2;
-        m_settings.setting6 = 1.0f;
-        m_floors.floors = {{"EG", 0}};
-        m_floors.objectFloors = {{0, 0, 1, 0}, {}, {0, 0, 1, 0}, {4, 0, 0, 0}};
-        m_params = {};
-        m_params.flags = R3E_PARAMS_STORE_THRESHOLD | R3E_PARAMS_LIGHT_SETTINGS | R3E_PARAMS_FLOOR_TABLES;
-        m_params.storeThreshold = 0;  // compressed whenever that makes it smaller
-        m_params.keepNetworkNames = 1;
-        m_params.lightSettings = &m_settings;
-        m_params.floorTables = &m_floors;
+        const ModelTaggedBlock block = {0x556, grain.data(), uint32_t(grain.size())};
+        ASSERT_EQ(S_OK, ModelAddTaggedBlock(m_scene.house, &block));
+        m_scene.params.flags |= R3E_PARAMS_STORE_THRESHOLD;
+        m_scene.params.storeThreshold = 0;  // compressed whenever that makes it smaller
+        m_scene.params.keepNetworkNames = 1;
     }
     // The references each mesh of the scene's models has: a write that fails must leave them as
     // they were (one kept too many is a model that never goes).
@@ -527,20 +594,15 @@ protected:
     }
     void ReleaseScene()
     {
-        for (Object_*& object : m_objects)
-            ReleaseObject(&object);
-        m_objects.clear();
-        m_scene.clear();
-        for (Light_*& light : m_lights)
-            ReleaseLight(&light);
-        m_lights.clear();
+        ReleaseObjects();
+        m_scene.Release();
         m_images.reset();
     }
 
     HRESULT Write(uint8_t** block, uint32_t* size, tolmVector<std::string>* names)
     {
-        return WriteR3E(m_scene.data(), uint32_t(m_scene.size()), m_lights.data(), uint32_t(m_lights.size()),
-                        &m_params, block, size, names, kProducer, nullptr);
+        return WriteR3E(m_scene.slots.data(), uint32_t(m_scene.slots.size()), m_scene.lights.data(),
+                        uint32_t(m_scene.lights.size()), &m_scene.params, block, size, names, kProducer, nullptr);
     }
 
     HRESULT ReadFile(const char* path, ReadResult& r)
@@ -550,33 +612,145 @@ protected:
         return r.hr;
     }
 
+    // Writes the scene on one thread into a file of its own (removed with the fixture), lets the
+    // scene go and starts the engine again: the reads make everything from the file. The read's
+    // outcome with memory goes to `expected`.
+    std::string WriteTheFile(std::string& expected)
+    {
+        MakeScene();
+        uint8_t* block = nullptr;
+        uint32_t size = 0;
+        SetR3ECodecSettings({1, 0});
+        EXPECT_EQ(S_OK, Write(&block, &size, nullptr));
+        const Bytes file(block, block + size);
+        FreeR3EBuffer(&block);
+        ExpectTheChunksTheSweepIsFor(file);
+        ReleaseScene();
+        RestartEngine();
+        m_file.emplace();
+        const std::string path = m_file->Write("sweep.qrb", file);
+        ReadResult first;
+        EXPECT_EQ(S_OK, ReadFile(path.c_str(), first));
+        EXPECT_EQ(4u, first.objects.Size());
+        EXPECT_EQ(2u, first.viewpoints.Size());
+        EXPECT_NE(nullptr, first.environment.fog);
+        expected = ReadOutcome(first);
+        return path;
+    }
+
+    // A read with the n-th allocation refused (from the n-th on with `persistent`; of the paths
+    // through `within` alone when given), checked, then the read with memory after it; whether
+    // anything was refused. The refused allocation's call path goes to `stack`.
+    bool CheckedRead(const std::string& path, const std::string& expected, uint64_t n, bool persistent,
+                     const std::vector<std::string>& within, Landing& landing, std::string& stack)
+    {
+        bool refused = false, onCallingThread = false;
+        std::string thrown;
+        const testsupport::LiveParts before = PartsAlive();
+        ReadResult r;
+        {
+            const FailNthAllocation fail(n, persistent, testsupport::CountedThreads::All, within);
+            r.hr = Calling([&] { return ReadFile(path.c_str(), r); }, thrown);
+            refused = fail.Refused() > 0;
+            onCallingThread = fail.RefusedOnCallingThread();
+            if (refused)
+                stack = fail.RefusedStack();
+        }
+        if (refused)
+            landing.Note(onCallingThread, stack);
+        SCOPED_TRACE(testing::Message() << "allocation " << n << " refused at\n" << stack);
+        {
+            EXPECT_EQ("", thrown) << "what came out of the call";
+            if (r.hr == S_OK) {
+                // The read made do without it: everything is there all the same.
+                EXPECT_EQ(expected, ReadOutcome(r));
+            } else {
+                EXPECT_TRUE(refused);
+                EXPECT_EQ(E_OUTOFMEMORY, r.hr);
+                ExpectUntouched(r);
+            }
+            r.Release();
+        }
+        EXPECT_EQ(before, PartsAlive()) << "after allocation " << n << " was refused: " << before.Text() << " before, "
+                                       << PartsAlive().Text() << " after";
+        ReadResult again;
+        EXPECT_EQ(S_OK, ReadFile(path.c_str(), again)) << "after allocation " << n << " was refused";
+        EXPECT_EQ(expected, ReadOutcome(again)) << "after allocation " << n << " was refused";
+        return refused;
+    }
+
+    // The written bytes after the header (its time and file identifier differ from file to file)
+    // up to the digest, which must be the SHA-512 of what precedes it.
+    static std::string WriteOutcome(const uint8_t* block, uint32_t size)
+    {
+        if (size < 76 + 64)
+            return "short";
+        GChecksum* sha = g_checksum_new(G_CHECKSUM_SHA512);
+        g_checksum_update(sha, block, gssize(size - 64));
+        uint8_t digest[64];
+        gsize length = sizeof digest;
+        g_checksum_get_digest(sha, digest, &length);
+        g_checksum_free(sha);
+        if (std::memcmp(digest, block + size - 64, 64) != 0)
+            return "digest wrong";
+        return std::to_string(size) + " bytes " + Hash(block + 76, size - 76 - 64);
+    }
+
+    // A write of the scene with the n-th allocation refused, as CheckedRead, with the caller's list
+    // of names holding `other` before; `expected` and `expectedNames` are what a write with memory
+    // gives.
+    bool CheckedWrite(const std::string& expected, const std::vector<std::string>& expectedNames,
+                      const std::string& other, uint64_t n, bool persistent, const std::vector<std::string>& within,
+                      Landing& landing, std::string& stack)
+    {
+        bool refused = false, onCallingThread = false;
+        std::string thrown;
+        uint8_t* block = nullptr;
+        uint32_t size = 0;
+        tolmVector<std::string> names;
+        names.PushBack(other);
+        const std::vector<ULONG> references = MeshReferences();
+        const testsupport::LiveParts before = PartsAlive();
+        HRESULT hr;
+        {
+            const FailNthAllocation fail(n, persistent, testsupport::CountedThreads::All, within);
+            hr = Calling([&] { return Write(&block, &size, &names); }, thrown);
+            refused = fail.Refused() > 0;
+            onCallingThread = fail.RefusedOnCallingThread();
+            if (refused)
+                stack = fail.RefusedStack();
+        }
+        if (refused)
+            landing.Note(onCallingThread, stack);
+        SCOPED_TRACE(testing::Message() << "allocation " << n << " refused at\n" << stack);
+        EXPECT_EQ("", thrown) << "what came out of the call";
+        if (hr == S_OK) {
+            EXPECT_EQ(expected, WriteOutcome(block, size));
+            EXPECT_EQ(expectedNames, names.GetArray());
+        } else {
+            EXPECT_TRUE(refused);
+            EXPECT_EQ(E_OUTOFMEMORY, hr);
+            EXPECT_EQ(nullptr, block);
+            EXPECT_EQ(0u, size);
+            EXPECT_EQ(std::vector<std::string>{other}, names.GetArray()) << "nothing handed out";
+        }
+        FreeR3EBuffer(&block);
+        EXPECT_EQ(references, MeshReferences()) << "the scene's meshes keep the references they had";
+        EXPECT_EQ(before, PartsAlive()) << before.Text() << " before, " << PartsAlive().Text() << " after";
+        names.Clear();
+        names.PushBack(other);
+        EXPECT_EQ(S_OK, Write(&block, &size, &names)) << "after allocation " << n << " was refused";
+        EXPECT_EQ(expected, WriteOutcome(block, size)) << "after allocation " << n << " was refused";
+        EXPECT_EQ(expectedNames, names.GetArray());
+        FreeR3EBuffer(&block);
+        return refused;
+    }
+
     R3ECodecSettings m_saved;
     std::unique_ptr<ImageLoader> m_images;
-    std::vector<Object_*> m_objects;
-    std::vector<Object_*> m_scene;
-    std::vector<Light_*> m_lights;
-    R3ELightSettings m_settings = {};
-    R3EFloorTables m_floors;
-    t3dR3EParams m_params = {};
+    ProjectScene m_scene;
+    std::optional<rendertest::TempFolder> m_file;
 };
-
-// What the sweeps below are meant to reach is in the file.
-void ExpectTheChunksTheSweepIsFor(const Bytes& file)
-{
-    const Bytes png = {0x89, 'P', 'N', 'G'};
-    const Bytes jpeg2000 = {0xFF, 0x4F, 0xFF, 0x51};
-    bool levelOneManyBlocks = false, levelNine = false, pngs = false, codeStreams = false;
-    for (const ChunkInfo& chunk : Chunks(file)) {
-        levelOneManyBlocks |= chunk.level == '1' && chunk.blocks >= 3 && chunk.storedSize >= 64 * 1024;
-        levelNine |= chunk.level == '9';
-        pngs |= Holds(chunk.records, png);
-        codeStreams |= Holds(chunk.records, jpeg2000);
-    }
-    EXPECT_TRUE(levelOneManyBlocks) << "a level-1 chunk of several blocks, decoded on several threads";
-    EXPECT_TRUE(levelNine);
-    EXPECT_TRUE(pngs);
-    EXPECT_TRUE(codeStreams);
-}
 
 // The loader that hands a read's picture bytes to the engine copies them: without memory for the
 // copy the picture's load fails as out of memory (it was a picture nobody has, and the read went
@@ -610,32 +784,32 @@ TEST_F(AllocationSweepTest, APictureWhoseBytesCannotBeCopiedIsOutOfMemory)
     holder->Release();
 }
 
+// The count the sweeps compare sees a part that a load record still reaches: a texture kept with
+// a reference too many is alive after its holder let it go, and goes with its last reference.
+TEST_F(AllocationSweepTest, APartKeptWithAReferenceTooManyIsCounted)
+{
+    ImageLoader images;
+    images.images["KEPT.PNG"] = PngOf(2, 2, {0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000});
+    const testsupport::LiveParts before = PartsAlive();
+    Texture_* texture = nullptr;
+    ASSERT_EQ(S_OK, LoadTexture("kept.png", nullptr, &texture));
+    texture->AddRef();
+    ReleaseTexture(&texture);
+    testsupport::LiveParts kept = before;
+    ++kept.textures;
+    EXPECT_EQ(kept, PartsAlive()) << PartsAlive().Text();
+    LoadTexture("kept.png", nullptr, &texture);  // the one the load record holds
+    ASSERT_NE(nullptr, texture);
+    texture->Release();
+    texture->Release();
+    EXPECT_EQ(before, PartsAlive()) << PartsAlive().Text();
+}
+
 TEST_F(AllocationSweepTest, ReadOnOneAndOnFourThreads)
 {
-    MakeScene();
-    uint8_t* block = nullptr;
-    uint32_t size = 0;
-    SetR3ECodecSettings({1, 0});
-    ASSERT_EQ(S_OK, Write(&block, &size, nullptr));
-    const Bytes file(block, block + size);
-    FreeR3EBuffer(&block);
-    ExpectTheChunksTheSweepIsFor(file);
-    // Nothing of the scene is left: the read makes everything from the file.
-    ReleaseScene();
-    RestartEngine();
-    char path[] = "/tmp/korvelin-sweep-XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ssize_t(file.size()), write(fd, file.data(), file.size()));
-    close(fd);
-
     std::string expected;
-    {
-        ReadResult first;
-        ASSERT_EQ(S_OK, ReadFile(path, first));
-        expected = ReadOutcome(first);
-        ASSERT_EQ(4u, first.objects.Size());
-    }
+    const std::string path = WriteTheFile(expected);
+    ASSERT_FALSE(HasFailure());
     for (const unsigned threads : {1u, 4u}) {
         for (const bool persistent : {false, true}) {
             SetR3ECodecSettings({threads, 0});
@@ -644,62 +818,23 @@ TEST_F(AllocationSweepTest, ReadOnOneAndOnFourThreads)
             SCOPED_TRACE(what);
             const uint64_t points = AllocationsOf([&] {
                 ReadResult r;
-                ReadFile(path, r);
+                ReadFile(path.c_str(), r);
             });
-            Sweep(what, points, persistent ? kReadRuns / 2 : kReadRuns, [&](uint64_t n) {
-                bool refused = false;
-                std::string stack, thrown;
-                {
-                    ReadResult r;
-                    {
-                        const FailNthAllocation fail(n, persistent);
-                        r.hr = Calling([&] { return ReadFile(path, r); }, thrown);
-                        refused = fail.Refused() > 0;
-                        if (refused)
-                            stack = fail.RefusedStack();
-                    }
-                    SCOPED_TRACE(testing::Message() << "allocation " << n << " refused at\n" << stack);
-                    EXPECT_EQ("", thrown) << "what came out of the call";
-                    if (r.hr == S_OK) {
-                        // The read made do without it: everything is there all the same.
-                        EXPECT_EQ(expected, ReadOutcome(r));
-                    } else {
-                        EXPECT_TRUE(refused);
-                        EXPECT_EQ(E_OUTOFMEMORY, r.hr);
-                        ExpectUntouched(r);
-                    }
-                }
-                ReadResult again;
-                EXPECT_EQ(S_OK, ReadFile(path, again)) << "after allocation " << n << " was refused";
-                EXPECT_EQ(expected, ReadOutcome(again)) << "after allocation " << n << " was refused";
-                return refused;
+            Landing landing;
+            Sweep(what, points, persistent ? kReadRuns / 2 : kReadRuns, landing, [&](uint64_t n) {
+                std::string stack;
+                return CheckedRead(path, expected, n, persistent, {}, landing, stack);
             });
             if (HasFailure())
                 break;
         }
     }
-    std::remove(path);
     ExpectNoLeak();
 }
 
 TEST_F(AllocationSweepTest, WriteOnOneAndOnFourThreads)
 {
     MakeScene();
-    // The written bytes after the header (its time and file identifier differ from file to file)
-    // up to the digest, which must be the SHA-512 of what precedes it.
-    const auto outcome = [](const uint8_t* block, uint32_t size) -> std::string {
-        if (size < 76 + 64)
-            return "short";
-        GChecksum* sha = g_checksum_new(G_CHECKSUM_SHA512);
-        g_checksum_update(sha, block, gssize(size - 64));
-        uint8_t digest[64];
-        gsize length = sizeof digest;
-        g_checksum_get_digest(sha, digest, &length);
-        g_checksum_free(sha);
-        if (std::memcmp(digest, block + size - 64, 64) != 0)
-            return "digest wrong";
-        return std::to_string(size) + " bytes " + Hash(block + 76, size - 76 - 64);
-    };
     const std::string other = "\\\\other\\root\\kept.png";  // in the caller's list before
     std::string expected;
     std::vector<std::string> expectedNames;
@@ -710,7 +845,7 @@ TEST_F(AllocationSweepTest, WriteOnOneAndOnFourThreads)
         tolmVector<std::string> names;
         names.PushBack(other);
         ASSERT_EQ(S_OK, Write(&block, &size, &names));
-        const std::string written = outcome(block, size);
+        const std::string written = WriteOutcome(block, size);
         FreeR3EBuffer(&block);
         if (threads == 1) {
             expected = written;
@@ -732,44 +867,11 @@ TEST_F(AllocationSweepTest, WriteOnOneAndOnFourThreads)
                 Write(&block, &size, nullptr);
                 FreeR3EBuffer(&block);
             });
-            const std::vector<ULONG> references = MeshReferences();
-            ASSERT_FALSE(references.empty());
-            Sweep(what, points, persistent ? kWriteRuns / 2 : kWriteRuns, [&](uint64_t n) {
-                bool refused = false;
-                std::string stack, thrown;
-                uint8_t* block = nullptr;
-                uint32_t size = 0;
-                tolmVector<std::string> names;
-                names.PushBack(other);
-                HRESULT hr;
-                {
-                    const FailNthAllocation fail(n, persistent);
-                    hr = Calling([&] { return Write(&block, &size, &names); }, thrown);
-                    refused = fail.Refused() > 0;
-                    if (refused)
-                        stack = fail.RefusedStack();
-                }
-                SCOPED_TRACE(testing::Message() << "allocation " << n << " refused at\n" << stack);
-                EXPECT_EQ("", thrown) << "what came out of the call";
-                if (hr == S_OK) {
-                    EXPECT_EQ(expected, outcome(block, size));
-                    EXPECT_EQ(expectedNames, names.GetArray());
-                } else {
-                    EXPECT_TRUE(refused);
-                    EXPECT_EQ(E_OUTOFMEMORY, hr);
-                    EXPECT_EQ(nullptr, block);
-                    EXPECT_EQ(0u, size);
-                    EXPECT_EQ(std::vector<std::string>{other}, names.GetArray()) << "nothing handed out";
-                }
-                FreeR3EBuffer(&block);
-                EXPECT_EQ(references, MeshReferences()) << "the scene's meshes keep the references they had";
-                names.Clear();
-                names.PushBack(other);
-                EXPECT_EQ(S_OK, Write(&block, &size, &names)) << "after allocation " << n << " was refused";
-                EXPECT_EQ(expected, outcome(block, size)) << "after allocation " << n << " was refused";
-                EXPECT_EQ(expectedNames, names.GetArray());
-                FreeR3EBuffer(&block);
-                return refused;
+            ASSERT_FALSE(MeshReferences().empty());
+            Landing landing;
+            Sweep(what, points, persistent ? kWriteRuns / 2 : kWriteRuns, landing, [&](uint64_t n) {
+                std::string stack;
+                return CheckedWrite(expected, expectedNames, other, n, persistent, {}, landing, stack);
             });
             if (HasFailure())
                 break;

@@ -4,21 +4,24 @@
 // allocations are counted on the loading thread in one sweep and on every other thread in another,
 // so that each thread's allocations come in the same order in every run. A failed opening answers
 // E_OUTOFMEMORY and gives nothing, or gives the very model that an opening with memory gives; it
-// leaves no temporary file behind; and the same opening with memory right after it gives that model
-// again.
+// leaves no temporary file behind and no texture, material or model alive; and the same opening
+// with memory right after it gives that model again.
+#include "RenderFixture.h"
 #include "engine/core/AllGlobals_.h"
 #include "engine/core/BuiltinFileLoader.h"
+#include "engine/import/AnimationBlob.h"
 #include "engine/import/ModelFileEntry.h"
 #include "engine/import/VrmlImporter.h"
+#include "engine/render/BackgroundBlob.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Model_.h"
 #include "engine/render/ObjectInterface.h"
 #include "engine/render/Texture_.h"
-#include "com/Stream.h"
 #include "gdiplus/Codecs.h"
 #include "gdiplus/Gdiplus.h"
 #include "libs/scenegraph/ParseReason.h"
 #include "support/FailingNew.h"
+#include "support/LiveParts.h"
 #include "tests/engine/import/Chunk3DSBuilder.h"
 #include "win32/backend/d3d/D3DWindowSystem.h"
 #include "win32/backend/headless/HeadlessBackend.h"
@@ -30,7 +33,6 @@
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/common_interface_defs.h>
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -43,76 +45,33 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Which allocations a sweep counts (and refuses).
-enum class Threads { Loading, Others };
+using testsupport::CountedThreads;
+using testsupport::FailNthAllocation;
 
-thread_local bool t_loadingThread = false;
-
-std::atomic<bool> g_countLoading{true};
-std::atomic<bool> g_persistent{false};
-std::atomic<uint64_t> g_failAt{0};
-std::atomic<uint64_t> g_counted{0};
-std::atomic<uint64_t> g_refused{0};
 const bool g_checkLeaksEachRun = std::getenv("KORVELIN_ALLOCATION_LEAKS") != nullptr;
-// KORVELIN_ALLOCATION_TRACE=1: the stack of every refused allocation goes to stderr.
+// KORVELIN_ALLOCATION_TRACE=1: the call path of every run's refused allocation goes to stderr.
 const bool g_traceRefusals = std::getenv("KORVELIN_ALLOCATION_TRACE") != nullptr;
-
-bool RefuseNthOnThreads(size_t)
-{
-    if (t_loadingThread != g_countLoading.load(std::memory_order_relaxed))
-        return false;
-    const uint64_t index = g_counted.fetch_add(1, std::memory_order_relaxed) + 1;
-    const uint64_t failAt = g_failAt.load(std::memory_order_relaxed);
-    if (index == failAt || (index > failAt && g_persistent.load(std::memory_order_relaxed))) {
-        g_refused.fetch_add(1, std::memory_order_relaxed);
-#if defined(__SANITIZE_ADDRESS__)
-        if (g_traceRefusals)
-            __sanitizer_print_stack_trace();
-#endif
-        return true;
-    }
-    return false;
-}
-
-// While it lives, the n-th allocation through `new` among those of the chosen threads fails (with
-// `persistent` every one after it too); the other threads' allocations are neither counted nor
-// refused.
-class FailNthOnThreads {
-public:
-    FailNthOnThreads(uint64_t n, Threads threads, bool persistent)
-    {
-        g_countLoading = threads == Threads::Loading;
-        g_persistent = persistent;
-        g_counted = 0;
-        g_refused = 0;
-        g_failAt = n;
-        testsupport::SetNewRefusal(&RefuseNthOnThreads);
-    }
-    ~FailNthOnThreads() { testsupport::SetNewRefusal(nullptr); }
-    FailNthOnThreads(const FailNthOnThreads&) = delete;
-    FailNthOnThreads& operator=(const FailNthOnThreads&) = delete;
-
-    uint64_t Counted() const { return g_counted.load(); }
-    uint64_t Refused() const { return g_refused.load(); }
-};
 
 // The sweeps of single refusals cover every allocation point. The persistent sweep (memory that
 // stays short) covers every fourth by default, which keeps the program within a few minutes on
 // two cores; KORVELIN_ALLOCATION_STRIDE=<n> sets every sweep's stride (1: every point everywhere).
 constexpr uint64_t kPersistentStride = 4;
 
-// The sweeps' first point (KORVELIN_ALLOCATION_FIRST; 1 by default), to look at one run again.
-uint64_t FirstPoint()
+// The sweeps' first point: KORVELIN_ALLOCATION_FIRST, to look at one run again; else one of the
+// stride's first points at random (printed with the sweep), so that the suite's runs together
+// reach every point.
+uint64_t FirstPoint(uint64_t stride)
 {
     const char* text = std::getenv("KORVELIN_ALLOCATION_FIRST");
     const long long value = text ? std::atoll(text) : 0;
-    return value > 0 ? uint64_t(value) : 1;
+    return value > 0 ? uint64_t(value) : 1 + std::random_device()() % stride;
 }
 
 // Runs that went wrong told in full; the rest are counted.
@@ -125,26 +84,15 @@ uint64_t Stride(uint64_t byDefault)
     return value > 0 ? uint64_t(value) : byDefault;
 }
 
+// A picture of a few colours in the encoder's format.
 std::vector<uint8_t> Encode(UINT width, UINT height, const CLSID& encoder)
 {
-    Gdiplus::Bitmap bitmap(static_cast<INT>(width), static_cast<INT>(height), PixelFormat32bppARGB);
-    for (UINT y = 0; y < height; ++y) {
+    std::vector<uint32_t> argb;
+    for (UINT y = 0; y < height; ++y)
         for (UINT x = 0; x < width; ++x)
-            bitmap.SetPixel(static_cast<INT>(x), static_cast<INT>(y),
-                            Gdiplus::Color(255, BYTE(40 * x + 20), BYTE(50 * y + 10), BYTE(200 - 20 * (x + y))));
-    }
-    IStream* stream = nullptr;
-    EXPECT_EQ(S_OK, CreateStreamOnHGlobal(nullptr, TRUE, &stream));
-    EXPECT_EQ(Gdiplus::Ok, bitmap.Save(stream, &encoder));
-    STATSTG stat;
-    stream->Stat(&stat, STATFLAG_NONAME);
-    std::vector<uint8_t> bytes(static_cast<size_t>(stat.cbSize.QuadPart));
-    LARGE_INTEGER start = {};
-    stream->Seek(start, STREAM_SEEK_SET, nullptr);
-    ULONG read = 0;
-    stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read);
-    stream->Release();
-    return bytes;
+            argb.push_back(0xFF000000u | uint32_t(BYTE(40 * x + 20)) << 16 | uint32_t(BYTE(50 * y + 10)) << 8 |
+                           BYTE(200 - 20 * (x + y)));
+    return rendertest::EncodeImage(width, height, argb, encoder);
 }
 
 using importtest::Chunk;
@@ -354,8 +302,26 @@ std::string Digest(const Opened& opened)
     const Model_* model = opened.model;
     if (!model)
         return out.str() + " no model";
-    out << " parts " << model->m_partCount << " meshes " << model->m_meshCount << " lights " << model->m_lightCount
-        << (model->m_animation ? " animated" : " still") << '\n';
+    out << " parts " << model->m_partCount << " meshes " << model->m_meshCount << " lights";
+    for (uint32_t l = 0; l < model->m_lightCount; ++l) {
+        const ModelLightRecord& light = model->m_lights[l];
+        out << " (" << light.position[0] << ' ' << light.position[1] << ' ' << light.position[2] << " colour "
+            << light.color[0] << ' ' << light.color[1] << ' ' << light.color[2] << ' ' << light.alpha << ')';
+    }
+    // The animation as it is stored: its nodes with their tracks and keys.
+    out << " animation";
+    uint8_t* blob = nullptr;
+    uint32_t size = 0;
+    if (model->m_animation && SUCCEEDED(AnimationSaveToBlob(model->m_animation, &blob, &size))) {
+        uint64_t hash = 1469598103934665603ull;
+        for (uint32_t i = 0; i < size; ++i)
+            hash = (hash ^ blob[i]) * 1099511628211ull;
+        out << ' ' << size << " bytes " << std::hex << hash << std::dec;
+        FreeBackgroundBlob(&blob);
+    } else {
+        out << (model->m_animation ? " unreadable" : " none");
+    }
+    out << '\n';
     for (uint32_t p = 0; p < model->m_partCount; ++p) {
         const ModelPart& part = model->m_parts[p];
         out << "part " << p << " faces " << part.faceCount << " corners";
@@ -428,13 +394,7 @@ protected:
         Gdiplus::GdiplusShutdown(s_gdiplus);
     }
 
-    void SetUp() override
-    {
-        ASSERT_NE(nullptr, g_pAllGlobals);
-        t_loadingThread = true;
-    }
-
-    void TearDown() override { t_loadingThread = false; }
+    void SetUp() override { ASSERT_NE(nullptr, g_pAllGlobals); }
 
     // Ends what an opening started and lets go of what it made, so that the next opening starts
     // cold: no model or texture parked in the release cache.
@@ -453,39 +413,60 @@ protected:
         return digest;
     }
 
-    // Sweeps the file's opening over the allocations of the threads, `stride` points apart. Every
-    // run is checked; the first runs that go wrong are told in full, the others counted.
-    void Sweep(const char* name, Threads threads, bool persistent, uint64_t stride)
+    // Sweeps the file's opening over the allocations of the threads, `stride` points apart from a
+    // random first one. Every run is checked; the first runs that go wrong are told in full, the
+    // others counted.
+    void Sweep(const char* name, CountedThreads threads, bool persistent, uint64_t stride)
     {
         // KORVELIN_ALLOCATION_FILE=<name>: only that file's sweeps, to look at one again.
         if (const char* only = std::getenv("KORVELIN_ALLOCATION_FILE"); only && std::strcmp(only, name) != 0)
             return;
         const std::string path = s_files->Path(name);
         const std::string reference = OpenWithMemory(path);
-        uint64_t counted = 0, failures = 0, wrong = 0;
+        const testsupport::LiveParts alive = testsupport::CountLiveParts();
+        const uint64_t first = FirstPoint(stride);
+        // Where the refusals landed, on the threads the sweep counts: on the loading thread, on the
+        // threads the load starts (the picture read ahead, the scene graph's deletion), or on
+        // another thread of the engine (one the counted threads take in as well).
+        uint64_t counted = 0, failures = 0, wrong = 0, ofTheLoad = 0;
+        std::vector<std::string> elsewhere;
         const auto started = std::chrono::steady_clock::now();
         testsupport::SweepAllocationFailures([&](uint64_t k) {
-            const uint64_t n = FirstPoint() + (k - 1) * stride;
+            const uint64_t n = first + (k - 1) * stride;
             Opened opened;
-            std::string problems;
+            std::string problems, stack;
             uint64_t refused = 0;
+            bool onLoadingThread = false;
             {
-                FailNthOnThreads fail(n, threads, persistent);
+                FailNthAllocation fail(n, persistent, threads);
                 try {
                     opened = OpenAsThePlayerDoes(path);
                 } catch (const std::exception& e) {
                     problems += std::string("; threw ") + e.what();
                 }
-                // The scene graph's deletion runs under the refusals too; the wait for it is the
-                // test's own.
-                t_loadingThread = false;
-                WaitForVrmlSceneDeletions();
-                t_loadingThread = true;
+                {
+                    // The scene graph's deletion runs under the refusals too; the wait for it is
+                    // the test's own.
+                    const FailNthAllocation::Unwatched own;
+                    WaitForVrmlSceneDeletions();
+                }
                 refused = fail.Refused();
                 counted = fail.Counted();
+                onLoadingThread = fail.RefusedOnCallingThread();
+                if (refused)
+                    stack = fail.RefusedStack();
             }
-            if (refused)
+            if (refused) {
                 ++failures;
+                if (onLoadingThread || testsupport::PathPassesThrough(stack, {"PicturesAhead"}) ||
+                    testsupport::PathPassesThrough(stack, {"DeleteSceneGraphThread"}))
+                    ++ofTheLoad;
+                else
+                    elsewhere.push_back(stack);
+            }
+            if (g_traceRefusals && refused)
+                std::fprintf(stderr, "%s, allocation %llu refused at\n%s", name, static_cast<unsigned long long>(n),
+                             stack.c_str());
             if (opened.result < 0 || !opened.model || !opened.object) {
                 // A memory failure is said as one (in the result, or as the reader's reason), and
                 // nothing is handed out.
@@ -505,6 +486,11 @@ protected:
                 problems += "; handed out another model:\n" + digest;
             }
             Finish(opened);
+            // No part kept alive where an engine list still reaches it (the leak check does not
+            // see those).
+            if (const testsupport::LiveParts now = testsupport::CountLiveParts(); now != alive)
+                problems.append("; ").append(now.Text()).append(" alive after it, ").append(alive.Text()).append(
+                    " before");
             for (const std::string& left : s_files->LeftInTemporaryFolder())
                 problems += "; left " + left + " in the temporary folder";
             s_files->EmptyTemporaryFolder();
@@ -522,16 +508,22 @@ protected:
             }
 #endif
             if (!problems.empty() && ++wrong <= kToldInFull)
-                ADD_FAILURE() << name << ", allocation " << n << " refused" << problems;
+                ADD_FAILURE() << name << ", allocation " << n << " refused" << problems << "\nrefused at\n" << stack;
             return refused > 0;
         });
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::printf("%s, %s threads%s: %llu allocation points, %llu runs with a refusal (stride %llu), %.1f s\n", name,
-                    threads == Threads::Loading ? "loading" : "other", persistent ? ", persistent" : "",
+        std::printf("%s, %s threads%s: %llu allocation points, %llu runs with a refusal (stride %llu from %llu: %llu "
+                    "on the load's threads, %zu on other threads of the engine), %.1f s\n",
+                    name, threads == CountedThreads::Calling ? "loading" : "other", persistent ? ", persistent" : "",
                     static_cast<unsigned long long>(counted), static_cast<unsigned long long>(failures),
-                    static_cast<unsigned long long>(stride), seconds);
+                    static_cast<unsigned long long>(stride), static_cast<unsigned long long>(first),
+                    static_cast<unsigned long long>(ofTheLoad), elsewhere.size(), seconds);
+        if (!elsewhere.empty())
+            std::printf("  the first refusal on another thread:\n%s", elsewhere.front().c_str());
         std::fflush(stdout);
         EXPECT_EQ(0u, wrong) << "runs that went wrong in " << name;
+        // A sweep that refused nothing swept nothing.
+        EXPECT_GT(failures, 0u) << name << ": no allocation refused";
         if (reference.find("no model") != std::string::npos)
             ADD_FAILURE() << name << " does not load with memory: " << reference;
     }
@@ -576,7 +568,7 @@ TEST_F(ModelLoadAllocations, EachAllocationOfTheLoadingThreadFailsInTurn)
 {
     for (const char* file : kFiles) {
         SCOPED_TRACE(file);
-        Sweep(file, Threads::Loading, false, Stride(1));
+        Sweep(file, CountedThreads::Calling, false, Stride(1));
     }
 }
 
@@ -584,7 +576,7 @@ TEST_F(ModelLoadAllocations, EachAllocationOfTheThreadsTheLoadStartsFailsInTurn)
 {
     for (const char* file : kFiles) {
         SCOPED_TRACE(file);
-        Sweep(file, Threads::Others, false, Stride(1));
+        Sweep(file, CountedThreads::Others, false, Stride(1));
     }
 }
 
@@ -593,8 +585,8 @@ TEST_F(ModelLoadAllocations, EveryAllocationFromOneOnFails)
 {
     for (const char* file : kFiles) {
         SCOPED_TRACE(file);
-        Sweep(file, Threads::Loading, true, Stride(kPersistentStride));
-        Sweep(file, Threads::Others, true, Stride(kPersistentStride));
+        Sweep(file, CountedThreads::Calling, true, Stride(kPersistentStride));
+        Sweep(file, CountedThreads::Others, true, Stride(kPersistentStride));
     }
 }
 
