@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -335,6 +336,113 @@ TEST_F(RenderPassDrawingTest, VrmlMaterialsShowTheirColoursUnderALight)
     const float over[3] = {0.5f * panel[0] + 0.5f * ground[0], 0.5f * ground[1], 0.5f * ground[2]};
     EXPECT_TRUE(Shows(rgb(ground), World(-1, 0)));
     EXPECT_TRUE(Shows(rgb(over), World(1, 0)));
+}
+
+// What a VRML cube's corners say of its normals: nothing, its faces' normals (one a face), or
+// normals away from its centre (a rounded look that its faces do not give).
+enum class CubeNormals { None, OfFaces, Rounded };
+
+// A unit cube of the file from x0 to x0 + 1, its top face at y = 0 (the plane z = 0 of the view)
+// and centred on z = 0; each face has corners of its own, wound counter-clockwise from outside, so
+// that the normals computed from its faces are the faces' own.
+std::string VrmlCube(float x0, CubeNormals normals)
+{
+    // Numbers as the file writes them, whatever the C library's locale.
+    auto number = [](float value) {
+        char text[32];
+        const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+        return std::string(text, end.ptr);
+    };
+    // Corner k of the cube is (x0 + (k & 1), (k >> 1 & 1) - 1, (k >> 2 & 1) - 0.5).
+    static const int kFaces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                     {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    static const char* const kFaceNormals[6] = {"0 0 -1", "0 0 1", "0 -1 0", "0 1 0", "-1 0 0", "1 0 0"};
+    std::string points, indices, vectors;
+    int next = 0;
+    for (int f = 0; f < 6; ++f) {
+        for (int k : kFaces[f]) {
+            const float x = float(k & 1), y = float(k >> 1 & 1), z = float(k >> 2 & 1);
+            points.append(number(x0 + x)).append(" ").append(number(y - 1)).append(" ").append(number(z - 0.5f));
+            points.append(", ");
+            indices.append(std::to_string(next++)).append(" ");
+            if (normals == CubeNormals::Rounded) {
+                vectors.append(number(x - 0.5f)).append(" ").append(number(y - 0.5f)).append(" ");
+                vectors.append(number(z - 0.5f)).append(", ");
+            }
+        }
+        indices.append("-1 ");
+        if (normals == CubeNormals::OfFaces)
+            vectors.append(kFaceNormals[f]).append(", ");
+    }
+    std::string shape = std::string("Shape { appearance Appearance { material Material { diffuseColor 0.8 0.8 0.8 } }")
+                            .append(" geometry IndexedFaceSet { coord Coordinate { point [")
+                            .append(points)
+                            .append("] } coordIndex [")
+                            .append(indices)
+                            .append("]");
+    if (normals != CubeNormals::None)
+        shape.append(" normal Normal { vector [").append(vectors).append("]");
+    if (normals == CubeNormals::OfFaces)
+        shape.append(" } normalPerVertex FALSE");
+    else if (normals == CubeNormals::Rounded)
+        shape.append(" }");
+    return shape.append(" } }\n");
+}
+
+// Two VRML cubes side by side, one giving normals and the other none, in either order, under a
+// light from the eye's side: each top face is lit as its normals say. A cube without normals is
+// lit as fully as one whose normals are its faces' (not by the ambient light alone, as with zero
+// normals), and rounded normals given after a cube without any shade their face (not dropped for
+// normals computed from the faces).
+TEST_F(RenderPassDrawingTest, VrmlCubesAreLitByTheirGivenOrComputedNormals)
+{
+    LightDescStruct_TYP desc;
+    LightDescSetDefaults(&desc);
+    desc.light.Type = D3DLIGHT_DIRECTIONAL;
+    desc.light.Diffuse = {0.8f, 0.8f, 0.8f, 1};
+    desc.light.Ambient = {1, 1, 1, 1};
+    desc.light.Direction = {0, 0, -1};
+    desc.diffuseOn = desc.ambientOn = 1;
+    desc.specularOn = 0;
+    desc.intensity = 1;
+    Light_* light = nullptr;
+    ASSERT_EQ(S_OK, CreateLight(&desc, &light));
+    m_lights.push_back(light);
+    // Material ambient (diffuse 0.8 x the default ambientIntensity 0.2) x 1 + 0.8 x 0.8 x cos: the
+    // face lit head-on shows 0.8, the light's ambient part alone 0.16, the rounded corners
+    // (cos = 1 / sqrt 3) 0.53.
+    auto grey = [](float cosine) {
+        const uint32_t v = uint32_t(std::lround((0.16f + 0.64f * cosine) * 255.0f));
+        return v << 16 | v << 8 | v;
+    };
+    const uint32_t lit = grey(1.0f), rounded = grey(1.0f / std::sqrt(3.0f));
+
+    const struct Case {
+        const char* name;
+        CubeNormals left, right;
+        uint32_t leftShows, rightShows;
+    } cases[] = {
+        {"normals of the faces, then none", CubeNormals::OfFaces, CubeNormals::None, lit, lit},
+        {"none, then normals of the faces", CubeNormals::None, CubeNormals::OfFaces, lit, lit},
+        {"rounded normals, then none", CubeNormals::Rounded, CubeNormals::None, rounded, lit},
+        {"none, then rounded normals", CubeNormals::None, CubeNormals::Rounded, lit, rounded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string vrml = "#VRML V2.0 utf8\n" + VrmlCube(-1.5f, c.left) + VrmlCube(0.5f, c.right);
+        VrmlImporter* importer = nullptr;
+        ASSERT_TRUE(CreateVrmlImporter(vrml.data(), uint32_t(vrml.size()), &importer));
+        Model_* model = nullptr;
+        EXPECT_EQ(S_OK, VrmlImporterBuildModel(importer, nullptr, &model));
+        DestroyVrmlImporter(&importer);
+        ASSERT_NE(nullptr, model);
+        m_models.push_back(model);
+        Frame({Place(model)}, {light});
+        for (float y : {-0.3f, 0.0f, 0.3f}) {
+            EXPECT_TRUE(Shows(c.leftShows, World(-1.0f, y))) << "left cube at " << y;
+            EXPECT_TRUE(Shows(c.rightShows, World(1.0f, y))) << "right cube at " << y;
+        }
+    }
 }
 
 TEST_F(RenderPassDrawingTest, BackgroundsOfEveryKind)
