@@ -16,14 +16,17 @@ namespace {
 
 std::atomic<int> g_startsLeft{-1};
 
-// True while the test limit lets one more thread start (taking it).
-bool TakeStart()
+}  // namespace
+
+bool TakeWorkThreadStart()
 {
     int left = g_startsLeft.load();
     while (left > 0 && !g_startsLeft.compare_exchange_weak(left, left - 1)) {
     }
     return left != 0;
 }
+
+namespace {
 
 // Threads that wait for work between loads. When the process exits, the ones that wait end and
 // are joined before the exit goes on (to the sanitizers' leak check, which reads every live
@@ -39,7 +42,7 @@ public:
         m_threads.reserve(m_threads.size() + 1);
         m_ended.reserve(m_threads.size() + 1);
         m_jobs.push_back({std::move(body), std::move(failed)});
-        if (m_idle > 0 && TakeStart()) {
+        if (m_idle > 0 && TakeWorkThreadStart()) {
             --m_idle;
         } else if (m_idle > 0 || !StartWorkThread(m_threads, [this] { Loop(); })) {
             m_jobs.pop_back();
@@ -141,18 +144,6 @@ bool RunOnKeptThread(std::function<void()> body, std::function<void(std::excepti
 size_t IdleKeptThreads()
 {
     return Kept().Idle();
-}
-
-bool StartWorkThread(std::vector<std::thread>& threads, std::function<void()> body)
-{
-    try {
-        if (!TakeStart())
-            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-        threads.emplace_back(std::move(body));
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
 }
 
 void LimitWorkThreadStarts(int starts)

@@ -10,15 +10,36 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
-// Starts a thread running body and appends it to threads; false when the system gives no thread
-// (std::system_error), so that the caller goes on with the threads it has. A list that has to grow
-// may throw std::bad_alloc: reserve its room before the first start where that would leave
-// running threads behind.
-bool StartWorkThread(std::vector<std::thread>& threads, std::function<void()> body);
+// For StartWorkThread: whether the test limit (LimitWorkThreadStarts) lets one more thread start,
+// taking the start.
+bool TakeWorkThreadStart();
+
+// Starts a thread running body (moved or copied into the thread) and appends it to threads; false
+// when the system gives no thread (std::system_error) or memory runs short for its state or for
+// the list (std::bad_alloc), so that the caller goes on with the threads it has. Either way no
+// thread was started and the list is as it was: a caller never leaves with threads running
+// because a later start failed.
+template <typename Body>
+bool StartWorkThread(std::vector<std::thread>& threads, Body&& body)
+{
+    try {
+        if (!TakeWorkThreadStart())
+            return false;
+        threads.emplace_back(std::forward<Body>(body));
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
 // Runs body on a thread that the codec keeps for later work: an idle one when there is one, else a
 // new one. Kept threads keep their allocator's memory: what the models of one load let go serves
 // the builds of the next load on the same threads, where threads started afresh for every load
@@ -56,10 +77,11 @@ void RunParallel(size_t count, unsigned threads, Work work)
             }
         }
     };
+    // A helper holds the loop by reference; a start that fails leaves the work to the threads
+    // there, the calling one at least.
     std::vector<std::thread> helpers;
     const size_t extra = std::min<size_t>(std::max(threads, 1u), std::max<size_t>(count, 1)) - 1;
-    helpers.reserve(extra);
-    for (size_t t = 0; t < extra && StartWorkThread(helpers, loop); ++t) {
+    for (size_t t = 0; t < extra && StartWorkThread(helpers, [&loop] { loop(); }); ++t) {
     }
     loop();
     for (std::thread& helper : helpers)

@@ -148,7 +148,6 @@ void R3EFileWriter::DigestBeside()
     const uint8_t* from = m_data + m_digested;
     const size_t n = m_size - m_digested;
     m_digested = m_size;
-    m_digesting.reserve(1);
     if (!StartWorkThread(m_digesting, [this, from, n] { Digest(m_digest, from, n); }))
         Digest(m_digest, from, n);
 }
