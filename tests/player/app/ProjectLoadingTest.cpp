@@ -314,11 +314,19 @@ TEST_F(ProjectLoading, AVrmlFileThatDoesNotParseIsExplainedInTheInterfacesLangua
         {"tuer.wrl", "Fehler in der VRML-Datei, Zeile 2: USE eines nicht definierten Knotens \x84T\xFCr\x93 "
                           "(bei \x84T\xFCr\x93)"},
     };
-    for (const Case& c : cases) {
-        MessageBoxCapture boxes;
-        control->LoadProject(home.win(c.name).c_str());
-        ASSERT_EQ(1u, boxes.texts.size()) << c.name;
-        EXPECT_EQ("Die Datei \x84" + home.host(c.name) + "\x93 konnte nicht ge\xF6" "ffnet werden.\n\n" + c.reason, boxes.texts[0]);
+    // Loaded, and read ahead as the player reads the file it starts with: the load then takes the
+    // read-ahead's refusal, which must say the same.
+    for (const bool readAhead : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(readAhead ? "read ahead" : "loaded");
+            MessageBoxCapture boxes;
+            if (readAhead)
+                PrepareModelFile(home.win(c.name).c_str());
+            control->LoadProject(home.win(c.name).c_str());
+            ASSERT_EQ(1u, boxes.texts.size()) << c.name;
+            EXPECT_EQ("Die Datei \x84" + home.host(c.name) + "\x93 konnte nicht ge\xF6" "ffnet werden.\n\n" + c.reason,
+                      boxes.texts[0]);
+        }
     }
 }
 
