@@ -46,7 +46,12 @@
 #define IDS_FILE_NOTHING_TO_SHOW_WHY 1614
 // A file whose name (or a folder's on the way to it) has characters outside code page 1252.
 #define IDS_FILE_NAME_OUTSIDE_CODE_PAGE 1615
-// The VRML parser's reasons: string 1700 + the reason's code (1 to 71), its arguments as %1 to %4.
+// A damaged DirectX file (with the line of a text file) or 3D Studio file: the reader's reason.
+#define IDS_FILE_DIRECTX_ERROR_AT 1616
+#define IDS_FILE_DIRECTX_ERROR 1617
+#define IDS_FILE_3DS_ERROR 1618
+// The model readers' reasons: string 1700 + the reason's code (the VRML parser's 1 to 71, the
+// DirectX reader's 101 to 116, the 3D Studio reader's 121 to 126), its arguments as %1 to %4.
 #define IDS_MODEL_REASON_FIRST 1700
 
 // The user manual: bzip2-compressed RTF of type "BINARY".

@@ -8,6 +8,8 @@ bool ChunkWalker3DS::Next(Chunk3DS& chunk)
         return false;
     const uint32_t length = LoadU32(m_data + m_position + 2);
     if (length < kHeaderSize || length > m_end - m_position) {
+        if (m_misfit && !m_misfit->found)
+            *m_misfit = {true, LoadU16(m_data + m_position), m_position + length, m_end};
         m_position = m_end;
         return false;
     }

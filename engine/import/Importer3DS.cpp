@@ -1,16 +1,19 @@
 #include "engine/import/Importer3DS.h"
 
 #include "engine/core/BlobReader.h"
+#include "engine/core/ByteOrder.h"
 #include "engine/import/Chunk3DS.h"
 #include "engine/import/KeyframerNodes3DS.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
 enum : uint16_t {
     kMain = 0x4D4D,
     kMainAlternative = 0xC23D,
+    kVersion = 0x0002,
     kEditor = 0x3D3D,
     kKeyframer = 0xB000,
     kMasterScale = 0x0100,
@@ -93,11 +96,11 @@ public:
     // False for a file whose contents do not fit their chunks or name what is not there.
     bool Read()
     {
-        ChunkWalker3DS top(m_data, 0, m_size);
+        ChunkWalker3DS top(m_data, 0, m_size, &m_misfit);
         Chunk3DS chunk;
         while (!m_damaged && top.Next(chunk)) {
             if (chunk.id == kMain || chunk.id == kMainAlternative) {
-                ChunkWalker3DS main(m_data, chunk.begin, chunk.end);
+                ChunkWalker3DS main(m_data, chunk.begin, chunk.end, &m_misfit);
                 Chunk3DS inner;
                 while (!m_damaged && main.Next(inner))
                     ReadSection(inner);
@@ -111,17 +114,45 @@ public:
         return true;
     }
 
-private:
-    BlobReader Contents(const Chunk3DS& chunk) const
+    // Why the file was refused: the damage found, else (for a file without meshes) a chunk that
+    // did not fit where it stands, else that there is no mesh.
+    ModelFileFailure Failure() const
     {
+        if (m_failure.reason != ModelFileReason::None || !m_misfit.found)
+            return m_failure.reason != ModelFileReason::None ? m_failure
+                                                             : ModelFileFailure{ModelFileReason::StudioNoMesh, {}, 0};
+        if (m_misfit.end == m_size && m_misfit.statedEnd > m_size)
+            return {ModelFileReason::StudioCutOff, {std::to_string(m_misfit.statedEnd), std::to_string(m_size)}, 0};
+        return {ModelFileReason::StudioChunkPastParent, {ChunkName(m_misfit.id)}, 0};
+    }
+
+private:
+    static std::string ChunkName(uint16_t id)
+    {
+        char name[8];
+        std::snprintf(name, sizeof name, "%04X", static_cast<unsigned>(id));
+        return name;
+    }
+
+    BlobReader Contents(const Chunk3DS& chunk)
+    {
+        m_reading = chunk.id;
         return BlobReader(m_data + chunk.begin, chunk.end - chunk.begin);
+    }
+
+    // The first damage found is the file's reason.
+    void Damaged(ModelFileReason reason, std::vector<std::string> arguments)
+    {
+        if (!m_damaged)
+            m_failure = {reason, std::move(arguments), 0};
+        m_damaged = true;
     }
 
     // Reads stay inside their chunk; a read that would leave it marks the file damaged.
     bool Check(const BlobReader& r)
     {
         if (!r.Ok())
-            m_damaged = true;
+            Damaged(ModelFileReason::StudioChunkOverrun, {ChunkName(m_reading)});
         return !m_damaged;
     }
 
@@ -135,7 +166,7 @@ private:
 
     void ReadEditor(const Chunk3DS& editor)
     {
-        ChunkWalker3DS walker(m_data, editor.begin, editor.end);
+        ChunkWalker3DS walker(m_data, editor.begin, editor.end, &m_misfit);
         Chunk3DS chunk;
         while (!m_damaged && walker.Next(chunk)) {
             if (chunk.id == kMasterScale) {
@@ -157,7 +188,7 @@ private:
         const std::string name = r.CString();
         if (!Check(r) || name.size() > kObjectNameLimit)
             return;
-        ChunkWalker3DS walker(m_data, object.begin + r.Position(), object.end);
+        ChunkWalker3DS walker(m_data, object.begin + r.Position(), object.end, &m_misfit);
         Chunk3DS chunk;
         while (!m_damaged && walker.Next(chunk)) {
             if (chunk.id == kTriangleMesh)
@@ -172,7 +203,7 @@ private:
         Mesh3DS mesh;
         mesh.name = name;
         bool haveVertices = false, haveFaces = false, haveTexCoords = false;
-        ChunkWalker3DS walker(m_data, meshChunk.begin, meshChunk.end);
+        ChunkWalker3DS walker(m_data, meshChunk.begin, meshChunk.end, &m_misfit);
         Chunk3DS chunk;
         while (!m_damaged && walker.Next(chunk)) {
             BlobReader r = Contents(chunk);
@@ -198,7 +229,7 @@ private:
                 }
                 if (!Check(r))
                     return;
-                ChunkWalker3DS groups(m_data, chunk.begin + r.Position(), chunk.end);
+                ChunkWalker3DS groups(m_data, chunk.begin + r.Position(), chunk.end, &m_misfit);
                 Chunk3DS group;
                 while (!m_damaged && groups.Next(group)) {
                     if (group.id == kMaterialGroup)
@@ -231,15 +262,19 @@ private:
         if (mesh.texCoords.size() / 2 != vertexCount)
             mesh.texCoords.clear();
         for (const Face3DS& face : mesh.faces) {
-            if (face.a >= vertexCount || face.b >= vertexCount || face.c >= vertexCount) {
-                m_damaged = true;
-                return;
+            for (const uint16_t corner : {face.a, face.b, face.c}) {
+                if (corner >= vertexCount) {
+                    Damaged(ModelFileReason::StudioFaceVertex,
+                            {mesh.name, std::to_string(corner), std::to_string(vertexCount)});
+                    return;
+                }
             }
         }
         for (const MaterialGroup3DS& group : mesh.groups) {
             for (uint16_t f : group.faces) {
                 if (f >= mesh.faces.size()) {
-                    m_damaged = true;
+                    Damaged(ModelFileReason::StudioGroupFace,
+                            {group.name, mesh.name, std::to_string(f), std::to_string(mesh.faces.size())});
                     return;
                 }
             }
@@ -271,7 +306,7 @@ private:
         r.F32s(light.position, 3);
         if (!Check(r))
             return;
-        ChunkWalker3DS walker(m_data, lightChunk.begin + r.Position(), lightChunk.end);
+        ChunkWalker3DS walker(m_data, lightChunk.begin + r.Position(), lightChunk.end, &m_misfit);
         Chunk3DS chunk;
         while (!m_damaged && walker.Next(chunk)) {
             BlobReader c = Contents(chunk);
@@ -295,7 +330,7 @@ private:
     bool ReadColor(const Chunk3DS& colorChunk, float color[3])
     {
         bool found = false;
-        ChunkWalker3DS walker(m_data, colorChunk.begin, colorChunk.end);
+        ChunkWalker3DS walker(m_data, colorChunk.begin, colorChunk.end, &m_misfit);
         Chunk3DS chunk;
         while (!m_damaged && walker.Next(chunk)) {
             BlobReader r = Contents(chunk);
@@ -315,7 +350,7 @@ private:
     // The percentage sub-chunk of a chunk as a fraction; the value stays when there is none.
     void ReadPercent(const Chunk3DS& percentChunk, float& value)
     {
-        ChunkWalker3DS walker(m_data, percentChunk.begin, percentChunk.end);
+        ChunkWalker3DS walker(m_data, percentChunk.begin, percentChunk.end, &m_misfit);
         Chunk3DS chunk;
         while (!m_damaged && walker.Next(chunk)) {
             if (chunk.id != kPercent)
@@ -329,7 +364,7 @@ private:
 
     void ReadMap(const Chunk3DS& mapChunk, Map3DS& map)
     {
-        ChunkWalker3DS walker(m_data, mapChunk.begin, mapChunk.end);
+        ChunkWalker3DS walker(m_data, mapChunk.begin, mapChunk.end, &m_misfit);
         Chunk3DS chunk;
         while (!m_damaged && walker.Next(chunk)) {
             BlobReader r = Contents(chunk);
@@ -368,7 +403,7 @@ private:
     void ReadMaterial(const Chunk3DS& materialChunk)
     {
         Material3DS material;
-        ChunkWalker3DS walker(m_data, materialChunk.begin, materialChunk.end);
+        ChunkWalker3DS walker(m_data, materialChunk.begin, materialChunk.end, &m_misfit);
         Chunk3DS chunk;
         while (!m_damaged && walker.Next(chunk)) {
             switch (chunk.id) {
@@ -430,7 +465,7 @@ private:
 
     void ReadKeyframer(const Chunk3DS& keyframer)
     {
-        ChunkWalker3DS walker(m_data, keyframer.begin, keyframer.end);
+        ChunkWalker3DS walker(m_data, keyframer.begin, keyframer.end, &m_misfit);
         Chunk3DS chunk;
         while (!m_damaged && walker.Next(chunk)) {
             for (const NodeChunk& known : kNodeChunks) {
@@ -449,7 +484,7 @@ private:
         // Without an id of its own, an object node is known by its place among the object
         // nodes; another node then cannot be named as a parent.
         node.nodeId = kind == NodeKind3DS::Object ? static_cast<int16_t>(m_objectNodes) : int16_t(-1);
-        ChunkWalker3DS walker(m_data, nodeChunk.begin, nodeChunk.end);
+        ChunkWalker3DS walker(m_data, nodeChunk.begin, nodeChunk.end, &m_misfit);
         Chunk3DS chunk;
         while (!m_damaged && walker.Next(chunk)) {
             BlobReader r = Contents(chunk);
@@ -541,22 +576,48 @@ private:
     Scene3DS& m_scene;
     bool m_damaged = false;
     size_t m_objectNodes = 0;
+    uint16_t m_reading = 0;  // the chunk whose contents are being read
+    ModelFileFailure m_failure;
+    ChunkMisfit3DS m_misfit;
 };
 
 }  // namespace
 
-bool Import3DS(const void* data, uint32_t size, Scene3DS* scene)
+bool Import3DS(const void* data, uint32_t size, Scene3DS* scene, ModelFileFailure* failure)
 {
+    if (failure)
+        *failure = ModelFileFailure();
     if (!scene)
         return false;
     Free3DSScene(scene);
-    if (!data)
+    if (!data) {
+        if (failure)
+            failure->reason = ModelFileReason::StudioNoMesh;
         return false;
+    }
     Reader3DS reader(static_cast<const uint8_t*>(data), size, *scene);
     if (!reader.Read() || scene->meshes.empty()) {
         Free3DSScene(scene);
+        if (failure)
+            *failure = reader.Failure();
         return false;
     }
+    return true;
+}
+
+bool Is3DSFileCutOff(const void* data, uint32_t size, ModelFileFailure* failure)
+{
+    if (!data || size < 2 * ChunkWalker3DS::kHeaderSize)
+        return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const uint16_t main = LoadU16(bytes);
+    const uint32_t length = LoadU32(bytes + 2);
+    const uint16_t first = LoadU16(bytes + ChunkWalker3DS::kHeaderSize);
+    if ((main != kMain && main != kMainAlternative) || length <= size ||
+        (first != kVersion && first != kEditor && first != kKeyframer))
+        return false;
+    if (failure)
+        *failure = {ModelFileReason::StudioCutOff, {std::to_string(length), std::to_string(size)}, 0};
     return true;
 }
 

@@ -13,9 +13,11 @@
 #include "engine/render/AnimationFunctions.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Texture_.h"
+#include "engine/import/ModelFileReason.h"
 #include "engine/import/ModelLoadError.h"
 #include "libs/scenegraph/ParserResult.h"
 #include "libs/scenegraph/VRML97Parser.h"
+#include "d3dx8/XFileFailure.h"
 #include "win32/kernel/CRuntimeFiles.h"
 #include "win32/kernel/Files.h"
 #include "win32/kernel/PathResolve.h"
@@ -212,8 +214,12 @@ HRESULT Import3DSModel(const void* data, uint32_t size, LoadRecord* record, Mode
     std::unique_ptr<Scene3DS> scene = ParsedAhead::Instance().TakeStudio(data, size);
     if (!scene) {
         scene = std::make_unique<Scene3DS>();
-        if (!Import3DS(data, size, scene.get()))
+        ModelFileFailure failure;
+        if (!Import3DS(data, size, scene.get(), &failure)) {
+            // Refused: no model, and the reader's word for the caller.
+            SetModelLoadError(failure);
             return S_OK;
+        }
     }
     const HRESULT result = Build3DSModel(scene.get(), false, record, model);
     Free3DSScene(scene.get());
@@ -259,7 +265,10 @@ HRESULT BuildModel(const char* name, const LoadOptions& options, LoadRecord* rec
         return ReadDo3dModel(data, size, record, model);
     case ModelFileFormat::DirectX: {
         HRESULT status = E_FAIL;
-        *model = new (std::nothrow) Model_(data, size, record, &status);
+        d3dx8::XFileFailure failure;
+        *model = new (std::nothrow) Model_(data, size, record, &status, &failure);
+        if (failure.problem != d3dx8::XFileProblem::None)
+            SetModelLoadError(DirectXFileFailure(failure));
         return *model ? status : E_OUTOFMEMORY;
     }
     case ModelFileFormat::Studio3DS:
@@ -279,8 +288,13 @@ HRESULT BuildModel(const char* name, const LoadOptions& options, LoadRecord* rec
         return LoadAcoModel(data, size, noSplit, record, model);
     case ModelFileFormat::ChunkedObject:
         return ReadChunkedObjectContainer(data, size, name, noSplit, record, model);
-    case ModelFileFormat::None:
+    case ModelFileFormat::None: {
+        // Not recognised; a 3D Studio file that was cut off is told as such.
+        ModelFileFailure failure;
+        if (Is3DSFileCutOff(data, size, &failure))
+            SetModelLoadError(failure);
         break;
+    }
     }
     return E_FAIL;
 }

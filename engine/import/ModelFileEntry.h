@@ -38,18 +38,22 @@ HRESULT LoadModel(const char* name, Model_** model);
 // larger than its parser reads (refused before it is read), answers E_FAIL; one that parses but
 // holds no face to draw answers the model constructor's failure; a load for which memory runs out
 // answers E_OUTOFMEMORY where the reader does not say otherwise: GetLastModelLoadError tells why
-// in each case. Another recognised file that its reader rejects answers 0 with a null model, so
-// callers test the model as well as the result.
+// in each case. A DirectX file its reader refuses answers the reader's code, a 3D Studio file 0
+// with a null model (callers test the model as well as the result); GetLastModelLoadError tells
+// why for both, and for a file that begins as a 3D Studio file but is cut off (no format
+// recognised, E_FAIL). Another recognised file that its reader rejects answers 0 with a null
+// model.
 HRESULT LoadModelEx(const char* name, BYTE useCache, BYTE allow3DS, BYTE allowVRML, BYTE allowExtraFormat,
                     BYTE noSplit, Model_** model, BYTE skipLevelsOfDetail, BYTE skipAlternatives);
 // Why the last LoadModel or LoadModelEx on this thread gave no model, where the file's reader
-// could say (the VRML parser's message, a file too large or with nothing to draw, memory that ran
-// out): the text, empty when there is none, and in *line (may be null) the line of the file it
+// could say (the VRML parser's message, the DirectX or 3D Studio reader's, a file too large or
+// with nothing to draw, memory that ran out): the text, empty when there is none, and in *line (may be null) the line of the file it
 // names, 0 for none. A file named in it is named as the load was asked for it. Valid until the
 // next load on this thread.
 const char* GetLastModelLoadError(int* line);
-// The same failure for a program that says it in its own words: the VRML parser's reason code
-// (CyberX3D::ParseReason; 0 when there is none), its arguments in arguments[0 .. capacity - 1]
+// The same failure for a program that says it in its own words: the reason code (the VRML
+// parser's, CyberX3D::ParseReason, or the DirectX and 3D Studio readers', ModelFileReason; 0 when
+// there is none), its arguments in arguments[0 .. capacity - 1]
 // (empty strings past the reason's own; arguments may be null), and in *token (may be null) the
 // file's text the reason was found at, empty for none. Valid until the next load on this thread.
 int GetLastModelLoadReason(const char** arguments, int capacity, const char** token);

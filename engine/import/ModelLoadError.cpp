@@ -1,6 +1,7 @@
 #include "engine/import/ModelLoadError.h"
 
 #include "engine/import/ModelFileEntry.h"
+#include "engine/import/ModelFileReason.h"
 #include "libs/scenegraph/ParserResult.h"
 
 #include <string>
@@ -8,10 +9,12 @@
 
 namespace {
 
+// The reason is the VRML parser's (CyberX3D::ParseReason) or another reader's (ModelFileReason)
+// code; 0 for none.
 struct LoadError {
     std::string text;
     int line = 0;
-    CyberX3D::ParseReason reason = CyberX3D::ParseReason::None;
+    int reason = 0;
     std::vector<std::string> arguments;
     std::string token;
 };
@@ -28,32 +31,45 @@ void SetModelLoadError(const CyberX3D::ParserResult& failure)
 {
     LoadError& error = t_lastLoadError;
     error = LoadError();
-    if (failure.reason != CyberX3D::ParseReason::None) {
-        error.reason = failure.reason;
+    CyberX3D::ParseReason reason = failure.reason;
+    if (reason != CyberX3D::ParseReason::None) {
         error.arguments = failure.reasonArguments;
     } else {
         // A failure that did not say why.
-        error.reason = CyberX3D::ParseReason::DoesNotParse;
+        reason = CyberX3D::ParseReason::DoesNotParse;
     }
-    error.text = CyberX3D::FormatParseReason(error.reason, error.arguments);
+    error.reason = static_cast<int>(reason);
+    error.text = CyberX3D::FormatParseReason(reason, error.arguments);
     error.token = failure.errorToken;
     if (!error.token.empty())
         error.text += " ('" + error.token + "')";
     error.line = failure.lineNumber;
 }
 
+void SetModelLoadError(const ModelFileFailure& failure)
+{
+    LoadError& error = t_lastLoadError;
+    error = LoadError();
+    if (failure.reason == ModelFileReason::None)
+        return;
+    error.reason = static_cast<int>(failure.reason);
+    error.arguments = failure.arguments;
+    error.line = failure.line;
+    error.text = FormatModelFileReason(failure);
+}
+
 bool HasModelLoadError()
 {
-    return t_lastLoadError.reason != CyberX3D::ParseReason::None;
+    return t_lastLoadError.reason != 0;
 }
 
 void NameModelLoadErrorFile(const char* name)
 {
     LoadError& error = t_lastLoadError;
-    if (error.reason != CyberX3D::ParseReason::FileTooLarge || !name || error.arguments.empty())
+    if (error.reason != static_cast<int>(CyberX3D::ParseReason::FileTooLarge) || !name || error.arguments.empty())
         return;
     error.arguments[0] = name;
-    error.text = CyberX3D::FormatParseReason(error.reason, error.arguments);
+    error.text = CyberX3D::FormatParseReason(CyberX3D::ParseReason::FileTooLarge, error.arguments);
     if (!error.token.empty())
         error.text += " ('" + error.token + "')";
 }
@@ -74,5 +90,5 @@ int GetLastModelLoadReason(const char** arguments, int capacity, const char** to
     }
     if (token)
         *token = error.token.c_str();
-    return static_cast<int>(error.reason);
+    return error.reason;
 }

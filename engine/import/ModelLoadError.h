@@ -6,9 +6,13 @@
 namespace CyberX3D {
 struct ParserResult;
 }
+struct ModelFileFailure;
 
 void ClearModelLoadError();
+// The VRML parser's (or importer's) word.
 void SetModelLoadError(const CyberX3D::ParserResult& failure);
+// The DirectX or 3D Studio reader's word; a failure without a reason leaves none.
+void SetModelLoadError(const ModelFileFailure& failure);
 // Whether a failure is recorded since the last clear.
 bool HasModelLoadError();
 // A recorded failure that names the file (too large) names it as the load was asked for it.

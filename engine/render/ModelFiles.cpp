@@ -142,15 +142,15 @@ HRESULT XFileMaterial(const D3DXMATERIAL& record, Material_** material)
 
 }  // namespace
 
-void Model_::BuildFromXFile(const void* data, uint32_t size, HRESULT* status)
+void Model_::BuildFromXFile(const void* data, uint32_t size, HRESULT* status, d3dx8::XFileFailure* failure)
 {
     IDirect3DDevice8* device = GetPrimaryDevice();
     ID3DXMesh* mesh = nullptr;
     ID3DXBuffer* adjacency = nullptr;
     ID3DXBuffer* materials = nullptr;
     DWORD materialCount = 0;
-    const HRESULT hr = device && data ? D3DXLoadMeshFromXInMemory(data, size, D3DXMESH_MANAGED, device, &adjacency,
-                                                                  &materials, &materialCount, &mesh)
+    const HRESULT hr = device && data ? d3dx8::LoadMeshFromXInMemory(data, size, D3DXMESH_MANAGED, device, &adjacency,
+                                                                     &materials, &materialCount, &mesh, failure)
                                       : E_FAIL;
     if (FAILED(hr)) {
         *status = hr;

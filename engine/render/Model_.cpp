@@ -96,13 +96,13 @@ Model_::Model_(bool noSplit, const float* vertices, const float* normals, uint32
         *status = result;
 }
 
-Model_::Model_(const void* xfile, uint32_t size, LoadRecord* record, HRESULT* status)
+Model_::Model_(const void* xfile, uint32_t size, LoadRecord* record, HRESULT* status, d3dx8::XFileFailure* failure)
 {
     Init();
     HRESULT result = E_FAIL;
     // The bytes may be the record's: the record is attached (and its bytes given back) afterwards.
     try {
-        BuildFromXFile(xfile, size, &result);
+        BuildFromXFile(xfile, size, &result, failure);
     } catch (const std::bad_alloc&) {
         // What the build had made goes; the caller learns of the failure.
         Clear();

@@ -16,6 +16,9 @@
 #include <utility>
 #include <vector>
 
+namespace d3dx8 {
+struct XFileFailure;
+}
 class Animation_;
 class AnimationNode;
 class BackBufferPart_;
@@ -129,8 +132,9 @@ public:
            uint32_t faceCount, const ModelPart* parts, uint32_t partCount, Animation_* animation, LoadRecord* record,
            HRESULT* status, bool fullOptimize, uint8_t turned, uint32_t lightCount, const ModelLightInput* lights,
            bool meshBuildOption);
-    // From the bytes of a DirectX file: one part per material of the file.
-    Model_(const void* xfile, uint32_t size, LoadRecord* record, HRESULT* status);
+    // From the bytes of a DirectX file: one part per material of the file. A file the reader
+    // refuses says why in *failure (may be null).
+    Model_(const void* xfile, uint32_t size, LoadRecord* record, HRESULT* status, d3dx8::XFileFailure* failure = nullptr);
     // From a model blob (the geometry container). Unless noSplit is set the model is split by the
     // crease angle the blob carries.
     Model_(bool noSplit, const void* blob, uint32_t size, Animation_* animation, LoadRecord* record, HRESULT* status);
@@ -251,7 +255,7 @@ private:
     // Releases everything the model owns and resets the fields.
     void Clear();
     // The geometry of a DirectX file or a model blob, wrapped and cut into parts.
-    void BuildFromXFile(const void* data, uint32_t size, HRESULT* status);
+    void BuildFromXFile(const void* data, uint32_t size, HRESULT* status, d3dx8::XFileFailure* failure);
     // Fills the model from a DirectX file's mesh with 32-bit indices, cut into pieces of 16-bit
     // meshes as BuildFromArrays does; takes over the mesh and the adjacency buffer.
     void BuildFromWideXMesh(ID3DXMesh* mesh, ID3DXBuffer* adjacency, const D3DXMATERIAL* records,

@@ -123,8 +123,13 @@ int ParseReasonArgumentCount(ParseReason reason)
 
 std::string FormatParseReason(ParseReason reason, const std::vector<std::string>& arguments)
 {
+    return FormatReasonPattern(ParseReasonPattern(reason), arguments);
+}
+
+std::string FormatReasonPattern(const char* pattern, const std::vector<std::string>& arguments)
+{
     std::string text;
-    for (const char* p = ParseReasonPattern(reason); *p; ++p) {
+    for (const char* p = pattern; *p; ++p) {
         if (p[0] == '%' && IsDigit(p[1])) {
             const std::size_t index = static_cast<std::size_t>(p[1] - '1');
             if (index < arguments.size())

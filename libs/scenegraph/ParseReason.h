@@ -95,5 +95,7 @@ const char* ParseReasonPattern(ParseReason reason);
 int ParseReasonArgumentCount(ParseReason reason);
 // The English text: the pattern with %1 ... %9 replaced by the arguments (missing ones empty).
 std::string FormatParseReason(ParseReason reason, const std::vector<std::string>& arguments);
+// Any such pattern with its arguments put in.
+std::string FormatReasonPattern(const char* pattern, const std::vector<std::string>& arguments);
 
 }  // namespace CyberX3D

@@ -93,6 +93,11 @@ size_t XValueCursor::remaining() const
     return binary_ ? binaryTokens_.mostValuesBefore(object_.bodyEnd) : text_.mostValuesBefore(object_.bodyEnd);
 }
 
+size_t XValueCursor::position() const
+{
+    return binary_ ? binaryTokens_.position() : text_.position();
+}
+
 bool XValueCursor::readUInt(uint32_t& out)
 {
     XToken value;

@@ -60,6 +60,8 @@ public:
     bool skip(size_t count);
     // At most this many values are left (at least as many as there are).
     size_t remaining() const;
+    // Where the cursor is in the document's bytes.
+    size_t position() const;
 
 private:
     // The next value of the object (an Integer, Float or String token), false at its end.

@@ -14,6 +14,8 @@ using Matrix = std::array<float, 16>;  // row-major, row vectors: p' = p * M
 
 constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 constexpr uint32_t kNoNormal = 0xFFFFFFFFu;
+// Frames nested deeper than this are taken for damage.
+constexpr int kMaxFrameDepth = 256;
 
 bool isType(const XObject& object, const char* type) { return strcasecmp(object.type.c_str(), type) == 0; }
 
@@ -60,9 +62,10 @@ struct Polygon {
     uint32_t count;
 };
 
-// Reads "count; array of MeshFace" (each: index count, indices) into polygons over `corners`.
+// Reads "count; array of MeshFace" (each: index count, indices) into polygons over `corners`. A
+// corner at or beyond the limit is told in *beyond (else left as it is).
 bool readFaces(XValueCursor& cursor, uint32_t indexLimit, std::vector<Polygon>& polygons,
-               std::vector<uint32_t>& corners)
+               std::vector<uint32_t>& corners, uint32_t* beyond)
 {
     uint32_t faceCount = 0;
     if (!cursor.readUInt(faceCount) || faceCount > cursor.remaining())
@@ -76,8 +79,12 @@ bool readFaces(XValueCursor& cursor, uint32_t indexLimit, std::vector<Polygon>& 
         polygons.push_back({static_cast<uint32_t>(corners.size()), count});
         for (uint32_t k = 0; k < count; ++k) {
             uint32_t index = 0;
-            if (!cursor.readUInt(index) || index >= indexLimit)
+            if (!cursor.readUInt(index))
                 return false;
+            if (index >= indexLimit) {
+                *beyond = index;
+                return false;
+            }
             corners.push_back(index);
         }
     }
@@ -113,12 +120,15 @@ public:
         for (const auto& object : document_.objects)
             if (!visit(*object, kIdentity, 0))
                 return XMeshResult::InvalidData;
-        if (meshCount_ == 0 || out_.attributes.empty())
+        if (meshCount_ == 0 || out_.attributes.empty()) {
+            failure.problem = XFileProblem::NoMesh;
+            failure.message = "the file holds no mesh";
             return XMeshResult::NoMesh;
+        }
         return XMeshResult::Ok;
     }
 
-    std::string message;
+    XFileFailure failure;
 
 private:
     struct Mesh {
@@ -133,17 +143,27 @@ private:
         Matrix world;
     };
 
-    bool invalid(const char* text)
+    // The file contradicts itself at `position` in the document's bytes.
+    bool invalid(size_t position, XFileProblem problem, const char* text, std::vector<std::string> arguments = {})
     {
-        if (message.empty())
-            message = text;
+        if (failure.problem == XFileProblem::None) {
+            failure.problem = problem;
+            failure.message = text;
+            failure.arguments = std::move(arguments);
+            failure.line = document_.binary ? 0 : XFileLineAt(document_.body, document_.bodySize, position);
+        }
         return false;
+    }
+    bool shortData(const XValueCursor& cursor, const char* type, const char* text)
+    {
+        return invalid(cursor.position(), XFileProblem::ShortData, text, {type});
     }
 
     bool visit(const XObject& object, const Matrix& parent, int depth)
     {
-        if (depth > 256)
-            return invalid("frames nested too deeply");
+        if (depth > kMaxFrameDepth)
+            return invalid(object.bodyBegin, XFileProblem::NestedTooDeep, "frames nested too deeply",
+                           {std::to_string(kMaxFrameDepth)});
         if (isType(object, "Mesh")) {
             Mesh mesh;
             mesh.world = parent;
@@ -161,7 +181,7 @@ private:
                 Matrix local;
                 for (float& v : local)
                     if (!cursor.readFloat(v))
-                        return invalid("short frame transform");
+                        return shortData(cursor, "FrameTransformMatrix", "short frame transform");
                 world = multiply(local, parent);
                 break;
             }
@@ -190,21 +210,21 @@ private:
         XValueCursor cursor(document_, object);
         for (float& v : material.diffuse)
             if (!cursor.readFloat(v))
-                return invalid("short material");
+                return shortData(cursor, "Material", "short material");
         if (!cursor.readFloat(material.power))
-            return invalid("short material");
+            return shortData(cursor, "Material", "short material");
         for (float& v : material.specular)
             if (!cursor.readFloat(v))
-                return invalid("short material");
+                return shortData(cursor, "Material", "short material");
         for (float& v : material.emissive)
             if (!cursor.readFloat(v))
-                return invalid("short material");
+                return shortData(cursor, "Material", "short material");
         for (const XObject::Child& child : object.children) {
             const XObject* texture = resolve(child);
             if (texture && (isType(*texture, "TextureFilename") || isType(*texture, "TextureFileName"))) {
                 XValueCursor names(document_, *texture);
                 if (!names.readString(material.textureFilename))
-                    return invalid("texture file name without a string");
+                    return shortData(names, "TextureFilename", "texture file name without a string");
                 break;
             }
         }
@@ -216,13 +236,16 @@ private:
         XValueCursor cursor(document_, object);
         uint32_t materialCount = 0, indexCount = 0;
         if (!cursor.readUInt(materialCount) || !cursor.readUInt(indexCount) || indexCount > cursor.remaining())
-            return invalid("short material list");
+            return shortData(cursor, "MeshMaterialList", "short material list");
         const size_t faces = mesh.polygons.size();
         mesh.faceMaterials.assign(faces, 0);
         for (uint32_t i = 0; i < indexCount; ++i) {
             uint32_t index = 0;
-            if (!cursor.readUInt(index) || index >= materialCount)
-                return invalid("material index out of range");
+            if (!cursor.readUInt(index))
+                return shortData(cursor, "MeshMaterialList", "short material list");
+            if (index >= materialCount)
+                return invalid(cursor.position(), XFileProblem::MaterialOutOfRange, "material index out of range",
+                               {std::to_string(index), std::to_string(materialCount)});
             if (i < faces)
                 mesh.faceMaterials[i] = index;
         }
@@ -240,7 +263,9 @@ private:
             mesh.materials.push_back(std::move(data));
         }
         if (mesh.materials.size() < materialCount)
-            return invalid("material list names more materials than it holds");
+            return invalid(object.bodyBegin, XFileProblem::MaterialsMissing,
+                           "material list names more materials than it holds",
+                           {std::to_string(materialCount), std::to_string(mesh.materials.size())});
         mesh.materials.resize(materialCount);
         return true;
     }
@@ -250,12 +275,17 @@ private:
         XValueCursor cursor(document_, object);
         uint32_t vertexCount = 0;
         if (!readVectors(cursor, 3, mesh.positions, vertexCount))
-            return invalid("short vertex list");
-        if (!readFaces(cursor, vertexCount, mesh.polygons, mesh.corners))
-            return invalid("bad face list");
+            return shortData(cursor, "Mesh", "short vertex list");
+        uint32_t beyond = 0;
+        if (!readFaces(cursor, vertexCount, mesh.polygons, mesh.corners, &beyond)) {
+            if (beyond >= vertexCount)
+                return invalid(cursor.position(), XFileProblem::VertexOutOfRange, "face index out of range",
+                               {"Mesh", std::to_string(beyond), std::to_string(vertexCount)});
+            return shortData(cursor, "Mesh", "bad face list");
+        }
         for (const Polygon& polygon : mesh.polygons)
             if (polygon.count < 3)
-                return invalid("face with fewer than three corners");
+                return invalid(object.bodyBegin, XFileProblem::FaceTooSmall, "face with fewer than three corners");
         mesh.original.resize(vertexCount);
         for (uint32_t v = 0; v < vertexCount; ++v)
             mesh.original[v] = v;
@@ -266,35 +296,49 @@ private:
             if (isType(*part, "MeshNormals")) {
                 XValueCursor normals(document_, *part);
                 uint32_t normalCount = 0;
-                if (!readVectors(normals, 3, mesh.normals, normalCount) ||
-                    !readFaces(normals, normalCount, mesh.normalPolygons, mesh.normalCorners))
-                    return invalid("bad normal list");
+                uint32_t beyondNormals = 0;
+                if (!readVectors(normals, 3, mesh.normals, normalCount))
+                    return shortData(normals, "MeshNormals", "bad normal list");
+                if (!readFaces(normals, normalCount, mesh.normalPolygons, mesh.normalCorners, &beyondNormals)) {
+                    if (beyondNormals >= normalCount)
+                        return invalid(normals.position(), XFileProblem::NormalOutOfRange, "normal index out of range",
+                                       {std::to_string(beyondNormals), std::to_string(normalCount)});
+                    return shortData(normals, "MeshNormals", "bad normal list");
+                }
                 if (mesh.normalPolygons.size() != mesh.polygons.size())
-                    return invalid("normal faces do not match the faces");
+                    return invalid(part->bodyBegin, XFileProblem::NormalsDoNotMatch, "normal faces do not match the faces");
                 for (size_t f = 0; f < mesh.polygons.size(); ++f)
                     if (mesh.normalPolygons[f].count != mesh.polygons[f].count)
-                        return invalid("normal face corners do not match the face");
+                        return invalid(part->bodyBegin, XFileProblem::NormalsDoNotMatch,
+                                       "normal face corners do not match the face");
             } else if (isType(*part, "MeshTextureCoords")) {
                 XValueCursor coords(document_, *part);
                 uint32_t count = 0;
-                if (!readVectors(coords, 2, mesh.texCoords, count) || count < vertexCount)
-                    return invalid("bad texture coordinates");
+                if (!readVectors(coords, 2, mesh.texCoords, count))
+                    return shortData(coords, "MeshTextureCoords", "bad texture coordinates");
+                if (count < vertexCount)
+                    return invalid(part->bodyBegin, XFileProblem::TooFewEntries, "too few texture coordinates",
+                                   {"MeshTextureCoords", std::to_string(count), std::to_string(vertexCount)});
                 mesh.texCoords.resize(static_cast<size_t>(vertexCount) * 2);
             } else if (isType(*part, "MeshVertexColors")) {
                 XValueCursor colors(document_, *part);
                 uint32_t count = 0;
                 if (!colors.readUInt(count) || count > colors.remaining() / 5)
-                    return invalid("bad vertex colours");
+                    return shortData(colors, "MeshVertexColors", "bad vertex colours");
                 mesh.colors.assign(vertexCount, 0xFFFFFFFFu);
                 mesh.hasColors = true;
                 for (uint32_t i = 0; i < count; ++i) {
                     uint32_t index = 0;
                     float rgba[4];
-                    if (!colors.readUInt(index) || index >= vertexCount)
-                        return invalid("vertex colour index out of range");
+                    if (!colors.readUInt(index))
+                        return shortData(colors, "MeshVertexColors", "short vertex colour");
+                    if (index >= vertexCount)
+                        return invalid(colors.position(), XFileProblem::VertexOutOfRange,
+                                       "vertex colour index out of range",
+                                       {"MeshVertexColors", std::to_string(index), std::to_string(vertexCount)});
                     for (float& c : rgba)
                         if (!colors.readFloat(c))
-                            return invalid("short vertex colour");
+                            return shortData(colors, "MeshVertexColors", "short vertex colour");
                     mesh.colors[index] = (static_cast<uint32_t>(colorByte(rgba[3])) << 24) |
                                          (static_cast<uint32_t>(colorByte(rgba[0])) << 16) |
                                          (static_cast<uint32_t>(colorByte(rgba[1])) << 8) | colorByte(rgba[2]);
@@ -303,11 +347,11 @@ private:
                 XValueCursor dup(document_, *part);
                 uint32_t count = 0, originals = 0;
                 if (!dup.readUInt(count) || !dup.readUInt(originals) || count > dup.remaining())
-                    return invalid("bad duplication indices");
+                    return shortData(dup, "VertexDuplicationIndices", "bad duplication indices");
                 for (uint32_t i = 0; i < count; ++i) {
                     uint32_t index = 0;
                     if (!dup.readUInt(index))
-                        return invalid("bad duplication indices");
+                        return shortData(dup, "VertexDuplicationIndices", "bad duplication indices");
                     // Only a link to an earlier vertex is meaningful; others are ignored.
                     if (i < vertexCount && index < i)
                         mesh.original[i] = mesh.original[index];
@@ -318,14 +362,18 @@ private:
                 std::string node;
                 uint32_t count = 0;
                 if (!skin.readString(node) || !skin.readUInt(count) || count > skin.remaining())
-                    return invalid("bad skin weights");
+                    return shortData(skin, "SkinWeights", "bad skin weights");
                 for (uint32_t i = 0; i < count; ++i) {
                     uint32_t index = 0;
-                    if (!skin.readUInt(index) || index >= vertexCount)
-                        return invalid("skin weight names a vertex that does not exist");
+                    if (!skin.readUInt(index))
+                        return shortData(skin, "SkinWeights", "short skin weights");
+                    if (index >= vertexCount)
+                        return invalid(skin.position(), XFileProblem::VertexOutOfRange,
+                                       "skin weight names a vertex that does not exist",
+                                       {"SkinWeights", std::to_string(index), std::to_string(vertexCount)});
                 }
                 if (!skin.skip(static_cast<size_t>(count) + 16))
-                    return invalid("short skin weights");
+                    return shortData(skin, "SkinWeights", "short skin weights");
             } else if (isType(*part, "MeshMaterialList")) {
                 if (!readMaterialList(*part, mesh))
                     return false;
@@ -447,15 +495,15 @@ private:
 
 }  // namespace
 
-XMeshResult BuildXMesh(const XDocument& document, XMeshData& out, std::string* message)
+XMeshResult BuildXMesh(const XDocument& document, XMeshData& out, XFileFailure* failure)
 {
     out = XMeshData{};
     Builder builder(document, out);
     const XMeshResult result = builder.run();
     if (result != XMeshResult::Ok) {
         out = XMeshData{};
-        if (message)
-            *message = result == XMeshResult::NoMesh ? "the file holds no mesh" : builder.message;
+        if (failure)
+            *failure = std::move(builder.failure);
     }
     return result;
 }

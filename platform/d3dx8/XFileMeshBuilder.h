@@ -5,6 +5,7 @@
 #pragma once
 
 #include "d3dx8/XFileDocument.h"
+#include "d3dx8/XFileFailure.h"
 
 #include <cstdint>
 #include <string>
@@ -43,6 +44,7 @@ enum class XMeshResult {
     InvalidData,  // a mesh or one of its parts contradicts itself (counts, indices)
 };
 
-XMeshResult BuildXMesh(const XDocument& document, XMeshData& out, std::string* message = nullptr);
+// A file refused says why in *failure (may be null).
+XMeshResult BuildXMesh(const XDocument& document, XMeshData& out, XFileFailure* failure = nullptr);
 
 }  // namespace d3dx8

@@ -43,18 +43,22 @@ public:
             case XToken::Kind::Separator:
                 break;
             default:
-                return fail("unexpected token at file level");
+                return fail(XFileProblem::Structure, "unexpected token at file level");
             }
         }
     }
 
-    const std::string& message() const { return message_; }
+    const XFileFailure& failure() const { return failure_; }
 
 private:
-    bool fail(const char* message)
+    bool fail(XFileProblem problem, const char* message, std::vector<std::string> arguments = {})
     {
-        if (message_.empty())
-            message_ = message;
+        if (failure_.problem == XFileProblem::None) {
+            failure_.problem = problem;
+            failure_.message = message;
+            failure_.arguments = std::move(arguments);
+            failure_.line = tokens_.position() + 1;  // an offset + 1 until the caller makes it a line
+        }
         return false;
     }
 
@@ -62,16 +66,18 @@ private:
     {
         XToken name = tokens_.skim();
         if (name.kind != XToken::Kind::Name)
-            return fail("template without a name");
+            return fail(XFileProblem::Structure, "template without a name");
         if (tokens_.skim().kind != XToken::Kind::OpenBrace)
-            return fail("template without a body");
+            return fail(XFileProblem::Structure, "template without a body");
         for (;;) {
             const XToken token = tokens_.skim();
             if (token.kind == XToken::Kind::CloseBrace)
                 return true;
-            if (token.kind == XToken::Kind::End || token.kind == XToken::Kind::Error ||
-                token.kind == XToken::Kind::OpenBrace || token.kind == XToken::Kind::Template)
-                return fail("unterminated template");
+            if (token.kind == XToken::Kind::End)
+                return fail(XFileProblem::EndsInside, "unterminated template", {"template"});
+            if (token.kind == XToken::Kind::Error || token.kind == XToken::Kind::OpenBrace ||
+                token.kind == XToken::Kind::Template)
+                return fail(XFileProblem::Structure, "unterminated template");
         }
     }
 
@@ -79,14 +85,16 @@ private:
     bool parseObject(XObject& object, int depth)
     {
         if (depth > kMaxDepth)
-            return fail("data objects nested too deeply");
+            return fail(XFileProblem::NestedTooDeep, "data objects nested too deeply", {std::to_string(kMaxDepth)});
         XToken token = tokens_.skim();
         if (token.kind == XToken::Kind::Name) {
             object.name.assign(token.text);
             token = tokens_.skim();
         }
         if (token.kind != XToken::Kind::OpenBrace)
-            return fail("data object without a body");
+            return token.kind == XToken::Kind::End
+                       ? fail(XFileProblem::EndsInside, "data object without a body", {object.type})
+                       : fail(XFileProblem::Structure, "data object without a body");
         object.bodyBegin = tokens_.position();
         for (;;) {
             tokens_.skipSeparators();
@@ -120,60 +128,90 @@ private:
                         break;
                     if (inner.kind == XToken::Kind::Name && name.empty())
                         name.assign(inner.text);
+                    else if (inner.kind == XToken::Kind::End)
+                        return fail(XFileProblem::EndsInside, "malformed data reference", {object.type});
                     else if (inner.kind != XToken::Kind::Guid)
-                        return fail("malformed data reference");
+                        return fail(XFileProblem::Structure, "malformed data reference");
                 }
                 object.children.push_back({nullptr, std::move(name), tokens_.position()});
                 break;
             }
+            case XToken::Kind::End:
+                return fail(XFileProblem::EndsInside, "unexpected end in a data object", {object.type});
             default:
-                return fail("unexpected token in a data object");
+                return fail(XFileProblem::Structure, "unexpected token in a data object");
             }
         }
     }
 
     Tokens& tokens_;
-    std::string message_;
+    XFileFailure failure_;
 };
 
 template <class Tokens>
-bool parseWith(Tokens tokens, XDocument& out, std::string* message)
+bool parseWith(Tokens tokens, XDocument& out, XFileFailure* failure)
 {
     Parser<Tokens> parser(tokens);
     if (parser.parseDocument(out))
         return true;
-    if (message)
-        *message = parser.message();
+    if (failure) {
+        *failure = parser.failure();
+        // Where in a text file; a binary file has no lines.
+        const size_t offset = static_cast<size_t>(failure->line - 1);
+        failure->line = out.binary ? 0 : XFileLineAt(out.body, out.bodySize, offset);
+    }
     return false;
+}
+
+// A header field as words for the user: its printable characters, others as '?'.
+std::string HeaderField(const uint8_t* field)
+{
+    std::string text;
+    for (size_t i = 0; i < 4; ++i)
+        text += field[i] >= 0x20 && field[i] < 0x7F ? static_cast<char>(field[i]) : '?';
+    return text;
 }
 
 }  // namespace
 
-XParseResult ParseXFile(const uint8_t* data, size_t size, XDocument& out, std::string* message)
+int XFileLineAt(const uint8_t* body, size_t size, size_t offset)
+{
+    int line = 1;
+    for (size_t i = 0; body && i < offset && i < size; ++i)
+        if (body[i] == '\n')
+            ++line;
+    return line;
+}
+
+XParseResult ParseXFile(const uint8_t* data, size_t size, XDocument& out, XFileFailure* failure)
 {
     out.objects.clear();
     out.expanded.clear();
     out.body = nullptr;
     out.bodySize = 0;
-    auto setMessage = [&](const char* text) {
-        if (message)
-            *message = text;
+    auto fail = [&](XFileProblem problem, const char* text, std::vector<std::string> arguments = {}) {
+        if (failure) {
+            *failure = XFileFailure();
+            failure->problem = problem;
+            failure->message = text;
+            failure->arguments = std::move(arguments);
+        }
     };
     // Header: "xof ", major and minor version, the encoding and the float width.
     if (!data || size < 16 || std::memcmp(data, "xof ", 4) != 0) {
-        setMessage("not a .x file");
+        fail(XFileProblem::Header, "not a .x file");
         return XParseResult::BadHeader;
     }
     const std::string encoding(reinterpret_cast<const char*>(data + 8), 4);
     const std::string floatSize(reinterpret_cast<const char*>(data + 12), 4);
     if (floatSize != "0032" && floatSize != "0064") {
-        setMessage("unknown float size");
+        fail(XFileProblem::UnknownFloatSize, "unknown float size", {HeaderField(data + 12)});
         return XParseResult::BadHeader;
     }
     const bool compressed = encoding == "tzip" || encoding == "bzip";
     const bool binary = encoding == "bin " || encoding == "bzip";
     if (!compressed && encoding != "txt " && encoding != "bin ") {
-        setMessage("unknown encoding");
+        fail(XFileProblem::UnknownEncoding, "unknown encoding", {HeaderField(data + 8)});
         return XParseResult::BadHeader;
     }
     out.body = data + 16;
@@ -183,7 +221,7 @@ XParseResult ParseXFile(const uint8_t* data, size_t size, XDocument& out, std::s
             out.body = nullptr;
             out.bodySize = 0;
             out.expanded.clear();
-            setMessage("compressed data is damaged");
+            fail(XFileProblem::Compression, "compressed data is damaged");
             return XParseResult::BadCompression;
         }
         out.body = out.expanded.data();
@@ -191,8 +229,8 @@ XParseResult ParseXFile(const uint8_t* data, size_t size, XDocument& out, std::s
     }
     out.binary = binary;
     out.doubles = floatSize == "0064";
-    const bool parsed = binary ? parseWith(XBinaryTokenizer(out.body, out.bodySize, out.doubles), out, message)
-                               : parseWith(XTextTokenizer(out.body, out.bodySize), out, message);
+    const bool parsed = binary ? parseWith(XBinaryTokenizer(out.body, out.bodySize, out.doubles), out, failure)
+                               : parseWith(XTextTokenizer(out.body, out.bodySize), out, failure);
     if (!parsed) {
         out.objects.clear();
         return XParseResult::BadSyntax;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "d3dx8/XFileDocument.h"
+#include "d3dx8/XFileFailure.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +18,8 @@ enum class XParseResult {
 };
 
 // Parses `size` bytes at `data`; never reads past them. The document reads its values from those
-// bytes (or from its own expanded copy of compressed ones): they must outlive it.
-XParseResult ParseXFile(const uint8_t* data, size_t size, XDocument& out, std::string* message = nullptr);
+// bytes (or from its own expanded copy of compressed ones): they must outlive it. A refused file
+// says why in *failure (may be null).
+XParseResult ParseXFile(const uint8_t* data, size_t size, XDocument& out, XFileFailure* failure = nullptr);
 
 }  // namespace d3dx8

@@ -87,6 +87,16 @@ HRESULT D3DXLoadMeshFromXInMemory(const void* memory, DWORD sizeOfMemory, DWORD 
                                   LPD3DXBUFFER* adjacency, LPD3DXBUFFER* materials, DWORD* numMaterials,
                                   LPD3DXMESH* mesh)
 {
+    return d3dx8::LoadMeshFromXInMemory(memory, sizeOfMemory, options, device, adjacency, materials, numMaterials, mesh,
+                                        nullptr);
+}
+
+HRESULT d3dx8::LoadMeshFromXInMemory(const void* memory, DWORD sizeOfMemory, DWORD options, LPDIRECT3DDEVICE8 device,
+                                     LPD3DXBUFFER* adjacency, LPD3DXBUFFER* materials, DWORD* numMaterials,
+                                     LPD3DXMESH* mesh, XFileFailure* failure)
+{
+    if (failure)
+        *failure = XFileFailure();
     if (adjacency)
         *adjacency = nullptr;
     if (materials)
@@ -105,9 +115,10 @@ HRESULT D3DXLoadMeshFromXInMemory(const void* memory, DWORD sizeOfMemory, DWORD 
     std::vector<DWORD> faceAdjacency;
     try {
         d3dx8::XDocument document;
-        if (d3dx8::ParseXFile(static_cast<const uint8_t*>(memory), sizeOfMemory, document) != d3dx8::XParseResult::Ok)
+        if (d3dx8::ParseXFile(static_cast<const uint8_t*>(memory), sizeOfMemory, document, failure) !=
+            d3dx8::XParseResult::Ok)
             return D3DXERR_INVALIDDATA;
-        switch (d3dx8::BuildXMesh(document, data)) {
+        switch (d3dx8::BuildXMesh(document, data, failure)) {
         case d3dx8::XMeshResult::Ok:
             break;
         case d3dx8::XMeshResult::NoMesh:

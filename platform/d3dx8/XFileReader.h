@@ -2,6 +2,7 @@
 #pragma once
 
 #include "d3dx8/D3DXMesh.h"
+#include "d3dx8/XFileFailure.h"
 
 // Every mesh of the file, placed by its frames' transforms, joined into one mesh with the file's
 // materials (D3DXMATERIAL records, texture names inside the same buffer) and the face adjacency
@@ -14,6 +15,14 @@
 HRESULT D3DXLoadMeshFromXInMemory(const void* memory, DWORD sizeOfMemory, DWORD options, LPDIRECT3DDEVICE8 device,
                                   LPD3DXBUFFER* adjacency, LPD3DXBUFFER* materials, DWORD* numMaterials,
                                   LPD3DXMESH* mesh);
+
+namespace d3dx8 {
+// D3DXLoadMeshFromXInMemory that says why it refused a file (D3DXERR_INVALIDDATA,
+// D3DXERR_LOADEDMESHHASNODATA) in *failure (may be null); its problem is None otherwise.
+HRESULT LoadMeshFromXInMemory(const void* memory, DWORD sizeOfMemory, DWORD options, LPDIRECT3DDEVICE8 device,
+                              LPD3DXBUFFER* adjacency, LPD3DXBUFFER* materials, DWORD* numMaterials, LPD3DXMESH* mesh,
+                              XFileFailure* failure);
+}  // namespace d3dx8
 
 // The same from a file; the name is a path in the file system's encoding.
 HRESULT D3DXLoadMeshFromX(const char* filename, DWORD options, LPDIRECT3DDEVICE8 device, LPD3DXBUFFER* adjacency,

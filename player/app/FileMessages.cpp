@@ -1,6 +1,7 @@
 #include "player/app/FileMessages.h"
 
 #include "engine/import/ModelFileEntry.h"
+#include "engine/import/ModelFileReason.h"
 #include "framework/core/NumberFormatting.h"
 #include "libs/scenegraph/ParseReason.h"
 #include "projectfile/CP3DCodec.h"
@@ -27,21 +28,30 @@ constexpr size_t kModelReasonArguments = 4;
 
 // The arguments of a reason that are counts (limits, sizes), by bit: 1 for %1, 2 for %2 and so on.
 struct CountArguments {
-    ParseReason reason;
+    int reason;
     unsigned arguments;
 };
 constexpr CountArguments kCountArguments[] = {
-    {ParseReason::FileTooLarge, 2},
-    {ParseReason::NestedTooDeep, 1},
-    {ParseReason::TooManyNodes, 1},
-    {ParseReason::ProtoExpansionsTooLarge, 1},
-    {ParseReason::ImagePixelsMissing, 1 | 2 | 4},
+    {static_cast<int>(ParseReason::FileTooLarge), 2},
+    {static_cast<int>(ParseReason::NestedTooDeep), 1},
+    {static_cast<int>(ParseReason::TooManyNodes), 1},
+    {static_cast<int>(ParseReason::ProtoExpansionsTooLarge), 1},
+    {static_cast<int>(ParseReason::ImagePixelsMissing), 1 | 2 | 4},
+    {static_cast<int>(ModelFileReason::DirectXNestedTooDeep), 1},
+    {static_cast<int>(ModelFileReason::DirectXVertexOutOfRange), 2 | 4},
+    {static_cast<int>(ModelFileReason::DirectXNormalOutOfRange), 1 | 2},
+    {static_cast<int>(ModelFileReason::DirectXMaterialOutOfRange), 1 | 2},
+    {static_cast<int>(ModelFileReason::DirectXMaterialsMissing), 1 | 2},
+    {static_cast<int>(ModelFileReason::DirectXTooFewEntries), 2 | 4},
+    {static_cast<int>(ModelFileReason::StudioCutOff), 1 | 2},
+    {static_cast<int>(ModelFileReason::StudioFaceVertex), 2 | 4},
+    {static_cast<int>(ModelFileReason::StudioGroupFace), 4 | 8},
 };
 
 bool IsCountArgument(int reason, size_t index)
 {
     for (const CountArguments& entry : kCountArguments)
-        if (static_cast<int>(entry.reason) == reason)
+        if (entry.reason == reason)
             return index < 32 && (entry.arguments >> index & 1) != 0;
     return false;
 }
@@ -206,13 +216,28 @@ CString Reason(const char* path, const ModelLoadFailure* modelFailure, HRESULT p
     if (Says(modelFailure, ParseReason::OutOfMemory))
         return Text(IDS_FILE_MODEL_TOO_LARGE);
     if (modelFailure && (modelFailure->reason > 0 || !modelFailure->text.empty())) {
+        // Said for the format whose reader refused the file, with the line where it is known.
         const CString why = ModelLoadReasonText(*modelFailure);
+        UINT at = IDS_FILE_VRML_ERROR_AT;
+        UINT anywhere = IDS_FILE_VRML_ERROR;
+        switch (ModelFileReasonFormat(modelFailure->reason)) {
+        case ModelFileFormat::DirectX:
+            at = IDS_FILE_DIRECTX_ERROR_AT;
+            anywhere = IDS_FILE_DIRECTX_ERROR;
+            break;
+        case ModelFileFormat::Studio3DS:
+            at = anywhere = IDS_FILE_3DS_ERROR;
+            break;
+        default:
+            break;
+        }
         CString reason;
-        if (modelFailure->line > 0) {
-            const std::string line = std::to_string(modelFailure->line);
-            reason.FormatMessage(IDS_FILE_VRML_ERROR_AT, line.c_str(), why.GetString());
+        if (modelFailure->line > 0 && at != anywhere) {
+            CString line;
+            FormatLocaleCount(static_cast<uint64_t>(modelFailure->line), line);
+            reason.FormatMessage(at, line.GetString(), why.GetString());
         } else {
-            reason.FormatMessage(IDS_FILE_VRML_ERROR, why.GetString());
+            reason.FormatMessage(anywhere, why.GetString());
         }
         return reason;
     }
@@ -265,6 +290,11 @@ CString UnreadableFileMessage(const char* path, const ModelLoadFailure* modelFai
         // Read and understood, but nothing in it is drawn.
         message.FormatMessage(IDS_FILE_NOTHING_TO_SHOW, ShownName(path).GetString());
         return message + "\n\n" + Text(IDS_FILE_NOTHING_TO_SHOW_WHY);
+    }
+    if (modelFailure && ModelFileReasonSaysNothingToDraw(modelFailure->reason)) {
+        // A DirectX or 3D Studio file without a mesh: its reason is the second line.
+        message.FormatMessage(IDS_FILE_NOTHING_TO_SHOW, ShownName(path).GetString());
+        return message + "\n\n" + ModelLoadReasonText(*modelFailure);
     }
     message.FormatMessage(IDS_FILE_NOT_READ, ShownName(path).GetString());
     return message + "\n\n" + Reason(path, modelFailure, projectResult);

@@ -12,17 +12,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // An exact-size copy, so that a read past the end is caught.
     const std::vector<uint8_t> bytes(data, data + size);
     d3dx8::XDocument document;
-    std::string message;
-    if (d3dx8::ParseXFile(bytes.data(), bytes.size(), document, &message) != d3dx8::XParseResult::Ok) {
+    d3dx8::XFileFailure failure;
+    if (d3dx8::ParseXFile(bytes.data(), bytes.size(), document, &failure) != d3dx8::XParseResult::Ok) {
         // A refused file says why.
-        if (message.empty())
+        if (failure.problem == d3dx8::XFileProblem::None || failure.message.empty())
             __builtin_trap();
         return 0;
     }
     d3dx8::XMeshData mesh;
-    message.clear();
-    const d3dx8::XMeshResult built = d3dx8::BuildXMesh(document, mesh, &message);
-    if (built != d3dx8::XMeshResult::Ok && message.empty())
+    const d3dx8::XMeshResult built = d3dx8::BuildXMesh(document, mesh, &failure);
+    if (built != d3dx8::XMeshResult::Ok && (failure.problem == d3dx8::XFileProblem::None || failure.message.empty()))
         __builtin_trap();
     if (built == d3dx8::XMeshResult::Ok) {
         // What the loader relies on: every index names a vertex, every attribute a material.

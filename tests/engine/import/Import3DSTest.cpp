@@ -176,29 +176,63 @@ TEST(Import3DS, TexCoordsMustMatchTheVertices)
     }
 }
 
-TEST(Import3DS, FilesWithoutMeshesAndDamagedFilesFail)
+TEST(Import3DS, FilesWithoutMeshesAndDamagedFilesFailAndSayWhy)
 {
     Scene3DS scene;
     scene.materials.resize(2);
     EXPECT_FALSE(Read({}, scene));
     EXPECT_TRUE(scene.materials.empty());
 
-    const std::vector<std::vector<uint8_t>> bad = {
-        File({Chunk(0xAFFF).Add(Chunk(0xA000).Text("Only"))}),   // a material, no mesh
-        File({MeshObject("Far", kTriangle, {0, 1, 3})}),            // a corner beyond the vertices
-        File({MeshObject("Group", kTriangle, {0, 1, 2}, {MaterialGroup("G", {1})})}),  // no face 1
-        File({Chunk(0x4000).Text("Cut").Add(Chunk(0x4100).Add(Chunk(0x4110).U16(9).F32s({1, 2, 3})))}),
-        File({Chunk(0x4000).U8('N').U8('o')}),                      // a name without its end
+    // A chunk whose length reaches past its parent ends the walk at that level: past the file, the
+    // file is cut off; past another chunk, that chunk holds more than it says.
+    std::vector<uint8_t> cut = File({MeshObject("A", kTriangle, {0, 1, 2})});
+    const uint32_t whole = static_cast<uint32_t>(cut.size());
+    StoreU32(&cut[2], 0xFFFF);
+    std::vector<uint8_t> inner = File({MeshObject("A", kTriangle, {0, 1, 2})}, {ObjectNode(0, "A", -1)});
+    const size_t meshChunk = 6 + 6 + 6 + 2;  // main, editor and object headers, the object's name
+    ASSERT_EQ(0x4100, LoadU16(&inner[meshChunk]));
+    StoreU32(&inner[meshChunk + 2], 0xFFF0);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        ModelFileReason reason;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"a material, no mesh", File({Chunk(0xAFFF).Add(Chunk(0xA000).Text("Only"))}), ModelFileReason::StudioNoMesh, {}},
+        {"a corner beyond the vertices", File({MeshObject("Far", kTriangle, {0, 1, 3})}),
+         ModelFileReason::StudioFaceVertex, {"Far", "3", "3"}},
+        {"no face 1", File({MeshObject("Group", kTriangle, {0, 1, 2}, {MaterialGroup("G", {1})})}),
+         ModelFileReason::StudioGroupFace, {"G", "Group", "1", "1"}},
+        {"vertices past their chunk",
+         File({Chunk(0x4000).Text("Cut").Add(Chunk(0x4100).Add(Chunk(0x4110).U16(9).F32s({1, 2, 3})))}),
+         ModelFileReason::StudioChunkOverrun, {"4110"}},
+        {"a name without its end", File({Chunk(0x4000).U8('N').U8('o')}), ModelFileReason::StudioChunkOverrun, {"4000"}},
+        {"cut off", cut, ModelFileReason::StudioCutOff, {"65535", std::to_string(whole)}},
+        {"past its parent", inner, ModelFileReason::StudioChunkPastParent, {"4100"}},
     };
-    for (size_t i = 0; i < bad.size(); ++i) {
-        EXPECT_FALSE(Read(bad[i], scene)) << i;
-        EXPECT_TRUE(scene.meshes.empty());
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> copy(c.file);
+        ModelFileFailure failure;
+        EXPECT_FALSE(Import3DS(copy.data(), static_cast<uint32_t>(copy.size()), &scene, &failure)) << c.what;
+        EXPECT_TRUE(scene.meshes.empty()) << c.what;
+        EXPECT_EQ(c.reason, failure.reason) << c.what << ": " << FormatModelFileReason(failure);
+        EXPECT_EQ(c.arguments, failure.arguments) << c.what;
     }
+    // A file read says nothing.
+    const std::vector<uint8_t> good = File({MeshObject("A", kTriangle, {0, 1, 2})});
+    ModelFileFailure failure{ModelFileReason::StudioNoMesh, {"x"}, 1};
+    EXPECT_TRUE(Import3DS(good.data(), static_cast<uint32_t>(good.size()), &scene, &failure));
+    EXPECT_EQ(ModelFileReason::None, failure.reason);
+    EXPECT_TRUE(failure.arguments.empty());
 
-    // A chunk whose length reaches past its parent ends the walk at that level.
-    std::vector<uint8_t> file = File({MeshObject("A", kTriangle, {0, 1, 2})});
-    StoreU32(&file[2], 0xFFFF);
-    EXPECT_FALSE(Read(file, scene));
+    // Not taken for a 3D Studio file (its main chunk is longer than the file), but one cut off: told
+    // so when its first chunk is one a 3D Studio file begins with.
+    EXPECT_TRUE(Is3DSFileCutOff(cut.data(), whole, &failure));
+    EXPECT_EQ(ModelFileReason::StudioCutOff, failure.reason);
+    EXPECT_EQ((std::vector<std::string>{"65535", std::to_string(whole)}), failure.arguments);
+    std::vector<uint8_t> text = {'M', 'M', 'x', 'x', 'x', 'x', 'n', 'o', 't', ' ', '3', 'd'};
+    EXPECT_FALSE(Is3DSFileCutOff(text.data(), static_cast<uint32_t>(text.size()), &failure));
+    EXPECT_FALSE(Is3DSFileCutOff(good.data(), static_cast<uint32_t>(good.size()), &failure));
 }
 
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)

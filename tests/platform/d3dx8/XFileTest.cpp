@@ -373,43 +373,83 @@ Mesh Fold {
     EXPECT_EQ(loaded.material(1).pTextureFilename, nullptr);
 }
 
-TEST(XFileReader, DamagedDataFailsWithoutHarm)
+// Each refusal says why: the problem, the template and numbers it concerns, and the line of a text
+// file (the header is line 1).
+TEST(XFileReader, DamagedDataFailsWithoutHarmAndSaysWhy)
 {
+    using P = d3dx8::XFileProblem;
     const std::string mesh = "Mesh M { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,2;; ";
     const struct {
         const char* what;
         std::string file;
+        P problem;
+        std::vector<std::string> arguments;
+        int line;
     } cases[] = {
-        {"unknown encoding", "xof 0303zip 0032 Mesh M {}"},
-        {"unknown float size", "xof 0303txt 0016 Mesh M {}"},
-        {"no mesh", std::string(kHeader) + "Frame F { }"},
-        {"unclosed object", std::string(kHeader) + mesh},
-        {"face index out of range", std::string(kHeader) + "Mesh M { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,3;; }"},
-        {"huge vertex count", std::string(kHeader) + "Mesh M { 4000000000; 0;0;0;; 1; 3; 0,1,2;; }"},
-        {"face with two corners", std::string(kHeader) + "Mesh M { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 2; 0,1;; }"},
-        {"normals for other faces", std::string(kHeader) + mesh + "MeshNormals { 1; 0;0;1;; 2; 3; 0,0,0;, 3; 0,0,0;; } }"},
-        {"normal index out of range", std::string(kHeader) + mesh + "MeshNormals { 1; 0;0;1;; 1; 3; 0,0,1;; } }"},
-        {"too few texture coordinates", std::string(kHeader) + mesh + "MeshTextureCoords { 2; 0;0;, 1;0;; } }"},
+        {"short header", "xof 0303txt", P::Header, {}, 0},
+        {"unknown encoding", "xof 0303zip 0032 Mesh M {}", P::UnknownEncoding, {"zip "}, 0},
+        {"unknown float size", "xof 0303txt 0016 Mesh M {}", P::UnknownFloatSize, {"0016"}, 0},
+        {"no mesh", std::string(kHeader) + "Frame F { }", P::NoMesh, {}, 0},
+        {"unclosed object", std::string(kHeader) + mesh, P::EndsInside, {"Mesh"}, 2},
+        {"unclosed template", std::string(kHeader) + "template Mesh {\n <3D82AB44-62DA-11cf-AB39-0020AF71E433>\n",
+         P::EndsInside, {"template"}, 4},
+        {"face index out of range", std::string(kHeader) + "Mesh M {\n 3; 0;0;0;, 1;0;0;, 0;1;0;;\n 1; 3; 0,1,3;; }",
+         P::VertexOutOfRange, {"Mesh", "3", "3"}, 4},
+        {"huge vertex count", std::string(kHeader) + "Mesh M { 4000000000; 0;0;0;; 1; 3; 0,1,2;; }", P::ShortData,
+         {"Mesh"}, 2},
+        {"face with two corners", std::string(kHeader) + "Mesh M { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 2; 0,1;; }",
+         P::FaceTooSmall, {}, 2},
+        {"normals for other faces", std::string(kHeader) + mesh + "MeshNormals { 1; 0;0;1;; 2; 3; 0,0,0;, 3; 0,0,0;; } }",
+         P::NormalsDoNotMatch, {}, 2},
+        {"normal index out of range", std::string(kHeader) + mesh + "MeshNormals { 1; 0;0;1;; 1; 3; 0,0,1;; } }",
+         P::NormalOutOfRange, {"1", "1"}, 2},
+        {"too few texture coordinates", std::string(kHeader) + mesh + "MeshTextureCoords { 2; 0;0;, 1;0;; } }",
+         P::TooFewEntries, {"MeshTextureCoords", "2", "3"}, 2},
         {"material index out of range",
-         std::string(kHeader) + mesh + "MeshMaterialList { 1; 1; 1;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }"},
-        {"missing material", std::string(kHeader) + mesh + "MeshMaterialList { 2; 1; 0;; { Nowhere } } }"},
-        {"string where a number belongs", std::string(kHeader) + "Mesh M { \"3\"; }"},
-        {"nesting without end", std::string(kHeader) + std::string(100000, '{')},
+         std::string(kHeader) + mesh + "MeshMaterialList { 1; 1; 1;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }",
+         P::MaterialOutOfRange, {"1", "1"}, 2},
+        {"missing material", std::string(kHeader) + mesh + "MeshMaterialList { 2; 1; 0;; { Nowhere } } }",
+         P::MaterialsMissing, {"2", "0"}, 2},
+        {"skin weights past the vertices",
+         std::string(kHeader) + mesh + "\nSkinWeights {\n \"Bone\";\n 2;\n 0,\n 1000000;\n 1.0, 1.0;\n"
+                                       " 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }",
+         P::VertexOutOfRange, {"SkinWeights", "1000000", "3"}, 7},
+        {"string where a number belongs", std::string(kHeader) + "Mesh M { \"3\"; }", P::ShortData, {"Mesh"}, 2},
+        {"nesting without end", std::string(kHeader) + std::string(100000, '{'), P::Structure, {}, 2},
         {"objects nested too deeply", std::string(kHeader) + [] {
              std::string s;
              for (int i = 0; i < 1000; ++i)
                  s += "Frame {";
              return s;
-         }()},
-        {"damaged compressed data", std::string("xof 0303tzip0032") + std::string("\x40\0\0\0\x30\0\x08\0CKgarbage", 16)},
+         }(), P::NestedTooDeep, {"200"}, 2},
+        {"damaged compressed data", std::string("xof 0303tzip0032") + std::string("\x40\0\0\0\x30\0\x08\0CKgarbage", 16),
+         P::Compression, {}, 0},
     };
     FakeDevice device;
     for (const auto& c : cases) {
         Loaded loaded;
-        load(device, text(c.file), loaded);
-        EXPECT_TRUE(FAILED(loaded.result)) << c.what;
+        d3dx8::XFileFailure failure;
+        const std::vector<uint8_t> bytes = text(c.file);
+        loaded.result = d3dx8::LoadMeshFromXInMemory(bytes.data(), static_cast<DWORD>(bytes.size()), D3DXMESH_MANAGED,
+                                                     &device, &loaded.adjacency, &loaded.materials,
+                                                     &loaded.materialCount, &loaded.mesh, &failure);
+        EXPECT_EQ(c.problem == P::NoMesh ? D3DXERR_LOADEDMESHHASNODATA : D3DXERR_INVALIDDATA, loaded.result) << c.what;
         EXPECT_EQ(loaded.mesh, nullptr) << c.what;
         EXPECT_EQ(loaded.materials, nullptr) << c.what;
+        EXPECT_EQ(c.problem, failure.problem) << c.what << ": " << failure.message;
+        EXPECT_EQ(c.arguments, failure.arguments) << c.what;
+        EXPECT_EQ(c.line, failure.line) << c.what;
+        EXPECT_FALSE(failure.message.empty()) << c.what;
+    }
+    {
+        // A file read whole says nothing.
+        d3dx8::XFileFailure failure;
+        failure.problem = P::Structure;
+        Loaded loaded;
+        const std::vector<uint8_t> bytes = text(std::string(kHeader) + mesh + "}");
+        ASSERT_EQ(D3D_OK, d3dx8::LoadMeshFromXInMemory(bytes.data(), static_cast<DWORD>(bytes.size()), D3DXMESH_MANAGED,
+                                                       &device, nullptr, nullptr, nullptr, &loaded.mesh, &failure));
+        EXPECT_EQ(P::None, failure.problem);
     }
     Loaded none;
     EXPECT_EQ(D3DXLoadMeshFromXInMemory(nullptr, 10, D3DXMESH_MANAGED, &device, nullptr, nullptr, nullptr, &none.mesh),

@@ -3,7 +3,9 @@
 #include "PlayerTestSupport.h"
 
 #include "TestData.h"
+#include "engine/import/Chunk3DSBuilder.h"
 #include "engine/import/ModelFileEntry.h"
+#include "engine/import/ModelFileReason.h"
 #include "framework/core/NumberFormatting.h"
 #include "libs/scenegraph/NodeTypes.h"
 #include "libs/scenegraph/ParseReason.h"
@@ -24,6 +26,7 @@
 #include <filesystem>
 #include <cctype>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -330,7 +333,7 @@ TEST_F(ProjectLoading, AVrmlFileThatDoesNotParseIsExplainedInTheInterfacesLangua
     }
 }
 
-TEST_F(ProjectLoading, EveryReasonOfTheVrmlParserHasItsOwnTextWithItsArguments)
+TEST_F(ProjectLoading, EveryReasonOfTheModelReadersHasItsOwnTextWithItsArguments)
 {
     using CyberX3D::ParseReason;
     const std::vector<std::string> arguments = {"Eins", "Zwei", "Drei", "Vier"};
@@ -350,9 +353,31 @@ TEST_F(ProjectLoading, EveryReasonOfTheVrmlParserHasItsOwnTextWithItsArguments)
         for (int i = 0; i < CyberX3D::ParseReasonArgumentCount(reason); ++i)
             EXPECT_NE(std::string::npos, said.find(arguments[static_cast<size_t>(i)])) << said;
     }
-    // No text outside the catalogue, which would belong to a reason that is gone.
+    // The DirectX and 3D Studio readers' reasons likewise, each said for its format.
+    int others = 0;
+    for (int code = static_cast<int>(ParseReason::Count); code < 200; ++code) {
+        const auto reason = static_cast<ModelFileReason>(code);
+        const std::string english = ModelFileReasonPattern(reason);
+        CString pattern;
+        const bool said = pattern.LoadString(IDS_MODEL_REASON_FIRST + static_cast<UINT>(code));
+        // A text for every reason of the catalogue and for nothing else.
+        ASSERT_EQ(!english.empty(), said) << code << " " << english;
+        if (english.empty())
+            continue;
+        ++others;
+        EXPECT_EQ(Placeholders(english), Placeholders(pattern.GetString())) << english << " / " << pattern.GetString();
+        ModelLoadFailure failure;
+        failure.reason = code;
+        failure.arguments = arguments;
+        failure.text = FormatModelFileReason({reason, arguments, 0});
+        const std::string text = ModelLoadReasonText(failure).GetString();
+        EXPECT_NE(failure.text, text) << "not the reader's English: " << text;
+        for (int n : Placeholders(english))
+            EXPECT_NE(std::string::npos, text.find(arguments[static_cast<size_t>(n - 1)])) << text;
+        EXPECT_NE(ModelFileFormat::None, ModelFileReasonFormat(code)) << english;
+    }
+    EXPECT_EQ(22, others);
     CString past;
-    EXPECT_FALSE(past.LoadString(IDS_MODEL_REASON_FIRST + static_cast<UINT>(ParseReason::Count)));
     EXPECT_FALSE(past.LoadString(IDS_MODEL_REASON_FIRST));
 }
 
@@ -474,5 +499,56 @@ TEST_F(ProjectLoading, ANameWithCharactersTheCodePageLacksIsSaidToBeSo)
         const size_t why = text.find("\n\n");
         ASSERT_NE(std::string::npos, why) << text;
         EXPECT_EQ(reason.GetString(), text.substr(why + 2)) << c.name;
+    }
+}
+
+// A DirectX or 3D Studio file that its reader refuses is said to be damaged, in the reader's words
+// with the line of a text file; one without a mesh holds nothing to show.
+TEST_F(ProjectLoading, ADamagedDirectXOr3DStudioFileIsSaidToBeDamagedInItsReadersWords)
+{
+    GermanSeparators german;
+    const auto skin = testdata::shared("x/malformed_skinweights_oob.x");
+    const auto rock = testdata::shared("3ds/fels.3ds");
+    KORVELIN_REQUIRE_SHARED(skin);
+    KORVELIN_REQUIRE_SHARED(rock);
+    std::filesystem::copy_file(skin, home.host("haut.x"));
+    const std::string header = "xof 0303txt 0032\n";
+    home.write("abgebrochen.x", header + "Mesh Dreieck {\n 3;\n 0;0;0;,\n 1;0;0;,");
+    home.write("rahmen.x", header + "Frame Leer {\n}\n");
+    std::ifstream in(rock, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(whole.size(), 6000u);
+    home.write("halb.3ds", whole.substr(0, 6000));
+    const std::vector<float> triangle = {0, 0, 0, 10, 0, 0, 0, 10, 0};
+    const auto bytes = [](const std::vector<uint8_t>& file) { return std::string(file.begin(), file.end()); };
+    home.write("dach.3ds", bytes(importtest::File({importtest::MeshObject("Dach", triangle, {0, 1, 3})})));
+    home.write("stoff.3ds", bytes(importtest::File({importtest::Chunk(0xAFFF).Add(importtest::Chunk(0xA000).Text("Stoff"))})));
+
+    const std::string notRead = "\x93 konnte nicht ge\xF6" "ffnet werden.\n\n";
+    const std::string nothing = "\x93 enth\xE4lt nichts, was der Player zeigen kann.\n\n";
+    struct Case {
+        const char* name;
+        std::string said;  // after the file's name
+    };
+    CString size;
+    FormatLocaleCount(whole.size(), size);
+    const Case cases[] = {
+        {"haut.x", notRead + "Die DirectX-Datei ist besch\xE4" "digt, Zeile 244: \x84SkinWeights\x93 verweist auf "
+                             "Eckpunkt 1.000.000, das Netz hat aber nur 24 Eckpunkte"},
+        {"abgebrochen.x", notRead + "Die DirectX-Datei ist besch\xE4" "digt, Zeile 5: die Datei endet mitten in \x84Mesh\x93"},
+        {"rahmen.x", nothing + "Die DirectX-Datei enth\xE4lt kein Netz (Mesh) mit Fl\xE4" "chen."},
+        {"halb.3ds", notRead + "Die 3D-Studio-Datei ist besch\xE4" "digt: sie ist abgeschnitten: sie gibt " +
+                         size.GetString() + " Byte an, enth\xE4lt aber nur 6.000"},
+        {"dach.3ds", notRead + "Die 3D-Studio-Datei ist besch\xE4" "digt: eine Fl\xE4" "che des Netzes \x84" "Dach\x93 "
+                               "verweist auf Eckpunkt 3, das Netz hat aber nur 3 Eckpunkte"},
+        {"stoff.3ds", nothing + "Die 3D-Studio-Datei enth\xE4lt kein Netz mit Fl\xE4" "chen."},
+    };
+    ViewerScene* scene = control->GetCurrentScene();
+    for (const Case& c : cases) {
+        MessageBoxCapture boxes;
+        control->LoadProject(home.win(c.name).c_str());
+        EXPECT_EQ(scene, control->GetCurrentScene()) << c.name;
+        ASSERT_EQ(1u, boxes.texts.size()) << c.name;
+        EXPECT_EQ("Die Datei \x84" + home.host(c.name) + c.said, boxes.texts[0]);
     }
 }
