@@ -116,7 +116,7 @@ Model_* ModelBuilds::Take(Ticket ticket)
     if (build.state == State::Waiting)
         Run(lock, ticket, false);
     m_changed.wait(lock, [&build] { return build.state == State::Done; });
-    if (build.ranShort) {
+    if (build.failure == Failure::RanShortOnWorker) {
         // Memory ran short for it on a worker. On this thread alone the read needs less: the
         // workers end the builds they are making and take no more (their free memory goes back to
         // the system), and this build and the later ones are made here.
@@ -125,8 +125,7 @@ Model_* ModelBuilds::Take(Ticket ticket)
         m_changed.notify_all();
         m_changed.wait(lock, [this] { return m_working == 0; });
         malloc_trim(0);
-        build.ranShort = false;
-        build.error = nullptr;
+        build.failure = Failure::None;
         build.state = State::Waiting;
         ++m_waiting;
         Run(lock, ticket, false);
@@ -134,10 +133,18 @@ Model_* ModelBuilds::Take(Ticket ticket)
     build.state = State::Taken;
     Model_* model = build.model;
     build.model = nullptr;
-    if (std::exception_ptr error = build.error) {
-        build.error = nullptr;
+    switch (build.failure) {
+    case Failure::None:
+    case Failure::RanShortOnWorker:
+        break;
+    case Failure::RanShort:
+        lock.unlock();
+        throw std::bad_alloc();
+    case Failure::Failed: {
+        const std::exception_ptr error = m_buildError;
         lock.unlock();
         std::rethrow_exception(error);
+    }
     }
     return model;
 }
@@ -187,26 +194,28 @@ void ModelBuilds::Run(std::unique_lock<std::mutex>& lock, size_t index, bool onW
     } catch (...) {
         error = std::current_exception();
     }
+    // Only the kind of failure is kept (Failure), and the first exception other than for memory.
     // Where memory ran short on a worker, the build is kept for the calling thread; otherwise the
     // chunk and what the work held are let go before the lock is taken again.
-    const bool ranShort = onWorker && error && IsOutOfMemory(error);
-    if (ranShort) {
-        // The build is made again: its exception is not kept. An exception thrown where memory
-        // ran short lives in the run-time's small emergency store; were one kept for every build
-        // the workers ran short for, that store would run out and the next throw end the process.
+    const Failure failure = !error                 ? Failure::None
+                            : !IsOutOfMemory(error) ? Failure::Failed
+                            : onWorker              ? Failure::RanShortOnWorker
+                                                    : Failure::RanShort;
+    if (failure != Failure::Failed)
         error = nullptr;
-    } else {
+    if (failure != Failure::RanShortOnWorker) {
         blob = CP3DCodec::BlobStorageData();
         work = nullptr;
     }
     lock.lock();
-    if (ranShort) {
+    if (failure == Failure::RanShortOnWorker) {
         build.blob = std::move(blob);
         build.work = std::move(work);
-        build.ranShort = true;
     }
+    if (error && !m_buildError)
+        m_buildError = std::move(error);
     build.model = model;
-    build.error = error;
+    build.failure = failure;
     build.state = State::Done;
     m_changed.notify_all();
 }

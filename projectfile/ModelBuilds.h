@@ -38,19 +38,29 @@ public:
     // The model of a build, or null where the blob makes none; the caller owns its reference.
     // Waits for the build (or makes it here when no worker has started it). Where memory ran
     // short for a build on a worker, the workers take no more builds: once they have finished the
-    // ones under way, this build and all later ones are made on the calling thread. An exception
-    // of a build made here (out of memory), or one that ended a worker, is thrown here.
+    // ones under way, this build and all later ones are made on the calling thread. A build made
+    // here that ran short of memory throws a fresh std::bad_alloc here; another failure of a build,
+    // or one that ended a worker, is thrown here too (the first such exception of these builds:
+    // one is kept, not one per build).
     Model_* Take(Ticket ticket);
 
 private:
     enum class State { Waiting, Building, Done, Taken };
+    // How a build ended. An exception thrown where memory ran short lives in the run-time's small
+    // emergency store: were one kept for each build that ran short, the store would run out and the
+    // next throw end the process.
+    enum class Failure {
+        None,
+        RanShortOnWorker,  // made again on the calling thread
+        RanShort,          // on the calling thread: Take throws a fresh std::bad_alloc
+        Failed,            // otherwise: Take throws m_buildError
+    };
     struct Build {
         CP3DCodec::BlobStorageData blob;
         std::function<void()> work;  // other work in place of a model
         State state = State::Waiting;
         Model_* model = nullptr;
-        std::exception_ptr error;
-        bool ranShort = false;  // on a worker: made again on the calling thread
+        Failure failure = Failure::None;
     };
 
     Ticket Add(Build build);
@@ -72,5 +82,6 @@ private:
     bool m_oneThread = false;  // memory ran short on a worker: the workers take no more builds
     unsigned m_workers = 0;  // started on kept threads
     unsigned m_working = 0;  // of them, still in Work()
-    std::exception_ptr m_failure;  // of a worker, for the next Take
+    std::exception_ptr m_failure;     // of a worker, for the next Take
+    std::exception_ptr m_buildError;  // the first of a build that failed other than for memory
 };
