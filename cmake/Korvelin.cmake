@@ -69,6 +69,17 @@ function(korvelin_counted_parts name)
   endforeach()
 endfunction()
 
+# korvelin_failing_library_malloc(<test>)
+#   The test program defines the malloc family (tests/support/FailingLibraryMalloc.cpp), so that a
+#   test can refuse the allocations that shared libraries make themselves
+#   (testsupport::FailNthLibraryAllocation).
+function(korvelin_failing_library_malloc name)
+  target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/FailingLibraryMalloc.cpp)
+  foreach(sym malloc calloc realloc posix_memalign aligned_alloc memalign)
+    target_link_options(${name} PRIVATE -Wl,--export-dynamic-symbol=${sym})
+  endforeach()
+endfunction()
+
 # korvelin_fuzz(<name> SOURCE <file> LIBS <libs>...)
 #   With KORVELIN_FUZZ (clang): a libFuzzer target. In the test build: the same entry point linked
 #   with a replay driver that runs every input of tests/fuzz/corpus/<name> through it under the

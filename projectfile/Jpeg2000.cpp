@@ -4,7 +4,12 @@
 
 #include <openjpeg.h>
 
+#include <strings.h>
+
+#include <cerrno>
+
 #include <algorithm>
+#include <csetjmp>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -17,11 +22,87 @@ constexpr uint64_t kMaxPixels = uint64_t(1) << 26;
 
 void Quiet(const char*, void*) {}
 
+// What the library said while it worked. Its text is not kept (a stream that does not decode is
+// answered with false), but a message that tells of memory it could not have is noted: the
+// library answers its own allocation failures as it answers damage, and those must not be taken
+// for a picture that does not decode. Not every one of them comes with a message, so the C
+// library's ENOMEM (set by the allocation that failed, kept by the rest: the library does no
+// other system calls here, its streams being ours) tells too.
+struct LibraryMessages {
+    LibraryMessages() { errno = 0; }
+    bool outOfMemory = false;
+    // Set while the library decodes: where NoteMessage leaves it (see there).
+    std::jmp_buf* leave = nullptr;
+    bool RanShort() const { return outOfMemory || errno == ENOMEM; }
+};
+
+// Whether the library's message tells of an allocation that failed ("Not enough memory ...",
+// "Cannot allocate ...", "Memory allocation failure ...", "Error allocating ...", "... memory
+// error"). Nothing is allocated here: the library calls it where memory has run out.
+bool TellsOfMemory(const char* message)
+{
+    for (const char* at = message; *at; ++at)
+        if (strncasecmp(at, "memory", 6) == 0 || strncasecmp(at, "allocat", 7) == 0)
+            return true;
+    return false;
+}
+
+void NoteMessage(const char* message, void* user)
+{
+    auto* messages = static_cast<LibraryMessages*>(user);
+    if (!message || !TellsOfMemory(message))
+        return;
+    messages->outOfMemory = true;
+    // The decoder goes on without a tag tree it could not make, and reads through the missing tree
+    // later (a segmentation fault): its decoding is left here instead, through its C code only, and
+    // its objects destroyed afterwards. A tree whose nodes could not be had (32 bytes, freed by the
+    // library after its message) stays behind: that rather than the process.
+    if (messages->leave && (strcasestr(message, "tag-tree") || strcasestr(message, "tag tree")))
+        std::longjmp(*messages->leave, 1);
+}
+
 void SilenceCodec(opj_codec_t* codec)
 {
     opj_set_info_handler(codec, Quiet, nullptr);
     opj_set_warning_handler(codec, Quiet, nullptr);
     opj_set_error_handler(codec, Quiet, nullptr);
+}
+
+void ListenToCodec(opj_codec_t* codec, LibraryMessages& messages)
+{
+    opj_set_info_handler(codec, Quiet, nullptr);
+    opj_set_warning_handler(codec, NoteMessage, &messages);
+    opj_set_error_handler(codec, NoteMessage, &messages);
+}
+
+// The library's work, `run(codec, stream, image)`, which NoteMessage may leave: false then (no
+// object with a destructor lives here).
+bool RunLeavable(bool (*run)(opj_codec_t*, opj_stream_t*, opj_image_t*), opj_codec_t* codec, opj_stream_t* stream,
+                 opj_image_t* image, LibraryMessages& messages)
+{
+    std::jmp_buf leave;
+    if (setjmp(leave)) {
+        messages.leave = nullptr;
+        return false;
+    }
+    messages.leave = &leave;
+    const bool done = run(codec, stream, image);
+    messages.leave = nullptr;
+    return done;
+}
+
+bool DecodeImage(opj_codec_t* codec, opj_stream_t* stream, opj_image_t* image)
+{
+    return opj_decode(codec, stream, image) && opj_end_decompress(codec, stream);
+}
+
+// The library's codec and stream objects fail to be made only where its memory runs out.
+template <typename Made>
+Made* MadeOrThrow(Made* made)
+{
+    if (!made)
+        throw std::bad_alloc();
+    return made;
 }
 
 struct MemoryStream {
@@ -183,6 +264,34 @@ bool Encode(opj_image_t* image, bool reversible, const float* layerRates, int la
     return true;
 }
 
+uint32_t BigEndian(const uint8_t* at, int bytes)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = value << 8 | at[i];
+    return value;
+}
+
+// Whether the code stream's size marker, which must follow its start, states a picture of three
+// or four components within the sides and pixels taken: checked before the library sets aside
+// memory for what the marker states, so that damage there is not met as memory running out.
+bool PlausibleHeader(const uint8_t* bytes, uint32_t size)
+{
+    // SOC, SIZ with its length, capabilities, the image's and the tiles' extents and offsets,
+    // the component count.
+    constexpr uint32_t kSizeMarkerEnd = 4 + 2 + 2 + 8 * 4 + 2;
+    if (size < kSizeMarkerEnd || BigEndian(bytes, 2) != 0xFF4F || BigEndian(bytes + 2, 2) != 0xFF51)
+        return false;
+    const uint8_t* siz = bytes + 6;
+    const uint32_t right = BigEndian(siz + 2, 4), bottom = BigEndian(siz + 6, 4);
+    const uint32_t left = BigEndian(siz + 10, 4), top = BigEndian(siz + 14, 4);
+    const uint32_t components = BigEndian(siz + 34, 2);
+    if (right <= left || bottom <= top || (components != 3 && components != 4))
+        return false;
+    const uint32_t width = right - left, height = bottom - top;
+    return width <= kMaxSide && height <= kMaxSide && uint64_t(width) * height <= kMaxPixels;
+}
+
 uint8_t Sample(const opj_image_comp_t& comp, size_t i)
 {
     int32_t v = comp.data[i];
@@ -236,10 +345,11 @@ bool DecodeJpeg2000(const uint8_t* bytes, uint32_t size, Gdiplus::Bitmap** bitma
     *bitmap = nullptr;
     if (!bytes || size == 0)
         return false;
-    CodecPtr codec(opj_create_decompress(OPJ_CODEC_J2K));
-    if (!codec)
+    if (!PlausibleHeader(bytes, size))
         return false;
-    SilenceCodec(codec.get());
+    LibraryMessages messages;
+    CodecPtr codec(MadeOrThrow(opj_create_decompress(OPJ_CODEC_J2K)));
+    ListenToCodec(codec.get(), messages);
     opj_dparameters_t p;
     opj_set_default_decoder_parameters(&p);
     if (!opj_setup_decoder(codec.get(), &p))
@@ -250,18 +360,22 @@ bool DecodeJpeg2000(const uint8_t* bytes, uint32_t size, Gdiplus::Bitmap** bitma
     // The read-ahead buffer need not be larger than the bytes there are: a small texture or a
     // damaged record does not take the library's megabyte.
     const OPJ_SIZE_T buffer = std::min<OPJ_SIZE_T>(OPJ_J2K_STREAM_CHUNK_SIZE, std::max<OPJ_SIZE_T>(size, 4096));
-    StreamPtr stream(opj_stream_create(buffer, OPJ_TRUE));
-    if (!stream)
-        return false;
+    StreamPtr stream(MadeOrThrow(opj_stream_create(buffer, OPJ_TRUE)));
     opj_stream_set_user_data(stream.get(), &memory, nullptr);
     opj_stream_set_user_data_length(stream.get(), size);
     opj_stream_set_read_function(stream.get(), ReadBytes);
     opj_stream_set_skip_function(stream.get(), SkipBytes);
     opj_stream_set_seek_function(stream.get(), SeekBytes);
 
+    // Where the library ran short of memory, whatever it answers, there is no picture to judge.
+    const auto failed = [&messages] {
+        if (messages.RanShort())
+            throw std::bad_alloc();
+        return false;
+    };
     opj_image_t* header = nullptr;
     if (!opj_read_header(stream.get(), codec.get(), &header))
-        return false;
+        return failed();
     ImagePtr image(header);
     if (image->numcomps != 3 && image->numcomps != 4)
         return false;
@@ -269,8 +383,8 @@ bool DecodeJpeg2000(const uint8_t* bytes, uint32_t size, Gdiplus::Bitmap** bitma
     if (image->x1 <= image->x0 || image->y1 <= image->y0 || width > kMaxSide || height > kMaxSide ||
         uint64_t(width) * height > kMaxPixels)
         return false;
-    if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
-        return false;
+    if (!RunLeavable(DecodeImage, codec.get(), stream.get(), image.get(), messages) || messages.RanShort())
+        return failed();
     const opj_image_comp_t* comps = image->comps;
     const uint32_t w = comps[0].w, h = comps[0].h;
     if (w == 0 || h == 0)

@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <unordered_map>
 
@@ -248,12 +249,17 @@ Status DecodeGif(const BYTE* data, size_t size, ImageContent& out)
         return UnknownImageFormat;
     Reader reader{data, size, 0};
     int error = 0;
+    errno = 0;
     GifFileType* gif = DGifOpen(&reader, readBytes, &error);
     if (!gif)
-        return error == D_GIF_ERR_NOT_ENOUGH_MEM ? OutOfMemory : GenericError;
+        return error == D_GIF_ERR_NOT_ENOUGH_MEM || errno == ENOMEM ? OutOfMemory : GenericError;
     auto gifData = std::make_shared<GifData>();
     int loopCount = -1;
     Status s = readAll(gif, *gifData, loopCount);
+    // giflib answers its own memory running out as it answers damage: it says so in its error, or
+    // the C library's ENOMEM is left by the allocation that failed (the bytes come from memory).
+    if (s == GenericError && (gif->Error == D_GIF_ERR_NOT_ENOUGH_MEM || errno == ENOMEM))
+        s = OutOfMemory;
     DGifCloseFile(gif, &error);
     if (s != Ok)
         return s;
@@ -354,8 +360,10 @@ Status EncodeGif(PixelStore& pixels, const EncoderParameters*, std::vector<BYTE>
     std::vector<GifColorType> colors;
     std::vector<BYTE> indices;
     int transparent = -1;
+    errno = 0;
+    // The quantiser fails only where giflib's memory runs out.
     if (!buildPalette(argb, width, height, colors, indices, transparent))
-        return GenericError;
+        return OutOfMemory;
     int mapSize = 2;
     while (mapSize < static_cast<int>(colors.size()))
         mapSize *= 2;
@@ -379,10 +387,16 @@ Status EncodeGif(PixelStore& pixels, const EncoderParameters*, std::vector<BYTE>
     ok = ok && EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) != GIF_ERROR;
     for (int y = 0; ok && y < height; ++y)
         ok = EGifPutLine(gif, indices.data() + static_cast<size_t>(y) * width, width) != GIF_ERROR;
+    const bool libraryRanShort = gif->Error == E_GIF_ERR_NOT_ENOUGH_MEM || errno == ENOMEM;
     if (EGifCloseFile(gif, &error) == GIF_ERROR)
         ok = false;
     GifFreeMapObject(map);
-    return ok ? Ok : GenericError;
+    if (ok)
+        return Ok;
+    out.clear();
+    // giflib's own memory running out (as it says, or as the C library's ENOMEM tells) is no
+    // picture it cannot encode; neither is a map it could not make.
+    return libraryRanShort || !map || error == E_GIF_ERR_NOT_ENOUGH_MEM ? OutOfMemory : GenericError;
 }
 
 }  // namespace korvelin::gdiplus

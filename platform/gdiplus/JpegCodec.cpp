@@ -1,5 +1,6 @@
 #include "gdiplus/JpegCodec.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,11 @@ struct ErrorManager {
 };
 
 void onErrorExit(j_common_ptr cinfo) { longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
+
+// Whether libjpeg's error was its own memory running out: it says so (JERR_OUT_OF_MEMORY), or
+// the C library's ENOMEM is left by the allocation that failed (errno is cleared before the
+// library's work; nothing else here makes a system call).
+bool RanShort(const ErrorManager& err) { return err.base.msg_code == JERR_OUT_OF_MEMORY || errno == ENOMEM; }
 
 void onMessage(j_common_ptr cinfo, int level)
 {
@@ -222,8 +228,11 @@ Status DecodeJpeg(const BYTE* data, size_t size, ImageContent& out)
     setUpErrors(err);
     cinfo.err = &err.base;
     DecodeState st;
+    errno = 0;
     decode(cinfo, err, data, size, st);
     jpeg_destroy_decompress(&cinfo);
+    if (st.status == GenericError && RanShort(err))
+        st.status = OutOfMemory;
     if (st.status != Ok)
         return st.status;
     st.store->bufferChanged();
@@ -251,12 +260,13 @@ Status EncodeJpeg(PixelStore& pixels, const EncoderParameters* params, std::vect
     dest->base.empty_output_buffer = emptyBuffer;
     dest->base.term_destination = termDestination;
     dest->out = &out;
+    errno = 0;
     bool ok = encode(cinfo, err, *dest, pixels, qualityFrom(params), st);
     jpeg_destroy_compress(&cinfo);
     if (ok)
         return Ok;
     out.clear();
-    return dest->outOfMemory ? OutOfMemory : GenericError;
+    return dest->outOfMemory || RanShort(err) ? OutOfMemory : GenericError;
 }
 
 }  // namespace korvelin::gdiplus

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -10,6 +11,14 @@ namespace korvelin::gdiplus {
 using namespace Gdiplus;
 
 namespace {
+
+// libpng answers its own allocation failures (and zlib's under it) as it answers damage, with its
+// error; the C library's ENOMEM, left by the allocation that failed (nothing else here makes a
+// system call: the bytes come from memory), tells them apart.
+struct LibraryErrno {
+    LibraryErrno() { errno = 0; }
+    bool RanShort() const { return errno == ENOMEM; }
+};
 
 struct Reader {
     const BYTE* data;
@@ -142,6 +151,7 @@ Status DecodePng(const BYTE* data, size_t size, ImageContent& out)
 {
     if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
         return UnknownImageFormat;
+    LibraryErrno libraryErrno;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
     if (!png)
         return OutOfMemory;
@@ -155,6 +165,8 @@ Status DecodePng(const BYTE* data, size_t size, ImageContent& out)
     DecodeState st;
     decode(png, info, st);
     png_destroy_read_struct(&png, &info, nullptr);
+    if (st.status == GenericError && libraryErrno.RanShort())
+        st.status = OutOfMemory;
     if (st.status != Ok)
         return st.status;
     st.store->bufferChanged();
@@ -165,6 +177,7 @@ Status DecodePng(const BYTE* data, size_t size, ImageContent& out)
 Status EncodePng(PixelStore& pixels, const EncoderParameters*, std::vector<BYTE>& out)
 {
     out.clear();
+    LibraryErrno libraryErrno;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
     if (!png)
         return OutOfMemory;
@@ -178,7 +191,7 @@ Status EncodePng(PixelStore& pixels, const EncoderParameters*, std::vector<BYTE>
         Writer w{&out, std::vector<BYTE>(static_cast<size_t>(pixels.width()) * 4)};
         if (encode(png, info, pixels, w))
             status = Ok;
-        else if (w.outOfMemory)
+        else if (w.outOfMemory || libraryErrno.RanShort())
             status = OutOfMemory;
     } catch (const std::bad_alloc&) {
         status = OutOfMemory;

@@ -26,14 +26,18 @@
 #include "projectfile/R3EFileWriter.h"
 #include "projectfile/R3EObjectEntry.h"
 #include "projectfile/ReadR3E.h"
+#include "support/FailingLibraryMalloc.h"
+#include "support/FailingNew.h"
 
 #include <bzlib.h>
+#include <openjpeg.h>
 #include <glib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <new>
@@ -706,17 +710,27 @@ protected:
     // chunk is several bzip2 blocks), written on one thread.
     Bytes PictureProject()
     {
+        std::vector<std::pair<std::string, Bytes>> pictures;
+        for (uint32_t i = 0; i < 6; ++i)
+            pictures.emplace_back("wall" + std::to_string(i) + ".png",
+                                  PngOf(8 + i, 4, std::vector<uint32_t>((8 + i) * 4, 0xFF000000 | i * 0x102030)));
+        return PictureProject(pictures, true);
+    }
+    // A model for each picture (its name and file), placed in a row; the first model with the
+    // large block when asked.
+    Bytes PictureProject(const std::vector<std::pair<std::string, Bytes>>& pictures, bool largeBlock)
+    {
         const R3ECodecSettings saved = GetR3ECodecSettings();
         ImageLoader images;
         std::vector<Object_*> objects;
-        for (uint32_t i = 0; i < 6; ++i) {
-            const std::string name = "wall" + std::to_string(i) + ".png";
+        for (uint32_t i = 0; i < pictures.size(); ++i) {
+            const std::string& name = pictures[i].first;
             std::string upper = name;
             for (char& c : upper)
                 c = char(std::toupper(static_cast<unsigned char>(c)));
-            images.images[upper] = PngOf(8 + i, 4, std::vector<uint32_t>((8 + i) * 4, 0xFF000000 | i * 0x102030));
+            images.images[upper] = pictures[i].second;
             Model_* model = PictureModel(name);
-            if (i == 0) {
+            if (i == 0 && largeBlock) {
                 Bytes tagged = Noise(2'500'000, 31);
                 const ModelTaggedBlock block = {9, tagged.data(), uint32_t(tagged.size())};
                 EXPECT_EQ(S_OK, ModelAddTaggedBlock(model, &block));
@@ -843,6 +857,91 @@ TEST_F(PictureModels, APictureThatMemoryRunsShortForFailsTheRead)
         Read(file, again);
         EXPECT_EQ(S_OK, again.hr);
         EXPECT_EQ(6u, again.objects.Size());
+    }
+    SetR3ECodecSettings(saved);
+}
+
+
+// Pixels of smooth shapes with grain, as photographs have.
+std::vector<uint32_t> PhotoPixels(UINT width, UINT height)
+{
+    std::mt19937 random(5);
+    std::vector<uint32_t> argb;
+    for (UINT y = 0; y < height; ++y)
+        for (UINT x = 0; x < width; ++x) {
+            const auto channel = [&](double phase) {
+                const double v = 128 + 90 * std::sin(x * 0.2 + phase) * std::cos(y * 0.15 - phase) + int(random() % 17) - 8;
+                return uint32_t(std::clamp(v, 0.0, 255.0));
+            };
+            argb.push_back(0xFF000000 | channel(0) << 16 | channel(1.3) << 8 | channel(2.1));
+        }
+    return argb;
+}
+
+// A picture library's own memory running out (each of its allocations refused in turn: libpng's
+// for a PNG picture, zlib's under it among them, openjpeg's for a JPEG-2000 one; JPEG files take
+// the PNG files' way through the picture layer) is not a picture that does not decode: the read
+// fails with E_OUTOFMEMORY and hands out nothing, or (on four threads, where the picture is decoded
+// again on the calling thread) hands out everything with every picture; never the objects without
+// a picture.
+TEST_F(PictureModels, APictureLibraryThatRunsShortOfMemoryFailsTheRead)
+{
+    // The writer stores the small picture as a PNG file and the photograph, which JPEG 2000
+    // stores in less, as a JPEG-2000 code stream.
+    const Bytes file = PictureProject({{"facade.png", PngOf(8, 4, std::vector<uint32_t>(32, 0xFF336699))},
+                                       {"sky.png", PngOf(96, 96, PhotoPixels(96, 96))}},
+                                      false);
+    const R3ECodecSettings saved = GetR3ECodecSettings();
+    SetR3ECodecSettings({1, 0});
+    ReadResult one;
+    Read(file, one);
+    ASSERT_EQ(S_OK, one.hr);
+    const std::vector<ReadObject> expected = ObjectsRead(one);
+    ASSERT_EQ(2u, expected.size());
+    for (const ReadObject& o : expected)
+        ASSERT_NE(0u, o.picture.width);
+    one.Release();
+
+    for (const char* library : {"libpng16.so", "libopenjp2.so"}) {
+        SCOPED_TRACE(library);
+        for (const unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(threads);
+            SetR3ECodecSettings({threads, 0});
+            RestartEngine();
+            {
+                // Each library has allocations of its own in the read: the sweep reaches it.
+                const testsupport::FailNthLibraryAllocation counting({library}, 0);
+                ReadResult read;
+                Read(file, read);
+                ASSERT_EQ(S_OK, read.hr);
+                EXPECT_GT(counting.Counted(), 0u);
+            }
+            // Every 16th of openjpeg's 640 points (the decoding's own test takes each).
+            const uint64_t stride = std::strcmp(library, "libopenjp2.so") == 0 ? 16 : 1;
+            size_t failed = 0;
+            const auto sweep = testsupport::SweepAllocationFailures([&](uint64_t n) {
+                RestartEngine();
+                ReadResult read;
+                uint64_t refused = 0;
+                {
+                    // openjpeg 2.5 does not check its copy of the image header (three components' records).
+                    const testsupport::FailNthLibraryAllocation fail({library}, n, false, 3 * sizeof(opj_image_comp_t));
+                    Read(file, read);
+                    refused = fail.Refused();
+                }
+                if (read.hr == S_OK) {
+                    EXPECT_TRUE(ObjectsRead(read) == expected) << "allocation " << n << " refused: a picture is missing";
+                } else {
+                    ++failed;
+                    EXPECT_EQ(E_OUTOFMEMORY, read.hr) << "allocation " << n;
+                    EXPECT_EQ(0u, read.objects.Size()) << "allocation " << n;
+                }
+                return refused > 0;
+            }, 100000, stride, 3);
+            EXPECT_GT(sweep.failedRuns, 0u);
+            std::printf("%s on %u threads: %llu refusals, %zu reads failed as out of memory\n", library, threads,
+                        static_cast<unsigned long long>(sweep.failedRuns), failed);
+        }
     }
     SetR3ECodecSettings(saved);
 }

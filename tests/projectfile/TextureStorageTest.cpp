@@ -12,6 +12,8 @@
 #include "engine/core/TextureFunctions.h"
 #include "engine/render/Texture_.h"
 #include "gdiplus/Gdiplus.h"
+#include "support/FailingLibraryMalloc.h"
+#include "support/FailingNew.h"
 
 #include <openjpeg.h>
 
@@ -222,6 +224,61 @@ TEST_F(TextureStorage, Jpeg2000RoundTrips)
     for (size_t n : {size_t(1), size_t(20), lossless.size() / 2}) {
         EXPECT_FALSE(DecodeJpeg2000(lossless.data(), uint32_t(n), &decoded) && (owned.reset(decoded), true)) << n;
     }
+}
+
+// openjpeg 2.5 reads through its copy of the image header's components when it could not allocate
+// them (its header copy answers nothing): allocations of three components' records are left alone
+// by the tests. Every other one ends in the library's own checks or in ours.
+constexpr size_t kUncheckedHeaderCopy = 3 * sizeof(opj_image_comp_t);
+
+// The library's own memory running out is no damage: each of its allocations refused in turn, a
+// decoding gives the very picture or throws std::bad_alloc, never "does not decode"; and the next
+// call with memory works.
+TEST_F(TextureStorage, Jpeg2000DecodingsTheLibraryRanShortForThrowBadAlloc)
+{
+    auto photo = BitmapOf(40, 36, Photo(40, 36));
+    for (const float rate : {1.0f, 0.1f}) {
+        SCOPED_TRACE(rate);
+        Bytes stream;
+        ASSERT_TRUE(EncodeJpeg2000(photo.get(), rate, stream));
+        Gdiplus::Bitmap* made = nullptr;
+        ASSERT_TRUE(DecodeJpeg2000(stream.data(), uint32_t(stream.size()), &made));
+        const std::vector<uint32_t> pixels = PixelsOf(*made);
+        delete made;
+
+        const auto decodings = testsupport::SweepAllocationFailures([&](uint64_t n) {
+            Gdiplus::Bitmap* decoded = nullptr;
+            bool decodes = false, threw = false;
+            uint64_t refused = 0;
+            {
+                const testsupport::FailNthLibraryAllocation fail({"libopenjp2.so"}, n, false, kUncheckedHeaderCopy);
+                try {
+                    decodes = DecodeJpeg2000(stream.data(), uint32_t(stream.size()), &decoded);
+                } catch (const std::bad_alloc&) {
+                    threw = true;
+                }
+                refused = fail.Refused();
+            }
+            std::unique_ptr<Gdiplus::Bitmap> owned(decoded);
+            if (threw) {
+                EXPECT_EQ(nullptr, decoded) << "allocation " << n;
+            } else if (decodes) {
+                EXPECT_TRUE(PixelsOf(*decoded) == pixels) << "allocation " << n;
+            } else {
+                ADD_FAILURE() << "allocation " << n << " of the library refused: taken for a stream that does not decode";
+            }
+            return refused > 0;
+        }, 100000, 1, 5);
+        EXPECT_GT(decodings.failedRuns, 10u);
+    }
+    // A size marker that states more than any texture is damage, found before the library sets
+    // memory aside for it.
+    Bytes stream;
+    ASSERT_TRUE(EncodeJpeg2000(photo.get(), 1.0f, stream));
+    stream.at(8) = 0x40;  // 1 G pixels wide
+    Gdiplus::Bitmap* decoded = nullptr;
+    EXPECT_FALSE(DecodeJpeg2000(stream.data(), uint32_t(stream.size()), &decoded));
+    EXPECT_EQ(nullptr, decoded);
 }
 
 TEST_F(TextureStorage, Jpeg2000RecordsGoThroughTheTemporaryLoader)

@@ -4,6 +4,7 @@
 // check at the program's end).
 #include "TestSupport.h"
 #include "gdiplus/SaveToMemory.h"
+#include "support/FailingLibraryMalloc.h"
 #include "support/FailingNew.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,73 @@ TEST(CodecMemory, EncodingsAndDecodingsThatRunOutOfMemorySaySo)
                 EXPECT_EQ(OutOfMemory, status) << "allocation " << n;
             return refused;
         });
+        stream->Release();
+        EXPECT_GT(decodings.failedRuns, 0u);
+    }
+}
+
+
+// The codec libraries' own memory running out (each allocation that libpng and the zlib under
+// it, libjpeg or giflib make refused in turn) is not a picture that does not decode or cannot be
+// encoded: the call says OutOfMemory, or succeeds with the bytes and pixels it gives with memory.
+TEST(CodecMemory, TheCodecLibrariesRunningOutOfMemorySaySo)
+{
+    Bitmap source(40, 24, PixelFormat32bppARGB);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 40; ++x)
+            source.SetPixel(x, y, Color(0xFF000000u | ARGB(x * 6) << 16 | ARGB(y * 10) << 8 | ARGB((x * y) & 0xFF)));
+    const struct {
+        const char* name;
+        const CLSID* codec;
+        std::vector<std::string> libraries;
+    } codecs[] = {
+        {"PNG", &CLSID_PngCodec, {"libpng16.so", "libz.so"}},
+        {"JPEG", &CLSID_JpegCodec, {"libjpeg.so"}},
+        {"GIF", &CLSID_GifCodec, {"libgif.so"}},
+    };
+    for (const auto& c : codecs) {
+        SCOPED_TRACE(c.name);
+        Bytes expected;
+        ASSERT_EQ(Ok, korvelin::gdiplus::SaveToMemory(source, *c.codec, nullptr, expected));
+        const auto encodings = testsupport::SweepAllocationFailures([&](uint64_t n) {
+            Bytes bytes = {1};
+            Status status;
+            uint64_t refused = 0;
+            {
+                const testsupport::FailNthLibraryAllocation fail(c.libraries, n);
+                status = korvelin::gdiplus::SaveToMemory(source, *c.codec, nullptr, bytes);
+                refused = fail.Refused();
+            }
+            if (status == Ok) {
+                EXPECT_TRUE(bytes == expected) << "allocation " << n;
+            } else {
+                EXPECT_EQ(OutOfMemory, status) << "allocation " << n;
+                EXPECT_TRUE(bytes.empty()) << "allocation " << n;
+            }
+            return refused > 0;
+        }, 100000, 1, 3);
+        EXPECT_GT(encodings.failedRuns, 0u);
+
+        IStream* stream = testsupport::StreamOf(expected);
+        const std::vector<ARGB> pixels = PixelsOf(*std::make_unique<Bitmap>(stream));
+        const auto decodings = testsupport::SweepAllocationFailures([&](uint64_t n) {
+            std::unique_ptr<Bitmap> decoded;
+            uint64_t refused = 0;
+            {
+                const testsupport::FailNthLibraryAllocation fail(c.libraries, n);
+                LARGE_INTEGER start = {};
+                stream->Seek(start, STREAM_SEEK_SET, nullptr);
+                decoded = std::make_unique<Bitmap>(stream);
+                refused = fail.Refused();
+            }
+            const Status status = decoded->GetLastStatus();
+            if (status == Ok) {
+                EXPECT_TRUE(PixelsOf(*decoded) == pixels) << "allocation " << n;
+            } else {
+                EXPECT_EQ(OutOfMemory, status) << "allocation " << n;
+            }
+            return refused > 0;
+        }, 100000, 1, 3);
         stream->Release();
         EXPECT_GT(decodings.failedRuns, 0u);
     }
