@@ -11,6 +11,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -95,38 +97,67 @@ public:
     }
 
     // Returns the display for the key, made on this thread unless it is made elsewhere already.
+    // What making it throws (memory that ran short) comes out here, and the display is made
+    // again by the next call.
     template <class Make>
     EglDisplay* Get(void* key, Make make)
     {
         std::unique_lock<std::mutex> guard(lock_);
         Entry& entry = entries_[key];
-        if (!entry.started) {
+        while (!entry.finished) {
+            if (entry.started) {
+                changed_.wait(guard);
+                continue;
+            }
             entry.started = true;
             guard.unlock();
-            std::unique_ptr<EglDisplay> display = make(key);
+            std::unique_ptr<EglDisplay> display;
+            try {
+                display = make(key);
+            } catch (...) {
+                guard.lock();
+                Unstart(entry);
+                throw;
+            }
             guard.lock();
             Finish(entry, std::move(display));
         }
-        changed_.wait(guard, [&] { return entry.finished; });
         return entry.display.get();
     }
 
+    // A head start only: where no thread (or no memory for one, or for the display on it) can be
+    // had, the display is made by the first Get, as if it had never been prepared.
     template <class Make>
     void Prepare(void* key, Make make)
     {
         std::lock_guard<std::mutex> guard(lock_);
-        Entry& entry = entries_[key];
-        if (entry.started)
-            return;
-        entry.started = true;
-        ++preparing_;
-        std::call_once(forkHandlers_, [] { pthread_atfork(&WaitBeforeFork, nullptr, nullptr); });
-        entry.thread = std::thread([this, key, make, &entry] {
-            std::unique_ptr<EglDisplay> display = make(key);
-            std::lock_guard<std::mutex> done(lock_);
-            Finish(entry, std::move(display));
-            --preparing_;
-        });
+        try {
+            std::call_once(forkHandlers_, [] { pthread_atfork(&WaitBeforeFork, nullptr, nullptr); });
+            Entry& entry = entries_[key];
+            if (entry.started || entry.finished || entry.thread.joinable())
+                return;  // made, being made, or prepared once already
+            entry.thread = std::thread([this, key, make, &entry] {
+                std::unique_ptr<EglDisplay> display;
+                bool made = false;
+                try {
+                    display = make(key);
+                    made = true;
+                } catch (...) {
+                }
+                std::lock_guard<std::mutex> done(lock_);
+                if (made)
+                    Finish(entry, std::move(display));
+                else
+                    Unstart(entry);
+                --preparing_;
+                changed_.notify_all();
+            });
+            // The thread takes the lock before it looks at either.
+            entry.started = true;
+            ++preparing_;
+        } catch (const std::system_error&) {
+        } catch (const std::bad_alloc&) {
+        }
     }
 
     // Until every display being prepared is made.
@@ -158,6 +189,13 @@ private:
     {
         entry.display = std::move(display);
         entry.finished = true;
+        changed_.notify_all();
+    }
+
+    // Making the display failed: the next Get makes it.
+    void Unstart(Entry& entry)
+    {
+        entry.started = false;
         changed_.notify_all();
     }
 
@@ -239,6 +277,23 @@ bool EglDisplay::Initialise(void* nativeX11Display)
         eglDestroyContext(display_, probe);
         return false;
     }
+    try {
+        if (ReadImplementationInfo()) {
+            spare_ = probe;
+            return true;
+        }
+    } catch (...) {
+        // Memory ran short for what is read: the probe goes, and the display is made again.
+        MakeCurrentOnThread(display_, EGL_NO_CONTEXT);
+        eglDestroyContext(display_, probe);
+        throw;
+    }
+    eglDestroyContext(display_, probe);
+    return false;
+}
+
+bool EglDisplay::ReadImplementationInfo()
+{
     info_.vendor = GlString(GL_VENDOR);
     info_.renderer = GlString(GL_RENDERER);
     info_.version = GlString(GL_VERSION);
@@ -271,12 +326,7 @@ bool EglDisplay::Initialise(void* nativeX11Display)
     while (glGetError() != GL_NO_ERROR) {
     }
     MakeCurrentOnThread(display_, EGL_NO_CONTEXT);
-    if (info_.maxTextureSize > 0 && (glMajor > 3 || (glMajor == 3 && glMinor >= 3))) {
-        spare_ = probe;
-        return true;
-    }
-    eglDestroyContext(display_, probe);
-    return false;
+    return info_.maxTextureSize > 0 && (glMajor > 3 || (glMajor == 3 && glMinor >= 3));
 }
 
 EGLContext EglDisplay::TakeContext()

@@ -55,6 +55,9 @@ private:
     EglDisplay() = default;
     static std::unique_ptr<EglDisplay> Make(void* nativeX11Display);
     bool Initialise(void* nativeX11Display);
+    // With the probe context current: what the implementation offers, into info_; whether it
+    // suffices. Releases the context. std::bad_alloc where memory runs short.
+    bool ReadImplementationInfo();
 
     EGLDisplay display_ = EGL_NO_DISPLAY;
     EGLConfig config_ = nullptr;

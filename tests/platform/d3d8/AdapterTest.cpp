@@ -4,11 +4,15 @@
 #include "d3d8/EglContext.h"
 #include "win32/kernel/LastError.h"
 #include "win32/kernel/Modules.h"
+#include "support/FailingNew.h"
 
+#include <EGL/eglext.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <new>
 
 using namespace d3dtest;
 
@@ -163,4 +167,58 @@ TEST(EglDisplayPreparation, ForksAndExitsWhileTheImplementationLoads)
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Loads the OpenGL implementation and initialises its display without the layer: a refusal in its
+// loading (libraries' static initialisers that allocate through the program's `new`) leaves the
+// implementation half loaded, which is not the layer's to mend.
+void LoadTheImplementation()
+{
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!getPlatformDisplay)
+        _exit(0);  // nothing to load: the layer makes no display either
+    EGLint major = 0, minor = 0;
+    eglInitialize(getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr), &major, &minor);
+}
+
+// In a process of its own, each of the first allocations refused in turn: of the preparation
+// (its thread's start, or the display's making on that thread), or of the display's making on
+// the calling thread. A fork waits for no thread that never started, and the display is made by
+// the next use.
+TEST(EglDisplayPreparation, ADisplayThatMemoryRanShortForIsMadeByTheNextUse)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool prepared : {true, false}) {
+        for (uint64_t n = 1; n <= 6; ++n) {
+            SCOPED_TRACE(testing::Message() << (prepared ? "prepared, " : "made here, ") << n);
+            EXPECT_EXIT(
+                {
+                    alarm(60);  // a wait for a display nobody makes would hang
+                    LoadTheImplementation();
+                    {
+                        const testsupport::FailNthAllocation fail(n);
+                        try {
+                            if (prepared)
+                                korvelin::d3d::EglDisplay::Prepare(nullptr);
+                            else
+                                korvelin::d3d::EglDisplay::Get(nullptr);
+                        } catch (const std::bad_alloc&) {
+                            if (prepared)
+                                _exit(5);  // a head start that failed fails nothing else
+                        }
+                        // The fork waits for the preparation, still refused its memory.
+                        const pid_t child = fork();
+                        if (child == 0)
+                            _exit(0);
+                        int status = 0;
+                        waitpid(child, &status, 0);
+                        if (fail.Refused() == 0)
+                            _exit(6);  // the sweep reaches past the display's making
+                    }
+                    std::exit(korvelin::d3d::EglDisplay::Get(nullptr) ? 0 : 4);
+                },
+                ::testing::ExitedWithCode(0), "");
+        }
+    }
 }
