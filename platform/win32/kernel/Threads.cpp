@@ -47,21 +47,32 @@ public:
         return *reaper;
     }
 
+    // Whether the reaper's thread runs, started now where it does not yet: no thread may start
+    // without it, or its end would never be signalled (and waits for it never return).
+    bool Running()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!running_) {
+            pthread_t handle;
+            if (pthread_create(&handle, nullptr, &Reaper::Main, this) == 0) {
+                pthread_detach(handle);
+                running_ = true;
+            }
+        }
+        return running_;
+    }
+
     // Called by a thread as the last thing it does in its routine's wrapper. The thread waits in
     // a list of the threads' own links: handing over needs no memory, which may have run out.
     void Hand(pthread_t handle, Thread* thread);
 
 private:
-    Reaper()
-    {
-        pthread_t handle;
-        if (pthread_create(&handle, nullptr, &Reaper::Main, this) == 0)
-            pthread_detach(handle);
-    }
+    Reaper() = default;
 
     static void* Main(void* self);
 
     std::mutex mutex_;
+    bool running_ = false;
     std::condition_variable wake_;
     Thread* first_ = nullptr;  // handed over, oldest first
     Thread* last_ = nullptr;
@@ -216,9 +227,11 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
     HANDLE handle = nullptr;
     try {
         thread = korvelin::Ref<Thread>::Adopt(new Thread(start, parameter, (flags & CREATE_SUSPENDED) ? 1 : 0));
-        Reaper::Get();
-        handle = korvelin::InsertHandle(thread.get());
+        if (Reaper::Get().Running())
+            handle = korvelin::InsertHandle(thread.get());
     } catch (const std::bad_alloc&) {
+    }
+    if (!handle) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
