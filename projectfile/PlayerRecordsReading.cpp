@@ -296,14 +296,17 @@ bool CP3DReadCodec::GetEnvironment(R3EEnvironment* out)
     if (!m_backgroundBlob.empty()) {
         BackG_* background = nullptr;
         uint32_t used = 0;
-        if (SUCCEEDED(CreateBackgroundFromBlob(m_backgroundBlob.data(), &background, &used,
-                                               uint32_t(m_backgroundBlob.size()))) &&
-            background) {
+        const HRESULT made =
+            CreateBackgroundFromBlob(m_backgroundBlob.data(), &background, &used, uint32_t(m_backgroundBlob.size()));
+        // A background left out for want of memory would pass for a project without one.
+        if (made == E_OUTOFMEMORY)
+            throw std::bad_alloc();
+        if (SUCCEEDED(made) && background) {
             out->background = background;
             uint32_t count = 0;
             Material_** materials = SetMaterials(m_groundMaterialSet, false, &count);
-            if (count && materials[0])
-                BackgroundSetGroundMaterial(background, materials[0]);
+            if (count && materials[0] && BackgroundSetGroundMaterial(background, materials[0]) == E_OUTOFMEMORY)
+                throw std::bad_alloc();  // the background is the caller's output: it goes with the read
         } else if (background) {
             ReleaseBackground(&background);
         }

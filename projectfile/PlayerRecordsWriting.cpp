@@ -18,6 +18,7 @@
 #include "win32/kernel/Locale.h"
 
 #include <cmath>
+#include <new>
 
 using BlobStorageData = CP3DCodec::BlobStorageData;
 
@@ -166,35 +167,51 @@ void CP3DWriteCodec::WriteSceneChunk(BlobStorageData& records, const TV_SceneHan
     BlobStorageData payload;
 
     auto* background = static_cast<BackG_*>(scene.background);
-    BackgroundDescStruct_TYP* desc = nullptr;
-    bool written = false;
-    if (background && SUCCEEDED(BackgroundGetDesc(background, &desc)) && desc) {
-        for (uint32_t i = 0; i < desc->textureCount && desc->textures; ++i)
-            if (desc->textures[i])
-                RegisterSceneTexture(replacer, desc->textures[i]);
+    // What the background's description, blob and ground lend go on every way out.
+    struct Held {
+        BackgroundDescStruct_TYP* desc = nullptr;
         uint8_t* blob = nullptr;
+        Model_* ground = nullptr;
+        Object_* object = nullptr;
+        ~Held()
+        {
+            if (object)
+                ReleaseObject(&object);
+            if (ground)
+                ReleaseModel(&ground);
+            if (blob)
+                FreeBackgroundBlob(&blob);
+            if (desc)
+                FreeBackgroundDesc(&desc);
+        }
+    } held;
+    bool written = false;
+    // A background, or its ground's material set, left out for want of memory would pass for a
+    // project without them.
+    const auto ranShort = [](HRESULT hr) {
+        if (hr == E_OUTOFMEMORY)
+            throw std::bad_alloc();
+        return false;
+    };
+    if (background && !ranShort(BackgroundGetDesc(background, &held.desc)) && held.desc) {
+        for (uint32_t i = 0; i < held.desc->textureCount && held.desc->textures; ++i)
+            if (held.desc->textures[i])
+                RegisterSceneTexture(replacer, held.desc->textures[i]);
         uint32_t size = 0;
-        if (SUCCEEDED(BackgroundDescToBlob(desc, &blob, &size, nullptr, &replacer)) && blob && size) {
+        const HRESULT blobbed = BackgroundDescToBlob(held.desc, &held.blob, &size, nullptr, &replacer);
+        if (!ranShort(blobbed) && SUCCEEDED(blobbed) && held.blob && size) {
             payload.AppendU32(size);
-            payload.Append(blob, size);
+            payload.Append(held.blob, size);
             written = true;
             uint32_t groundSet = 0;
-            Model_* ground = nullptr;
-            if (SUCCEEDED(BackgroundGetGroundModel(background, &ground)) && ground) {
-                Object_* object = nullptr;
-                if (SUCCEEDED(CreateObject(ground, &object, nullptr)) && object) {
-                    groundSet = GetMaterialSet(object);
-                    ReleaseObject(&object);
-                }
-                ReleaseModel(&ground);
+            if (SUCCEEDED(BackgroundGetGroundModel(background, &held.ground)) && held.ground) {
+                const HRESULT created = CreateObject(held.ground, &held.object, nullptr);
+                if (!ranShort(created) && SUCCEEDED(created) && held.object)
+                    groundSet = GetMaterialSet(held.object);
             }
             payload.AppendU32(groundSet);
         }
-        if (blob)
-            FreeBackgroundBlob(&blob);
     }
-    if (desc)
-        FreeBackgroundDesc(&desc);
     if (!written)
         payload.AppendU32(0);
 

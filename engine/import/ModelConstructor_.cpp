@@ -87,9 +87,10 @@ void ModelConstructor_::TrackLongestEdge(const Vertex& a, const Vertex& b)
 
 void ModelConstructor_::AddFace()
 {
+    // Counted once the list holds it: a list that cannot grow keeps no reference.
+    m_faces.push_back(m_material);
     if (m_material)
         MaterialAddRef(m_material);
-    m_faces.push_back(m_material);
 }
 
 HRESULT ModelConstructor_::AddPolygon(const D3DXVECTOR3* positions, uint32_t count, const D3DXVECTOR2* texCoords)
@@ -270,13 +271,14 @@ HRESULT ModelConstructor_::CreateModel(Model_** model, bool fullOptimize, bool m
         part.firstFace = static_cast<int32_t>(k / 3);
         part.faceCount = static_cast<int32_t>((end - k) / 3);
         part.material = m_faces[order[k] / 3];
-        if (part.material)
-            MaterialAddRef(part.material);
         part.sourceId[0] = 0;
         part.sourceId[1] = -1;
         part.sourceId[2] = -1;
         std::memcpy(part.secondAxis, &secondAxis, sizeof part.secondAxis);
         m_parts.push_back(part);
+        // Counted once the list holds it (Clear lets the parts' materials go).
+        if (part.material)
+            MaterialAddRef(part.material);
         k = end;
     }
 

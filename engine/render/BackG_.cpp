@@ -36,7 +36,8 @@ Texture_* CreateGradientTexture(const BackgroundDescStruct_TYP& desc)
         pixels[size_t(256 + i)] = mix(desc.lowerHorizonColor, desc.bottomColor, d);
     }
     Texture_* texture = nullptr;
-    CreateTextureFromPixels(pixels.data(), nullptr, 1, 512, nullptr, &texture);
+    if (CreateTextureFromPixels(pixels.data(), nullptr, 1, 512, nullptr, &texture) == E_OUTOFMEMORY)
+        throw std::bad_alloc();
     return texture;
 }
 
@@ -62,6 +63,17 @@ BackG_::BackG_(const BackgroundDescStruct_TYP* desc)
     : m_model(nullptr), m_ground(nullptr), m_refCount(1), m_desc{}, m_color(0), m_modelMatrix(AllocAlignedMatrix()),
       m_groundMaterial(nullptr)
 {
+    try {
+        Build(desc);
+    } catch (...) {
+        // A constructor that throws runs no destructor: the references taken so far go here.
+        Free();
+        throw;
+    }
+}
+
+void BackG_::Build(const BackgroundDescStruct_TYP* desc)
+{
     if (desc)
         m_desc = *desc;
     m_color = ColorToD3DColor(m_desc.topColor);
@@ -78,29 +90,29 @@ BackG_::BackG_(const BackgroundDescStruct_TYP* desc)
     case BACKGROUND_SKYBOX: count = std::min(count, 6u); break;
     default: break;
     }
-    m_desc.textureCount = count;
+    m_desc.textureCount = 0;
     if (count) {
-        m_desc.textures = new (std::nothrow) Texture_*[count];
-        if (!m_desc.textures) {
-            m_desc.textureCount = 0;
-        } else {
-            for (uint32_t i = 0; i < count; ++i) {
-                m_desc.textures[i] = given[i];
-                if (given[i])
-                    given[i]->AddRef();
-            }
+        // Without room for the pictures the making fails: a background without them would pass
+        // for one that has none.
+        m_desc.textures = new Texture_*[count];
+        for (uint32_t i = 0; i < count; ++i) {
+            m_desc.textures[i] = given[i];
+            if (given[i])
+                given[i]->AddRef();
         }
+        m_desc.textureCount = count;
     }
     if (m_desc.type == BACKGROUND_GRADIENT) {
         // The background's array holds the only reference of the made texture.
         if (Texture_* gradient = CreateGradientTexture(m_desc)) {
-            m_desc.textures = new (std::nothrow) Texture_*[1];
-            if (m_desc.textures) {
-                m_desc.textures[0] = gradient;
-                m_desc.textureCount = 1;
-            } else {
+            try {
+                m_desc.textures = new Texture_*[1];
+            } catch (...) {
                 gradient->Release();
+                throw;
             }
+            m_desc.textures[0] = gradient;
+            m_desc.textureCount = 1;
         }
     }
     float halfHeight = 1.0f;
@@ -115,16 +127,26 @@ BackG_::BackG_(const BackgroundDescStruct_TYP* desc)
 
 BackG_::~BackG_()
 {
+    Free();
+}
+
+void BackG_::Free()
+{
     for (uint32_t i = 0; i < m_desc.textureCount && m_desc.textures; ++i) {
         if (m_desc.textures[i])
             m_desc.textures[i]->Release();
     }
     delete[] m_desc.textures;
+    m_desc.textures = nullptr;
+    m_desc.textureCount = 0;
     FreeAligned(m_modelMatrix);
+    m_modelMatrix = nullptr;
     if (m_model)
         m_model->Release();
+    m_model = nullptr;
     if (m_ground)
         m_ground->Release();
+    m_ground = nullptr;
 }
 
 bool BackG_::FillsTarget(const RenderParamsStruct_TYP* params) const
@@ -288,26 +310,36 @@ void BackG_::DrawGround(View_* view, BackBufferPart_* part, int32_t mode, const 
     device->SetRenderState(D3DRS_ZENABLE, TRUE);
 }
 
-void BackG_::SetGroundMaterial(Material_* material)
+HRESULT BackG_::SetGroundMaterial(Material_* material)
 {
     if (material == m_groundMaterial)
-        return;
-    m_groundMaterial = material;
+        return S_OK;
     if (!material) {
+        m_groundMaterial = nullptr;
         if (m_ground)
             m_ground->Release();
         m_ground = nullptr;
-        return;
+        return S_OK;
     }
     if (m_ground) {
+        m_groundMaterial = material;
         m_ground->ApplyPartMaterial(material, 0);
-        return;
+        return S_OK;
     }
-    ModelConstructor_ constructor;
-    constructor.SetMaterial(material);
-    const D3DXVECTOR3 corners[4] = {{-5000, -5000, 0}, {5000, -5000, 0}, {5000, 5000, 0}, {-5000, 5000, 0}};
-    constructor.AddPolygon(corners, 4, nullptr);
-    constructor.CreateModel(&m_ground, false, false);
+    HRESULT made = E_OUTOFMEMORY;
+    try {
+        ModelConstructor_ constructor;
+        constructor.SetMaterial(material);
+        const D3DXVECTOR3 corners[4] = {{-5000, -5000, 0}, {5000, -5000, 0}, {5000, 5000, 0}, {-5000, 5000, 0}};
+        constructor.AddPolygon(corners, 4, nullptr);
+        made = constructor.CreateModel(&m_ground, false, false);
+    } catch (const std::bad_alloc&) {
+        made = E_OUTOFMEMORY;
+    }
+    // Without its plane the material is not taken: setting it again tries again.
+    if (m_ground)
+        m_groundMaterial = material;
+    return made == E_OUTOFMEMORY ? E_OUTOFMEMORY : S_OK;
 }
 
 HRESULT BackgroundDescSetDefaults(BackgroundDescStruct_TYP* desc)
@@ -333,8 +365,13 @@ HRESULT CreateBackground(const BackgroundDescStruct_TYP* desc, BackG_** backgrou
         return E_FAIL;
     if (!background)
         return E_INVALIDARG;
-    *background = new (std::nothrow) BackG_(desc);
-    if (*background && !(*background)->m_modelMatrix) {
+    try {
+        *background = new BackG_(desc);
+    } catch (const std::bad_alloc&) {
+        *background = nullptr;
+        return E_OUTOFMEMORY;
+    }
+    if (!(*background)->m_modelMatrix) {
         delete *background;
         *background = nullptr;
     }
@@ -418,6 +455,5 @@ HRESULT BackgroundSetGroundMaterial(BackG_* background, Material_* material)
 {
     if (!background)
         return E_INVALIDARG;
-    background->SetGroundMaterial(material);
-    return S_OK;
+    return background->SetGroundMaterial(material);
 }

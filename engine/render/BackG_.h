@@ -64,8 +64,9 @@ public:
     // The ground plane, without depth test, drawn in the pass mode.
     void DrawGround(View_* view, BackBufferPart_* part, int32_t mode, const RenderParamsStruct_TYP* params,
                     void* culler, PassState* pass);
-    // Builds, changes or (null) removes the ground plane drawn with the material.
-    void SetGroundMaterial(Material_* material);
+    // Builds, changes or (null) removes the ground plane drawn with the material; E_OUTOFMEMORY,
+    // with no ground plane, where memory runs short for it.
+    HRESULT SetGroundMaterial(Material_* material);
 
     Model_* m_model;   // types 1 to 5
     Model_* m_ground;
@@ -75,6 +76,12 @@ public:
     D3DCOLOR m_color;  // of topColor
     D3DXMATRIX* m_modelMatrix;  // the model's placement before it is centred on the eye
     Material_* m_groundMaterial;  // for comparison only, not counted
+
+private:
+    // The constructor's work: std::bad_alloc where memory runs short (nothing left out).
+    void Build(const BackgroundDescStruct_TYP* desc);
+    // Lets go of what the background holds: the destructor's work, and a failed making's.
+    void Free();
 };
 
 // Handed to the render pass by passes that clear the target themselves.
@@ -95,5 +102,6 @@ HRESULT BackgroundGetDesc(BackG_* background, BackgroundDescStruct_TYP** desc);
 HRESULT FreeBackgroundDesc(BackgroundDescStruct_TYP** desc);
 // The ground model (or null) with a reference added.
 HRESULT BackgroundGetGroundModel(BackG_* background, Model_** model);
+// E_OUTOFMEMORY, with no ground plane, where memory runs short for it.
 HRESULT BackgroundSetGroundMaterial(BackG_* background, Material_* material);
 }

@@ -156,24 +156,38 @@ HRESULT CreateBackgroundFromBlob(const void* blob, BackG_** background, uint32_t
         return E_INVALIDARG;
     if (consumed)
         *consumed = 0;
-    BackgroundDescStruct_TYP desc;
-    std::vector<std::string> names;
-    uint32_t taken = 0;
-    if (!ReadBackgroundBlob(blob, size, &desc, &names, &taken))
-        return E_FAIL;
-    std::vector<Texture_*> textures(names.size(), nullptr);
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (!names[i].empty() && FAILED(LoadTexture(names[i].c_str(), nullptr, &textures[i])))
-            textures[i] = nullptr;
+    std::vector<Texture_*> textures;
+    HRESULT hr = S_OK;
+    try {
+        BackgroundDescStruct_TYP desc;
+        std::vector<std::string> names;
+        uint32_t taken = 0;
+        if (!ReadBackgroundBlob(blob, size, &desc, &names, &taken))
+            return E_FAIL;
+        textures.assign(names.size(), nullptr);
+        for (size_t i = 0; i < names.size() && SUCCEEDED(hr); ++i) {
+            if (names[i].empty())
+                continue;
+            const HRESULT loaded = LoadTexture(names[i].c_str(), nullptr, &textures[i]);
+            // A picture left out for want of memory would pass for one that is missing.
+            if (loaded == E_OUTOFMEMORY)
+                hr = E_OUTOFMEMORY;
+            else if (FAILED(loaded))
+                textures[i] = nullptr;
+        }
+        if (SUCCEEDED(hr)) {
+            desc.textures = textures.empty() ? nullptr : textures.data();
+            hr = CreateBackground(&desc, background);
+            if (SUCCEEDED(hr) && consumed)
+                *consumed = taken;
+        }
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
     }
-    desc.textures = textures.empty() ? nullptr : textures.data();
-    const HRESULT hr = CreateBackground(&desc, background);
     // The background holds references of its own.
     for (Texture_* texture : textures) {
         if (texture)
             texture->Release();
     }
-    if (SUCCEEDED(hr) && consumed)
-        *consumed = taken;
     return hr;
 }

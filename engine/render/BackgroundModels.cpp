@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 namespace {
@@ -29,15 +30,20 @@ void SetLayer(ModelConstructor_& constructor, const BackgroundDescStruct_TYP& de
     record.Diffuse = {0, 0, 0, 1};
     record.Ambient = texture ? D3DCOLORVALUE{1, 1, 1, 1} : desc.topColor;
     auto* material = new Material_(&record, texture, nullptr, nullptr, false, false, false, 1.0f, 1.0f, false, 0);
-    if (texture) {
-        // Pictures end at the shape's edges: clamped, so that no edge takes colour from the opposite
-        // one (a material without a stage record would wrap).
-        material->m_baseStage = new TextureStageStruct_TYP(DefaultTextureStage());
-        material->m_baseStage->addressU = D3DTADDRESS_CLAMP;
-        material->m_baseStage->addressV = D3DTADDRESS_CLAMP;
-        material->m_flags |= MATERIAL_HAS_BASE_STAGE;
+    try {
+        if (texture) {
+            // Pictures end at the shape's edges: clamped, so that no edge takes colour from the
+            // opposite one (a material without a stage record would wrap).
+            material->m_baseStage = new TextureStageStruct_TYP(DefaultTextureStage());
+            material->m_baseStage->addressU = D3DTADDRESS_CLAMP;
+            material->m_baseStage->addressV = D3DTADDRESS_CLAMP;
+            material->m_flags |= MATERIAL_HAS_BASE_STAGE;
+        }
+        constructor.SetMaterial(material);
+    } catch (...) {
+        material->Release();
+        throw;
     }
-    constructor.SetMaterial(material);
     material->Release();
 }
 
@@ -202,6 +208,8 @@ Model_* BuildBackgroundModel(const BackgroundDescStruct_TYP& desc, float* halfHe
     default: return nullptr;
     }
     Model_* model = nullptr;
-    constructor.CreateModel(&model, false, true);
+    // A background without its model for want of memory would pass for one without pictures.
+    if (constructor.CreateModel(&model, false, true) == E_OUTOFMEMORY)
+        throw std::bad_alloc();
     return model;
 }

@@ -542,8 +542,8 @@ protected:
     }
 
     // The project's scene (ProjectScene) with pictures that are stored as PNG files and as JPEG
-    // 2000, and a data block of 210 KB on the first house. The object records' chunk is level 1,
-    // the others level 9.
+    // 2000 (the background's among them), and a data block of 210 KB on the first house. The
+    // object records' chunk is level 1, the others level 9.
     void MakeScene()
     {
         m_images = std::make_unique<ImageLoader>();
@@ -562,10 +562,12 @@ protected:
         m_images->images["\\\\SERVER\\SHARE\\TEX\\WOOD.PNG"] = PngOf(32, 32, gradient);
         m_images->images["C:\\TEX\\GLASS.PNG"] = PngOf(2, 2, {0x40FFFFFF, 0xFFFFFFFF, 0x80FFFFFF, 0xFF808080});
         m_images->images["C:\\TEX\\PHOTO.PNG"] = PngOf(48, 48, photo);
+        m_images->images["C:\\TEX\\SKY.PNG"] = PngOf(4, 2, {0xFF2040C0, 0xFF3050D0, 0xFF4060E0, 0xFF5070F0,
+                                                            0xFF80A0FF, 0xFF90B0FF, 0xFFA0C0FF, 0xFFB0D0FF});
         Material_* wood = Textured("\\\\server\\share\\tex\\wood.png");
         Material_* glass = Textured("c:\\tex\\glass.png", true);
         Material_* facade = Textured("c:\\tex\\photo.png");
-        MakeProjectScene(m_scene, wood, glass, facade, nullptr);
+        MakeProjectScene(m_scene, wood, glass, facade, "c:\\tex\\sky.png");
 
         Bytes grain = Grain(210'000, 8, 5);
         const ModelTaggedBlock block = {0x556, grain.data(), uint32_t(grain.size())};
@@ -633,6 +635,7 @@ protected:
         EXPECT_EQ(S_OK, ReadFile(path.c_str(), first));
         EXPECT_EQ(4u, first.objects.Size());
         EXPECT_EQ(2u, first.viewpoints.Size());
+        EXPECT_NE(nullptr, first.environment.background);
         EXPECT_NE(nullptr, first.environment.fog);
         expected = ReadOutcome(first);
         return path;
