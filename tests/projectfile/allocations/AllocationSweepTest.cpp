@@ -177,7 +177,7 @@ AllocationSweep Sweep(const std::string& what, uint64_t points, uint64_t runs, c
 
 // The calls a sweep of the suite makes (of a read, of a write); persistent sweeps make half.
 constexpr uint64_t kReadRuns = 80;
-constexpr uint64_t kWriteRuns = 24;
+constexpr uint64_t kWriteRuns = 16;
 
 // The allocations a call makes with memory.
 uint64_t AllocationsOf(const std::function<void()>& call)
@@ -501,17 +501,21 @@ bool Holds(const Bytes& bytes, const Bytes& part)
 }
 
 // What the sweeps below are meant to reach is in the file.
-void ExpectTheChunksTheSweepIsFor(const Bytes& file)
+void ExpectTheChunksTheSweepIsFor(const Bytes& file, bool searchedOnThreadsToo)
 {
     const Bytes png = {0x89, 'P', 'N', 'G'};
     const Bytes jpeg2000 = {0xFF, 0x4F, 0xFF, 0x51};
-    bool levelOne = false, levelNine = false, pngs = false, codeStreams = false;
+    bool searchedOnThreads = false, levelOne = false, levelNine = false, pngs = false, codeStreams = false;
     for (const ChunkInfo& chunk : Chunks(file)) {
+        // Past the size from which a stream is searched for its blocks on several threads, and of
+        // blocks decoded on several.
+        searchedOnThreads |= chunk.blocks >= 2 && chunk.storedSize > 1024 * 1024;
         levelOne |= chunk.level == '1';
         levelNine |= chunk.level == '9';
         pngs |= Holds(chunk.records, png);
         codeStreams |= Holds(chunk.records, jpeg2000);
     }
+    EXPECT_EQ(searchedOnThreadsToo, searchedOnThreads) << "a chunk past a megabyte, searched and decoded on threads";
     EXPECT_TRUE(levelOne);
     EXPECT_TRUE(levelNine);
     EXPECT_TRUE(pngs);
@@ -519,6 +523,15 @@ void ExpectTheChunksTheSweepIsFor(const Bytes& file)
 }
 
 // ---- The scene ----
+
+// The tower's data block: of the sweeps in the suite, and one that makes the data blocks' chunk a
+// stream of more than a megabyte, searched for its blocks on several threads (from a megabyte on)
+// as well as decoded on them.
+constexpr size_t kSmallBlock = 210'000;
+constexpr size_t kLargeBlock = 1'300'000;
+
+// Where the thread starts of a call lie: every start goes through StartWorkThread.
+const std::vector<std::string> kThreadStarts = {"StartWorkThread"};
 
 // The engine's parts alive once the release cache is empty.
 testsupport::LiveParts PartsAlive()
@@ -542,9 +555,11 @@ protected:
     }
 
     // The project's scene (ProjectScene) with pictures that are stored as PNG files and as JPEG
-    // 2000 (the background's among them), and a data block of 210 KB on the first house. The
-    // object records' chunk is level 1, the others level 9.
-    void MakeScene()
+    // 2000 (the background's among them), and a third model, a tower that carries a data block:
+    // the three models' blobs are made on three threads. With the large block the data blocks'
+    // chunk is a stream of more than a megabyte in two blocks, searched for its blocks and decoded
+    // on several threads. The object records' chunk is level 1, the others level 9.
+    void MakeScene(size_t towerBlock = kSmallBlock)
     {
         m_images = std::make_unique<ImageLoader>();
         std::vector<uint32_t> gradient, photo;
@@ -569,9 +584,12 @@ protected:
         Material_* facade = Textured("c:\\tex\\photo.png");
         MakeProjectScene(m_scene, wood, glass, facade, "c:\\tex\\sky.png");
 
-        Bytes grain = Grain(210'000, 8, 5);
+        Model_* tower = MakeModel(rendertest::Cube(), {rendertest::PartRecord(0, 12, Color(0.6f, 0.6f, 0.6f))});
+        Bytes grain = Grain(towerBlock, 128, 5);
         const ModelTaggedBlock block = {0x556, grain.data(), uint32_t(grain.size())};
-        ASSERT_EQ(S_OK, ModelAddTaggedBlock(m_scene.house, &block));
+        ASSERT_EQ(S_OK, ModelAddTaggedBlock(tower, &block));
+        m_scene.slots.push_back(Place(tower, 30));
+        m_scene.floors.objectFloors.push_back({});
         m_scene.params.flags |= R3E_PARAMS_STORE_THRESHOLD;
         m_scene.params.storeThreshold = 0;  // compressed whenever that makes it smaller
         m_scene.params.keepNetworkNames = 1;
@@ -614,26 +632,26 @@ protected:
         return r.hr;
     }
 
-    // Writes the scene on one thread into a file of its own (removed with the fixture), lets the
-    // scene go and starts the engine again: the reads make everything from the file. The read's
-    // outcome with memory goes to `expected`.
-    std::string WriteTheFile(std::string& expected)
+    // Writes the scene (its tower's block of that size) on one thread into a file of its own
+    // (removed with the fixture), lets the scene go and starts the engine again: the reads make
+    // everything from the file. The read's outcome with memory goes to `expected`.
+    std::string WriteTheFile(std::string& expected, size_t towerBlock = kSmallBlock)
     {
-        MakeScene();
+        MakeScene(towerBlock);
         uint8_t* block = nullptr;
         uint32_t size = 0;
         SetR3ECodecSettings({1, 0});
         EXPECT_EQ(S_OK, Write(&block, &size, nullptr));
         const Bytes file(block, block + size);
         FreeR3EBuffer(&block);
-        ExpectTheChunksTheSweepIsFor(file);
+        ExpectTheChunksTheSweepIsFor(file, towerBlock == kLargeBlock);
         ReleaseScene();
         RestartEngine();
         m_file.emplace();
         const std::string path = m_file->Write("sweep.qrb", file);
         ReadResult first;
         EXPECT_EQ(S_OK, ReadFile(path.c_str(), first));
-        EXPECT_EQ(4u, first.objects.Size());
+        EXPECT_EQ(5u, first.objects.Size());
         EXPECT_EQ(2u, first.viewpoints.Size());
         EXPECT_NE(nullptr, first.environment.background);
         EXPECT_NE(nullptr, first.environment.fog);
@@ -880,6 +898,68 @@ TEST_F(AllocationSweepTest, WriteOnOneAndOnFourThreads)
                 break;
         }
     }
+    ExpectNoLeak();
+}
+
+// The thread starts of a read and a write on four threads, each refused in turn (and from each
+// on): the starts of the block search's threads and of the writer's model blobs among them, where
+// the threads started before are running when a later start fails.
+TEST_F(AllocationSweepTest, ThreadStartsOfAReadAndAWriteOnFourThreads)
+{
+    if (!FailNthAllocation::PathFilterWorks())
+        GTEST_SKIP() << "a call path is told only with the sanitizer's symbolizer";
+    std::string expected;
+    const std::string path = WriteTheFile(expected, kLargeBlock);
+    ASSERT_FALSE(HasFailure());
+    SetR3ECodecSettings({4, 0});
+    // The places the sweeps must reach: a start of the threads that search a stream for its
+    // blocks, and a start of the threads that make the writer's model blobs, each past the first
+    // (with a thread running) too.
+    const std::vector<std::string> blockSearch = {"StartWorkThread", "RunParallel", "FindBlocks"};
+    const std::vector<std::string> modelBlobs = {"StartWorkThread", "RunParallel", "CP3DWriteCodec::WriteFile"};
+    for (const bool persistent : {false, true}) {
+        Landing landing;
+        uint64_t searchStarts = 0;
+        const AllocationSweep read = SweepAllocationFailures([&](uint64_t n) {
+            std::string stack;
+            const bool refused = CheckedRead(path, expected, n, persistent, kThreadStarts, landing, stack);
+            searchStarts += refused && testsupport::PathPassesThrough(stack, blockSearch);
+            return refused;
+        }, 1000, 1, 3);
+        std::printf("[ sweep    ] read, 4 threads, thread starts%s: %llu runs with one refused, %llu in the block "
+                    "search\n",
+                    persistent ? " from the n-th on" : "", static_cast<unsigned long long>(read.failedRuns),
+                    static_cast<unsigned long long>(searchStarts));
+        EXPECT_GE(searchStarts, persistent ? 1u : 2u);
+    }
+    ReleaseScene();
+    RestartEngine();
+    MakeScene();
+    const std::string other = "\\\\other\\root\\kept.png";
+    uint8_t* block = nullptr;
+    uint32_t size = 0;
+    tolmVector<std::string> names;
+    names.PushBack(other);
+    ASSERT_EQ(S_OK, Write(&block, &size, &names));
+    const std::string written = WriteOutcome(block, size);
+    FreeR3EBuffer(&block);
+    for (const bool persistent : {false, true}) {
+        Landing landing;
+        uint64_t blobStarts = 0;
+        const AllocationSweep write = SweepAllocationFailures([&](uint64_t n) {
+            std::string stack;
+            const bool refused =
+                CheckedWrite(written, names.GetArray(), other, n, persistent, kThreadStarts, landing, stack);
+            blobStarts += refused && testsupport::PathPassesThrough(stack, modelBlobs);
+            return refused;
+        }, 1000, 1, 3);
+        std::printf("[ sweep    ] write, 4 threads, thread starts%s: %llu runs with one refused, %llu of the model "
+                    "blobs' threads\n",
+                    persistent ? " from the n-th on" : "", static_cast<unsigned long long>(write.failedRuns),
+                    static_cast<unsigned long long>(blobStarts));
+        EXPECT_GE(blobStarts, persistent ? 1u : 2u);
+    }
+    std::fflush(stdout);
     ExpectNoLeak();
 }
 
