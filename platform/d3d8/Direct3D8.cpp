@@ -5,6 +5,7 @@
 #include "win32/kernel/Modules.h"
 
 #include <cstring>
+#include <new>
 
 namespace korvelin::d3d {
 
@@ -22,14 +23,25 @@ EglDisplay* DisplayForWindowSystem() { return EglDisplay::Get(DisplayKey()); }
 
 void PrepareOpenGl() { EglDisplay::Prepare(DisplayKey()); }
 
-bool OpenGlAvailable() { return DisplayForWindowSystem() != nullptr; }
+bool OpenGlAvailable()
+{
+    try {
+        return DisplayForWindowSystem() != nullptr;
+    } catch (const std::bad_alloc&) {
+        return false;  // the display is made again by the next call
+    }
+}
 
 Direct3D8* Direct3D8::Create()
 {
-    EglDisplay* display = DisplayForWindowSystem();
-    if (!display)
+    try {
+        EglDisplay* display = DisplayForWindowSystem();
+        if (!display)
+            return nullptr;
+        return new Direct3D8(display, EnumerateAdapters(InstalledWindowSystem(), *display));
+    } catch (const std::bad_alloc&) {
         return nullptr;
-    return new Direct3D8(display, EnumerateAdapters(InstalledWindowSystem(), *display));
+    }
 }
 
 Direct3D8::Direct3D8(EglDisplay* display, std::vector<Adapter> adapters) : display_(display), adapters_(std::move(adapters))

@@ -11,7 +11,7 @@ namespace korvelin::d3d {
 
 class Direct3D8 final : public IDirect3D8 {
 public:
-    // Null when no OpenGL context can be had.
+    // Null when no OpenGL context can be had, or memory runs short (nothing is kept of the try).
     static Direct3D8* Create();
 
     HRESULT QueryInterface(REFIID riid, void** object) override;
@@ -50,7 +50,8 @@ private:
 };
 
 // True when Direct3DCreate8 can succeed: an OpenGL context can be made for the installed window
-// system (or off screen without one).
+// system (or off screen without one). False where memory runs short for the display; the next
+// check makes it again.
 bool OpenGlAvailable();
 // Starts loading the OpenGL implementation for the installed window system on a thread of its own.
 void PrepareOpenGl();

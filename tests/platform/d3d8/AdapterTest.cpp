@@ -1,6 +1,7 @@
 // Loading the layer, adapters, capabilities and format checks.
 #include "D3D8TestSupport.h"
 
+#include "d3d8/Direct3D8.h"
 #include "d3d8/EglContext.h"
 #include "win32/kernel/LastError.h"
 #include "win32/kernel/Modules.h"
@@ -221,4 +222,74 @@ TEST(EglDisplayPreparation, ADisplayThatMemoryRanShortForIsMadeByTheNextUse)
                 ::testing::ExitedWithCode(0), "");
         }
     }
+}
+
+// Memory that runs short while the Direct3D object is made: the availability check answers false
+// and Direct3DCreate8 null instead of throwing, and the next call with memory succeeds. Each
+// allocation of the display's making is refused in a process of its own (the display, once made,
+// stays); those after it (the adapters, the object) in a sweep here.
+TEST(Direct3DModule, MemoryThatRunsShortAnswersNullAndTheNextCallSucceeds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr int kRecovered = 0;
+    constexpr int kNothingRefused = 3;  // the display's making is swept
+    int exitCode = -1;
+    const auto recovered = [&exitCode](int status) {
+        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return exitCode == kRecovered || exitCode == kNothingRefused;
+    };
+    for (uint64_t n = 1; n <= 100 && exitCode != kNothingRefused; ++n) {
+        SCOPED_TRACE(testing::Message() << "display's allocation " << n);
+        EXPECT_EXIT(
+            {
+                alarm(60);
+                LoadTheImplementation();
+                bool available = false;
+                IDirect3D8* d3d = nullptr;
+                uint64_t refused = 0;
+                {
+                    const testsupport::FailNthAllocation fail(n, false, testsupport::CountedThreads::Calling);
+                    available = korvelin::d3d::OpenGlAvailable();
+                    d3d = Direct3DCreate8(D3D_SDK_VERSION);
+                    refused = fail.Refused();
+                }
+                if (refused == 0)
+                    _exit(available && d3d ? kNothingRefused : 4);
+                if (d3d)
+                    d3d->Release();
+                if (!korvelin::d3d::OpenGlAvailable())
+                    _exit(5);
+                IDirect3D8* again = Direct3DCreate8(D3D_SDK_VERSION);
+                if (!again || again->GetAdapterCount() != 1)
+                    _exit(6);
+                again->Release();
+                std::exit(kRecovered);
+            },
+            recovered, "");
+    }
+    EXPECT_EQ(kNothingRefused, exitCode);
+
+    ASSERT_TRUE(korvelin::d3d::OpenGlAvailable());
+    const testsupport::AllocationSweep sweep = testsupport::SweepAllocationFailures(
+        [](uint64_t n) {
+            IDirect3D8* d3d = nullptr;
+            bool refused = false;
+            {
+                const testsupport::FailNthAllocation fail(n, false, testsupport::CountedThreads::Calling);
+                d3d = Direct3DCreate8(D3D_SDK_VERSION);
+                refused = fail.Refused() > 0;
+            }
+            EXPECT_EQ(refused, d3d == nullptr) << "allocation " << n;
+            if (d3d)
+                d3d->Release();
+            IDirect3D8* again = Direct3DCreate8(D3D_SDK_VERSION);
+            EXPECT_NE(nullptr, again) << "allocation " << n;
+            if (again) {
+                EXPECT_EQ(1u, again->GetAdapterCount());
+                again->Release();
+            }
+            return refused;
+        },
+        1000, 1, 3);
+    EXPECT_GT(sweep.failedRuns, 0u);
 }
