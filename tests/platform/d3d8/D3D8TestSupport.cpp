@@ -1,5 +1,6 @@
 #include "D3D8TestSupport.h"
 
+#include "support/PixelColours.h"
 #include "win32/kernel/Modules.h"
 
 #include <cmath>
@@ -40,8 +41,7 @@ Picture ReadSurface(IDirect3DSurface8* surface)
 
 bool Near(uint32_t a, uint32_t b, int tolerance)
 {
-    return std::abs(Red(a) - Red(b)) <= tolerance && std::abs(Green(a) - Green(b)) <= tolerance &&
-           std::abs(Blue(a) - Blue(b)) <= tolerance;
+    return testsupport::ColoursNear(a, b, tolerance);
 }
 
 D3DMATRIX Identity()

@@ -22,6 +22,7 @@
 #include "win32/backend/d3d/D3DWindowSystem.h"
 #include "win32/backend/headless/HeadlessBackend.h"
 #include "win32/user/User.h"
+#include "support/PixelColours.h"
 
 #include <gtest/gtest.h>
 
@@ -50,11 +51,7 @@ LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
 
 ::testing::AssertionResult Shows(uint32_t expected, uint32_t actual, int tolerance = 6)
 {
-    for (int shift : {0, 8, 16}) {
-        if (std::abs(int((expected >> shift) & 0xFF) - int((actual >> shift) & 0xFF)) > tolerance)
-            return ::testing::AssertionFailure() << std::hex << "expected " << expected << ", found " << actual;
-    }
-    return ::testing::AssertionSuccess();
+    return testsupport::ShowsColour(expected, actual, tolerance);
 }
 
 // A PNG file of one colour.

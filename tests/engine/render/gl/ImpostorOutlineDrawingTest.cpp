@@ -16,6 +16,7 @@
 #include "win32/backend/d3d/D3DWindowSystem.h"
 #include "win32/backend/headless/HeadlessBackend.h"
 #include "win32/user/User.h"
+#include "support/PixelColours.h"
 
 #include <gtest/gtest.h>
 
@@ -36,11 +37,7 @@ LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
 
 ::testing::AssertionResult Shows(uint32_t expected, uint32_t actual, int tolerance = 8)
 {
-    for (int shift : {0, 8, 16}) {
-        if (std::abs(int((expected >> shift) & 0xFF) - int((actual >> shift) & 0xFF)) > tolerance)
-            return ::testing::AssertionFailure() << std::hex << "expected " << expected << ", found " << actual;
-    }
-    return ::testing::AssertionSuccess();
+    return testsupport::ShowsColour(expected, actual, tolerance);
 }
 
 using Corner = std::array<float, 3>;

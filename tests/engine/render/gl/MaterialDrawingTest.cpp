@@ -8,6 +8,7 @@
 #include "engine/render/Texture_.h"
 #include "d3d8/Texture.h"
 #include "gdiplus/GdiplusStartup.h"
+#include "support/PixelColours.h"
 
 #include <gtest/gtest.h>
 
@@ -153,11 +154,7 @@ private:
 
 bool Near(uint32_t a, uint32_t b, int tolerance)
 {
-    for (int shift : {0, 8, 16}) {
-        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
-            return false;
-    }
-    return true;
+    return testsupport::ColoursNear(a, b, tolerance);
 }
 
 TEST_F(MaterialDrawingTest, EveryStageConfigurationDrawsItsColour)

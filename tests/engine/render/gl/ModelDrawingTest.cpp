@@ -11,6 +11,7 @@
 #include "engine/render/ObjectInterface.h"
 #include "win32/backend/headless/HeadlessBackend.h"
 #include "win32/user/User.h"
+#include "support/PixelColours.h"
 
 #include <gtest/gtest.h>
 
@@ -31,11 +32,7 @@ LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
 
 bool Near(uint32_t a, uint32_t b, int tolerance = 3)
 {
-    for (int shift : {0, 8, 16}) {
-        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
-            return false;
-    }
-    return true;
+    return testsupport::ColoursNear(a, b, tolerance);
 }
 
 class ModelDrawingTest : public ::testing::Test {

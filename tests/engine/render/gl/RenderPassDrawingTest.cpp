@@ -24,6 +24,7 @@
 #include "win32/gdi/Bitmap.h"
 #include "win32/user/User.h"
 #include "../MovingAnimation.h"
+#include "support/PixelColours.h"
 
 #include <gtest/gtest.h>
 
@@ -45,20 +46,9 @@ LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-bool Near(uint32_t a, uint32_t b, int tolerance = 4)
-{
-    for (int shift : {0, 8, 16}) {
-        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
-            return false;
-    }
-    return true;
-}
-
 ::testing::AssertionResult Shows(uint32_t expected, uint32_t actual, int tolerance = 4)
 {
-    if (Near(expected, actual, tolerance))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << std::hex << "expected " << expected << ", found " << actual;
+    return testsupport::ShowsColour(expected, actual, tolerance);
 }
 
 // One parameter of a mesh: a square in the plane z from (x0, y0) to (x1, y1), facing +z.

@@ -9,6 +9,7 @@
 #include "gdiplus/Gdiplus.h"
 #include "gdiplus/GdiplusStartup.h"
 #include "win32/backend/headless/HeadlessBackend.h"
+#include "support/PixelColours.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,7 @@ constexpr uint32_t kBackground = 0x3A6EA5;  // the render pass's default backgro
 
 bool Near(uint32_t a, uint32_t b, int tolerance = 12)
 {
-    for (int shift : {0, 8, 16}) {
-        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
-            return false;
-    }
-    return true;
+    return testsupport::ColoursNear(a, b, tolerance);
 }
 
 uint32_t Pixel(Gdiplus::Bitmap& bitmap, int x, int y)
