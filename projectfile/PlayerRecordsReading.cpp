@@ -312,16 +312,22 @@ bool CP3DReadCodec::GetEnvironment(R3EEnvironment* out)
         }
     }
     if (!m_stageWings.empty()) {
-        auto* list = new tolmVector<tolmVisEx::ItvxStageWing*>;
+        // The list is the caller's output from the start, so that what a failure leaves in it goes
+        // with the read; a wing left out for want of memory would pass for a project without it.
+        out->stageWings = new tolmVector<tolmVisEx::ItvxStageWing*>;
         for (const StageWingEntry& entry : m_stageWings) {
             tolmVisEx::ItvxStageWing* wing = CreateStageWing(entry.desc, entry.placement);
             if (!wing)
-                continue;
+                throw std::bad_alloc();
             wing->AddRef();
-            wing->GetTexture();
-            list->PushBack(wing);
+            try {
+                out->stageWings->PushBack(wing);
+            } catch (const std::bad_alloc&) {
+                wing->Release();
+                throw;
+            }
+            wing->GetTexture();  // a picture memory ran short for is loaded by the wing's next use
         }
-        out->stageWings = list;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "projectfile/CP3DReadCodec.h"
 #include "projectfile/CP3DWriteCodec.h"
 #include "projectfile/ReadR3E.h"
+#include "support/FailingNew.h"
 
 #include "engine/core/TextureFunctions.h"
 #include "engine/core/client/StageWing.h"
@@ -428,6 +429,68 @@ TEST_F(PlayerRecords, EnvironmentWithBackgroundFogAndStageWings)
     EXPECT_NE(nullptr, readWing->GetTexture()) << "loaded when handed out";
     FreeR3EEnvironment(&e);
     EXPECT_EQ(0, e.present);
+}
+
+// The stage wings handed out with the environment, each allocation of that refused in turn: the
+// call throws std::bad_alloc and what it handed out goes with FreeR3EEnvironment, or every wing is
+// there with its picture (loaded again by its next use where memory ran short for it at first).
+TEST_F(PlayerRecords, StageWingsThatMemoryRunsShortForFailTheEnvironment)
+{
+    ImageLoader images;
+    images.images["WING.PNG"] = PngOf(1, 1, {0x80FFFFFF});
+    StageWingDesc desc;
+    desc.imageName = "wing.png";
+    StageWingPlacement placement;
+    placement.Init(0);
+    tolmVector<tolmVisEx::ItvxStageWing*> wings;
+    for (const float position : {3.0f, 5.0f}) {
+        placement.horizontal.position.value = position;
+        tolmVisEx::ItvxStageWing* wing = CreateStageWing(desc, placement);
+        wing->AddRef();
+        wings.PushBack(wing);
+    }
+    RenderParamsStruct_TYP scene = {};
+    scene.stageWingHook = &wings;
+    CP3DWriteCodec writer(nullptr, nullptr);
+    Stream records;
+    writer.WriteSceneChunk(records, scene);
+    for (size_t i = 0; i < wings.Size(); ++i)
+        wings.At(i)->Release();
+    images.images.clear();
+    for (const R3EImageEntry& image : writer.Images())
+        images.images[image.storedName] = PngOf(1, 1, {0x80FFFFFF});
+
+    uint64_t threw = 0;
+    const auto sweep = testsupport::SweepAllocationFailures([&](uint64_t n) {
+        CP3DReadCodec reader(nullptr);
+        Feed(reader, records);
+        R3EEnvironment e = {};
+        bool failed = false;
+        uint64_t refused = 0;
+        {
+            const testsupport::FailNthAllocation fail(n);
+            try {
+                EXPECT_TRUE(reader.GetEnvironment(&e));
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+            refused = fail.Refused();
+        }
+        if (failed) {
+            ++threw;
+        } else {
+            EXPECT_NE(nullptr, e.stageWings) << "allocation " << n;
+            if (e.stageWings) {
+                EXPECT_EQ(2u, e.stageWings->Size()) << "allocation " << n;
+                for (size_t i = 0; i < e.stageWings->Size(); ++i)
+                    EXPECT_NE(nullptr, e.stageWings->At(i)->GetTexture()) << "allocation " << n << ", wing " << i;
+            }
+        }
+        FreeR3EEnvironment(&e);
+        return refused > 0;
+    }, 10000, 1, 5);
+    EXPECT_GT(threw, 0u);
+    EXPECT_GT(sweep.failedRuns, threw) << "some refusals land in the wings' pictures, which load again";
 }
 
 TEST_F(PlayerRecords, FloorTablesWrittenAndRead)

@@ -74,22 +74,28 @@ bool CtvxStageWing::SetDescriptor(const StageWingDesc& descriptor)
         ReleasePart(m_texture);
         if (m_material)
             Material_::ReplaceTexture(m_material, nullptr);
-        m_loadAttempted = 1;
-        LoadTexture(m_descriptor.imageName.c_str(), nullptr, &m_texture);
-        if (m_material)
-            Material_::ReplaceTexture(m_material, m_texture);
+        m_loadAttempted = 0;
+        LoadPicture();
     }
     if (newColour && m_material)
         m_material->SetColor(m_descriptor.color, m_descriptor.tint != 0);
     return true;
 }
 
+void CtvxStageWing::LoadPicture()
+{
+    if (m_texture || m_loadAttempted || m_descriptor.imageName.empty())
+        return;
+    // A picture that memory ran short for is tried again by the next use; one that is missing or
+    // does not decode is not looked for again.
+    m_loadAttempted = LoadTexture(m_descriptor.imageName.c_str(), nullptr, &m_texture) == E_OUTOFMEMORY ? 0 : 1;
+    if (m_material)
+        Material_::ReplaceTexture(m_material, m_texture);
+}
+
 Texture_* CtvxStageWing::GetTexture()
 {
-    if (!m_texture && !m_loadAttempted && !m_descriptor.imageName.empty()) {
-        m_loadAttempted = 1;
-        LoadTexture(m_descriptor.imageName.c_str(), nullptr, &m_texture);
-    }
+    LoadPicture();
     return m_texture;
 }
 

@@ -99,6 +99,9 @@ public:
     int32_t GetRefCount() const { return m_refCount; }
 
 private:
+    // Loads the descriptor's picture unless it is there or was looked for.
+    void LoadPicture();
+
     StageWingDesc m_descriptor;
     StageWingPlacement m_placement;
     Texture_* m_texture = nullptr;
