@@ -2,10 +2,11 @@
 // that every model, material and picture comes from the file) and drawn once by the render pass on
 // the real device: the objects lit by the project's light over its background, with a stage wing
 // behind them.
+#include "RenderFixture.h"
+
 #include "projectfile/CP3DWriteCodec.h"
 #include "projectfile/ReadR3E.h"
 
-#include "com/Stream.h"
 #include "engine/core/AllGlobals_.h"
 #include "engine/core/AllLoaders_.h"
 #include "engine/core/BackBuffer_.h"
@@ -57,22 +58,8 @@ LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
 // A PNG file of one colour.
 Bytes Png(UINT width, UINT height, uint32_t argb)
 {
-    Gdiplus::Bitmap bitmap(INT(width), INT(height), PixelFormat32bppARGB);
-    for (UINT y = 0; y < height; ++y)
-        for (UINT x = 0; x < width; ++x)
-            bitmap.SetPixel(INT(x), INT(y), Gdiplus::Color(argb));
-    IStream* stream = nullptr;
-    EXPECT_EQ(S_OK, CreateStreamOnHGlobal(nullptr, TRUE, &stream));
-    EXPECT_EQ(Gdiplus::Ok, bitmap.Save(stream, &Gdiplus::CLSID_PngCodec));
-    STATSTG stat;
-    stream->Stat(&stat, STATFLAG_NONAME);
-    Bytes bytes(size_t(stat.cbSize.QuadPart));
-    LARGE_INTEGER start = {};
-    stream->Seek(start, STREAM_SEEK_SET, nullptr);
-    ULONG read = 0;
-    stream->Read(bytes.data(), ULONG(bytes.size()), &read);
-    stream->Release();
-    return bytes;
+    return rendertest::EncodeImage(width, height, std::vector<uint32_t>(size_t(width) * height, argb),
+                                   Gdiplus::CLSID_PngCodec);
 }
 
 // Serves pictures by name while it lives, as a texture loader of the engine.
