@@ -15,6 +15,7 @@
 #include "mfc/MessageBoxes.h"
 #include "player/viewer/ViewerClock.h"
 #include "player/viewer/ViewerScene.h"
+#include "projectfile/ReadR3E.h"
 
 #include <cstring>
 #include <string>
@@ -31,16 +32,7 @@ struct ProjectOutputs {
     R3EEnvironment environment = {};
     R3EFloorTables floorTables;
 
-    ~ProjectOutputs()
-    {
-        for (size_t i = 0; i < objects.Size(); ++i)
-            if (objects.At(i))
-                ReleaseObject(&objects.At(i));
-        for (size_t i = 0; i < lights.Size(); ++i)
-            if (lights.At(i))
-                ReleaseLight(&lights.At(i));
-        FreeR3EEnvironment(&environment);
-    }
+    ~ProjectOutputs() { ReleaseR3EOutputs(&objects, &lights, &viewpoints, &environment); }
 };
 
 }  // namespace
