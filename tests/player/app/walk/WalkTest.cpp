@@ -583,7 +583,21 @@ protected:
             Key(XK_Down);
             Key(XK_Return);
         });
-        RunUntil([this] { return !MenuShown() && Scene().currentViewpoint == -1; }, kPatience);
+        // Not done before the camera is there: the viewpoint is no longer the current one while
+        // the command still waits behind the closed menu.
+        RunUntil([this] { return !MenuShown() && Scene().currentViewpoint == -1 && AtStartView(); }, kPatience);
+    }
+
+    // Whether the camera is at the project's start view (a project without one has none to be at).
+    bool AtStartView()
+    {
+        const R3EStartView* start = Scene().startView.get();
+        if (!start || !start->present)
+            return true;
+        ViewParamsStruct_TYP camera = {};
+        camera.eye = D3DXVECTOR3(start->eye[0], start->eye[1], start->eye[2]);
+        camera.lookAt = D3DXVECTOR3(start->lookAt[0], start->lookAt[1], start->lookAt[2]);
+        return bool(CameraAt(camera));
     }
 
     std::shared_ptr<korvelin::x11::X11Backend> m_backend;
