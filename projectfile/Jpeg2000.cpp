@@ -377,8 +377,10 @@ bool DecodeJpeg2000(const uint8_t* bytes, uint32_t size, Gdiplus::Bitmap** bitma
     if (!opj_read_header(stream.get(), codec.get(), &header))
         return failed();
     ImagePtr image(header);
+    // The header handed out comes without components where the library could not copy them (it
+    // answers success all the same).
     if (image->numcomps != 3 && image->numcomps != 4)
-        return false;
+        return failed();
     const uint32_t width = image->x1 - image->x0, height = image->y1 - image->y0;
     if (image->x1 <= image->x0 || image->y1 <= image->y0 || width > kMaxSide || height > kMaxSide ||
         uint64_t(width) * height > kMaxPixels)

@@ -924,8 +924,9 @@ TEST_F(PictureModels, APictureLibraryThatRunsShortOfMemoryFailsTheRead)
                 ReadResult read;
                 uint64_t refused = 0;
                 {
-                    // openjpeg 2.5 does not check its copy of the image header (three components' records).
-                    const testsupport::FailNthLibraryAllocation fail({library}, n, false, 3 * sizeof(opj_image_comp_t));
+                    // openjpeg 2.5 does not check the decoding's copy of the image header (the fourth
+                    // allocation of three components' records: see TextureStorageTest.cpp).
+                    const testsupport::FailNthLibraryAllocation fail({library}, n, false, 3 * sizeof(opj_image_comp_t), 4);
                     Read(file, read);
                     refused = fail.Refused();
                 }

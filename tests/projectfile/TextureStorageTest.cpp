@@ -226,10 +226,13 @@ TEST_F(TextureStorage, Jpeg2000RoundTrips)
     }
 }
 
-// openjpeg 2.5 reads through its copy of the image header's components when it could not allocate
-// them (its header copy answers nothing): allocations of three components' records are left alone
-// by the tests. Every other one ends in the library's own checks or in ours.
+// openjpeg 2.5 does not check the decoding's own copy of the image header's components (opj_decode
+// reads through it at its end): of a decoding's allocations of three components' records (a
+// record of the codec's of that size, the header's components, the copy opj_read_header hands
+// out, the decoding's copy) the fourth is left alone by the tests. Every other one ends in the
+// library's own checks or in ours.
 constexpr size_t kUncheckedHeaderCopy = 3 * sizeof(opj_image_comp_t);
+constexpr uint64_t kUncheckedHeaderCopyOrdinal = 4;
 
 // The library's own memory running out is no damage: each of its allocations refused in turn, a
 // decoding gives the very picture or throws std::bad_alloc, never "does not decode"; and the next
@@ -246,18 +249,21 @@ TEST_F(TextureStorage, Jpeg2000DecodingsTheLibraryRanShortForThrowBadAlloc)
         const std::vector<uint32_t> pixels = PixelsOf(*made);
         delete made;
 
+        size_t headerRecordsRefused = 0;
         const auto decodings = testsupport::SweepAllocationFailures([&](uint64_t n) {
             Gdiplus::Bitmap* decoded = nullptr;
             bool decodes = false, threw = false;
             uint64_t refused = 0;
             {
-                const testsupport::FailNthLibraryAllocation fail({"libopenjp2.so"}, n, false, kUncheckedHeaderCopy);
+                const testsupport::FailNthLibraryAllocation fail({"libopenjp2.so"}, n, false, kUncheckedHeaderCopy,
+                                                                kUncheckedHeaderCopyOrdinal);
                 try {
                     decodes = DecodeJpeg2000(stream.data(), uint32_t(stream.size()), &decoded);
                 } catch (const std::bad_alloc&) {
                     threw = true;
                 }
                 refused = fail.Refused();
+                headerRecordsRefused += fail.FirstRefusedSize() == kUncheckedHeaderCopy;
             }
             std::unique_ptr<Gdiplus::Bitmap> owned(decoded);
             if (threw) {
@@ -270,6 +276,8 @@ TEST_F(TextureStorage, Jpeg2000DecodingsTheLibraryRanShortForThrowBadAlloc)
             return refused > 0;
         }, 100000, 1, 5);
         EXPECT_GT(decodings.failedRuns, 10u);
+        // Among them the header's components and the copy opj_read_header hands out.
+        EXPECT_GE(headerRecordsRefused, 2u);
     }
     // A size marker that states more than any texture is damage, found before the library sets
     // memory aside for it.

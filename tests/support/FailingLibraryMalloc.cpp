@@ -43,6 +43,8 @@ bool g_armed;
 uint64_t g_failAt;
 bool g_persistent;
 size_t g_spared;
+uint64_t g_sparedOrdinal;
+uint64_t g_sparedSizeSeen;
 uint64_t g_counted;
 uint64_t g_refused;
 uint64_t g_firstRefusedSize;
@@ -72,8 +74,13 @@ UNINSTRUMENTED bool FromLibrary(const void* returnAddress)
 // Whether this allocation, made from `returnAddress`, is refused.
 UNINSTRUMENTED bool Refuse(const void* returnAddress, size_t bytes)
 {
-    if (!Load(g_armed) || !FromLibrary(returnAddress) || bytes == Load(g_spared))
+    if (!Load(g_armed) || !FromLibrary(returnAddress))
         return false;
+    if (bytes == Load(g_spared)) {
+        const uint64_t ordinal = __atomic_add_fetch(&g_sparedSizeSeen, 1, __ATOMIC_ACQ_REL);
+        if (Load(g_sparedOrdinal) == 0 || ordinal == Load(g_sparedOrdinal))
+            return false;
+    }
     const uint64_t index = __atomic_add_fetch(&g_counted, 1, __ATOMIC_ACQ_REL);
     const uint64_t failAt = Load(g_failAt);
     if (index != failAt && !(index > failAt && Load(g_persistent)))
@@ -116,7 +123,7 @@ int GatherRanges(dl_phdr_info* info, size_t, void* data)
 namespace testsupport {
 
 FailNthLibraryAllocation::FailNthLibraryAllocation(const std::vector<std::string>& libraries, uint64_t n,
-                                                   bool persistent, size_t spared)
+                                                   bool persistent, size_t spared, uint64_t sparedOrdinal)
 {
     Store(g_rangeCount, 0);
     Gathering gathering{libraries};
@@ -128,6 +135,8 @@ FailNthLibraryAllocation::FailNthLibraryAllocation(const std::vector<std::string
     Store(g_failAt, n);
     Store(g_persistent, persistent);
     Store(g_spared, spared);
+    Store(g_sparedOrdinal, sparedOrdinal);
+    Store(g_sparedSizeSeen, uint64_t(0));
     Store(g_armed, true);
 }
 

@@ -17,12 +17,13 @@ namespace testsupport {
 
 // While it lives, the n-th allocation made inside the named libraries (parts of their file names,
 // as "libopenjp2.so"; counted from 1 on every thread together from its making) fails, and with
-// `persistent` every one after it too; allocations of exactly `spared` bytes (not 0) are neither
-// counted nor refused. A name that matches no loaded library fails the test.
+// `persistent` every one after it too. The `sparedOrdinal`-th allocation of exactly `spared` bytes
+// (not 0; every one of them when the ordinal is 0) is neither counted nor refused. A name that
+// matches no loaded library fails the test.
 class FailNthLibraryAllocation {
 public:
     FailNthLibraryAllocation(const std::vector<std::string>& libraries, uint64_t n, bool persistent = false,
-                             size_t spared = 0);
+                             size_t spared = 0, uint64_t sparedOrdinal = 0);
     ~FailNthLibraryAllocation();
     FailNthLibraryAllocation(const FailNthLibraryAllocation&) = delete;
     FailNthLibraryAllocation& operator=(const FailNthLibraryAllocation&) = delete;
