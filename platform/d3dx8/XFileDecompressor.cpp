@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <new>
 
 namespace d3dx8 {
 
@@ -15,29 +16,42 @@ constexpr uint32_t kLargestExpandedFile = 512u * 1024u * 1024u;
 uint16_t readU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 // Inflates one raw deflate block of exactly `expanded` bytes, primed with the last window of `out`.
+// zlib's own memory running out (Z_MEM_ERROR: its state, or the window that priming or inflating
+// makes) is no damage: it throws std::bad_alloc.
 bool inflateBlock(const uint8_t* in, size_t inSize, size_t expanded, std::vector<uint8_t>& out)
 {
     z_stream stream{};
-    if (inflateInit2(&stream, -15) != Z_OK)
+    const int made = inflateInit2(&stream, -15);
+    if (made == Z_MEM_ERROR)
+        throw std::bad_alloc();
+    if (made != Z_OK)
         return false;
-    bool ok = true;
+    int result = Z_OK;
     if (!out.empty()) {
         const size_t window = std::min(out.size(), kWindowSize);
-        ok = inflateSetDictionary(&stream, out.data() + out.size() - window, static_cast<uInt>(window)) == Z_OK;
+        result = inflateSetDictionary(&stream, out.data() + out.size() - window, static_cast<uInt>(window));
     }
+    bool ok = result == Z_OK;
     const size_t start = out.size();
-    out.resize(start + expanded);
     if (ok) {
+        try {
+            out.resize(start + expanded);
+        } catch (const std::bad_alloc&) {
+            inflateEnd(&stream);
+            throw;
+        }
         stream.next_in = const_cast<Bytef*>(in);
         stream.avail_in = static_cast<uInt>(inSize);
         stream.next_out = out.data() + start;
         stream.avail_out = static_cast<uInt>(expanded);
-        const int result = inflate(&stream, Z_FINISH);
+        result = inflate(&stream, Z_FINISH);
         // The block must fill exactly its stated size; whether its deflate stream is marked final
         // differs between writers, so a full output buffer is what counts.
         ok = stream.avail_out == 0 && (result == Z_STREAM_END || result == Z_OK || result == Z_BUF_ERROR);
     }
     inflateEnd(&stream);
+    if (result == Z_MEM_ERROR)
+        throw std::bad_alloc();
     return ok;
 }
 

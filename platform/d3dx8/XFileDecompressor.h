@@ -10,7 +10,8 @@ namespace d3dx8 {
 // `data` is everything after the 16-byte header: the expanded size of the whole file (header
 // included) as a 32-bit value, then blocks of {expanded size (16 bits), stored size (16 bits),
 // "CK", deflate data}, each block using the output before it as its dictionary.
-// Returns false for damaged or inconsistent data; `out` then holds nothing useful.
+// Returns false for damaged or inconsistent data; `out` then holds nothing useful. Memory that
+// runs short, zlib's own included, throws std::bad_alloc.
 bool DecompressXFileBlocks(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
 
 }  // namespace d3dx8

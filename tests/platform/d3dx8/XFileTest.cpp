@@ -1,5 +1,6 @@
 #include "FakeDevice.h"
 #include "TestData.h"
+#include "support/FailingLibraryMalloc.h"
 #include "support/GermanLocale.h"
 
 #include "d3dx8/XFileReader.h"
@@ -564,20 +565,16 @@ TEST(XFileReader, BinaryObjectsAmongAnObjectsValuesKeepTheirOwnValues)
     EXPECT_EQ(vertexField<float>(loaded, 12, 2), (std::vector<float>{0.25f, 0, 1, 0, 0, 1}));
 }
 
-TEST(XFileReader, CompressedBlocksUseTheEarlierOutputAsDictionary)
+// A text file compressed in two blocks; the second block's deflate stream refers back into the first.
+std::vector<uint8_t> compressedInTwoBlocks(const std::string& body)
 {
-    // A text file compressed in two blocks; the second block's deflate stream refers back into the first.
-    const std::string body = std::string(R"(
-Mesh Tri { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,2;;
-  MeshMaterialList { 1; 1; 0;; Material Shiny { 1;1;1;1;; 8; 1;1;1;; 0;0;0;; TextureFilename { "shiny.bmp"; } } }
-})");
     const size_t split = body.size() / 2;
     std::vector<uint8_t> file = text("xof 0303tzip0032");
     dword(file, static_cast<uint32_t>(16 + body.size()));
     for (int block = 0; block < 2; ++block) {
         const std::string part = block == 0 ? body.substr(0, split) : body.substr(split);
         z_stream stream{};
-        ASSERT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
         if (block == 1)
             deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(split));
         std::vector<uint8_t> packed(1024);
@@ -585,7 +582,7 @@ Mesh Tri { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,2;;
         stream.avail_in = static_cast<uInt>(part.size());
         stream.next_out = packed.data();
         stream.avail_out = static_cast<uInt>(packed.size());
-        ASSERT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+        EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
         packed.resize(stream.total_out);
         deflateEnd(&stream);
         word(file, static_cast<uint16_t>(part.size()));
@@ -593,6 +590,17 @@ Mesh Tri { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,2;;
         file.insert(file.end(), {'C', 'K'});
         file.insert(file.end(), packed.begin(), packed.end());
     }
+    return file;
+}
+
+const char kShinyTriangle[] = R"(
+Mesh Tri { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,2;;
+  MeshMaterialList { 1; 1; 0;; Material Shiny { 1;1;1;1;; 8; 1;1;1;; 0;0;0;; TextureFilename { "shiny.bmp"; } } }
+})";
+
+TEST(XFileReader, CompressedBlocksUseTheEarlierOutputAsDictionary)
+{
+    const std::vector<uint8_t> file = compressedInTwoBlocks(kShinyTriangle);
     FakeDevice device;
     Loaded loaded;
     load(device, file, loaded);
@@ -607,6 +615,37 @@ Mesh Tri { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,2;;
     Loaded damaged;
     load(device, wrongSize, damaged);
     EXPECT_EQ(damaged.result, D3DXERR_INVALIDDATA);
+}
+
+// zlib's own memory running out (each of its allocations refused in turn: its state, and the
+// window that inflating and priming with the earlier block make) is no damage: the load answers
+// E_OUTOFMEMORY, and the next load with memory gives the mesh.
+TEST(XFileReader, CompressedFilesThatZlibRanShortForFailAsOutOfMemory)
+{
+    const std::vector<uint8_t> file = compressedInTwoBlocks(kShinyTriangle);
+    FakeDevice device;
+    uint64_t n = 1;
+    for (;; ++n) {
+        Loaded loaded;
+        uint64_t refused = 0;
+        {
+            const testsupport::FailNthLibraryAllocation fail({"libz.so"}, n);
+            load(device, file, loaded);
+            refused = fail.Refused();
+        }
+        if (refused == 0) {
+            EXPECT_EQ(loaded.result, S_OK);
+            break;
+        }
+        EXPECT_EQ(loaded.result, E_OUTOFMEMORY) << "zlib's allocation " << n << " refused";
+        EXPECT_EQ(loaded.mesh, nullptr);
+        Loaded again;
+        load(device, file, again);
+        ASSERT_EQ(again.result, S_OK) << "after allocation " << n;
+        EXPECT_EQ(again.mesh->GetNumFaces(), 1u);
+    }
+    // The sweep reached zlib's state and windows: three refusals at least.
+    EXPECT_GE(n, 4u);
 }
 
 }  // namespace
