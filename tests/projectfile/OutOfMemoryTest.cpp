@@ -241,7 +241,9 @@ TEST(MemoryRunningOut, ThreadStartsRefusedMemoryLeaveTheWorkToTheThreadsThere)
 }
 
 // The same for a work queue's threads, started as items are added: an item whose Add throws
-// never runs, every other item runs once.
+// never runs, every other item runs once. The items wait on a gate until every one was added, so
+// that no thread is idle and each Add starts one more until there are four, however fast the
+// threads run.
 TEST(MemoryRunningOut, QueueThreadStartsRefusedMemoryLeaveTheItemsToTheThreadsThere)
 {
     size_t refused = 0;
@@ -252,13 +254,20 @@ TEST(MemoryRunningOut, QueueThreadStartsRefusedMemoryLeaveTheItemsToTheThreadsTh
         bool wasRefused = false;
         {
             WorkQueue queue(4);
+            std::promise<void> open;
+            // The items' state, reached through one pointer: an item is small enough for its
+            // std::function to hold without an allocation of its own.
+            struct Shared {
+                std::vector<std::atomic<int>>& runs;
+                std::shared_future<void> gate;
+            } shared{runs, open.get_future().share()};
             {
                 const NthAllocationFails fail(n);
                 for (size_t i = 0; i < runs.size(); ++i) {
                     try {
-                        queue.Add([&runs, i] {
-                            std::this_thread::sleep_for(std::chrono::microseconds(100));
-                            ++runs[i];
+                        queue.Add([&shared, i] {
+                            shared.gate.wait();
+                            ++shared.runs[i];
                         });
                         added[i] = true;
                     } catch (const std::bad_alloc&) {
@@ -266,6 +275,7 @@ TEST(MemoryRunningOut, QueueThreadStartsRefusedMemoryLeaveTheItemsToTheThreadsTh
                 }
                 wasRefused = fail.Refused();
             }
+            open.set_value();
             queue.Finish();
         }
         for (size_t i = 0; i < runs.size(); ++i)
