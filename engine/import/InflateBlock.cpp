@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -18,8 +19,11 @@ bool InflateBlock(const uint8_t* stream, uint32_t streamSize, uint32_t limit, De
     const size_t capacity = static_cast<size_t>(std::min<uint64_t>(limit, reachable));
     out.assign(capacity, 0);
     z_stream z = {};
-    if (inflateInit2(&z, wrapping == DeflateWrapping::Raw ? -MAX_WBITS : MAX_WBITS) != Z_OK) {
+    const int made = inflateInit2(&z, wrapping == DeflateWrapping::Raw ? -MAX_WBITS : MAX_WBITS);
+    if (made != Z_OK) {
         out.clear();
+        if (made == Z_MEM_ERROR)
+            throw std::bad_alloc();
         return false;
     }
     z.next_in = const_cast<Bytef*>(stream);
@@ -31,6 +35,8 @@ bool InflateBlock(const uint8_t* stream, uint32_t streamSize, uint32_t limit, De
     inflateEnd(&z);
     if (result != Z_OK && result != Z_STREAM_END) {
         out.clear();
+        if (result == Z_MEM_ERROR)
+            throw std::bad_alloc();
         return false;
     }
     // Only what the stream gave is payload.

@@ -12,6 +12,6 @@ enum class DeflateWrapping {
 // Inflates the stream in one call into `out`, which ends up holding what the stream gave, at most
 // `limit` bytes (no more is made room for than the stream could expand to, so a stated size from
 // a file cannot reserve memory the stream never fills). A stream that stops early gives less;
-// false for a stream error.
+// false for a stream error. Memory that runs short, zlib's own included, throws std::bad_alloc.
 bool InflateBlock(const uint8_t* stream, uint32_t streamSize, uint32_t limit, DeflateWrapping wrapping,
                   std::vector<uint8_t>& out);

@@ -3,6 +3,7 @@
 #include "engine/import/ModelFileEntry.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Texture_.h"
+#include "support/FailingLibraryMalloc.h"
 
 #include <cstring>
 
@@ -208,6 +209,38 @@ TEST_F(Do3dFormat, PartsGetMaterialsAndEmbeddedTextures)
     for (const D3DXVECTOR3& p : PartPositions(model, 1))
         EXPECT_EQ(9.0f, p.x);
     ReleaseModel(model);
+}
+
+// zlib's own memory running out is no damage: the load answers
+// E_OUTOFMEMORY, and the next load with memory gives the model.
+TEST_F(Do3dFormat, AFileThatZlibRanShortForFailsAsOutOfMemory)
+{
+    ModelFiles files;
+    files.Add("model.do3d", Outer(ThreeParts().Inner()));
+    uint64_t n = 1;
+    for (;; ++n) {
+        Model_* model = nullptr;
+        HRESULT hr = E_FAIL;
+        uint64_t refused = 0;
+        {
+            const testsupport::FailNthLibraryAllocation fail({"libz.so"}, n);
+            hr = LoadModel("model.do3d", &model);
+            refused = fail.Refused();
+        }
+        if (refused == 0) {
+            EXPECT_EQ(S_OK, hr);
+            ReleaseModel(model);
+            break;
+        }
+        EXPECT_EQ(E_OUTOFMEMORY, hr) << "zlib's allocation " << n << " refused";
+        EXPECT_EQ(nullptr, model);
+        Model_* again = nullptr;
+        ASSERT_EQ(S_OK, LoadModel("model.do3d", &again)) << "after allocation " << n;
+        EXPECT_EQ(2u, again->m_partCount);
+        ReleaseModel(again);
+    }
+    // The sweep reached zlib's own allocations.
+    EXPECT_GE(n, 2u);
 }
 
 TEST_F(Do3dFormat, ATextureThatDoesNotDecodeLeavesItsPartsUntextured)
