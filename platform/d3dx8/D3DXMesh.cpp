@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -160,27 +161,31 @@ public:
                 return hr;
             if (!(options & D3DXMESH_32BIT) && vertices_ > 0xFFFF)
                 return D3DERR_INVALIDCALL;
-            const VertexLayout layout = d3dx8::DescribeVertexFormat(fvf);
-            std::vector<BYTE> converted(layout.valid ? static_cast<size_t>(vertices_) * layout.size : 0);
-            std::vector<DWORD> attributes = attributes_;
-            std::vector<D3DXATTRIBUTERANGE> table = table_;
-            Mesh* clone = nullptr;
-            hr = create(faces_, vertices_, options, fvf, device ? device : device_, &clone);
+            // The clone's buffers are made before the scratch copy, as the copy is let go on the way
+            // out and the buffers stay: made the other way round, every clone of a load left its
+            // scratch as a hole below buffers on fresh pages. A failure after the clone is made
+            // (also memory that runs short) lets it go.
+            Mesh* made = nullptr;
+            hr = create(faces_, vertices_, options, fvf, device ? device : device_, &made);
             if (FAILED(hr))
                 return hr;
+            struct Releaser {
+                void operator()(Mesh* mesh) const { mesh->Release(); }
+            };
+            std::unique_ptr<Mesh, Releaser> clone(made);
+            std::vector<BYTE> converted(static_cast<size_t>(vertices_) * clone->layout_.size);
             for (DWORD v = 0; v < vertices_; ++v)
                 d3dx8::ConvertVertex(layout_, vertexBytes.data() + static_cast<size_t>(v) * layout_.size,
                                      clone->layout_, converted.data() + static_cast<size_t>(v) * clone->layout_.size);
             hr = clone->writeVertices(converted);
             if (SUCCEEDED(hr))
                 hr = clone->writeIndices(indices);
-            if (FAILED(hr)) {
-                clone->Release();
+            if (FAILED(hr))
                 return hr;
-            }
-            clone->attributes_.swap(attributes);
-            clone->table_.swap(table);
-            *cloneMesh = clone;
+            // Into the room the clone's attributes already have.
+            clone->attributes_ = attributes_;
+            clone->table_ = table_;
+            *cloneMesh = clone.release();
             return S_OK;
         });
     }
@@ -512,12 +517,15 @@ private:
 
     HRESULT readVertices(std::vector<BYTE>& out)
     {
-        out.resize(static_cast<size_t>(vertices_) * layout_.size);
+        // The room comes first (not cleared, the bytes fill it): the buffer is not left locked when
+        // it cannot be had.
+        const size_t size = static_cast<size_t>(vertices_) * layout_.size;
+        out.reserve(size);
         BYTE* data = nullptr;
         HRESULT hr = vertexBuffer_->Lock(0, 0, &data, D3DLOCK_READONLY);
         if (FAILED(hr))
             return hr;
-        std::memcpy(out.data(), data, out.size());
+        out.assign(data, data + size);
         return vertexBuffer_->Unlock();
     }
 
