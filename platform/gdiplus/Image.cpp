@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 
@@ -228,7 +229,12 @@ Status Image::Save(const WCHAR* filename, const CLSID* clsidEncoder, const Encod
     std::vector<BYTE> bytes;
     if ((s = codec->encode(*content_->pixels, encoderParams, bytes)) != Ok)
         return SetStatus(s);
-    const korvelin::ResolvedPath path = korvelin::ResolveWidePath(filename);
+    korvelin::ResolvedPath path;
+    try {
+        path = korvelin::ResolveWidePath(filename);
+    } catch (const std::bad_alloc&) {
+        return SetStatus(OutOfMemory);  // finding the file's place
+    }
     if (!path.exists && !path.parentExists)
         return SetStatus(FileNotFound);
     FILE* f = std::fopen(path.host.c_str(), "wb");

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -96,6 +98,47 @@ TEST(CodecMemory, EncodingsAndDecodingsThatRunOutOfMemorySaySo)
     }
 }
 
+// Saving to a file while memory runs out: every allocation refused in turn, the finding of the
+// file's place among them (a name matched without regard to case in its folder). The save says
+// OutOfMemory and leaves no file, or writes the very bytes; it throws nothing.
+TEST(CodecMemory, SavingToAFileThatRunsOutOfMemorySaysSo)
+{
+    Bitmap source(8, 6, PixelFormat32bppARGB);
+    Bytes expected;
+    ASSERT_EQ(Ok, korvelin::gdiplus::SaveToMemory(source, CLSID_PngCodec, nullptr, expected));
+    const std::string path = testsupport::TempPath("Saved.png");
+    const std::wstring widePath(path.begin(), path.end());
+    size_t outOfMemory = 0;
+    const testsupport::AllocationSweep saves = testsupport::SweepAllocationFailures([&](uint64_t n) {
+        std::remove(path.c_str());
+        Status status = Ok;
+        bool refused = false;
+        std::string stack;
+        {
+            const testsupport::FailNthAllocation fail(n);
+            try {
+                status = source.Save(widePath.c_str(), &CLSID_PngCodec);
+            } catch (const std::bad_alloc&) {
+                status = Aborted;  // a status interface throws nothing
+            }
+            refused = fail.Refused() > 0;
+            if (refused)
+                stack = fail.RefusedStack();
+        }
+        SCOPED_TRACE(testing::Message() << "allocation " << n << " refused at\n" << stack);
+        if (status == Ok) {
+            EXPECT_TRUE(testsupport::ReadFileBytes(path) == expected) << "allocation " << n;
+        } else {
+            ++outOfMemory;
+            EXPECT_EQ(OutOfMemory, status) << "allocation " << n;
+            EXPECT_FALSE(std::filesystem::exists(path)) << "allocation " << n;
+        }
+        return refused;
+    });
+    std::remove(path.c_str());
+    EXPECT_GT(saves.failedRuns, 0u);
+    EXPECT_GT(outOfMemory, 0u);
+}
 
 // The codec libraries' own memory running out (each allocation that libpng and the zlib under
 // it, libjpeg or giflib make refused in turn) is not a picture that does not decode or cannot be
