@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <set>
 #include <utility>
 
@@ -1284,6 +1285,17 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT minV
 }
 
 HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const DrawSource& source)
+{
+    // Memory that runs short for the state's programs or lists is answered, not thrown through the
+    // interface; the next draw makes them again.
+    try {
+        return DrawWithMemory(type, primitiveCount, source);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT Device::DrawWithMemory(D3DPRIMITIVETYPE type, UINT primitiveCount, const DrawSource& source)
 {
     drawThread_ = std::this_thread::get_id();
     if (!PrepareFramebuffer())

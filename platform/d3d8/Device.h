@@ -180,6 +180,7 @@ private:
     void EnsureGlReady();
     bool PrepareFramebuffer();
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const struct DrawSource& source);
+    HRESULT DrawWithMemory(D3DPRIMITIVETYPE type, UINT primitiveCount, const struct DrawSource& source);
 
     std::atomic<ULONG> refs_{1};
     std::recursive_mutex mutex_;

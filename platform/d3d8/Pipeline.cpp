@@ -125,13 +125,16 @@ bool Pipeline::Prepare(DeviceState& state, const VertexLayout& layout, const Sta
     for (DWORD s = 0; s < kMaxStages; ++s)
         kindsChanged = kindsChanged || kinds_[s] != bindings[s].kind;
     if (!keyValid_ || state.keyDirty || kindsChanged || layout.fvf != layoutFvf_) {
+        // The key is not taken for made until its program is found: memory that runs short for
+        // the key or the program leaves them to be made by the next draw.
+        keyValid_ = false;
         for (DWORD s = 0; s < kMaxStages; ++s)
             kinds_[s] = bindings[s].kind;
         layoutFvf_ = layout.fvf;
         key_ = MakeShaderKey(state, layout, kinds_);
+        Program* program = programs_.Find(key_);
         keyValid_ = true;
         state.keyDirty = false;
-        Program* program = programs_.Find(key_);
         if (!program) {
             program_ = nullptr;
             glUseProgram(0);

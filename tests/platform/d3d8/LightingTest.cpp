@@ -1,5 +1,6 @@
 // Fixed-function lighting against a reference of Direct3D's lighting equations.
 #include "D3D8TestSupport.h"
+#include "support/FailingNew.h"
 
 #include <algorithm>
 #include <array>
@@ -277,6 +278,67 @@ TEST_F(DeviceTest, SpecularAndAttenuationFollowTheMaterialAndLightFromDrawToDraw
         const uint32_t centre = Back().At(kSize / 2, kSize / 2);
         EXPECT_NEAR(step.centre, Red(centre), 2);
         EXPECT_NEAR(step.centre, Blue(centre), 2);
+    }
+    device_->EndScene();
+}
+
+// A lit draw whose allocations are refused in turn answers E_OUTOFMEMORY instead of throwing
+// through the device's interface, and the next draw with memory lights the quad.
+TEST_F(DeviceTest, ALitDrawThatMemoryRunsShortForAnswersOutOfMemory)
+{
+    const D3DMATRIX identity = Identity();
+    device_->SetTransform(D3DTS_PROJECTION, &identity);
+    device_->SetTransform(D3DTS_VIEW, &identity);
+    device_->SetTransform(D3DTS_WORLD, &identity);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    device_->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device_->SetRenderState(D3DRS_AMBIENT, 0);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    D3DMATERIAL8 material{};
+    material.Diffuse = {1, 1, 1, 1};
+    device_->SetMaterial(&material);
+    const ModelVertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1, 0xffffffff, 0, 0}, {1, 1, 0.5f, 0, 0, -1, 0xffffffff, 1, 0},
+                                 {1, -1, 0.5f, 0, 0, -1, 0xffffffff, 1, 1}, {-1, -1, 0.5f, 0, 0, -1, 0xffffffff, 0, 1}};
+    device_->SetVertexShader(kModelFvf);
+    device_->BeginScene();
+    // Each run lights the quad with one more light than the last (up to four): in the first sweep
+    // the first runs make the programs for new sets of lights, in the second every program is
+    // there and the refusals land in the uniforms' uploads.
+    for (const DWORD kept : {0, 1}) {
+        SCOPED_TRACE(kept ? "programs kept" : "programs made");
+        uint64_t outOfMemory = 0;
+        const testsupport::AllocationSweep sweep = testsupport::SweepAllocationFailures(
+            [&](uint64_t n) {
+                // The kept programs' sweep starts one light on from where the first ended, with
+                // lights of half the strength: the programs' uniforms hold the first sweep's.
+                const DWORD lights = DWORD(1 + (n - 1 + kept) % 4);
+                const double level = kept ? 0.125 : 0.25;
+                for (DWORD i = 0; i < 4; ++i) {
+                    D3DLIGHT8 light = MakeLight(D3DLIGHT_DIRECTIONAL, {level, level, level}, {0, 0, 0}, {0, 0, 0});
+                    light.Direction = {0, 0, 1};  // onto the quad's face
+                    device_->SetLight(i, &light);
+                    device_->LightEnable(i, i < lights);
+                }
+                device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+                HRESULT drawn = E_FAIL;
+                uint64_t refused = 0;
+                {
+                    const testsupport::FailNthAllocation fail(n, false, testsupport::CountedThreads::Calling);
+                    drawn = device_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(ModelVertex));
+                    refused = fail.Refused();
+                }
+                EXPECT_TRUE(drawn == D3D_OK || (refused && drawn == E_OUTOFMEMORY)) << "allocation " << n << ": " << drawn;
+                outOfMemory += drawn == E_OUTOFMEMORY;
+                device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+                EXPECT_EQ(D3D_OK, device_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(ModelVertex)));
+                EXPECT_NEAR(255 * level * lights, Red(Back().At(kSize / 2, kSize / 2)), 3) << "allocation " << n;
+                return refused > 0;
+            },
+            10000, 1, 5);
+        EXPECT_GT(outOfMemory, 1u);
+        EXPECT_EQ(outOfMemory, sweep.failedRuns);
     }
     device_->EndScene();
 }
