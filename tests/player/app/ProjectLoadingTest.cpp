@@ -80,6 +80,20 @@ protected:
         content.environment = true;
         return content;
     }
+
+    // Marks the current scene, to tell it from a fresh one (which may take its place in memory).
+    void MarkScene()
+    {
+        if (ViewerScene* scene = control->GetCurrentScene())
+            scene->currentViewpoint = kMarkedViewpoint;
+    }
+    bool Marked()
+    {
+        const ViewerScene* scene = control->GetCurrentScene();
+        return scene && scene->currentViewpoint == kMarkedViewpoint;
+    }
+
+    static constexpr int32_t kMarkedViewpoint = 0x5CE0E;
 };
 
 }  // namespace
@@ -88,10 +102,10 @@ TEST_F(ProjectLoading, ModelFileBecomesOneObjectThatTheCameraFits)
 {
     const auto path = testdata::shared("3ds/fels.3ds");
     KORVELIN_REQUIRE_SHARED(path);
-    ViewerScene* before = control->GetCurrentScene();
+    MarkScene();
     control->LoadProject(korvelin::WindowsPathOf(path.string()).c_str());
     ViewerScene& scene = Scene();
-    EXPECT_NE(before, &scene) << "a fresh scene";
+    EXPECT_FALSE(Marked()) << "a fresh scene";
     ASSERT_EQ(1u, scene.objects.size());
     EXPECT_EQ(nullptr, scene.startView);
     // Fitted: the eye looks at the model's centre from outside its box.
@@ -287,9 +301,9 @@ TEST_F(ProjectLoading, AProjectReadOnlyInPartLoadsAndSaysSoOnce)
         EXPECT_TRUE(boxes.texts.empty());
     }
     MessageBoxCapture boxes;
-    ViewerScene* before = control->GetCurrentScene();
+    MarkScene();
     control->LoadProject(home.win("abgeschnitten.qrb").c_str());
-    EXPECT_NE(before, control->GetCurrentScene());
+    EXPECT_FALSE(Marked()) << "a fresh scene";
     EXPECT_EQ(1u, Scene().objects.size());
     ASSERT_EQ(1u, boxes.texts.size());
     EXPECT_NE(std::string::npos, boxes.texts[0].find("\x84" + home.host("abgeschnitten.qrb") + "\x93 ist besch\xE4" "digt"))
