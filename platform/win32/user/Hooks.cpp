@@ -1,6 +1,10 @@
 #include "win32/user/Hooks.h"
 
+#include "win32/kernel/LastError.h"
 #include "win32/user/UserState.h"
+
+#include <memory>
+#include <new>
 
 struct HHOOK__ {
     int type;
@@ -80,14 +84,19 @@ using namespace korvelin::user;
 HHOOK SetWindowsHookExA(int type, HOOKPROC proc, HINSTANCE, DWORD threadId)
 {
     if (!proc || (threadId != 0 && threadId != GetCurrentThreadId())) return nullptr;
-    std::shared_ptr<ThreadQueue> q = CurrentQueue();
-    State& s = GetState();
-    std::lock_guard<std::mutex> g(s.lock);
-    auto* chain = chainOf(*q, type);
-    if (!chain) return nullptr;
-    auto* h = new HHOOK__{type, proc, q};
-    chain->insert(chain->begin(), {h, reinterpret_cast<void*>(proc)});
-    return h;
+    try {
+        std::shared_ptr<ThreadQueue> q = CurrentQueue();
+        State& s = GetState();
+        std::lock_guard<std::mutex> g(s.lock);
+        auto* chain = chainOf(*q, type);
+        if (!chain) return nullptr;
+        auto h = std::make_unique<HHOOK__>(HHOOK__{type, proc, q});
+        chain->insert(chain->begin(), {h.get(), reinterpret_cast<void*>(proc)});
+        return h.release();
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
 }
 
 BOOL UnhookWindowsHookEx(HHOOK hook)

@@ -94,10 +94,15 @@ std::shared_ptr<ThreadQueue> CurrentQueue()
         auto q = std::make_shared<ThreadQueue>();
         q->threadId = GetCurrentThreadId();
         q->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        // Known to the other threads before it is the thread's: a queue whose entry memory ran
+        // short for is not kept, so that the next call makes it again instead of keeping one that
+        // no message from elsewhere reaches.
+        {
+            State& s = GetState();
+            std::lock_guard<std::mutex> g(s.lock);
+            s.queues[q->threadId] = q;
+        }
         t_queue.queue = q;
-        State& s = GetState();
-        std::lock_guard<std::mutex> g(s.lock);
-        s.queues[q->threadId] = q;
     }
     return t_queue.queue;
 }

@@ -1,5 +1,7 @@
 #include "UserTestSupport.h"
+#include "support/FailingNew.h"
 
+#include "win32/kernel/LastError.h"
 #include "win32/kernel/Sync.h"
 #include "win32/kernel/Threads.h"
 
@@ -294,3 +296,50 @@ TEST_F(MessageQueueTest, IdleLoopUsesNoCpu)
 }
 
 }  // namespace
+
+// A hook set on a thread without a queue yet, each allocation of that refused in turn: the call
+// fails with ERROR_NOT_ENOUGH_MEMORY (no std::bad_alloc through it), and with memory the thread's
+// queue is there for other threads' messages and the hook is set.
+TEST(MessageQueueMemory, AHookThatMemoryRunsShortForFailsAndTheNextIsSet)
+{
+    const HOOKPROC proc = [](int code, WPARAM wp, LPARAM lp) -> LRESULT { return CallNextHookEx(nullptr, code, wp, lp); };
+    uint64_t failures = 0;
+    const testsupport::AllocationSweep sweep = testsupport::SweepAllocationFailures(
+        [&](uint64_t n) {
+            bool refused = false;
+            std::thread thread([&] {
+                HHOOK hook = nullptr;
+                DWORD error = 0;
+                {
+                    const testsupport::FailNthAllocation fail(n, false, testsupport::CountedThreads::Calling);
+                    try {
+                        hook = SetWindowsHookExA(WH_CALLWNDPROC, proc, nullptr, GetCurrentThreadId());
+                        error = GetLastError();
+                    } catch (const std::bad_alloc&) {
+                        ADD_FAILURE() << "allocation " << n << ": std::bad_alloc thrown through SetWindowsHookExA";
+                    }
+                    refused = fail.Refused() > 0;
+                }
+                if (!hook) {
+                    ++failures;
+                    EXPECT_TRUE(refused) << "allocation " << n;
+                    EXPECT_EQ(DWORD(ERROR_NOT_ENOUGH_MEMORY), error) << "allocation " << n;
+                    hook = SetWindowsHookExA(WH_CALLWNDPROC, proc, nullptr, GetCurrentThreadId());
+                    EXPECT_NE(nullptr, hook) << "allocation " << n << ": the next hook with memory";
+                }
+                // The queue is known to the other threads: a message posted to it arrives.
+                const DWORD self = GetCurrentThreadId();
+                std::thread([self] { EXPECT_TRUE(PostThreadMessageA(self, WM_USER + 9, 0, 0)); }).join();
+                MSG msg{};
+                EXPECT_TRUE(PeekMessageA(&msg, nullptr, WM_USER + 9, WM_USER + 9, PM_REMOVE)) << "allocation " << n;
+                if (hook) {
+                    EXPECT_TRUE(UnhookWindowsHookEx(hook));
+                }
+            });
+            thread.join();
+            return refused;
+        },
+        1000, 1, 5);
+    EXPECT_GT(failures, 0u);
+    EXPECT_EQ(failures, sweep.failedRuns);
+}
