@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace korvelin::d3d {
 
@@ -176,6 +177,19 @@ bool Pipeline::Validate(DeviceState& state, const VertexLayout& layout, const St
 }
 
 void Pipeline::UploadUniforms(Program& program, const DeviceState& state)
+{
+    try {
+        UploadStaleUniforms(program, state);
+    } catch (const std::bad_alloc&) {
+        // A group is marked before its upload: where memory ran short on the way, every group goes
+        // again with the next draw (a stamp of 0 is never a changed state's).
+        for (uint64_t& seen : program.uploaded)
+            seen = 0;
+        throw;
+    }
+}
+
+void Pipeline::UploadStaleUniforms(Program& program, const DeviceState& state)
 {
     const ProgramUniforms& u = program.uniforms;
     auto stale = [&](UniformGroup group) {

@@ -71,6 +71,7 @@ public:
 
 private:
     void UploadUniforms(Program& program, const DeviceState& state);
+    void UploadStaleUniforms(Program& program, const DeviceState& state);
     GlRenderState TranslateRenderState(const DeviceState& state, bool pretransformed) const;
     void ApplyRenderState(const DeviceState& state, bool pretransformed);
     void ApplySampler(DWORD stage, const DeviceState& state);

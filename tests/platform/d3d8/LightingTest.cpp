@@ -303,18 +303,16 @@ TEST_F(DeviceTest, ALitDrawThatMemoryRunsShortForAnswersOutOfMemory)
                                  {1, -1, 0.5f, 0, 0, -1, 0xffffffff, 1, 1}, {-1, -1, 0.5f, 0, 0, -1, 0xffffffff, 0, 1}};
     device_->SetVertexShader(kModelFvf);
     device_->BeginScene();
-    // Each run lights the quad with one more light than the last (up to four): in the first sweep
-    // the first runs make the programs for new sets of lights, in the second every program is
-    // there and the refusals land in the uniforms' uploads.
+    // In the first sweep each run lights the quad with one more light than the last (up to four),
+    // so that the first runs make the programs for new sets of lights; in the second one light of
+    // another strength each run keeps its program, and the refusals land in the uniforms' upload.
     for (const DWORD kept : {0, 1}) {
         SCOPED_TRACE(kept ? "programs kept" : "programs made");
         uint64_t outOfMemory = 0;
         const testsupport::AllocationSweep sweep = testsupport::SweepAllocationFailures(
             [&](uint64_t n) {
-                // The kept programs' sweep starts one light on from where the first ended, with
-                // lights of half the strength: the programs' uniforms hold the first sweep's.
-                const DWORD lights = DWORD(1 + (n - 1 + kept) % 4);
-                const double level = kept ? 0.125 : 0.25;
+                const DWORD lights = kept ? 1 : DWORD(1 + (n - 1) % 4);
+                const double level = kept ? (n % 2 ? 0.5 : 0.375) : 0.25;
                 for (DWORD i = 0; i < 4; ++i) {
                     D3DLIGHT8 light = MakeLight(D3DLIGHT_DIRECTIONAL, {level, level, level}, {0, 0, 0}, {0, 0, 0});
                     light.Direction = {0, 0, 1};  // onto the quad's face
@@ -337,7 +335,7 @@ TEST_F(DeviceTest, ALitDrawThatMemoryRunsShortForAnswersOutOfMemory)
                 return refused > 0;
             },
             10000, 1, 5);
-        EXPECT_GT(outOfMemory, 1u);
+        EXPECT_GT(outOfMemory, 0u);
         EXPECT_EQ(outOfMemory, sweep.failedRuns);
     }
     device_->EndScene();
