@@ -104,8 +104,14 @@ BOOL CreateChildProcess(LPCSTR applicationName, LPSTR commandLine, LPCSTR curren
                         LPPROCESS_INFORMATION processInformation)
 {
     std::vector<std::string> args = commandLine ? korvelin::SplitCommandLine(commandLine) : std::vector<std::string>{};
-    if (args.empty())
+    if (args.empty()) {
+        // A command line of blanks names no program: only the application's name can.
+        if (!applicationName) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
         args.push_back(applicationName);
+    }
     std::string program;
     bool searchPath = false;
     if (applicationName) {

@@ -209,6 +209,49 @@ TEST(Process, StartsAProgramAndSignalsItsEnd)
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
+// Command lines that name no program, or name one only in part: a refusal with the reason and no
+// handles, never an exception; a quote left open runs to the end of the line, as the C runtime splits.
+TEST(Process, CommandLinesThatNameNoProgramAreRefused)
+{
+    TempFolder dir;
+    const std::string missing = dir.win("missing.exe");
+    struct Case {
+        const char* application;
+        const char* commandLine;
+        DWORD error;
+    } cases[] = {
+        {nullptr, "", ERROR_INVALID_PARAMETER},
+        {nullptr, "   ", ERROR_INVALID_PARAMETER},
+        {nullptr, " \t \t", ERROR_INVALID_PARAMETER},
+        {nullptr, "\"\"", ERROR_FILE_NOT_FOUND},
+        {nullptr, "\"", ERROR_FILE_NOT_FOUND},
+        {nullptr, "\"\" -c true", ERROR_FILE_NOT_FOUND},
+        {nullptr, "\"sh -c true", ERROR_FILE_NOT_FOUND},
+        {missing.c_str(), "   ", ERROR_FILE_NOT_FOUND},
+        {missing.c_str(), "", ERROR_FILE_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        std::string line = c.commandLine;
+        PROCESS_INFORMATION pi{};
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_FALSE(CreateProcessA(c.application, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
+                                    &pi))
+            << "[" << c.commandLine << "]";
+        EXPECT_EQ(c.error, GetLastError()) << "[" << c.commandLine << "]";
+        EXPECT_EQ(nullptr, pi.hProcess);
+        EXPECT_EQ(nullptr, pi.hThread);
+    }
+
+    std::string open = "sh -c \"echo two  words > out.txt";
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessA(nullptr, open.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.win().c_str(), nullptr,
+                               &pi));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 30000));
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    EXPECT_EQ("two words\n", dir.read("out.txt"));
+}
+
 TEST(Kernel32Module, EntriesLookedUpAtRunTime)
 {
     HMODULE kernel = LoadLibraryA("Kernel32.dll");
