@@ -326,7 +326,7 @@ bool CP3DReadCodec::GetEnvironment(R3EEnvironment* out)
                 wing->Release();
                 throw;
             }
-            wing->GetTexture();  // a picture memory ran short for is loaded by the wing's next use
+            wing->GetTexture();  // a picture memory ran short for is tried again on a later use
         }
     }
     return true;

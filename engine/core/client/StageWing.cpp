@@ -10,6 +10,7 @@
 #include "engine/render/RenderParamsStruct_TYP.h"
 #include "engine/render/Texture_.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -74,7 +75,7 @@ bool CtvxStageWing::SetDescriptor(const StageWingDesc& descriptor)
         ReleasePart(m_texture);
         if (m_material)
             Material_::ReplaceTexture(m_material, nullptr);
-        m_loadAttempted = 0;
+        ForgetPictureLoad();
         LoadPicture();
     }
     if (newColour && m_material)
@@ -86,11 +87,30 @@ void CtvxStageWing::LoadPicture()
 {
     if (m_texture || m_loadAttempted || m_descriptor.imageName.empty())
         return;
-    // A picture that memory ran short for is tried again by the next use; one that is missing or
-    // does not decode is not looked for again.
-    m_loadAttempted = LoadTexture(m_descriptor.imageName.c_str(), nullptr, &m_texture) == E_OUTOFMEMORY ? 0 : 1;
+    // A picture that memory ran short for is tried again on a later use (a frame uses it), after
+    // twice as many uses each time it runs short again, up to kMostUsesBeforeRetry: read and
+    // decoded at every frame it would cost each frame while the shortage lasts. One that is
+    // missing or does not decode is not looked for again.
+    if (m_usesBeforeRetry > 0) {
+        --m_usesBeforeRetry;
+        return;
+    }
+    if (LoadTexture(m_descriptor.imageName.c_str(), nullptr, &m_texture) == E_OUTOFMEMORY) {
+        m_retryInterval = std::clamp<uint8_t>(uint8_t(m_retryInterval * 2), 2, kMostUsesBeforeRetry);
+        m_usesBeforeRetry = m_retryInterval;
+    } else {
+        m_loadAttempted = 1;
+        m_retryInterval = 0;
+    }
     if (m_material)
         Material_::ReplaceTexture(m_material, m_texture);
+}
+
+void CtvxStageWing::ForgetPictureLoad()
+{
+    m_loadAttempted = 0;
+    m_usesBeforeRetry = 0;
+    m_retryInterval = 0;
 }
 
 Texture_* CtvxStageWing::GetTexture()
@@ -105,7 +125,7 @@ void CtvxStageWing::SetTexture(Texture_* texture)
         texture->AddRef();
     ReleasePart(m_texture);
     m_texture = texture;
-    m_loadAttempted = 0;
+    ForgetPictureLoad();
     if (m_material)
         Material_::ReplaceTexture(m_material, m_texture);
 }

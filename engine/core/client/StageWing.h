@@ -41,8 +41,9 @@ public:
     virtual const StageWingDesc* GetDescriptor() = 0;
     // False when the descriptor equals the wing's. A new picture name loads the picture at once.
     virtual bool SetDescriptor(const StageWingDesc& descriptor) = 0;
-    // The picture, loaded by name on the first call (a failed load is not retried until the name
-    // or the texture changes). No reference is added.
+    // The picture, loaded by name on the first call. A load that memory ran short for is tried
+    // again on a later call, after more calls the longer the shortage lasts; any other failed load
+    // is not tried again until the name or the texture changes. No reference is added.
     virtual Texture_* GetTexture() = 0;
     virtual void SetTexture(Texture_* texture) = 0;
     // The wing's rectangle in the view window's coordinates for the part's viewport, or for a
@@ -99,8 +100,14 @@ public:
     int32_t GetRefCount() const { return m_refCount; }
 
 private:
-    // Loads the descriptor's picture unless it is there or was looked for.
+    // Loads the descriptor's picture unless it is there, was looked for or waits for its next try.
     void LoadPicture();
+    // A new picture or texture: the next use loads at once.
+    void ForgetPictureLoad();
+
+    // The most uses of a picture that memory ran short for before it is tried again: about a
+    // second of frames.
+    static constexpr uint8_t kMostUsesBeforeRetry = 64;
 
     StageWingDesc m_descriptor;
     StageWingPlacement m_placement;
@@ -108,6 +115,8 @@ private:
     Material_* m_material = nullptr;
     Model_* m_model = nullptr;
     uint8_t m_loadAttempted = 0;
+    uint8_t m_usesBeforeRetry = 0;  // uses left until a picture memory ran short for is tried again
+    uint8_t m_retryInterval = 0;    // uses between the last two tries of such a picture
 };
 
 }  // namespace tolmVisEx

@@ -4,6 +4,7 @@
 #include "engine/render/Material_.h"
 #include "engine/render/RenderParamsStruct_TYP.h"
 #include "engine/render/Texture_.h"
+#include "support/FailingNew.h"
 
 #include <gtest/gtest.h>
 
@@ -264,6 +265,54 @@ TEST_F(StageWingTest, RenderingDrawsTheLayerAndPutsTheStateBack)
     RenderStageWings(nullptr, 1, view, 2, part, &params, &pass);
     EXPECT_TRUE(device->m_draws.empty());
     EXPECT_TRUE(device->m_renderStates.empty());
+    ReleaseView(&view);
+}
+
+// A wing's picture whose decoding memory runs short for, drawn frame after frame: it is read and
+// decoded again on later frames, further apart the longer the shortage lasts, not at every frame;
+// once memory is back it comes with one of the next frames and is drawn.
+TEST_F(StageWingTest, APictureMemoryRanShortForIsTriedAgainOnLaterFramesNotAtEveryOne)
+{
+    using testsupport::FailNthAllocation;
+    if (!FailNthAllocation::PathFilterWorks())
+        GTEST_SKIP() << "the decoding's allocations are told only with the sanitizer's symbolizer";
+    BackBufferPart_* part = DrawPart();
+    m_backBuffer->m_clientRect = RECT{0, 0, 64, 64};
+    rendertest::MemoryDevice* device = Primary();
+    const D3DVECTOR eye = {0, -10, 0}, at = {0, 0, 0}, up = {0, 0, 1};
+    View_* view = nullptr;
+    ASSERT_EQ(S_OK, CreateView(&eye, &at, &up, 0, 4, 4, 1, 100, &view));
+    CtvxStageWing* wing = Wing("sky.png", 1);
+    tolmVector<ItvxStageWing*> list;
+    list.PushBack(wing);
+    RenderParamsStruct_TYP params;
+    std::memset(&params, 0, sizeof params);
+    params.view = view;
+    const auto frame = [&] { RenderStageWings(&list, 1, view, 0, part, &params, nullptr); };
+
+    constexpr int kShortFrames = 200;
+    {
+        const FailNthAllocation shortage(1, true, testsupport::CountedThreads::Calling, {"DecodeTexture"});
+        for (int i = 0; i < kShortFrames; ++i)
+            frame();
+        EXPECT_GT(shortage.Refused(), 0u);
+    }
+    const int shortReads = textures->loads;
+    EXPECT_GE(shortReads, 2) << "tried again during the shortage";
+    EXPECT_LE(shortReads, 12) << "reads in " << kShortFrames << " frames";
+
+    // Memory is back: the picture comes within the longest pause between two tries.
+    device->ClearRecords();
+    int frames = 0;
+    while (device->m_draws.empty() && frames < 200) {
+        frame();
+        ++frames;
+    }
+    EXPECT_EQ(device->m_draws.size(), 1u);
+    EXPECT_LE(frames, 64);
+    EXPECT_EQ(textures->loads, shortReads + 1);
+    ASSERT_NE(nullptr, wing->GetTexture());
+    EXPECT_EQ(wing->GetMaterial()->m_baseTexture, wing->GetTexture());
     ReleaseView(&view);
 }
 
