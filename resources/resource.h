@@ -50,8 +50,15 @@
 #define IDS_FILE_DIRECTX_ERROR_AT 1616
 #define IDS_FILE_DIRECTX_ERROR 1617
 #define IDS_FILE_3DS_ERROR 1618
+// What a mesh or list has that a reason's index refers into: three strings each, for none, one and
+// more (%1 the count, %2 the last index).
+#define IDS_HAS_VERTICES 1620
+#define IDS_HAS_NORMALS 1623
+#define IDS_HAS_MATERIALS 1626
+#define IDS_HAS_FACES 1629
 // The model readers' reasons: string 1700 + the reason's code (the VRML parser's 1 to 71, the
-// DirectX reader's 101 to 116, the 3D Studio reader's 121 to 126), its arguments as %1 to %4.
+// DirectX reader's 101 to 117, the 3D Studio reader's 121 to 126, the model-file entry's 131),
+// its arguments as %1 to %4.
 #define IDS_MODEL_REASON_FIRST 1700
 
 // The user manual: bzip2-compressed RTF of type "BINARY".

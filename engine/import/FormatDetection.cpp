@@ -102,6 +102,21 @@ bool IsChunkedObjectData(const void* data, uint32_t size)
     return data && size >= 48 && LoadU32(Bytes(data)) == 0xA7B6C5D4u && LoadU32(Bytes(data) + 4) == 0;
 }
 
+bool IsGzipData(const void* data, uint32_t size)
+{
+    return StartsWith(data, size, "\x1F\x8B", 2);
+}
+
+bool IsGzipVrmlData(const void* data, uint32_t size)
+{
+    if (!IsGzipData(data, size))
+        return false;
+    // Only the head is inflated; a stream that breaks off after it still shows what it holds.
+    std::vector<uint8_t> head;
+    return InflateBlock(Bytes(data), size, 5, DeflateWrapping::Gzip, head) &&
+           IsVrmlData(head.data(), static_cast<uint32_t>(head.size()));
+}
+
 ModelFileFormat DetectModelFileFormat(const void* data, uint32_t size)
 {
     if (IsTL3DData(data, size))

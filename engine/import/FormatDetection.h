@@ -32,3 +32,7 @@ bool Is3DSData(const void* data, uint32_t size);
 bool IsO2cData(const void* data, uint32_t size);
 bool IsAcoData(const void* data, uint32_t size);
 bool IsChunkedObjectData(const void* data, uint32_t size);
+// Data compressed with gzip (its two magic bytes), which no reader takes; and such data whose
+// first bytes, once inflated, begin as a VRML file does (a .wrz or .wrl.gz file).
+bool IsGzipData(const void* data, uint32_t size);
+bool IsGzipVrmlData(const void* data, uint32_t size);

@@ -19,7 +19,11 @@ bool InflateBlock(const uint8_t* stream, uint32_t streamSize, uint32_t limit, De
     const size_t capacity = static_cast<size_t>(std::min<uint64_t>(limit, reachable));
     out.assign(capacity, 0);
     z_stream z = {};
-    const int made = inflateInit2(&z, wrapping == DeflateWrapping::Raw ? -MAX_WBITS : MAX_WBITS);
+    // zlib reads a gzip wrapping when told by 16 over the window's bits.
+    const int windowBits = wrapping == DeflateWrapping::Raw    ? -MAX_WBITS
+                           : wrapping == DeflateWrapping::Gzip ? MAX_WBITS + 16
+                                                               : MAX_WBITS;
+    const int made = inflateInit2(&z, windowBits);
     if (made != Z_OK) {
         out.clear();
         if (made == Z_MEM_ERROR)

@@ -7,6 +7,7 @@
 enum class DeflateWrapping {
     Raw,   // a bare deflate stream
     Zlib,  // a deflate stream with the zlib header and checksum
+    Gzip,  // a deflate stream with the gzip header and trailer
 };
 
 // Inflates the stream in one call into `out`, which ends up holding what the stream gave, at most

@@ -19,6 +19,7 @@
 #include "libs/scenegraph/VRML97Parser.h"
 #include "d3dx8/XFileFailure.h"
 #include "win32/kernel/CRuntimeFiles.h"
+#include "win32/kernel/CodePage.h"
 #include "win32/kernel/Files.h"
 #include "win32/kernel/PathResolve.h"
 
@@ -250,6 +251,23 @@ HRESULT ImportVrmlModel(const void* data, uint32_t size, LoadRecord* record, Mod
     return result;
 }
 
+// Whether a name ends with the extension, in any case.
+bool HasExtension(const char* name, const char* extension)
+{
+    const size_t length = std::strlen(name);
+    const size_t extensionLength = std::strlen(extension);
+    return length >= extensionLength && _stricmp(name + length - extensionLength, extension) == 0;
+}
+
+// A VRML file compressed with gzip: gzip data that inflates to a VRML head, or that is named as
+// such a file (its stream may be damaged).
+bool IsCompressedVrmlFile(const char* name, const void* data, uint32_t size)
+{
+    if (!IsGzipData(data, size))
+        return false;
+    return (name && (HasExtension(name, ".wrz") || HasExtension(name, ".wrl.gz"))) || IsGzipVrmlData(data, size);
+}
+
 // Recognises the record's bytes and hands them to their reader.
 HRESULT BuildModel(const char* name, const LoadOptions& options, LoadRecord* record, Model_** model)
 {
@@ -289,10 +307,13 @@ HRESULT BuildModel(const char* name, const LoadOptions& options, LoadRecord* rec
     case ModelFileFormat::ChunkedObject:
         return ReadChunkedObjectContainer(data, size, name, noSplit, record, model);
     case ModelFileFormat::None: {
-        // Not recognised; a 3D Studio file that was cut off is told as such.
+        // Not recognised; a 3D Studio file that was cut off is told as such, and so is a VRML file
+        // compressed with gzip.
         ModelFileFailure failure;
         if (Is3DSFileCutOff(data, size, &failure))
             SetModelLoadError(failure);
+        else if (IsCompressedVrmlFile(name, data, size))
+            SetModelLoadError(ModelFileFailure{ModelFileReason::CompressedVrml, {}, 0});
         break;
     }
     }

@@ -27,21 +27,32 @@ constexpr Entry kPatterns[] = {
     {ModelFileReason::DirectXNormalsDoNotMatch, "the faces of 'MeshNormals' do not match the mesh's faces"},
     {ModelFileReason::DirectXTooFewEntries, "'%1' has %2 entries for %3 vertices"},
     {ModelFileReason::DirectXNoMesh, "the file holds no mesh with faces"},
+    {ModelFileReason::DirectXCutOff, "the file is cut off"},
     {ModelFileReason::StudioCutOff, "the file is cut off: it declares %1 bytes but holds %2"},
     {ModelFileReason::StudioChunkOverrun, "the contents of chunk 0x%1 run past its end"},
     {ModelFileReason::StudioChunkPastParent, "chunk 0x%1 runs past the chunk that holds it"},
     {ModelFileReason::StudioFaceVertex, "a face of mesh '%1' refers to vertex %2 of %3"},
     {ModelFileReason::StudioGroupFace, "material group '%1' of mesh '%2' refers to face %3 of %4"},
     {ModelFileReason::StudioNoMesh, "the file holds no mesh with faces"},
+    {ModelFileReason::CompressedVrml, "the file is gzip-compressed VRML, which is not read"},
 };
+
+constexpr ModelFileFormat FormatOfCode(int code)
+{
+    if (code >= static_cast<int>(ModelFileReason::DirectXFirst) && code < static_cast<int>(ModelFileReason::DirectXEnd))
+        return ModelFileFormat::DirectX;
+    if (code >= static_cast<int>(ModelFileReason::StudioFirst) && code < static_cast<int>(ModelFileReason::StudioEnd))
+        return ModelFileFormat::Studio3DS;
+    if (code >= static_cast<int>(ModelFileReason::EntryFirst) && code < static_cast<int>(ModelFileReason::EntryEnd))
+        return ModelFileFormat::VRML;
+    return ModelFileFormat::None;
+}
 
 constexpr bool EveryCodeOnce()
 {
     int count = 0;
-    for (int code = 1; code < static_cast<int>(ModelFileReason::StudioEnd); ++code) {
-        const bool listed = (code >= static_cast<int>(ModelFileReason::DirectXFirst) &&
-                             code < static_cast<int>(ModelFileReason::DirectXEnd)) ||
-                            code >= static_cast<int>(ModelFileReason::StudioFirst);
+    for (int code = 1; code < static_cast<int>(ModelFileReason::EntryEnd); ++code) {
+        const bool listed = FormatOfCode(code) != ModelFileFormat::None;
         int found = 0;
         for (const Entry& entry : kPatterns)
             found += static_cast<int>(entry.reason) == code;
@@ -70,11 +81,7 @@ std::string FormatModelFileReason(const ModelFileFailure& failure)
 
 ModelFileFormat ModelFileReasonFormat(int code)
 {
-    if (code >= static_cast<int>(ModelFileReason::DirectXFirst) && code < static_cast<int>(ModelFileReason::DirectXEnd))
-        return ModelFileFormat::DirectX;
-    if (code >= static_cast<int>(ModelFileReason::StudioFirst) && code < static_cast<int>(ModelFileReason::StudioEnd))
-        return ModelFileFormat::Studio3DS;
-    return ModelFileFormat::None;
+    return FormatOfCode(code);
 }
 
 bool ModelFileReasonSaysNothingToDraw(int code)
@@ -107,6 +114,7 @@ ModelFileFailure DirectXFileFailure(const d3dx8::XFileFailure& failure)
     case XFileProblem::NormalsDoNotMatch: said.reason = ModelFileReason::DirectXNormalsDoNotMatch; break;
     case XFileProblem::TooFewEntries: said.reason = ModelFileReason::DirectXTooFewEntries; break;
     case XFileProblem::NoMesh: said.reason = ModelFileReason::DirectXNoMesh; break;
+    case XFileProblem::CutOff: said.reason = ModelFileReason::DirectXCutOff; break;
     }
     return said;
 }

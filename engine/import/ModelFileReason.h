@@ -1,5 +1,6 @@
-// Why a DirectX or 3D Studio file did not load, as a code with the names and numbers it concerns,
-// so that a program can say it in its own language. The codes follow the VRML parser's reasons
+// Why a DirectX or 3D Studio file did not load, or a file that the model-file entry knows but does
+// not read, as a code with the names and numbers it concerns, so that a program can say it in its
+// own language. The codes follow the VRML parser's reasons
 // (CyberX3D::ParseReason, below 100), so that one number names either; every code has an English
 // pattern in which %1 ... %4 stand for its arguments in order.
 //
@@ -35,6 +36,7 @@ enum class ModelFileReason : int {
     DirectXNormalsDoNotMatch = 114,
     DirectXTooFewEntries = 115,
     DirectXNoMesh = 116,
+    DirectXCutOff = 117,
     DirectXEnd,
     // The 3D Studio reader's.
     StudioFirst = 121,
@@ -45,6 +47,10 @@ enum class ModelFileReason : int {
     StudioGroupFace = 125,
     StudioNoMesh = 126,
     StudioEnd,
+    // The model-file entry's own: a gzip-compressed VRML file.
+    EntryFirst = 131,
+    CompressedVrml = EntryFirst,
+    EntryEnd,
 };
 
 // A reader's reason with its arguments (UTF-8 words of the file, decimal counts) and the line of a

@@ -57,32 +57,43 @@ bool inflateBlock(const uint8_t* in, size_t inSize, size_t expanded, std::vector
 
 }  // namespace
 
-bool DecompressXFileBlocks(const uint8_t* data, size_t size, std::vector<uint8_t>& out)
+XDecompressed DecompressXFileBlocks(const uint8_t* data, size_t size, std::vector<uint8_t>& out)
 {
     out.clear();
+    const auto cutOff = [&out] {
+        out.clear();
+        return XDecompressed::CutOff;
+    };
+    const auto damaged = [&out] {
+        out.clear();
+        return XDecompressed::Damaged;
+    };
     if (size < 4)
-        return false;
+        return cutOff();
     const uint32_t total = static_cast<uint32_t>(data[0] | (data[1] << 8) | (data[2] << 16)) |
                            (static_cast<uint32_t>(data[3]) << 24);
     if (total < kHeaderSize || total > kLargestExpandedFile)
-        return false;
+        return damaged();
     const size_t expected = total - kHeaderSize;
     size_t pos = 4;
     while (out.size() < expected) {
+        // Blocks are still to come: a file that ends before one's head and marker is cut off.
         if (size - pos < 6)
-            return false;
+            return cutOff();
         const size_t expanded = readU16(data + pos);
         const size_t stored = readU16(data + pos + 2);
         pos += 4;
-        if (stored < 2 || stored > size - pos || data[pos] != 'C' || data[pos + 1] != 'K')
-            return false;
+        if (stored < 2 || data[pos] != 'C' || data[pos + 1] != 'K')
+            return damaged();
+        if (stored > size - pos)
+            return cutOff();
         if (expanded == 0 || expanded > expected - out.size())
-            return false;
+            return damaged();
         if (!inflateBlock(data + pos + 2, stored - 2, expanded, out))
-            return false;
+            return damaged();
         pos += stored;
     }
-    return true;
+    return XDecompressed::Whole;
 }
 
 }  // namespace d3dx8

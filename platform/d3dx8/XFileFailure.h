@@ -27,6 +27,8 @@ enum class XFileProblem {
     NormalsDoNotMatch,   // the normals' faces are not the mesh's faces
     TooFewEntries,       // arguments: the template, its entries, the mesh's vertex count
     NoMesh,              // no mesh with faces
+    CutOff,              // the file ends where no template or data object is open: inside the first
+                         // token of the next, or inside compressed data
 };
 
 struct XFileFailure {

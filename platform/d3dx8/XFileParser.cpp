@@ -28,6 +28,9 @@ public:
             switch (token.kind) {
             case XToken::Kind::End:
                 return true;
+            case XToken::Kind::Cut:
+                // The file ends inside the first token of what comes next.
+                return fail(XFileProblem::CutOff, "the file ends inside a token");
             case XToken::Kind::Template:
                 if (!skipTemplate())
                     return false;
@@ -51,6 +54,12 @@ public:
     const XFileFailure& failure() const { return failure_; }
 
 private:
+    // Whether the file ends here: no token is left, or the last is cut off.
+    static bool endsAt(const XToken& token)
+    {
+        return token.kind == XToken::Kind::End || token.kind == XToken::Kind::Cut;
+    }
+
     bool fail(XFileProblem problem, const char* message, std::vector<std::string> arguments = {})
     {
         if (failure_.problem == XFileProblem::None) {
@@ -64,16 +73,21 @@ private:
 
     bool skipTemplate()
     {
-        XToken name = tokens_.skim();
+        const XToken name = tokens_.skim();
+        if (endsAt(name))
+            return fail(XFileProblem::EndsInside, "unterminated template", {"template"});
         if (name.kind != XToken::Kind::Name)
             return fail(XFileProblem::Structure, "template without a name");
-        if (tokens_.skim().kind != XToken::Kind::OpenBrace)
+        const XToken open = tokens_.skim();
+        if (endsAt(open))
+            return fail(XFileProblem::EndsInside, "unterminated template", {"template"});
+        if (open.kind != XToken::Kind::OpenBrace)
             return fail(XFileProblem::Structure, "template without a body");
         for (;;) {
             const XToken token = tokens_.skim();
             if (token.kind == XToken::Kind::CloseBrace)
                 return true;
-            if (token.kind == XToken::Kind::End)
+            if (endsAt(token))
                 return fail(XFileProblem::EndsInside, "unterminated template", {"template"});
             if (token.kind == XToken::Kind::Error || token.kind == XToken::Kind::OpenBrace ||
                 token.kind == XToken::Kind::Template)
@@ -92,7 +106,7 @@ private:
             token = tokens_.skim();
         }
         if (token.kind != XToken::Kind::OpenBrace)
-            return token.kind == XToken::Kind::End
+            return endsAt(token)
                        ? fail(XFileProblem::EndsInside, "data object without a body", {object.type})
                        : fail(XFileProblem::Structure, "data object without a body");
         object.bodyBegin = tokens_.position();
@@ -128,7 +142,7 @@ private:
                         break;
                     if (inner.kind == XToken::Kind::Name && name.empty())
                         name.assign(inner.text);
-                    else if (inner.kind == XToken::Kind::End)
+                    else if (endsAt(inner))
                         return fail(XFileProblem::EndsInside, "malformed data reference", {object.type});
                     else if (inner.kind != XToken::Kind::Guid)
                         return fail(XFileProblem::Structure, "malformed data reference");
@@ -137,6 +151,7 @@ private:
                 break;
             }
             case XToken::Kind::End:
+            case XToken::Kind::Cut:
                 return fail(XFileProblem::EndsInside, "unexpected end in a data object", {object.type});
             default:
                 return fail(XFileProblem::Structure, "unexpected token in a data object");
@@ -217,11 +232,15 @@ XParseResult ParseXFile(const uint8_t* data, size_t size, XDocument& out, XFileF
     out.body = data + 16;
     out.bodySize = size - 16;
     if (compressed) {
-        if (!DecompressXFileBlocks(out.body, out.bodySize, out.expanded)) {
+        const XDecompressed expanded = DecompressXFileBlocks(out.body, out.bodySize, out.expanded);
+        if (expanded != XDecompressed::Whole) {
             out.body = nullptr;
             out.bodySize = 0;
             out.expanded.clear();
-            fail(XFileProblem::Compression, "compressed data is damaged");
+            if (expanded == XDecompressed::CutOff)
+                fail(XFileProblem::CutOff, "compressed data is cut off");
+            else
+                fail(XFileProblem::Compression, "compressed data is damaged");
             return XParseResult::BadCompression;
         }
         out.body = out.expanded.data();

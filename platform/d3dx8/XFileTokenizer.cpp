@@ -221,7 +221,7 @@ XToken XTextTokenizer::read()
         const void* found = std::memchr(data_ + start, close, size_ - start);
         if (!found) {
             pos_ = size_;
-            token.kind = XToken::Kind::Error;
+            token.kind = XToken::Kind::Cut;
             return token;
         }
         pos_ = static_cast<size_t>(static_cast<const uint8_t*>(found) - data_);
@@ -282,8 +282,9 @@ XToken XBinaryTokenizer::read(bool skim)
         kName = 1, kString = 2, kInteger = 3, kGuid = 5, kIntegerList = 6, kFloatList = 7,
         kOpenBrace = 10, kCloseBrace = 11, kComma = 19, kSemicolon = 20, kTemplate = 31,
     };
+    // Every way out below but the last is a token that needs more bytes than are left.
     XToken token;
-    token.kind = XToken::Kind::Error;
+    token.kind = XToken::Kind::Cut;
     if (integersLeft_ > 0) {
         uint32_t value = 0;
         if (!readU32(value))
@@ -389,8 +390,8 @@ XToken XBinaryTokenizer::read(bool skim)
             return token;
         default:
             // Punctuation and primitive type keywords only occur in template declarations.
-            if ((code >= 12 && code <= 18) || (code >= 40 && code <= 52))
-                token.kind = XToken::Kind::Other;
+            token.kind = (code >= 12 && code <= 18) || (code >= 40 && code <= 52) ? XToken::Kind::Other
+                                                                                : XToken::Kind::Error;
             return token;
         }
     }

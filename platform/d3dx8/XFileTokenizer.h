@@ -17,6 +17,8 @@ struct XToken {
     enum class Kind {
         End,         // no more input
         Error,       // damaged input
+        Cut,         // input that ends inside a token: a quoted string or class id without its end, a
+                     // binary token, name, string or value list longer than what is left
         Name,        // identifier: a template or object name
         String,      // quoted string value
         Integer,     // integer value

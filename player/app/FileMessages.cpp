@@ -27,6 +27,7 @@ using CyberX3D::ParseReason;
 constexpr size_t kModelReasonArguments = 4;
 
 // The arguments of a reason that are counts (limits, sizes), by bit: 1 for %1, 2 for %2 and so on.
+// Indices into a file's lists are not counts: they are written as the file has them.
 struct CountArguments {
     int reason;
     unsigned arguments;
@@ -38,14 +39,9 @@ constexpr CountArguments kCountArguments[] = {
     {static_cast<int>(ParseReason::ProtoExpansionsTooLarge), 1},
     {static_cast<int>(ParseReason::ImagePixelsMissing), 1 | 2 | 4},
     {static_cast<int>(ModelFileReason::DirectXNestedTooDeep), 1},
-    {static_cast<int>(ModelFileReason::DirectXVertexOutOfRange), 2 | 4},
-    {static_cast<int>(ModelFileReason::DirectXNormalOutOfRange), 1 | 2},
-    {static_cast<int>(ModelFileReason::DirectXMaterialOutOfRange), 1 | 2},
     {static_cast<int>(ModelFileReason::DirectXMaterialsMissing), 1 | 2},
     {static_cast<int>(ModelFileReason::DirectXTooFewEntries), 2 | 4},
     {static_cast<int>(ModelFileReason::StudioCutOff), 1 | 2},
-    {static_cast<int>(ModelFileReason::StudioFaceVertex), 2 | 4},
-    {static_cast<int>(ModelFileReason::StudioGroupFace), 4 | 8},
 };
 
 bool IsCountArgument(int reason, size_t index)
@@ -56,17 +52,58 @@ bool IsCountArgument(int reason, size_t index)
     return false;
 }
 
-// An argument of a reason in the interface's words: a count with the user's thousands separator,
-// anything else (the file's words, UTF-8) in code page 1252.
+// The arguments that count what an index of the reason refers to (a mesh's vertices), said with
+// the indices that are there: string `phrases` for none, the next for one and the one after for
+// more (%1 the count, %2 the last index), so that an index equal to the count does not read as
+// one of them.
+struct CountWithIndices {
+    int reason;
+    size_t argument;
+    UINT phrases;
+};
+constexpr CountWithIndices kCountsWithIndices[] = {
+    {static_cast<int>(ModelFileReason::DirectXVertexOutOfRange), 2, IDS_HAS_VERTICES},
+    {static_cast<int>(ModelFileReason::DirectXNormalOutOfRange), 1, IDS_HAS_NORMALS},
+    {static_cast<int>(ModelFileReason::DirectXMaterialOutOfRange), 1, IDS_HAS_MATERIALS},
+    {static_cast<int>(ModelFileReason::StudioFaceVertex), 2, IDS_HAS_VERTICES},
+    {static_cast<int>(ModelFileReason::StudioGroupFace), 3, IDS_HAS_FACES},
+};
+
+// A count with the user's thousands separator.
+CString CountText(uint64_t value)
+{
+    CString count;
+    FormatLocaleCount(value, count);
+    return count;
+}
+
+CString CountWithIndicesText(UINT phrases, uint64_t count)
+{
+    CString text;
+    if (count < 2) {
+        text.LoadString(phrases + static_cast<UINT>(count));
+        return text;
+    }
+    text.FormatMessage(phrases + 2, CountText(count).GetString(), std::to_string(count - 1).c_str());
+    return text;
+}
+
+// An argument of a reason in the interface's words: a count with the user's thousands separator
+// (and the indices it allows where an index refers into it), anything else (the file's words and
+// indices, UTF-8) in code page 1252.
 std::string ArgumentText(int reason, size_t index, const std::string& argument)
 {
     const bool digits = !argument.empty() && argument.size() <= 19 &&
                         argument.find_first_not_of("0123456789") == std::string::npos;
-    if (!digits || !IsCountArgument(reason, index))
+    if (!digits)
         return korvelin::Utf8ToAnsi(argument);
-    CString count;
-    FormatLocaleCount(std::strtoull(argument.c_str(), nullptr, 10), count);
-    return count.GetString();
+    const uint64_t value = std::strtoull(argument.c_str(), nullptr, 10);
+    for (const CountWithIndices& entry : kCountsWithIndices)
+        if (entry.reason == reason && entry.argument == index)
+            return CountWithIndicesText(entry.phrases, value).GetString();
+    if (IsCountArgument(reason, index))
+        return CountText(value).GetString();
+    return argument;
 }
 
 // The file as the user named it on this system, rather than in the program's own form.
@@ -215,6 +252,8 @@ CString Reason(const char* path, const ModelLoadFailure* modelFailure, HRESULT p
         return VrmlOverLimit(*modelFailure, uint64_t(high) << 32 | size);
     if (Says(modelFailure, ParseReason::OutOfMemory))
         return Text(IDS_FILE_MODEL_TOO_LARGE);
+    if (modelFailure && modelFailure->reason == static_cast<int>(ModelFileReason::CompressedVrml))
+        return ModelLoadReasonText(*modelFailure);  // not damaged: a form the player does not read
     if (modelFailure && (modelFailure->reason > 0 || !modelFailure->text.empty())) {
         // Said for the format whose reader refused the file, with the line where it is known.
         const CString why = ModelLoadReasonText(*modelFailure);
@@ -233,9 +272,8 @@ CString Reason(const char* path, const ModelLoadFailure* modelFailure, HRESULT p
         }
         CString reason;
         if (modelFailure->line > 0 && at != anywhere) {
-            CString line;
-            FormatLocaleCount(static_cast<uint64_t>(modelFailure->line), line);
-            reason.FormatMessage(at, line.GetString(), why.GetString());
+            // A place in the file, not a count: written plain.
+            reason.FormatMessage(at, std::to_string(modelFailure->line).c_str(), why.GetString());
         } else {
             reason.FormatMessage(anywhere, why.GetString());
         }

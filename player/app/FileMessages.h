@@ -23,9 +23,9 @@ ModelLoadFailure LastModelLoadFailure();
 
 // The message for a file that neither the model-file entry nor the project reader took: which file,
 // and why where that is known (missing, a folder, empty, unreadable, the VRML parser's reason, a
-// VRML file over the parser's limit with its size, too large for memory as a project or as a
-// model, or neither a model nor a project); for a model file with nothing to draw, that it holds
-// nothing the player shows. modelFailure is what the model-file entry said (may be null),
+// VRML file over the parser's limit with its size, a VRML file compressed with gzip, too large for
+// memory as a project or as a model, or neither a model nor a project); for a model file with
+// nothing to draw, that it holds nothing the player shows. modelFailure is what the model-file entry said (may be null),
 // projectResult the project reader's result.
 CString UnreadableFileMessage(const char* path, const ModelLoadFailure* modelFailure, HRESULT projectResult);
 // The reason of a model file that did not load, in the interface's language: the reason's own text

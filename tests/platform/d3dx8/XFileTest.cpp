@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -185,25 +186,51 @@ TEST(XFileReader, EmptyAndMalformedSampleFilesFail)
     }
 }
 
-TEST(XFileReader, EveryTruncationOfTheSampleCubesFailsCleanly)
+// A file cut anywhere fails without harm, and says that it is cut off: where a template or data
+// object is open, that the file ends inside it, also when the cut falls inside a token (a quoted
+// string, a class id, a binary name or value list); elsewhere that it is cut off. It is never taken
+// for a file whose tokens are out of order.
+TEST(XFileReader, EveryTruncationOfTheSampleCubesFailsCleanlyAndSaysItIsCutOff)
 {
+    using P = d3dx8::XFileProblem;
     FakeDevice device;
     for (const char* name : {"test_cube_text.x", "test_cube_binary.x", "test_cube_compressed.x"}) {
         const auto path = testdata::shared(std::string("x/") + name);
         KORVELIN_REQUIRE_SHARED(path);
         const std::vector<uint8_t> bytes = readFile(path);
-        for (size_t size = 0; size < bytes.size(); ++size) {
+        std::map<P, int> said;
+        // No bytes at all are no file (an invalid call).
+        for (size_t size = 1; size < bytes.size(); ++size) {
             // A copy of exactly `size` bytes, so that the sanitizer sees any read beyond it.
             const std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
             Loaded loaded;
-            load(device, prefix, loaded);
+            d3dx8::XFileFailure failure;
+            loaded.result = d3dx8::LoadMeshFromXInMemory(prefix.data(), static_cast<DWORD>(prefix.size()),
+                                                         D3DXMESH_MANAGED, &device, &loaded.adjacency,
+                                                         &loaded.materials, &loaded.materialCount, &loaded.mesh,
+                                                         &failure);
             if (SUCCEEDED(loaded.result)) {
                 // Only trailing white space may be cut from a text file.
                 EXPECT_EQ(loaded.mesh->GetNumFaces(), 12u) << name << " cut at " << size;
+                continue;
+            }
+            EXPECT_EQ(loaded.mesh, nullptr);
+            ++said[failure.problem];
+            if (size < 16) {
+                EXPECT_EQ(P::Header, failure.problem) << name << " cut at " << size;
+            } else if (failure.problem == P::EndsInside) {
+                ASSERT_EQ(1u, failure.arguments.size()) << name << " cut at " << size;
+                EXPECT_FALSE(failure.arguments[0].empty()) << name << " cut at " << size;
             } else {
-                EXPECT_EQ(loaded.mesh, nullptr);
+                // Cut between the templates that come first, the file holds no mesh.
+                EXPECT_TRUE(failure.problem == P::CutOff || failure.problem == P::NoMesh)
+                    << name << " cut at " << size << ": " << failure.message;
             }
         }
+        // Each kind of file is cut inside templates and objects, and the compressed one inside its
+        // compressed data.
+        EXPECT_GT(said[std::string(name).find("compressed") == std::string::npos ? P::EndsInside : P::CutOff], 0)
+            << name;
     }
 }
 
@@ -394,6 +421,15 @@ TEST(XFileReader, DamagedDataFailsWithoutHarmAndSaysWhy)
         {"unclosed object", std::string(kHeader) + mesh, P::EndsInside, {"Mesh"}, 2},
         {"unclosed template", std::string(kHeader) + "template Mesh {\n <3D82AB44-62DA-11cf-AB39-0020AF71E433>\n",
          P::EndsInside, {"template"}, 4},
+        // Cut inside a token, and between a template's first tokens.
+        {"cut inside a class id", std::string(kHeader) + "template Mesh {\n <3D82AB44-62DA", P::EndsInside,
+         {"template"}, 3},
+        {"cut after the template keyword", std::string(kHeader) + "template ", P::EndsInside, {"template"}, 2},
+        {"cut inside a quoted string", std::string(kHeader) + mesh + "\nSkinWeights {\n \"Bo", P::EndsInside,
+         {"SkinWeights"}, 4},
+        {"cut inside a reference", std::string(kHeader) + mesh + "MeshMaterialList { 1; 1; 0;; { Red <1234",
+         P::EndsInside, {"MeshMaterialList"}, 2},
+        {"cut inside a quoted string between objects", std::string(kHeader) + "\n\"abc", P::CutOff, {}, 3},
         {"face index out of range", std::string(kHeader) + "Mesh M {\n 3; 0;0;0;, 1;0;0;, 0;1;0;;\n 1; 3; 0,1,3;; }",
          P::VertexOutOfRange, {"Mesh", "3", "3"}, 4},
         {"huge vertex count", std::string(kHeader) + "Mesh M { 4000000000; 0;0;0;; 1; 3; 0,1,2;; }", P::ShortData,

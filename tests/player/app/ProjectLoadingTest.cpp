@@ -20,6 +20,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,30 @@ std::set<int> Placeholders(const std::string& pattern)
         if (pattern[i] == '%' && pattern[i + 1] >= '1' && pattern[i + 1] <= '9')
             numbers.insert(pattern[i + 1] - '0');
     return numbers;
+}
+
+// The bytes compressed as a gzip file.
+std::string Gzip(const std::string& bytes)
+{
+    z_stream z = {};
+    EXPECT_EQ(Z_OK, deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY));
+    std::string out(deflateBound(&z, static_cast<uLong>(bytes.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(Z_STREAM_END, deflate(&z, Z_FINISH));
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// A count as the user's separators write it.
+std::string CountText(uint64_t value)
+{
+    CString text;
+    FormatLocaleCount(value, text);
+    return text.GetString();
 }
 
 // Where a text names a word on its own (not as the start of a longer one), npos when nowhere.
@@ -320,16 +345,26 @@ TEST_F(ProjectLoading, AVrmlFileThatDoesNotParseIsExplainedInTheInterfacesLangua
                              "] \"bibliothek.wrl#EditableTransform\"\nEditableTransform {\n  rotation 0 1 0 1.57\n}\n");
     // The file's own words are UTF-8, the message's code page 1252.
     home.write("tuer.wrl", "#VRML V2.0 utf8\nTransform { children USE T\xC3\xBCr }\n");
+    home.write("lang.wrl", "#VRML V2.0 utf8\n" + std::string(12344, '\n') + "Transform { children USE Nirgends }\n");
+    home.write("v3.wrl", "#VRML V3.0 utf8\nShape { }\n");
+    GermanSeparators german;
     struct Case {
         const char* name;
         const char* reason;  // the second line of the message
     };
     const Case cases[] = {
-        {"punkte.wrl", "Fehler in der VRML-Datei, Zeile 10: \x84]\x93 erwartet (bei \x84}\x93)"},
+        {"punkte.wrl", "Fehler in der VRML-Datei, Zeile 10: \x84]\x93 erwartet (bei \x84}\x93)."},
         {"extern.wrl", "Fehler in der VRML-Datei, Zeile 6: EXTERNPROTO EditableTransform deklariert kein Feld "
-                       "\x84rotation\x93 (bei \x84rotation\x93)"},
+                       "\x84rotation\x93 (bei \x84rotation\x93)."},
         {"tuer.wrl", "Fehler in der VRML-Datei, Zeile 2: USE eines nicht definierten Knotens \x84T\xFCr\x93 "
-                          "(bei \x84T\xFCr\x93)"},
+                          "(bei \x84T\xFCr\x93)."},
+        // A line past the thousands is a place, not a count: no separator (12.346 reads as a
+        // count, 12,346 as a decimal), whatever the user's.
+        {"lang.wrl", "Fehler in der VRML-Datei, Zeile 12346: USE eines nicht definierten Knotens \x84Nirgends\x93 "
+                     "(bei \x84Nirgends\x93)."},
+        // A reason whose own text had a colon after the message's colon.
+        {"v3.wrl", "Fehler in der VRML-Datei, Zeile 1: die erste Zeile einer VRML-97-Datei muss "
+                   "\x84#VRML V2.0 utf8\x93 lauten (bei \x84#VRML V3.0 utf8\x93)."},
     };
     // Loaded, and read ahead as the player reads the file it starts with: the load then takes the
     // read-ahead's refusal, which must say the same.
@@ -390,7 +425,7 @@ TEST_F(ProjectLoading, EveryReasonOfTheModelReadersHasItsOwnTextWithItsArguments
             EXPECT_NE(std::string::npos, text.find(arguments[static_cast<size_t>(n - 1)])) << text;
         EXPECT_NE(ModelFileFormat::None, ModelFileReasonFormat(code)) << english;
     }
-    EXPECT_EQ(22, others);
+    EXPECT_EQ(24, others);
     CString past;
     EXPECT_FALSE(past.LoadString(IDS_MODEL_REASON_FIRST));
 }
@@ -448,35 +483,85 @@ TEST_F(ProjectLoading, NothingToShowNamesEveryKindOfGeometryThatIsNotDrawn)
     }
 }
 
-// Counts in a reason (limits, sizes) are numbers for the user, with the user's thousands separator;
-// the file's own words stay as written, digits and all.
-TEST_F(ProjectLoading, CountsInTheReasonsCarryTheUsersThousandsSeparator)
+// The reasons read as German text. Counts in a reason (limits, sizes) are numbers for the user, with
+// the user's thousands separator; the file's own words stay as written, digits and all, and so do
+// indices into its lists, which are places rather than counts. A count that an index refers into
+// says which indices there are, so that an index equal to the count does not read as one of them,
+// and reads right for one and for none. No reason's own text puts a colon after the message's.
+TEST_F(ProjectLoading, TheReasonsReadAsGermanTextWithTheirCountsSeparatedAndIndicesPlain)
 {
     using CyberX3D::ParseReason;
     GermanSeparators german;
     struct Case {
-        ParseReason reason;
+        int reason;
         std::vector<std::string> arguments;
         const char* said;
     };
+    const auto vrml = [](ParseReason reason) { return static_cast<int>(reason); };
+    const auto other = [](ModelFileReason reason) { return static_cast<int>(reason); };
     const Case cases[] = {
-        {ParseReason::TooManyNodes, {"1000000"}, "die Szene enth\xE4lt mehr als 1.000.000 Knoten"},
-        {ParseReason::NestedTooDeep, {"256"}, "Knoten tiefer als 256 Ebenen verschachtelt"},
-        {ParseReason::ProtoExpansionsTooLarge, {"20000000"}, "PROTO-Expansionen \xFC" "berschreiten 20.000.000 Token"},
-        {ParseReason::ImagePixelsMissing, {"1024", "2048", "2097152"},
-         "SFImage mit 1.024\xD7" "2.048 braucht 2.097.152 Pixelwerte"},
-        {ParseReason::FileTooLarge, {"C:\\riesig.wrl", "1258291200"},
+        {vrml(ParseReason::TooManyNodes), {"1000000"}, "die Szene enth\xE4lt mehr als 1.000.000 Knoten"},
+        {vrml(ParseReason::NestedTooDeep), {"256"}, "Knoten tiefer als 256 Ebenen verschachtelt"},
+        {vrml(ParseReason::ProtoExpansionsTooLarge), {"20000000"},
+         "PROTO-Expansionen \xFC" "berschreiten 20.000.000 Token"},
+        {vrml(ParseReason::ImagePixelsMissing), {"1024", "2048", "2097152"},
+         "SFImage der Gr\xF6\xDF" "e 1.024\xD7" "2.048 hat weniger Pixelwerte als Pixel (2.097.152)"},
+        {vrml(ParseReason::FileTooLarge), {"C:\\riesig.wrl", "1258291200"},
          "die Datei \x84" "C:\\riesig.wrl\x93 ist mit 1.258.291.200 Byte gr\xF6\xDF" "er als 1 GiB"},
-        {ParseReason::KeywordAsNodeType, {"1000000"}, "Knoten erwartet, gefunden: \x84" "1000000\x93"},
-        {ParseReason::UnknownNodeType, {"Haus2000"}, "unbekannter Knotentyp \x84" "Haus2000\x93"},
+        {vrml(ParseReason::KeywordAsNodeType), {"1000000"}, "Knoten erwartet, aber \x84" "1000000\x93 gefunden"},
+        {vrml(ParseReason::UnknownNodeType), {"Haus2000"}, "unbekannter Knotentyp \x84" "Haus2000\x93"},
+        {vrml(ParseReason::NotVrmlFile), {"C:\\bild.gif"}, "\x84" "C:\\bild.gif\x93 ist keine VRML-Datei"},
+        {vrml(ParseReason::RouteLacksEventOut), {"Lampe", "klick"},
+         "die ROUTE nennt ein eventOut \x84klick\x93, das Lampe nicht hat"},
+        {vrml(ParseReason::RouteLacksEventIn), {"Lampe", "an"},
+         "die ROUTE nennt ein eventIn \x84" "an\x93, das Lampe nicht hat"},
+        // An index as the file has it, the count with its separator and the indices it allows.
+        {other(ModelFileReason::DirectXVertexOutOfRange), {"SkinWeights", "1000000", "1024"},
+         "\x84SkinWeights\x93 verweist auf Eckpunkt Nr. 1000000, das Netz hat aber nur 1.024 Eckpunkte "
+         "(Nr. 0 bis 1023)"},
+        {other(ModelFileReason::DirectXVertexOutOfRange), {"Mesh", "32", "32"},
+         "\x84Mesh\x93 verweist auf Eckpunkt Nr. 32, das Netz hat aber nur 32 Eckpunkte (Nr. 0 bis 31)"},
+        {other(ModelFileReason::DirectXVertexOutOfRange), {"Mesh", "1", "1"},
+         "\x84Mesh\x93 verweist auf Eckpunkt Nr. 1, das Netz hat aber nur einen Eckpunkt (Nr. 0)"},
+        {other(ModelFileReason::DirectXVertexOutOfRange), {"MeshVertexColors", "0", "0"},
+         "\x84MeshVertexColors\x93 verweist auf Eckpunkt Nr. 0, das Netz hat aber keine Eckpunkte"},
+        {other(ModelFileReason::DirectXNormalOutOfRange), {"2", "2"},
+         "\x84MeshNormals\x93 verweist auf Normale Nr. 2, es gibt aber nur 2 Normalen (Nr. 0 bis 1)"},
+        {other(ModelFileReason::DirectXMaterialOutOfRange), {"1", "1"},
+         "\x84MeshMaterialList\x93 verweist auf Material Nr. 1, die Liste hat aber nur ein Material (Nr. 0)"},
+        {other(ModelFileReason::DirectXMaterialsMissing), {"1", "0"},
+         "\x84MeshMaterialList\x93 enth\xE4lt weniger Materialien, als sie angibt (0 statt 1)"},
+        {other(ModelFileReason::DirectXTooFewEntries), {"MeshTextureCoords", "1000", "1024"},
+         "\x84MeshTextureCoords\x93 hat weniger Eintr\xE4ge, als das Netz Eckpunkte hat (1.000 statt 1.024)"},
+        {other(ModelFileReason::StudioCutOff), {"12345", "6000"},
+         "sie ist abgeschnitten und enth\xE4lt nur 6.000 der 12.345 Byte, die sie angibt"},
+        {other(ModelFileReason::StudioFaceVertex), {"Dach", "3", "3"},
+         "eine Fl\xE4" "che des Netzes \x84" "Dach\x93 verweist auf Eckpunkt Nr. 3, das Netz hat aber nur 3 Eckpunkte "
+         "(Nr. 0 bis 2)"},
+        {other(ModelFileReason::StudioGroupFace), {"Glas", "Fenster", "1200", "1200"},
+         "die Materialgruppe \x84Glas\x93 des Netzes \x84" "Fenster\x93 verweist auf Fl\xE4" "che Nr. 1200, das Netz "
+         "hat aber nur 1.200 Fl\xE4" "chen (Nr. 0 bis 1199)"},
+        {other(ModelFileReason::StudioGroupFace), {"Glas", "Fenster", "7", "1"},
+         "die Materialgruppe \x84Glas\x93 des Netzes \x84" "Fenster\x93 verweist auf Fl\xE4" "che Nr. 7, das Netz "
+         "hat aber nur eine Fl\xE4" "che (Nr. 0)"},
     };
     for (const Case& c : cases) {
         ModelLoadFailure failure;
-        failure.reason = static_cast<int>(c.reason);
+        failure.reason = c.reason;
         failure.arguments = c.arguments;
         EXPECT_EQ(c.said, std::string(ModelLoadReasonText(failure).GetString()));
     }
-
+    // Every reason goes after a colon in its message and ends before its full stop.
+    for (int code = 1; code < 200; ++code) {
+        CString pattern;
+        if (!pattern.LoadString(IDS_MODEL_REASON_FIRST + static_cast<UINT>(code)) ||
+            ModelFileReasonSaysNothingToDraw(code) || code == static_cast<int>(ParseReason::NothingToDraw) ||
+            code == static_cast<int>(ModelFileReason::CompressedVrml))
+            continue;
+        const std::string text = pattern.GetString();
+        EXPECT_EQ(std::string::npos, text.find(':')) << code << " " << text;
+        EXPECT_NE('.', text.back()) << code << " " << text;
+    }
 }
 
 // A name with characters outside the interface's code page reaches the player with them lost (as
@@ -517,45 +602,82 @@ TEST_F(ProjectLoading, ANameWithCharactersTheCodePageLacksIsSaidToBeSo)
 }
 
 // A DirectX or 3D Studio file that its reader refuses is said to be damaged, in the reader's words
-// with the line of a text file; one without a mesh holds nothing to show.
+// with the line of a text file; one cut off says where it ends, also inside a token; one without a
+// mesh holds nothing to show. A VRML file compressed with gzip is not damaged: it is said to be one.
 TEST_F(ProjectLoading, ADamagedDirectXOr3DStudioFileIsSaidToBeDamagedInItsReadersWords)
 {
     GermanSeparators german;
     const auto skin = testdata::shared("x/malformed_skinweights_oob.x");
     const auto rock = testdata::shared("3ds/fels.3ds");
+    const auto cube = testdata::shared("x/test_cube_binary.x");
+    const auto packed = testdata::shared("x/test_cube_compressed.x");
+    const auto house = testdata::shared("vrml97/HelloWorld.wrl");
     KORVELIN_REQUIRE_SHARED(skin);
     KORVELIN_REQUIRE_SHARED(rock);
+    KORVELIN_REQUIRE_SHARED(cube);
+    KORVELIN_REQUIRE_SHARED(packed);
+    KORVELIN_REQUIRE_SHARED(house);
+    const auto whole = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
     std::filesystem::copy_file(skin, home.host("haut.x"));
     const std::string header = "xof 0303txt 0032\n";
     home.write("abgebrochen.x", header + "Mesh Dreieck {\n 3;\n 0;0;0;,\n 1;0;0;,");
+    home.write("lang.x", header + std::string(12344, '\n') + "Mesh Dreieck {");
+    home.write("zitat.x", header + "Mesh Dreieck {\n 3; 0;0;0;, 1;0;0;, 0;1;0;;\n 1; 3; 0,1,2;;\n"
+                                   " SkinWeights {\n  \"Kno");
+    // The binary cube cut inside the value list of its mesh's vertices, the compressed one inside
+    // its compressed data.
+    const std::string binary = whole(cube);
+    const size_t mesh = binary.find(std::string("\x01\0\x04\0\0\0Mesh", 10));  // the name token
+    ASSERT_NE(std::string::npos, mesh);
+    home.write("binaer.x", binary.substr(0, mesh + 200));
+    home.write("gepackt.x", whole(packed).substr(0, 400));
     home.write("rahmen.x", header + "Frame Leer {\n}\n");
-    std::ifstream in(rock, std::ios::binary);
-    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_GT(whole.size(), 6000u);
-    home.write("halb.3ds", whole.substr(0, 6000));
+    const std::string rockBytes = whole(rock);
+    ASSERT_GT(rockBytes.size(), 6000u);
+    home.write("halb.3ds", rockBytes.substr(0, 6000));
     const std::vector<float> triangle = {0, 0, 0, 10, 0, 0, 0, 10, 0};
     const auto bytes = [](const std::vector<uint8_t>& file) { return std::string(file.begin(), file.end()); };
     home.write("dach.3ds", bytes(importtest::File({importtest::MeshObject("Dach", triangle, {0, 1, 3})})));
     home.write("stoff.3ds", bytes(importtest::File({importtest::Chunk(0xAFFF).Add(importtest::Chunk(0xA000).Text("Stoff"))})));
+    const std::string gzipped = Gzip(whole(house));
+    home.write("hallo.wrz", gzipped);
+    home.write("hallo.wrl.gz", gzipped);
+    home.write("hallo.gz", gzipped);
+    // Named as one, whatever its stream holds.
+    home.write("kaputt.wrz", gzipped.substr(0, 10) + std::string(40, '\x55'));
+    home.write("text.gz", Gzip("Kein Modell, nur Text.\n"));
 
     const std::string notRead = "\x93 konnte nicht ge\xF6" "ffnet werden.\n\n";
     const std::string nothing = "\x93 enth\xE4lt nichts, was der Player zeigen kann.\n\n";
+    const std::string damagedX = notRead + "Die DirectX-Datei ist ";
+    const std::string compressedVrml = notRead + "Sie ist eine mit gzip komprimierte VRML-Datei; der Player liest "
+                                                 "VRML-Dateien nur unkomprimiert.";
     struct Case {
         const char* name;
         std::string said;  // after the file's name
     };
-    CString size;
-    FormatLocaleCount(whole.size(), size);
     const Case cases[] = {
-        {"haut.x", notRead + "Die DirectX-Datei ist besch\xE4" "digt, Zeile 244: \x84SkinWeights\x93 verweist auf "
-                             "Eckpunkt 1.000.000, das Netz hat aber nur 24 Eckpunkte"},
-        {"abgebrochen.x", notRead + "Die DirectX-Datei ist besch\xE4" "digt, Zeile 5: die Datei endet mitten in \x84Mesh\x93"},
+        {"haut.x", damagedX + "in Zeile 244 besch\xE4" "digt: \x84SkinWeights\x93 verweist auf Eckpunkt Nr. 1000000, "
+                              "das Netz hat aber nur 24 Eckpunkte (Nr. 0 bis 23)."},
+        {"abgebrochen.x", damagedX + "in Zeile 5 besch\xE4" "digt: die Datei endet mitten in \x84Mesh\x93."},
+        {"lang.x", damagedX + "in Zeile 12346 besch\xE4" "digt: die Datei endet mitten in \x84Mesh\x93."},
+        {"zitat.x", damagedX + "in Zeile 6 besch\xE4" "digt: die Datei endet mitten in \x84SkinWeights\x93."},
+        {"binaer.x", damagedX + "besch\xE4" "digt: die Datei endet mitten in \x84Mesh\x93."},
+        {"gepackt.x", damagedX + "besch\xE4" "digt: sie ist abgeschnitten."},
         {"rahmen.x", nothing + "Die DirectX-Datei enth\xE4lt kein Netz (Mesh) mit Fl\xE4" "chen."},
-        {"halb.3ds", notRead + "Die 3D-Studio-Datei ist besch\xE4" "digt: sie ist abgeschnitten: sie gibt " +
-                         size.GetString() + " Byte an, enth\xE4lt aber nur 6.000"},
+        {"halb.3ds", notRead + "Die 3D-Studio-Datei ist besch\xE4" "digt: sie ist abgeschnitten und enth\xE4lt nur "
+                               "6.000 der " + CountText(rockBytes.size()) + " Byte, die sie angibt."},
         {"dach.3ds", notRead + "Die 3D-Studio-Datei ist besch\xE4" "digt: eine Fl\xE4" "che des Netzes \x84" "Dach\x93 "
-                               "verweist auf Eckpunkt 3, das Netz hat aber nur 3 Eckpunkte"},
+                               "verweist auf Eckpunkt Nr. 3, das Netz hat aber nur 3 Eckpunkte (Nr. 0 bis 2)."},
         {"stoff.3ds", nothing + "Die 3D-Studio-Datei enth\xE4lt kein Netz mit Fl\xE4" "chen."},
+        {"hallo.wrz", compressedVrml},
+        {"hallo.wrl.gz", compressedVrml},
+        {"hallo.gz", compressedVrml},
+        {"kaputt.wrz", compressedVrml},
+        {"text.gz", notRead + "Sie ist weder ein Modell noch ein Projekt, das der Player lesen kann."},
     };
     ViewerScene* scene = control->GetCurrentScene();
     for (const Case& c : cases) {
