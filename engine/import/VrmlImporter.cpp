@@ -86,17 +86,132 @@ void TransformRow(const float m[4][4], const Vec3f& v, float w, float out[3])
         out[c] = v.x * m[0][c] + v.y * m[1][c] + v.z * m[2][c] + w * m[3][c];
 }
 
-// The normal as a direction in world space and engine axes, normalised unless it is zero.
-D3DXVECTOR3 TransformVrmlNormal(const float m[4][4], const Vec3f& normal)
+// The matrix that turns a shape's normals: the cofactors of the 3x3 part (its inverse transpose
+// up to length), negated where the part mirrors, so that a normal stays on the side of the surface
+// it was given on. A normal taken as a direction would lean with an uneven scale or a shear.
+void NormalMatrix(const float m[4][4], float out[4][4], bool& mirrors)
+{
+    const D3DXVECTOR3 rows[3] = {{m[0][0], m[0][1], m[0][2]}, {m[1][0], m[1][1], m[1][2]}, {m[2][0], m[2][1], m[2][2]}};
+    D3DXVECTOR3 cofactors[3];
+    for (int r = 0; r < 3; ++r)
+        D3DXVec3Cross(&cofactors[r], &rows[(r + 1) % 3], &rows[(r + 2) % 3]);
+    mirrors = D3DXVec3Dot(&rows[0], &cofactors[0]) < 0.0f;
+    const float sign = mirrors ? -1.0f : 1.0f;
+    std::memset(out, 0, sizeof(float) * 16);
+    for (int r = 0; r < 3; ++r) {
+        out[r][0] = sign * cofactors[r].x;
+        out[r][1] = sign * cofactors[r].y;
+        out[r][2] = sign * cofactors[r].z;
+    }
+    out[3][3] = 1.0f;
+}
+
+// A normal of the file turned by the shape's normal matrix to world space and engine axes,
+// normalised unless it is zero.
+D3DXVECTOR3 TransformVrmlNormal(const float normalMatrix[4][4], const Vec3f& normal)
 {
     float world[3];
-    TransformRow(m, normal, 0.0f, world);
+    TransformRow(normalMatrix, normal, 0.0f, world);
     float turned[3];
     ToEngineAxes(world, turned);
     D3DXVECTOR3 out(turned[0], turned[1], turned[2]);
     if (out.x != 0.0f || out.y != 0.0f || out.z != 0.0f)
         D3DXVec3Normalize(&out, &out);
     return out;
+}
+
+// Faces whose normals differ by this little (radians) lie in one plane for the eye: they always
+// meet smooth, so that a flat polygon cut into triangles keeps its shared corners at any crease
+// angle and the rounding of its normals splits nothing.
+constexpr float kFlatAngle = 1e-3f;
+// Faces sharing one edge that are compared with each other: an edge that more faces share (no
+// surface has such edges) is compared with the nearest of them only, so that the work stays
+// linear in the faces.
+constexpr size_t kPairedFacesPerEdge = 8;
+
+uint32_t FindGroup(std::vector<uint32_t>& parent, uint32_t corner)
+{
+    while (parent[corner] != corner) {
+        parent[corner] = parent[parent[corner]];
+        corner = parent[corner];
+    }
+    return corner;
+}
+
+// The smooth group of every corner (triangle t's corner k at t * 3 + k) of a shape whose normals are
+// to be computed: the corners of one point share a group where their faces meet across an edge at
+// an angle below the crease angle, and through such faces around the point, in whatever order the
+// faces come. A group is named by one of its corners. Degenerate faces join no other.
+std::vector<uint32_t> SmoothGroups(const std::vector<Vec3f>& positions, const std::vector<TriangleCorners>& triangles,
+                                   float creaseAngle)
+{
+    const size_t faces = triangles.size();
+    std::vector<D3DXVECTOR3> normals(faces, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+    auto at = [&](const CornerTriple& corner) {
+        const Vec3f& p = positions[size_t(corner.coord)];
+        return D3DXVECTOR3(p.x, p.y, p.z);
+    };
+    auto inside = [&](const CornerTriple& corner) {
+        return corner.coord >= 0 && size_t(corner.coord) < positions.size();
+    };
+    struct Edge {
+        uint64_t points;
+        uint32_t face;
+        bool operator<(const Edge& other) const
+        {
+            return points != other.points ? points < other.points : face < other.face;
+        }
+    };
+    std::vector<Edge> edges;
+    edges.reserve(faces * 3);
+    for (size_t f = 0; f < faces; ++f) {
+        const CornerTriple* c = triangles[f].corners;
+        if (!inside(c[0]) || !inside(c[1]) || !inside(c[2]))
+            continue;
+        const D3DXVECTOR3 p0 = at(c[0]), e1 = at(c[1]) - p0, e2 = at(c[2]) - p0;
+        D3DXVECTOR3 normal;
+        D3DXVec3Cross(&normal, &e1, &e2);
+        if (D3DXVec3LengthSq(&normal) == 0.0f)
+            continue;
+        D3DXVec3Normalize(&normals[f], &normal);
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t a = uint32_t(c[k].coord), b = uint32_t(c[(k + 1) % 3].coord);
+            edges.push_back({uint64_t(std::min(a, b)) << 32 | std::max(a, b), uint32_t(f)});
+        }
+    }
+    std::sort(edges.begin(), edges.end());
+
+    // Beyond pi every angle between two faces is below the crease angle; below the flat angle
+    // (also a negative or undefined one) only faces in one plane meet smooth.
+    const float angle = creaseAngle > kFlatAngle ? creaseAngle : kFlatAngle;
+    const float limit = angle >= 3.14159265f ? -2.0f : std::cos(angle);
+    std::vector<uint32_t> parent(faces * 3);
+    for (size_t i = 0; i < parent.size(); ++i)
+        parent[i] = uint32_t(i);
+    auto cornerOf = [&](uint32_t face, uint32_t point) {
+        const CornerTriple* c = triangles[face].corners;
+        const uint32_t k = uint32_t(c[0].coord) == point ? 0 : uint32_t(c[1].coord) == point ? 1 : 2;
+        return face * 3 + k;
+    };
+    for (size_t begin = 0; begin < edges.size();) {
+        size_t end = begin + 1;
+        while (end < edges.size() && edges[end].points == edges[begin].points)
+            ++end;
+        const uint32_t points[2] = {uint32_t(edges[begin].points >> 32), uint32_t(edges[begin].points)};
+        for (size_t j = begin + 1; j < end; ++j) {
+            for (size_t i = j - std::min(j - begin, kPairedFacesPerEdge); i < j; ++i) {
+                const uint32_t f = edges[i].face, g = edges[j].face;
+                if (!(D3DXVec3Dot(&normals[f], &normals[g]) > limit))
+                    continue;
+                for (uint32_t point : points)
+                    parent[FindGroup(parent, cornerOf(f, point))] = FindGroup(parent, cornerOf(g, point));
+            }
+        }
+        begin = end;
+    }
+    for (uint32_t i = 0; i < parent.size(); ++i)
+        parent[i] = FindGroup(parent, i);
+    return parent;
 }
 
 // Red, green and blue as given; alpha as given when it is 0 or more, otherwise 1 for a colour
@@ -330,10 +445,15 @@ MaterialDescStruct_TYP DescribeVrmlAppearance(const Node* node, uint8_t solid)
 
 struct VrmlImporter::ShapeGeometry {
     float matrix[4][4];
+    float normalMatrix[4][4];
     std::vector<Vec3f> positions;
     std::vector<Vec2f> texCoords;
     std::vector<Vec3f> normals;
     std::map<CornerTriple, uint32_t> vertexOfCorner;
+    // Without normals of the file: a corner's normal index names its smooth group, and the first
+    // vertex made for each group sums the normals of all the group's faces.
+    bool smoothGroups = false;
+    std::map<int32_t, uint32_t> vertexOfGroup;
 };
 
 VrmlImporter::VrmlImporter() : m_sceneGraph(new (std::nothrow) SceneGraph) {}
@@ -348,17 +468,14 @@ HRESULT VrmlImporter::Build(LoadRecord* record, Model_** model)
     for (Node* node = m_sceneGraph ? m_sceneGraph->getNodes() : nullptr; node; node = node->next())
         ConvertNode(node);
 
-    // The file's normals where it gives them, and where it gives none the normals the model
-    // computes: a vertex left at (0, 0, 0) would be lit by the ambient light alone. Without any
-    // given normal the model computes them all.
-    const bool usableNormals = std::any_of(m_normals.begin(), m_normals.end(), IsGivenNormal);
-    if (usableNormals)
-        ComputeMissingNormals();
+    // The file's normals where it gives them, and computed from the faces where it gives none: a
+    // vertex left at (0, 0, 0) would be lit by the ambient light alone.
+    ComputeMissingNormals();
     HRESULT status = E_FAIL;
     m_builtFaceCount = static_cast<uint32_t>(m_indices.size() / 3);
     *model = new (std::nothrow)
         Model_(false, m_vertices.empty() ? nullptr : &m_vertices[0].position[0],
-               usableNormals ? &m_normals[0].x : nullptr, static_cast<uint32_t>(m_vertices.size()),
+               m_normals.empty() ? nullptr : &m_normals[0].x, static_cast<uint32_t>(m_vertices.size()),
                m_indices.empty() ? nullptr : m_indices.data(), static_cast<uint32_t>(m_indices.size() / 3),
                m_parts.empty() ? nullptr : m_parts.data(), static_cast<uint32_t>(m_parts.size()), nullptr, record,
                &status, true, 0, static_cast<uint32_t>(m_lightInputRecords.size()),
@@ -373,10 +490,10 @@ void VrmlImporter::ComputeMissingNormals()
 {
     std::vector<D3DXVECTOR3> sums(m_vertices.size(), D3DXVECTOR3(0.0f, 0.0f, 0.0f));
     d3dx8::AddFaceNormals(reinterpret_cast<const uint8_t*>(m_vertices.data()), sizeof(VrmlConstructionVertex),
-                          m_indices.data(), m_indices.size() / 3, nullptr, sums.data());
+                          m_indices.data(), m_indices.size() / 3, m_normalSums.data(), sums.data());
     for (size_t v = 0; v < m_normals.size(); ++v) {
         if (!IsGivenNormal(m_normals[v]))
-            D3DXVec3Normalize(&m_normals[v], &sums[v]);
+            D3DXVec3Normalize(&m_normals[v], &sums[m_normalSums[v]]);
     }
 }
 
@@ -397,6 +514,7 @@ void VrmlImporter::Release()
     m_appearanceMaterials.clear();
     m_vertices.clear();
     m_normals.clear();
+    m_normalSums.clear();
     m_indices.clear();
     m_lightInputRecords.clear();
 
@@ -486,9 +604,25 @@ void VrmlImporter::ConvertShape(ShapeNode* shape)
     m_parts.push_back(part);
 
     shape->getLocalToWorldMatrix(local.matrix);
-    for (const TriangleCorners& triangle : triangles) {
-        for (const CornerTriple& corner : triangle.corners)
+    bool mirrors = false;
+    NormalMatrix(local.matrix, local.normalMatrix, mirrors);
+    std::vector<uint32_t> groups;
+    if (local.normals.empty()) {
+        const auto* faceSet = dynamic_cast<const IndexedFaceSetNode*>(geometry);
+        groups = SmoothGroups(local.positions, triangles, faceSet ? faceSet->getCreaseAngle() : 0.0f);
+        local.smoothGroups = true;
+    }
+    // A mirroring matrix turns the faces' winding over: their corners go the other way round, so
+    // that what the file sees from outside stays the outside.
+    static const int kForward[3] = {0, 1, 2}, kReversed[3] = {2, 1, 0};
+    const int* order = mirrors ? kReversed : kForward;
+    for (size_t t = 0; t < triangles.size(); ++t) {
+        for (int k = 0; k < 3; ++k) {
+            CornerTriple corner = triangles[t].corners[order[k]];
+            if (local.smoothGroups)
+                corner.normal = static_cast<int32_t>(groups[t * 3 + size_t(order[k])]);
             m_indices.push_back(GetVertex(corner, local));
+        }
     }
 }
 
@@ -513,9 +647,13 @@ uint32_t VrmlImporter::GetVertex(const CornerTriple& corner, ShapeGeometry& shap
     }
     D3DXVECTOR3 normal(0.0f, 0.0f, 0.0f);
     if (corner.normal >= 0 && size_t(corner.normal) < shape.normals.size())
-        normal = TransformVrmlNormal(shape.matrix, shape.normals[size_t(corner.normal)]);
+        normal = TransformVrmlNormal(shape.normalMatrix, shape.normals[size_t(corner.normal)]);
+    uint32_t sum = index;
+    if (shape.smoothGroups)
+        sum = shape.vertexOfGroup.emplace(corner.normal, index).first->second;
     m_vertices.push_back(vertex);
     m_normals.push_back(normal);
+    m_normalSums.push_back(sum);
     return index;
 }
 

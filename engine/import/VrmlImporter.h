@@ -73,6 +73,9 @@ public:
     CyberX3D::SceneGraph* m_sceneGraph;
     std::vector<VrmlConstructionVertex> m_vertices;
     std::vector<D3DXVECTOR3> m_normals;  // one per vertex
+    // Per vertex, the vertex whose sum of face normals gives its normal where the file gives none:
+    // itself, or the first vertex of its smooth group.
+    std::vector<uint32_t> m_normalSums;
     std::vector<uint32_t> m_indices;     // three per triangle
     std::vector<ModelPart> m_parts;      // each holds one reference to its material
     std::vector<ModelLightInput> m_lightInputRecords;
@@ -91,7 +94,7 @@ private:
     void ConvertShape(CyberX3D::ShapeNode* shape);
     uint32_t GetVertex(const CyberX3D::CornerTriple& corner, ShapeGeometry& shape);
     // Gives each vertex that has no normal of the file the one the model would compute: the
-    // area-weighted mean of the normals of the faces around it.
+    // area-weighted mean of the normals of the faces around it, or of the faces of its smooth group.
     void ComputeMissingNormals();
     // The material of an appearance with the shape's "solid" value, with one reference added.
     Material_* GetAppearanceMaterial(CyberX3D::Node* appearance, uint8_t solid);

@@ -9,6 +9,8 @@
 #include "libs/scenegraph/SceneGraph.h"
 #include "libs/scenegraph/SceneLoadFromBuffer.h"
 
+#include <algorithm>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -288,14 +290,30 @@ std::string Cube(int x, bool normals)
     return "Transform { translation " + std::to_string(x) + " 0 0 children [ " + Shape("", geometry) + " ] }\n";
 }
 
-// Every shape is lit by its own normals: those the file gives, and where it gives none, those the
-// model computes for a file without any. A cube left with zero normals is drawn by the ambient
-// light alone, a fifth as bright as its neighbour; normals that a later shape gives are not
-// dropped because the first shape has none.
+// A number as a VRML file writes it, whatever the C library's locale.
+std::string Number(double value)
+{
+    char text[32];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, end.ptr);
+}
+
+// The unit normal of a triangle wound counter-clockwise seen from the side it faces.
+D3DXVECTOR3 FaceNormal(const D3DXVECTOR3* corners)
+{
+    const D3DXVECTOR3 e1 = corners[1] - corners[0], e2 = corners[2] - corners[0];
+    D3DXVECTOR3 normal;
+    D3DXVec3Cross(&normal, &e1, &e2);
+    D3DXVec3Normalize(&normal, &normal);
+    return normal;
+}
+
+// Every shape is lit by its own normals: those the file gives, and where it gives none, those of
+// its faces (the cube's default crease angle 0 keeps them apart). A cube left with zero normals is
+// drawn by the ambient light alone, a fifth as bright as its neighbour; normals that a later shape
+// gives are not dropped because the first shape has none.
 TEST_F(VrmlImporterModels, ShapesKeepTheirGivenNormalsAndTheOthersAreComputed)
 {
-    using Corner = std::tuple<float, float, float>;
-    auto cornerOf = [](const D3DXVECTOR3& p, float x) { return Corner(p.x - x, p.y, p.z); };
     auto expectNear = [](const D3DXVECTOR3& expected, const D3DXVECTOR3& actual, const std::string& where) {
         EXPECT_NEAR(expected.x, actual.x, 1e-5f) << where;
         EXPECT_NEAR(expected.y, actual.y, 1e-5f) << where;
@@ -303,19 +321,6 @@ TEST_F(VrmlImporterModels, ShapesKeepTheirGivenNormalsAndTheOthersAreComputed)
     };
     ModelFiles files;
     Model_* model = nullptr;
-    // What the model computes for the cube in a file without normals, by corner.
-    ASSERT_EQ(S_OK, LoadVrml(files, Cube(0, false), &model));
-    ASSERT_NE(nullptr, model);
-    std::map<Corner, D3DXVECTOR3> computed;
-    {
-        const std::vector<D3DXVECTOR3> positions = PartPositions(model, 0);
-        const std::vector<D3DXVECTOR3> normals = PartNormals(model, 0);
-        for (size_t c = 0; c < positions.size(); ++c)
-            computed[cornerOf(positions[c], 0.0f)] = normals[c];
-    }
-    ASSERT_EQ(8u, computed.size());
-    ReleaseModel(model);
-
     for (const bool firstGiven : {true, false}) {
         SCOPED_TRACE(firstGiven ? "the first cube gives normals" : "the second cube gives normals");
         ASSERT_EQ(S_OK, LoadVrml(files, Cube(0, firstGiven) + Cube(3, !firstGiven), &model));
@@ -335,14 +340,152 @@ TEST_F(VrmlImporterModels, ShapesKeepTheirGivenNormalsAndTheOthersAreComputed)
                     D3DXVec3Normalize(&away, &away);
                     expectNear(away, normals[c], where);
                 } else {
-                    const auto found = computed.find(cornerOf(positions[c], x));
-                    ASSERT_NE(computed.end(), found) << where;
-                    expectNear(found->second, normals[c], where);
+                    expectNear(FaceNormal(&positions[c - c % 3]), normals[c], where);
                 }
             }
         }
         ReleaseModel(model);
     }
+}
+
+// The cube of Cube() centred on the origin, with the normals of its faces when `normals`.
+std::string CentredCube(bool normals)
+{
+    std::string geometry =
+        "geometry IndexedFaceSet { coord Coordinate { point [-1 -1 -1, 1 -1 -1, 1 1 -1, -1 1 -1, -1 -1 1, 1 -1 1,"
+        " 1 1 1, -1 1 1] } coordIndex [0 3 2 1 -1 4 5 6 7 -1 0 1 5 4 -1 3 7 6 2 -1 0 4 7 3 -1 1 2 6 5]";
+    if (normals)
+        geometry += " normal Normal { vector [0 0 -1, 0 0 1, 0 -1 0, 0 1 0, -1 0 0, 1 0 0] } normalPerVertex FALSE";
+    return Shape("", geometry + " }");
+}
+
+// Under every transform, mirroring, uneven or shearing as well, a solid's faces stay wound
+// counter-clockwise seen from outside (the side that is drawn) and the normals of its corners are
+// those of its faces: given ones turned as normals are, computed ones from the faces as wound.
+TEST_F(VrmlImporterModels, FacesAndNormalsFaceOutwardsUnderEveryTransform)
+{
+    const struct Case {
+        const char* name;
+        const char* open;
+        const char* close;
+    } cases[] = {
+        {"no transform", "", ""},
+        {"mirrored", "Transform { scale -1 1 1 children [ ", " ] }"},
+        {"turned inside out", "Transform { scale -1 -1 -1 children [ ", " ] }"},
+        {"four times as deep", "Transform { scale 1 1 4 children [ ", " ] }"},
+        {"scaled unevenly along turned axes",
+         "Transform { rotation 0 1 0 0.7 scale 2 1 0.5 scaleOrientation 1 0 0 0.4 children [ ", " ] }"},
+        {"sheared and mirrored", "Transform { scale 1 3 -1 children Transform { rotation 0 0 1 0.6 children [ ",
+         " ] } }"},
+    };
+    ModelFiles files;
+    for (const Case& c : cases) {
+        for (const bool given : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (given ? ", normals of the faces" : ", computed normals"));
+            Model_* model = nullptr;
+            ASSERT_EQ(S_OK, LoadVrml(files, c.open + CentredCube(given) + c.close, &model));
+            ASSERT_NE(nullptr, model);
+            const std::vector<D3DXVECTOR3> positions = PartPositions(model, 0);
+            const std::vector<D3DXVECTOR3> normals = PartNormals(model, 0);
+            ASSERT_EQ(36u, positions.size());
+            int outwards = 0, alongTheFace = 0;
+            for (size_t t = 0; t < positions.size(); t += 3) {
+                const D3DXVECTOR3 face = FaceNormal(&positions[t]);
+                const D3DXVECTOR3 centre = (positions[t] + positions[t + 1] + positions[t + 2]) / 3.0f;
+                outwards += D3DXVec3Dot(&face, &centre) > 0.0f ? 1 : 0;
+                for (size_t k = t; k < t + 3; ++k)
+                    alongTheFace += D3DXVec3Dot(&face, &normals[k]) > 0.9999f ? 1 : 0;
+            }
+            EXPECT_EQ(12, outwards) << "faces wound outwards";
+            EXPECT_EQ(36, alongTheFace) << "corners whose normal is their face's";
+            ReleaseModel(model);
+        }
+    }
+}
+
+// The normals of a shape without any are smooth between faces that meet at less than its crease
+// angle and hard across the other edges: the distinct normals at each point of the shape, per
+// point. Texture coordinates that differ at a point do not part its normals; the order of the
+// faces does not matter.
+TEST_F(VrmlImporterModels, ComputedNormalsFollowTheCreaseAngle)
+{
+    using Point = std::tuple<float, float, float>;
+    auto normalsPerPoint = [](Model_* model) {
+        std::map<Point, std::vector<D3DXVECTOR3>> found;
+        const std::vector<D3DXVECTOR3> positions = PartPositions(model, 0);
+        const std::vector<D3DXVECTOR3> normals = PartNormals(model, 0);
+        for (size_t c = 0; c < positions.size(); ++c) {
+            std::vector<D3DXVECTOR3>& list = found[Point(positions[c].x, positions[c].y, positions[c].z)];
+            const bool known = std::any_of(list.begin(), list.end(), [&](const D3DXVECTOR3& n) {
+                return D3DXVec3Dot(&n, &normals[c]) > 0.9999f;
+            });
+            if (!known)
+                list.push_back(normals[c]);
+        }
+        return found;
+    };
+    const std::string cube = "coord Coordinate { point [-1 -1 -1, 1 -1 -1, 1 1 -1, -1 1 -1, -1 -1 1, 1 -1 1, 1 1 1,"
+                             " -1 1 1] } coordIndex [0 3 2 1 -1 4 5 6 7 -1 0 1 5 4 -1 3 7 6 2 -1 0 4 7 3 -1 1 2 6 5]";
+    const std::string seams = " texCoord TextureCoordinate { point [0 0, 1 0, 1 1, 0 1] }"
+                              " texCoordIndex [0 1 2 3 -1 0 1 2 3 -1 0 1 2 3 -1 0 1 2 3 -1 0 1 2 3 -1 0 1 2 3]";
+    const struct Case {
+        const char* creaseAngle;
+        bool textured;
+        size_t normals;  // at each corner
+    } cases[] = {{"0", false, 3}, {"1.5", false, 3}, {"1.6", false, 1}, {"4", false, 1}, {"4", true, 1}};
+    ModelFiles files;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("creaseAngle ") + c.creaseAngle + (c.textured ? ", texture seams at the edges" : ""));
+        Model_* model = nullptr;
+        ASSERT_EQ(S_OK, LoadVrml(files,
+                                 Shape("", std::string("geometry IndexedFaceSet { creaseAngle ") + c.creaseAngle + " " +
+                                               cube + (c.textured ? seams : "") + " }"),
+                                 &model));
+        ASSERT_NE(nullptr, model);
+        const auto found = normalsPerPoint(model);
+        EXPECT_EQ(8u, found.size());
+        for (const auto& [point, normals] : found) {
+            EXPECT_EQ(c.normals, normals.size());
+            // Smooth or not, every normal leans outwards.
+            const D3DXVECTOR3 out(std::get<0>(point), std::get<1>(point), std::get<2>(point));
+            for (const D3DXVECTOR3& n : normals)
+                EXPECT_GT(D3DXVec3Dot(&n, &out), 0.0f);
+        }
+        ReleaseModel(model);
+    }
+
+    // An octagonal prism, its sides listed out of order, at creaseAngle 1: the sides (45 degrees
+    // apart) meet smooth, the top (90 degrees from each) stays flat; no cap below.
+    std::string points, faces = "7 6 5 4 3 2 1 0 -1 ";
+    for (int ring = 0; ring < 2; ++ring) {
+        for (int k = 0; k < 8; ++k) {
+            const double angle = k * 3.14159265358979 / 4;
+            points += Number(std::cos(angle)) + " " + std::to_string(-ring) + " " + Number(std::sin(angle)) + ", ";
+        }
+    }
+    for (int k : {5, 0, 3, 6, 1, 7, 2, 4})
+        faces += std::to_string(k) + " " + std::to_string((k + 1) % 8) + " " + std::to_string(8 + (k + 1) % 8) + " " +
+                 std::to_string(8 + k) + " -1 ";
+    Model_* model = nullptr;
+    ASSERT_EQ(S_OK, LoadVrml(files,
+                             Shape("", "geometry IndexedFaceSet { creaseAngle 1 coord Coordinate { point [" + points +
+                                           "] } coordIndex [" + faces + "] }"),
+                             &model));
+    ASSERT_NE(nullptr, model);
+    const auto found = normalsPerPoint(model);
+    EXPECT_EQ(16u, found.size());
+    for (const auto& [point, normals] : found) {
+        const bool top = std::get<2>(point) == 0.0f;
+        EXPECT_EQ(top ? 2u : 1u, normals.size()) << (top ? "top" : "bottom");
+        // The sides' normal is level and points away from the axis, as the point does (to within the
+        // weights of the triangles the sides are cut into).
+        const D3DXVECTOR3& sides = *std::min_element(normals.begin(), normals.end(), [](const auto& a, const auto& b) {
+            return std::fabs(a.z) < std::fabs(b.z);
+        });
+        EXPECT_NEAR(0.0f, sides.z, 1e-5f);
+        EXPECT_GT(std::get<0>(point) * sides.x + std::get<1>(point) * sides.y, 0.98f);
+    }
+    ReleaseModel(model);
 }
 
 TEST_F(VrmlImporterModels, ShapesWithoutTrianglesAndFilesWithoutShapes)

@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -103,12 +104,12 @@ protected:
             DestroyWindow(m_window);
     }
 
-    // The view: 4 x 4 units at the look-at point, near 1, far 100.
-    void Look(D3DVECTOR eye, D3DVECTOR at, D3DVECTOR up)
+    // The view: 4 x 4 units at the look-at point (or everywhere, parallel), near 1, far 100.
+    void Look(D3DVECTOR eye, D3DVECTOR at, D3DVECTOR up, bool parallel = false)
     {
         if (m_view)
             ReleaseView(&m_view);
-        ASSERT_EQ(S_OK, CreateView(&eye, &at, &up, 0, 4.0f, 4.0f, 1.0f, 100.0f, &m_view));
+        ASSERT_EQ(S_OK, CreateView(&eye, &at, &up, parallel ? 1 : 0, 4.0f, 4.0f, 1.0f, 100.0f, &m_view));
         m_params.view = m_view;
     }
 
@@ -205,22 +206,64 @@ protected:
         return background;
     }
 
-    Light_* Headlight()
+    // The model a VRML text makes.
+    Model_* Vrml(const std::string& text)
+    {
+        const std::string file = "#VRML V2.0 utf8\n" + text;
+        VrmlImporter* importer = nullptr;
+        EXPECT_TRUE(CreateVrmlImporter(file.data(), uint32_t(file.size()), &importer));
+        Model_* model = nullptr;
+        EXPECT_EQ(S_OK, VrmlImporterBuildModel(importer, nullptr, &model));
+        DestroyVrmlImporter(&importer);
+        if (model)
+            m_models.push_back(model);
+        return model;
+    }
+
+    // A white directional light of the given diffuse and ambient strengths (no ambient part at 0)
+    // shining along `direction`.
+    Light_* DirectionalLight(float diffuse, float ambient, D3DVECTOR direction = {0, 0, -1})
     {
         LightDescStruct_TYP desc;
         LightDescSetDefaults(&desc);
         desc.light.Type = D3DLIGHT_DIRECTIONAL;
-        desc.light.Diffuse = {1, 1, 1, 1};
-        desc.light.Direction = {0, 0, -1};
+        desc.light.Diffuse = {diffuse, diffuse, diffuse, 1};
+        if (ambient > 0)
+            desc.light.Ambient = {ambient, ambient, ambient, 1};
+        desc.light.Direction = direction;
         desc.diffuseOn = 1;
+        desc.ambientOn = ambient > 0 ? 1 : 0;
         desc.specularOn = 0;
-        desc.ambientOn = 0;
         desc.intensity = 1;
         Light_* light = nullptr;
         EXPECT_EQ(S_OK, CreateLight(&desc, &light));
         m_lights.push_back(light);
+        if (direction.x == 0 && direction.y == 0 && direction.z < 0)
+            return light;
+        // A light shines along its transform's -z: the transform's rows are a turned frame whose z
+        // axis points against the direction.
+        D3DXVECTOR3 z(-direction.x, -direction.y, -direction.z), x, y;
+        D3DXVec3Normalize(&z, &z);
+        const D3DXVECTOR3 side = std::fabs(z.y) < 0.9f ? D3DXVECTOR3(0, 1, 0) : D3DXVECTOR3(1, 0, 0);
+        D3DXVec3Cross(&x, &side, &z);
+        D3DXVec3Normalize(&x, &x);
+        D3DXVec3Cross(&y, &z, &x);
+        D3DXMATRIX frame;
+        D3DXMatrixIdentity(&frame);
+        for (int c = 0; c < 3; ++c) {
+            frame.m[0][c] = (&x.x)[c];
+            frame.m[1][c] = (&y.x)[c];
+            frame.m[2][c] = (&z.x)[c];
+        }
+        EXPECT_EQ(S_OK, LightSetTransform(light, &frame));
         return light;
     }
+
+    // The light under which a VRML face of the default grey material shows VrmlGrey of the cosine
+    // between its normal and the light: diffuse 0.8 and a full ambient part.
+    Light_* VrmlLight(D3DVECTOR direction = {0, 0, -1}) { return DirectionalLight(0.8f, 1.0f, direction); }
+
+    Light_* Headlight() { return DirectionalLight(1.0f, 0.0f); }
 
     std::shared_ptr<korvelin::headless::HeadlessBackend> m_backend;
     HWND m_window = nullptr;
@@ -281,7 +324,7 @@ TEST_F(RenderPassDrawingTest, ASmallSceneIsDrawnLitOverItsBackground)
 // x light diffuse, and the panel lets half the ground through.
 TEST_F(RenderPassDrawingTest, VrmlMaterialsShowTheirColoursUnderALight)
 {
-    const std::string vrml = R"(#VRML V2.0 utf8
+    Model_* model = Vrml(R"(
         Shape {
           appearance Appearance { material Material { diffuseColor 0.8 0.8 0.8 ambientIntensity 0.5
                                                       emissiveColor 0.1 0 0 } }
@@ -292,28 +335,10 @@ TEST_F(RenderPassDrawingTest, VrmlMaterialsShowTheirColoursUnderALight)
           appearance Appearance { material Material { diffuseColor 1 0 0 transparency 0.5 } }
           geometry IndexedFaceSet { coord Coordinate { point [0 1 1, 2 1 1, 2 1 -1, 0 1 -1] }
                                     coordIndex [0 1 2 3] }
-        })";
-    VrmlImporter* importer = nullptr;
-    ASSERT_TRUE(CreateVrmlImporter(vrml.data(), uint32_t(vrml.size()), &importer));
-    Model_* model = nullptr;
-    EXPECT_EQ(S_OK, VrmlImporterBuildModel(importer, nullptr, &model));
-    DestroyVrmlImporter(&importer);
+        })");
     ASSERT_NE(nullptr, model);
-    m_models.push_back(model);
 
-    LightDescStruct_TYP desc;
-    LightDescSetDefaults(&desc);
-    desc.light.Type = D3DLIGHT_DIRECTIONAL;
-    desc.light.Diffuse = {0.5f, 0.5f, 0.5f, 1};
-    desc.light.Ambient = {0.2f, 0.2f, 0.2f, 1};
-    desc.light.Direction = {0, 0, -1};
-    desc.diffuseOn = desc.ambientOn = 1;
-    desc.specularOn = 0;
-    desc.intensity = 1;
-    Light_* light = nullptr;
-    ASSERT_EQ(S_OK, CreateLight(&desc, &light));
-    m_lights.push_back(light);
-    Frame({Place(model)}, {light});
+    Frame({Place(model)}, {DirectionalLight(0.5f, 0.2f)});
 
     // Ground: red 0.1 + 0.4 x 0.2 + 0.8 x 0.5 = 0.58, green and blue 0.48.
     const float ground[3] = {0.58f, 0.48f, 0.48f};
@@ -328,6 +353,37 @@ TEST_F(RenderPassDrawingTest, VrmlMaterialsShowTheirColoursUnderALight)
     EXPECT_TRUE(Shows(rgb(over), World(1, 0)));
 }
 
+// The grey of a VRML face of diffuse colour 0.8 under VrmlLight: material ambient (0.8 x the default
+// ambientIntensity 0.2) x 1 + 0.8 x 0.8 x the cosine between its normal and the light.
+uint32_t VrmlGrey(float cosine)
+{
+    const uint32_t v = uint32_t(std::lround((0.16f + 0.64f * std::max(cosine, 0.0f)) * 255.0f));
+    return v << 16 | v << 8 | v;
+}
+
+// The largest difference of two colours in one channel.
+int Levels(uint32_t a, uint32_t b)
+{
+    int largest = 0;
+    for (int shift : {0, 8, 16})
+        largest = std::max(largest, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+    return largest;
+}
+
+// Numbers as a VRML file writes them, whatever the C library's locale.
+std::string VrmlNumber(float value)
+{
+    char text[32];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, end.ptr);
+}
+
+// A point of a VRML list of points or vectors, "x y z, ".
+std::string VrmlPoint(float x, float y, float z)
+{
+    return VrmlNumber(x).append(" ").append(VrmlNumber(y)).append(" ").append(VrmlNumber(z)).append(", ");
+}
+
 // What a VRML cube's corners say of its normals: nothing, its faces' normals (one a face), or
 // normals away from its centre (a rounded look that its faces do not give).
 enum class CubeNormals { None, OfFaces, Rounded };
@@ -337,12 +393,6 @@ enum class CubeNormals { None, OfFaces, Rounded };
 // that the normals computed from its faces are the faces' own.
 std::string VrmlCube(float x0, CubeNormals normals)
 {
-    // Numbers as the file writes them, whatever the C library's locale.
-    auto number = [](float value) {
-        char text[32];
-        const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
-        return std::string(text, end.ptr);
-    };
     // Corner k of the cube is (x0 + (k & 1), (k >> 1 & 1) - 1, (k >> 2 & 1) - 0.5).
     static const int kFaces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
                                      {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
@@ -352,13 +402,10 @@ std::string VrmlCube(float x0, CubeNormals normals)
     for (int f = 0; f < 6; ++f) {
         for (int k : kFaces[f]) {
             const float x = float(k & 1), y = float(k >> 1 & 1), z = float(k >> 2 & 1);
-            points.append(number(x0 + x)).append(" ").append(number(y - 1)).append(" ").append(number(z - 0.5f));
-            points.append(", ");
+            points += VrmlPoint(x0 + x, y - 1, z - 0.5f);
             indices.append(std::to_string(next++)).append(" ");
-            if (normals == CubeNormals::Rounded) {
-                vectors.append(number(x - 0.5f)).append(" ").append(number(y - 0.5f)).append(" ");
-                vectors.append(number(z - 0.5f)).append(", ");
-            }
+            if (normals == CubeNormals::Rounded)
+                vectors += VrmlPoint(x - 0.5f, y - 0.5f, z - 0.5f);
         }
         indices.append("-1 ");
         if (normals == CubeNormals::OfFaces)
@@ -386,26 +433,10 @@ std::string VrmlCube(float x0, CubeNormals normals)
 // normals computed from the faces).
 TEST_F(RenderPassDrawingTest, VrmlCubesAreLitByTheirGivenOrComputedNormals)
 {
-    LightDescStruct_TYP desc;
-    LightDescSetDefaults(&desc);
-    desc.light.Type = D3DLIGHT_DIRECTIONAL;
-    desc.light.Diffuse = {0.8f, 0.8f, 0.8f, 1};
-    desc.light.Ambient = {1, 1, 1, 1};
-    desc.light.Direction = {0, 0, -1};
-    desc.diffuseOn = desc.ambientOn = 1;
-    desc.specularOn = 0;
-    desc.intensity = 1;
-    Light_* light = nullptr;
-    ASSERT_EQ(S_OK, CreateLight(&desc, &light));
-    m_lights.push_back(light);
-    // Material ambient (diffuse 0.8 x the default ambientIntensity 0.2) x 1 + 0.8 x 0.8 x cos: the
-    // face lit head-on shows 0.8, the light's ambient part alone 0.16, the rounded corners
+    Light_* light = VrmlLight();
+    // The face lit head-on shows 0.8, the light's ambient part alone 0.16, the rounded corners
     // (cos = 1 / sqrt 3) 0.53.
-    auto grey = [](float cosine) {
-        const uint32_t v = uint32_t(std::lround((0.16f + 0.64f * cosine) * 255.0f));
-        return v << 16 | v << 8 | v;
-    };
-    const uint32_t lit = grey(1.0f), rounded = grey(1.0f / std::sqrt(3.0f));
+    const uint32_t lit = VrmlGrey(1.0f), rounded = VrmlGrey(1.0f / std::sqrt(3.0f));
 
     const struct Case {
         const char* name;
@@ -419,18 +450,158 @@ TEST_F(RenderPassDrawingTest, VrmlCubesAreLitByTheirGivenOrComputedNormals)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string vrml = "#VRML V2.0 utf8\n" + VrmlCube(-1.5f, c.left) + VrmlCube(0.5f, c.right);
-        VrmlImporter* importer = nullptr;
-        ASSERT_TRUE(CreateVrmlImporter(vrml.data(), uint32_t(vrml.size()), &importer));
-        Model_* model = nullptr;
-        EXPECT_EQ(S_OK, VrmlImporterBuildModel(importer, nullptr, &model));
-        DestroyVrmlImporter(&importer);
+        Model_* model = Vrml(VrmlCube(-1.5f, c.left) + VrmlCube(0.5f, c.right));
         ASSERT_NE(nullptr, model);
-        m_models.push_back(model);
         Frame({Place(model)}, {light});
         for (float y : {-0.3f, 0.0f, 0.3f}) {
             EXPECT_TRUE(Shows(c.leftShows, World(-1.0f, y))) << "left cube at " << y;
             EXPECT_TRUE(Shows(c.rightShows, World(1.0f, y))) << "right cube at " << y;
+        }
+    }
+}
+
+// A slope rising at 45 degrees, given its face's normal or not, under an uneven scale that makes it
+// four times as deep: it leans back to 14 degrees, and the given normal with it (turned as a
+// direction it would lean forward to 76 degrees instead). Lit from above, both slopes show the grey
+// of their face.
+TEST_F(RenderPassDrawingTest, VrmlGivenNormalsFollowAnUnevenScale)
+{
+    auto slope = [](float x0, bool given) {
+        static const float kCorners[4][2] = {{0, -0.25f}, {1, -0.25f}, {1, 0.25f}, {0, 0.25f}};
+        std::string text = "Transform { scale 1 1 4 children Shape { appearance Appearance { material Material { } }"
+                           " geometry IndexedFaceSet { coord Coordinate { point [";
+        for (const auto& c : kCorners)
+            text += VrmlPoint(x0 + c[0], c[1], -c[1]);
+        text += "] } coordIndex [0 1 2 3]";
+        if (given)
+            text += " normal Normal { vector [0 1 1] } normalPerVertex FALSE";
+        return text + " } } }\n";
+    };
+    Model_* model = Vrml(slope(-1.5f, true) + slope(0.5f, false));
+    ASSERT_NE(nullptr, model);
+    Frame({Place(model)}, {VrmlLight()});
+    // The scaled face's normal is (0, 1, 1/4) of the file, normalised.
+    const uint32_t face = VrmlGrey(1.0f / std::sqrt(1.0f + 1.0f / 16.0f));
+    for (float y : {-0.5f, 0.0f, 0.5f}) {
+        EXPECT_TRUE(Shows(face, World(-1.0f, y))) << "the given normal at " << y;
+        EXPECT_TRUE(Shows(face, World(1.0f, y))) << "the computed normal at " << y;
+    }
+}
+
+// A cube centred on its origin under "scale -1 1 1" is the same cube: seen from an oblique view with
+// its back faces culled, it gives the plain cube's picture, with one grey for each of the three faces
+// in view, whether the file gives the faces' normals or leaves them to be computed.
+TEST_F(RenderPassDrawingTest, VrmlMirroredCubeIsDrawnAsThePlainCube)
+{
+    Look({4, -5, 6}, {0, 0, 0}, {0, 0, 1}, true);
+    // Towards the light: (0.3, -0.5, 0.8) / 0.99 in the engine's axes.
+    Light_* light = VrmlLight({-0.3f, 0.5f, -0.8f});
+    auto cube = [](const std::string& transform, bool normals) {
+        std::string text = "Transform { " + transform +
+                           " children Shape { appearance Appearance { material Material { } }"
+                           " geometry IndexedFaceSet { coord Coordinate { point [-0.8 -0.8 -0.8, 0.8 -0.8 -0.8,"
+                           " 0.8 0.8 -0.8, -0.8 0.8 -0.8, -0.8 -0.8 0.8, 0.8 -0.8 0.8, 0.8 0.8 0.8, -0.8 0.8 0.8] }"
+                           " coordIndex [0 3 2 1 -1 4 5 6 7 -1 0 1 5 4 -1 3 7 6 2 -1 0 4 7 3 -1 1 2 6 5]";
+        if (normals)
+            text += " normal Normal { vector [0 0 -1, 0 0 1, 0 -1 0, 0 1 0, -1 0 0, 1 0 0] } normalPerVertex FALSE";
+        return text + " } } }\n";
+    };
+    // The faces in view, +x, -y and +z of the engine, by their cosines with the light.
+    const uint32_t faces[3] = {VrmlGrey(0.3f / 0.98995f), VrmlGrey(0.5f / 0.98995f), VrmlGrey(0.8f / 0.98995f)};
+    for (const bool normals : {true, false}) {
+        SCOPED_TRACE(normals ? "normals of the faces" : "computed normals");
+        std::vector<uint32_t> pictures[2];
+        for (int mirrored = 0; mirrored < 2; ++mirrored) {
+            Model_* model = Vrml(cube(mirrored ? "scale -1 1 1" : "", normals));
+            ASSERT_NE(nullptr, model);
+            Frame({Place(model)}, {light});
+            pictures[mirrored] = m_pixels;
+            for (const uint32_t face : faces) {
+                const auto shown = std::count_if(m_pixels.begin(), m_pixels.end(),
+                                                 [&](uint32_t p) { return testsupport::ColoursNear(face, p, 2); });
+                EXPECT_GT(shown, 2000) << std::hex << face << (mirrored ? " mirrored" : " plain");
+            }
+        }
+        int differing = 0;
+        for (size_t i = 0; i < pictures[0].size(); ++i)
+            differing += testsupport::ColoursNear(pictures[0][i], pictures[1][i], 2) ? 0 : 1;
+        EXPECT_EQ(0, differing) << "pixels where the mirrored cube differs from the plain one";
+    }
+}
+
+// Three towers, octagonal frusta of steep sides (70 degrees) with a flat top, seen from above under an
+// oblique light, with the crease angles 0, 1 and 4: the first faceted, each face one grey; the second
+// with a flat top and sides smooth across their 45-degree edges; the third smooth everywhere, its top
+// shaded by the sides as well.
+TEST_F(RenderPassDrawingTest, VrmlTowersAreSmoothWithinTheirCreaseAngle)
+{
+    Look({0, 0, 10}, {0, 0, 0}, {0, 1, 0}, true);
+    Light_* light = VrmlLight({0.6f, 0.4f, -1.0f});
+    constexpr float kTop = 0.25f, kBottom = 0.6f, kPi = 3.14159265f;
+    // Corner k of a ring of the file, at x = cx, in the engine's axes (x, -z, y).
+    auto corner = [](float cx, float radius, float y, int k) {
+        const float angle = float(k % 8) * kPi / 4;
+        return D3DXVECTOR3(cx + radius * std::cos(angle), -radius * std::sin(angle), y);
+    };
+    auto tower = [&](float cx, const char* creaseAngle) {
+        std::string points, indices = "7 6 5 4 3 2 1 0 -1 ";
+        for (int ring = 0; ring < 2; ++ring) {
+            for (int k = 0; k < 8; ++k) {
+                const D3DXVECTOR3 p = corner(cx, ring ? kBottom : kTop, ring ? -1.0f : 0.0f, k);
+                points += VrmlPoint(p.x, p.z, -p.y);
+            }
+        }
+        for (int k = 0; k < 8; ++k) {
+            const int next = (k + 1) % 8;
+            indices.append(std::to_string(k)).append(" ").append(std::to_string(next)).append(" ");
+            indices.append(std::to_string(8 + next)).append(" ").append(std::to_string(8 + k)).append(" -1 ");
+        }
+        return "Shape { appearance Appearance { material Material { } } geometry IndexedFaceSet { creaseAngle " +
+               std::string(creaseAngle) + " coord Coordinate { point [" + points + "] } coordIndex [" + indices +
+               "] } }\n";
+    };
+    Model_* model = Vrml(tower(-1.3f, "0") + tower(0.0f, "1") + tower(1.3f, "4"));
+    ASSERT_NE(nullptr, model);
+    Frame({Place(model)}, {light});
+
+    // The point of side face k at u along its edges (from corner k to k + 1) and v down its height,
+    // as the view shows it.
+    auto side = [&](float cx, int k, float u, float v) {
+        const D3DXVECTOR3 top = corner(cx, kTop, 0, k) * (1 - u) + corner(cx, kTop, 0, k + 1) * u;
+        const D3DXVECTOR3 bottom = corner(cx, kBottom, -1, k) * (1 - u) + corner(cx, kBottom, -1, k + 1) * u;
+        const D3DXVECTOR3 p = top * (1 - v) + bottom * v;
+        return World(p.x, p.y);
+    };
+    // The side face that the light grazes (its normal turned 80 degrees from the light's).
+    const int grazed = 1;
+    const uint32_t top = VrmlGrey(1.0f / std::sqrt(0.36f + 0.16f + 1.0f));
+    const struct Tower {
+        const char* name;
+        float cx;
+        bool flatTop, flatSides;
+    } towers[] = {{"creaseAngle 0", -1.3f, true, true},
+                  {"creaseAngle 1", 0.0f, true, false},
+                  {"creaseAngle 4", 1.3f, false, false}};
+    for (const Tower& t : towers) {
+        SCOPED_TRACE(t.name);
+        const uint32_t towardsLight = World(t.cx - 0.12f, -0.1f), awayFromLight = World(t.cx + 0.12f, 0.1f);
+        if (t.flatTop) {
+            EXPECT_TRUE(Shows(top, towardsLight)) << "top, towards the light";
+            EXPECT_TRUE(Shows(top, awayFromLight)) << "top, away from the light";
+        } else {
+            EXPECT_FALSE(testsupport::ColoursNear(towardsLight, awayFromLight, 8)) << "a top smooth into its sides";
+        }
+        // Grey levels from a fifth to four fifths of the side face across, and across its edge with
+        // the next face between a twelfth on either side: a smooth side changes more within the face
+        // than across the edge, where a faceted one does not change at all but jumps.
+        const int within = Levels(side(t.cx, grazed, 0.2f, 0.5f), side(t.cx, grazed, 0.8f, 0.5f));
+        const int across = Levels(side(t.cx, grazed, 0.92f, 0.5f), side(t.cx, grazed + 1, 0.08f, 0.5f));
+        if (t.flatSides) {
+            EXPECT_LE(within, 2) << "one side face";
+            EXPECT_GE(across, 30) << "two side faces";
+        } else {
+            EXPECT_GE(within, 20) << "one side face";
+            EXPECT_LT(across * 2, within) << "two side faces";
         }
     }
 }
