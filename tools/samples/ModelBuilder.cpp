@@ -85,6 +85,10 @@ void ModelBuilder::Gable(const D3DXVECTOR3& from, const D3DXVECTOR3& to, const D
     if (!(thickness > 0.0f) || D3DXVec3Length(&outwards) == 0.0f)
         throw std::runtime_error("a gable without volume");
     D3DXVec3Normalize(&outwards, &outwards);
+    // The apex above the base, between its ends, so that the sloping edges lean towards each other.
+    const float along = D3DXVec3Dot(&rise, &base) / D3DXVec3LengthSq(&base);
+    if (!(0.0f < along && along < 1.0f))
+        throw std::runtime_error("a gable's apex must stand above its base");
     m_gables.push_back({from, to, apex, -thickness * outwards, &surface});
 }
 
@@ -124,6 +128,31 @@ bool ModelBuilder::Within(const StandingTriangle& gable, const D3DXVECTOR3& p)
             return false;
     }
     return true;
+}
+
+ModelBuilder::Outline ModelBuilder::Grown(const StandingTriangle& gable)
+{
+    const D3DXVECTOR3 base = gable.to - gable.from, rise = gable.apex - gable.from;
+    D3DXVECTOR3 along, up;
+    D3DXVec3Normalize(&along, &base);
+    up = rise - D3DXVec3Dot(&rise, &along) * along;
+    D3DXVec3Normalize(&up, &up);
+    // The unit normal of the edge from p to the apex in the face's plane, away from the third corner.
+    auto outwards = [&](const D3DXVECTOR3& p, const D3DXVECTOR3& third) {
+        D3DXVECTOR3 edge, away = p - third;
+        const D3DXVECTOR3 toApex = gable.apex - p;
+        D3DXVec3Normalize(&edge, &toApex);
+        away -= D3DXVec3Dot(&away, &edge) * edge;
+        D3DXVec3Normalize(&away, &away);
+        return away;
+    };
+    const D3DXVECTOR3 nFrom = outwards(gable.from, gable.to), nTo = outwards(gable.to, gable.from);
+    // The apex moves by d = s along + t up with nFrom . d = nTo . d = kOverlap.
+    const float a11 = D3DXVec3Dot(&nFrom, &along), a12 = D3DXVec3Dot(&nFrom, &up);
+    const float a21 = D3DXVec3Dot(&nTo, &along), a22 = D3DXVec3Dot(&nTo, &up);
+    const float determinant = a11 * a22 - a12 * a21;
+    const float s = kOverlap * (a22 - a12) / determinant, t = kOverlap * (a11 - a21) / determinant;
+    return {gable.apex + s * along + t * up, gable.from + kOverlap / a12 * up, gable.to + kOverlap / a22 * up};
 }
 
 void ModelBuilder::AddBoxSides()
@@ -183,6 +212,12 @@ void ModelBuilder::AddBoxSides()
     }
     // Each gable's outer and inner faces as triangles from the apex to the stretches of the base
     // between the cut lines, and its sloping sides, each from the outer face's edge to the inner's.
+    // The faces of a gable lie in four planes, so four parts, whose corners a project file rounds
+    // each within its own part's range: faces that only met along the sloping edges and the ridge
+    // would part there and let what lies behind the gable show through in dots. So each face reaches
+    // kOverlap beyond the edges where it meets another: the outer and inner faces above their sloping
+    // edges (their base stays on the walls below, within the walls' outer faces), the sloping sides
+    // across the outer and inner faces, over the ridge and below the eaves.
     for (const StandingTriangle& gable : m_gables) {
         const int axis = gable.from.x != gable.to.x ? 0 : gable.from.y != gable.to.y ? 1 : 2;
         const float a = Along(gable.from, axis), b = Along(gable.to, axis);
@@ -194,15 +229,42 @@ void ModelBuilder::AddBoxSides()
             std::reverse(stops.begin() + 1, stops.end());
         stops.push_back(b);
         const D3DXVECTOR3& in = gable.inwards;
+        const Outline outline = Grown(gable);
+        // The first and last stretches reach up to the moved edges above the base's ends; every face
+        // begins with its stretch of the base, along which its picture is laid as the wall's below.
         for (size_t i = 0; i + 1 < stops.size(); ++i) {
             D3DXVECTOR3 p = gable.from, q = gable.from;
             Along(p, axis) = stops[i];
             Along(q, axis) = stops[i + 1];
-            Face({p, q, gable.apex}, *gable.surface);
-            Face({q + in, p + in, gable.apex + in}, *gable.surface);
+            const bool first = i == 0, last = i + 2 == stops.size();
+            std::vector<D3DXVECTOR3> outer = {p, q}, inner = {q + in, p + in};
+            if (last)
+                outer.push_back(outline.aboveTo);
+            outer.push_back(outline.apex);
+            if (first) {
+                outer.push_back(outline.aboveFrom);
+                inner.push_back(outline.aboveFrom + in);
+            }
+            inner.push_back(outline.apex + in);
+            if (last)
+                inner.push_back(outline.aboveTo + in);
+            Face(outer, *gable.surface);
+            Face(inner, *gable.surface);
         }
-        Face({gable.to, gable.to + in, gable.apex + in, gable.apex}, *gable.surface);
-        Face({gable.apex, gable.apex + in, gable.from + in, gable.from}, *gable.surface);
+        D3DXVECTOR3 across, upTo, upFrom;
+        D3DXVec3Normalize(&across, &in);
+        across *= kOverlap;
+        const D3DXVECTOR3 toRise = gable.apex - gable.to, fromRise = gable.apex - gable.from;
+        D3DXVec3Normalize(&upTo, &toRise);
+        D3DXVec3Normalize(&upFrom, &fromRise);
+        upTo *= kOverlap;
+        upFrom *= kOverlap;
+        Face({gable.to - across - upTo, gable.to + in + across - upTo, gable.apex + in + across + upTo,
+              gable.apex - across + upTo},
+             *gable.surface);
+        Face({gable.apex - across + upFrom, gable.apex + in + across + upFrom, gable.from + in + across - upFrom,
+              gable.from - across - upFrom},
+             *gable.surface);
     }
     m_gables.clear();
     m_boxes.clear();

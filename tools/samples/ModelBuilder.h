@@ -51,7 +51,9 @@ public:
     // inner face lies `thickness` behind it, and its sloping sides close it between them, so that it
     // stands from every side. Its base runs from `from` to `to` along one axis and is cut wherever a
     // box of the model begins or ends, so that both faces meet every corner of the box sides below
-    // them; the boxes' tops below it are left out; the apex lies above the base.
+    // them; the boxes' tops below it are left out; the apex lies above the base, between its ends.
+    // Its faces reach kOverlap beyond the edges where they meet one another, so that a project file's
+    // rounding opens no slit between them.
     void Gable(const D3DXVECTOR3& from, const D3DXVECTOR3& to, const D3DXVECTOR3& apex, float thickness,
                const Surface& surface);
 
@@ -96,6 +98,18 @@ private:
     std::vector<StandingTriangle> m_gables;
     // Whether a point lies within the gable.
     static bool Within(const StandingTriangle& gable, const D3DXVECTOR3& p);
+
+    // How far a gable's faces reach beyond the edges where they meet: more than the corners of two
+    // parts can part when a project file rounds them (each by up to two 4095ths of its part's range
+    // along an axis, under 4 mm in the sample's storeys), and about a pixel in the player's closest
+    // views of the sample.
+    static constexpr float kOverlap = 0.01f;
+    // A gable's outer face with its sloping edges moved kOverlap outwards: where they meet, and where
+    // they cross the perpendiculars to the base through its ends.
+    struct Outline {
+        D3DXVECTOR3 apex, aboveFrom, aboveTo;
+    };
+    static Outline Grown(const StandingTriangle& gable);
 };
 
 }  // namespace samples

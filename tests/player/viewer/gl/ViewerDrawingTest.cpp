@@ -132,17 +132,35 @@ protected:
         std::vector<uint32_t> pixels;
         EXPECT_TRUE(korvelin::gdi::ReadBitmapPixels(shot, width, height, pixels));
         ::DeleteObject(shot);
-        EXPECT_EQ(kWidth, width);
-        EXPECT_EQ(kHeight, height);
+        EXPECT_EQ(this->width, width);
+        EXPECT_EQ(this->height, height);
         for (uint32_t& pixel : pixels)
             pixel &= 0xFFFFFF;
         return pixels;
     }
 
-    static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[size_t(y) * kWidth + x]; }
+    // Loads the main sample, whose producer the player accepts.
+    bool LoadSample()
+    {
+        const GUID* const producers[] = {&kDesignProducer, nullptr};
+        viewer->AddAcceptedIds(producers);
+        return viewer->LoadFile(KORVELIN_SAMPLES_DIR "/Musterhaus.qrb", nullptr);
+    }
 
-    // Where a world point appears in the viewer's window.
-    POINT Project(const D3DXVECTOR3& world)
+    uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) const { return pixels[size_t(y) * width + x]; }
+
+    // Gives the viewer another size (its parent grows along).
+    void Resize(int newWidth, int newHeight)
+    {
+        width = newWidth;
+        height = newHeight;
+        parent.SetWindowPos(nullptr, 0, 0, width + 40, height + 20, SWP_NOZORDER | SWP_NOMOVE);
+        viewer->SetWindowPos(nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOMOVE);
+        Pump();
+    }
+
+    // Where a world point appears in the viewer's window, in pixels (pixel (x, y) covers x to x + 1).
+    D3DXVECTOR2 Projected(const D3DXVECTOR3& world)
     {
         View_* view = nullptr;
         EXPECT_TRUE(viewer->GetView(&view));
@@ -151,7 +169,12 @@ protected:
         ReleaseView(&view);
         D3DXVECTOR3 ndc;
         D3DXVec3TransformCoord(&ndc, &world, &viewProjection);
-        return {LONG(std::lround((ndc.x + 1) / 2 * kWidth)), LONG(std::lround((ndc.y + 1) / 2 * kHeight))};
+        return {(ndc.x + 1) / 2 * float(width), (ndc.y + 1) / 2 * float(height)};
+    }
+    POINT Project(const D3DXVECTOR3& world)
+    {
+        const D3DXVECTOR2 p = Projected(world);
+        return {LONG(std::lround(p.x)), LONG(std::lround(p.y))};
     }
 
     // The indices of the window's pixels inside a convex quadrilateral of the world, as the present
@@ -162,8 +185,8 @@ protected:
         for (int i = 0; i < 4; ++i)
             p[i] = Project(corners[i]);
         std::vector<size_t> region;
-        for (LONG y = 0; y < kHeight; ++y) {
-            for (LONG x = 0; x < kWidth; ++x) {
+        for (LONG y = 0; y < height; ++y) {
+            for (LONG x = 0; x < width; ++x) {
                 int positive = 0, negative = 0;
                 for (int i = 0; i < 4; ++i) {
                     const POINT& a = p[i];
@@ -173,7 +196,7 @@ protected:
                     negative += cross < 0;
                 }
                 if (positive == 0 || negative == 0)
-                    region.push_back(size_t(y) * kWidth + size_t(x));
+                    region.push_back(size_t(y) * width + size_t(x));
             }
         }
         return region;
@@ -196,6 +219,7 @@ protected:
     std::shared_ptr<korvelin::headless::HeadlessBackend> backend;
     PaintingParent parent;
     SampleHost* viewer = nullptr;
+    int width = kWidth, height = kHeight;  // of the viewer's window
 };
 
 TEST_F(ViewerDrawingTest, ALoadedModelIsDrawnInTheMiddleOfTheViewerOverTheBackground)
@@ -301,10 +325,7 @@ void PutMark(HWND window, int x, int y)
 TEST_F(ViewerDrawingTest, AFrameInWhichOnlyTheWheelTurnedPaintsItsAreaAsAWholeFrameWould)
 {
     SteppedClock clock;
-    const std::string sample = KORVELIN_SAMPLES_DIR "/Musterhaus.qrb";
-    const GUID* const producers[] = {&kDesignProducer, nullptr};
-    viewer->AddAcceptedIds(producers);
-    ASSERT_TRUE(viewer->LoadFile(sample.c_str(), nullptr));
+    ASSERT_TRUE(LoadSample());
     HWND window = viewer->GetSafeHwnd();
     const RECT whole = {0, 0, kWidth, kHeight};
     Picture();
@@ -376,10 +397,7 @@ TEST_F(ViewerDrawingTest, TheParentsPaintedBackgroundBecomesTheScenesBackground)
 // side.
 TEST_F(ViewerDrawingTest, TheSampleRoofShowsNoWallThroughItsTiles)
 {
-    const std::string sample = KORVELIN_SAMPLES_DIR "/Musterhaus.qrb";
-    const GUID* const producers[] = {&kDesignProducer, nullptr};
-    viewer->AddAcceptedIds(producers);
-    ASSERT_TRUE(viewer->LoadFile(sample.c_str(), nullptr));
+    ASSERT_TRUE(LoadSample());
     viewer->SetRenderFlags(0);
     for (const float side : {-1.0f, 1.0f}) {
         SCOPED_TRACE(side < 0 ? "front slope" : "back slope");
@@ -414,10 +432,7 @@ TEST_F(ViewerDrawingTest, TheSampleRoofShowsNoWallThroughItsTiles)
 // gable. Where the far gable stands, the picture changes when the upper storey is hidden as well.
 TEST_F(ViewerDrawingTest, WithTheRoofsHiddenTheSamplesGablesStandFromEverySide)
 {
-    const std::string sample = KORVELIN_SAMPLES_DIR "/Musterhaus.qrb";
-    const GUID* const producers[] = {&kDesignProducer, nullptr};
-    viewer->AddAcceptedIds(producers);
-    ASSERT_TRUE(viewer->LoadFile(sample.c_str(), nullptr));
+    ASSERT_TRUE(LoadSample());
     viewer->SetRenderFlags(0);
     const std::vector<Object_*>& objects = viewer->GetCurrentScene()->objects;
     ASSERT_EQ(7u, objects.size());
@@ -446,16 +461,127 @@ TEST_F(ViewerDrawingTest, WithTheRoofsHiddenTheSamplesGablesStandFromEverySide)
     }
 }
 
+// With the roofs hidden nothing shows through the sample's gables, seen from all round the house at
+// the start view's height and distance, and from above as the upper storey's plan view sees it,
+// turned about the house: no pixel within a gable's outline shows what the picture without the house
+// shows there. A gable's outer and inner faces and its sloping sides are parts of their own, whose
+// corners the project file rounds each within its own part's range; faces that only met along their
+// edges parted there by a millimetre or so, and in a view of the player's size the sky and lawn
+// showed through in rows of single pixels.
+TEST_F(ViewerDrawingTest, WithTheRoofsHiddenNothingShowsThroughTheSamplesGables)
+{
+    ASSERT_TRUE(LoadSample());
+    viewer->SetRenderFlags(0);
+    Resize(880, 660);
+    ViewerScene* scene = viewer->GetCurrentScene();
+    const std::vector<Object_*> objects = scene->objects;
+    ASSERT_EQ(7u, objects.size());
+    const std::vector<Object_*> roof = {objects[4]};
+    // The storeys, the roof and the wind wheel, which may stand before a gable.
+    const std::vector<Object_*> houseAndWheel = {objects[2], objects[3], objects[4], objects[5], objects[6]};
+
+    // The pixels whose centres lie a pixel or more within the outline of the gable whose outer face
+    // lies at x = outer (the convex hull of its corners), where the gable stands before whatever lies
+    // behind it.
+    auto within = [&](float outer) {
+        const float inner = outer < 0 ? outer + 0.25f : outer - 0.25f;
+        std::vector<D3DXVECTOR2> points;
+        for (float x : {outer, inner})
+            for (const D3DXVECTOR3& corner : {D3DXVECTOR3(x, -3, 6), D3DXVECTOR3(x, 3, 6), D3DXVECTOR3(x, 0, 8.4f)})
+                points.push_back(Projected(corner));
+        std::sort(points.begin(), points.end(),
+                  [](const D3DXVECTOR2& a, const D3DXVECTOR2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+        // Twice the area of the triangle o, a, b: positive where b lies left of the line from o to a.
+        auto cross = [](const D3DXVECTOR2& o, const D3DXVECTOR2& a, const D3DXVECTOR2& b) {
+            return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+        };
+        std::vector<D3DXVECTOR2> hull;  // counter-clockwise, lower chain then upper
+        for (int chain = 0; chain < 2; ++chain) {
+            const size_t start = hull.size();
+            for (const D3DXVECTOR2& p : points) {
+                while (hull.size() >= start + 2 && cross(hull[hull.size() - 2], hull.back(), p) <= 0)
+                    hull.pop_back();
+                hull.push_back(p);
+            }
+            hull.pop_back();
+            std::reverse(points.begin(), points.end());
+        }
+        std::vector<size_t> region;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const D3DXVECTOR2 centre(float(x) + 0.5f, float(y) + 0.5f);
+                bool inside = hull.size() >= 3;
+                for (size_t i = 0; i < hull.size() && inside; ++i) {
+                    const D3DXVECTOR2 edge = hull[(i + 1) % hull.size()] - hull[i];
+                    inside = cross(hull[i], hull[(i + 1) % hull.size()], centre) >= D3DXVec2Length(&edge);
+                }
+                if (inside)
+                    region.push_back(size_t(y) * width + size_t(x));
+            }
+        }
+        return region;
+    };
+    size_t total = 0, gablePixels = 0;
+    int views = 0;
+    std::string where;
+    auto look = [&](const char* name, int turn) {
+        viewer->left = roof;
+        const std::vector<uint32_t> roofless = Picture();
+        viewer->left = houseAndWheel;
+        const std::vector<uint32_t> empty = Picture();
+        viewer->left.clear();
+        ++views;
+        for (const float outer : {-4.0f, 4.0f}) {
+            const std::vector<size_t> gable = within(outer);
+            gablePixels += gable.size();
+            size_t through = 0;
+            for (size_t i : gable) {
+                int difference = 0;
+                for (int shift : {0, 8, 16})
+                    difference += std::abs(int(roofless[i] >> shift & 0xFF) - int(empty[i] >> shift & 0xFF));
+                through += difference <= 6;
+            }
+            if (through) {
+                where += std::string(name) + " turned by " + std::to_string(turn) + " px, the " +
+                         (outer < 0 ? "west" : "east") + " gable: " + std::to_string(through) + "\n";
+                total += through;
+            }
+        }
+    };
+    // The start view and the viewpoint "Grundriss Obergeschoss" as the sample stores them (eye, target,
+    // width at the target), each turned about its target as a drag turns it, 200 pixels a radian.
+    const struct From {
+        const char* name;
+        D3DXVECTOR3 eye, target;
+        float size;
+        int step;
+    } froms[] = {{"the start view", {-17, -21, 8.5f}, {0, 0, 3}, 19.8f, 50},
+                 {"the upper storey's plan view", {-5, -13, 21}, {0, 0, 3}, 13.0f, 100}};
+    for (const From& from : froms) {
+        viewer->SetCamera(&from.eye, &from.target, nullptr, false);
+        viewer->SetViewSize(from.size);
+        Picture();
+        const ViewerCamera start = scene->camera;
+        for (int turn = 0; turn < 1257; turn += from.step) {
+            scene->camera = start;
+            scene->camera.Orbit(from.target, float(turn), 0.0f);
+            scene->viewUpdateNeeded = 1;
+            look(from.name, turn);
+        }
+    }
+    std::printf("pixels of what lies behind within the gables' outlines: %zu of %zu in %d views\n", total,
+                gablePixels, views);
+    EXPECT_GT(gablePixels, size_t(views) * 2 * 2000) << "the gables in the views";
+    EXPECT_EQ(0u, total) << where;
+}
+
 // With reflections and the clip plane at 1 m the pool mirrors what the plane leaves: the wind wheel's
 // mast and rotor stand above it, so the pool shows nothing of them; without the clip plane, and with
 // it at 4.5 m (where the mast's lower part stays), their reflection shows in the pool.
 TEST_F(ViewerDrawingTest, TheSamplesPoolMirrorsWhatTheClipPlaneLeaves)
 {
     SteppedClock clock;
-    const std::string sample = KORVELIN_SAMPLES_DIR "/Musterhaus.qrb";
-    const GUID* const producers[] = {&kDesignProducer, nullptr};
-    viewer->AddAcceptedIds(producers);
-    ASSERT_TRUE(viewer->LoadFile(sample.c_str(), nullptr));
+    ASSERT_TRUE(LoadSample());
     const std::vector<Object_*>& objects = viewer->GetCurrentScene()->objects;
     ASSERT_EQ(7u, objects.size());
     const std::vector<Object_*> windWheel = {objects[5], objects[6]};
