@@ -84,38 +84,62 @@ bool FunctionsAt(void* returnAddress, char* text, size_t size, const char* forma
 #endif
 }
 
-// The path filter: the names, and for each return address met, which of them its functions match
-// (a table without allocations, so that the filter may run inside `new`).
+// What was found out about return addresses, each once: a table without allocations, so that it
+// may be asked inside `new`. Full to half its size, it answers without keeping.
+template <class Value, int Bits>
+class AddressMemo {
+public:
+    template <class Compute>
+    Value Get(void* returnAddress, Compute compute)
+    {
+        const auto address = reinterpret_cast<uintptr_t>(returnAddress);
+        std::lock_guard<std::mutex> hold(m_lock);
+        size_t slot = (address * 0x9E3779B97F4A7C15ull) >> (64 - Bits);
+        for (; m_table[slot].address; slot = (slot + 1) % kEntries)
+            if (m_table[slot].address == address)
+                return m_table[slot].value;
+        const Value value = compute(returnAddress);
+        if (m_used + 1 < kEntries / 2) {
+            m_table[slot] = {address, value};
+            ++m_used;
+        }
+        return value;
+    }
+
+    void Clear()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        std::memset(static_cast<void*>(m_table), 0, sizeof m_table);
+        m_used = 0;
+    }
+
+private:
+    static constexpr size_t kEntries = size_t(1) << Bits;
+    struct Entry {
+        uintptr_t address;
+        Value value;
+    };
+    Entry m_table[kEntries];
+    size_t m_used = 0;
+    std::mutex m_lock;
+};
+
+// The path filter: the names, and for each return address met, which of them its functions match.
 std::vector<std::string> g_within;
 std::atomic<bool> g_filtering{false};
-struct FilterEntry {
-    uintptr_t address;
-    uint32_t matches;
-};
-constexpr size_t kFilterEntries = size_t(1) << 15;
-FilterEntry g_filterTable[kFilterEntries];
-size_t g_filterUsed = 0;
-std::mutex g_filterLock;
+AddressMemo<uint32_t, 15> g_filterMatches;
 
 uint32_t MatchesAt(void* returnAddress)
 {
-    const auto address = reinterpret_cast<uintptr_t>(returnAddress);
-    std::lock_guard<std::mutex> hold(g_filterLock);
-    size_t slot = (address * 0x9E3779B97F4A7C15ull) >> 49;
-    for (; g_filterTable[slot].address; slot = (slot + 1) % kFilterEntries)
-        if (g_filterTable[slot].address == address)
-            return g_filterTable[slot].matches;
-    char text[4096];
-    uint32_t matches = 0;
-    FunctionsAt(returnAddress, text, sizeof text, "%F");
-    for (size_t i = 0; i < g_within.size(); ++i)
-        if (std::strstr(text, g_within[i].c_str()))
-            matches |= 1u << i;
-    if (g_filterUsed + 1 < kFilterEntries / 2) {
-        g_filterTable[slot] = {address, matches};
-        ++g_filterUsed;
-    }
-    return matches;
+    return g_filterMatches.Get(returnAddress, [](void* address) {
+        char text[4096];
+        uint32_t matches = 0;
+        FunctionsAt(address, text, sizeof text, "%F");
+        for (size_t i = 0; i < g_within.size(); ++i)
+            if (std::strstr(text, g_within[i].c_str()))
+                matches |= 1u << i;
+        return matches;
+    });
 }
 
 // Whether the allocating thread's call path passes through every name of the filter.
@@ -130,6 +154,77 @@ bool PassesFilter()
         seen |= MatchesAt(frames[i]);
     t_unwatched = false;
     return seen == all;
+}
+
+// Where an allocation is asked for from: the C++ library's templates that the program carries
+// copies of, the allocation functions of this file, the program's own code, or a shared library's.
+enum class FrameKind : uint8_t { Unknown, Template, Support, Program, Library };
+
+AddressMemo<FrameKind, 14> g_frameKinds;
+
+}  // namespace
+}  // namespace testsupport
+
+extern "C" char __executable_start;
+extern "C" char etext;
+
+namespace testsupport {
+namespace {
+
+bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+FrameKind KindOf(void* returnAddress)
+{
+    char text[4096];
+    if (!FunctionsAt(returnAddress, text, sizeof text, "%F"))
+        return FrameKind::Unknown;
+    // One line per function ("in <name>"), the inlined ones first: a frame is a template's when
+    // every function in it is one.
+    bool allTemplates = true;
+    bool support = false;
+    for (const char* line = text; *line;) {
+        const char* end = std::strchr(line, '\n');
+        const char* name = StartsWith(line, "in ") ? line + 3 : line;
+        support = support || StartsWith(name, "__wrap_");
+        allTemplates = allTemplates && (StartsWith(name, "std::") || StartsWith(name, "__gnu_cxx::") ||
+                                        StartsWith(name, "void std::") || StartsWith(name, "operator new"));
+        if (!end)
+            break;
+        line = end + 1;
+    }
+    return support ? FrameKind::Support : allTemplates ? FrameKind::Template : FrameKind::Program;
+}
+
+FrameKind KindAt(void* returnAddress)
+{
+    const auto address = reinterpret_cast<uintptr_t>(returnAddress);
+    if (address < reinterpret_cast<uintptr_t>(&__executable_start) || address >= reinterpret_cast<uintptr_t>(&etext))
+        return FrameKind::Library;
+    return g_frameKinds.Get(returnAddress, KindOf);
+}
+
+// Whether the allocating thread's allocation is a shared library's that reaches the program's
+// `new` through the program's copies of the C++ library's templates (LLVM grows its strings with
+// those the program exports): the first frame past this file's and the templates' lies outside
+// the program. Without a symbolizer no allocation is told a library's.
+bool AskedByLibrary()
+{
+    const bool was = t_unwatched;
+    t_unwatched = true;
+    void* frames[kPathFrames];
+    const int depth = backtrace(frames, kPathFrames);
+    bool library = false;
+    bool inSupport = false;  // the frames up to the allocation function's are this file's and backtrace's
+    for (int i = 0; i < depth; ++i) {
+        const FrameKind kind = KindAt(frames[i]);
+        inSupport = inSupport || kind == FrameKind::Support;
+        if (!inSupport || kind == FrameKind::Support || kind == FrameKind::Template)
+            continue;
+        library = kind == FrameKind::Library;
+        break;
+    }
+    t_unwatched = was;
+    return library;
 }
 
 uint64_t PathHash()
@@ -163,8 +258,15 @@ bool RefuseNth(size_t)
     if (g_filtering.load(std::memory_order_relaxed) && !PassesFilter())
         return false;
     const uint64_t index = g_counted.fetch_add(1, std::memory_order_relaxed) + 1;
-    const uint64_t failAt = g_failAt.load(std::memory_order_relaxed);
+    uint64_t failAt = g_failAt.load(std::memory_order_relaxed);
     if (index == failAt || (index > failAt && g_persistent.load(std::memory_order_relaxed))) {
+        // A library's allocation is counted but not refused: the n-th refuses the first of the
+        // program's own from it on.
+        if (AskedByLibrary()) {
+            if (index == failAt)
+                g_failAt.compare_exchange_strong(failAt, failAt + 1, std::memory_order_relaxed);
+            return false;
+        }
         g_refused.fetch_add(1, std::memory_order_relaxed);
         NoteRefusedPath(calling);
         return true;
@@ -198,8 +300,7 @@ FailNthAllocation::FailNthAllocation(uint64_t n, bool persistent, CountedThreads
     g_threads = threads;
     t_generation = ++g_generation;
     if (within != g_within) {
-        std::memset(g_filterTable, 0, sizeof g_filterTable);
-        g_filterUsed = 0;
+        g_filterMatches.Clear();
         g_within = std::move(within);
     }
     // Without a symbolizer no path passes: nothing is counted.

@@ -3,7 +3,10 @@
 // through it (linked with --wrap), and with korvelin_failing_new(<test> MALLOC) their own malloc,
 // calloc and realloc too (FailingMalloc.cpp: a refused one answers null), counted as one. A refused throwing `new` throws std::bad_alloc, a refused
 // `new (std::nothrow)` answers null, on the thread that asked. Allocations inside shared
-// libraries (libstdc++'s own, and every library's `malloc`) are not seen.
+// libraries (libstdc++'s own, and every library's `malloc`) are not seen. Those that a shared
+// library asks for through the program's copies of the C++ library's templates (LLVM, inside the
+// OpenGL driver, grows its strings with those the program exports) are seen and counted, but not
+// refused: where the symbolizer tells them, the n-th refuses the first of the program's own from it on.
 #pragma once
 
 #include <cstddef>
