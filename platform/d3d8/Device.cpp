@@ -2,6 +2,7 @@
 
 #include "d3d8/Adapter.h"
 #include "d3d8/Direct3D8.h"
+#include "d3d8/DriverBoundary.h"
 #include "d3d8/IndexBuffer.h"
 #include "d3d8/MatrixMath.h"
 #include "d3d8/Surface.h"
@@ -280,23 +281,39 @@ void Device::CancelUpload(Surface* surface)
 
 void Device::ProcessPendingGlWork()
 {
-    // First the written locks, so that whatever OpenGL does next sees their pictures; a surface
-    // locked again meanwhile keeps its place until its unlock.
-    if (!pendingUploads_.empty())
-        std::erase_if(pendingUploads_, [](Surface* surface) { return surface->Upload(); });
-    for (GLuint name : pendingTextures_) {
-        pipeline_.ForgetTexture(name);
-        glDeleteTextures(1, &name);
-    }
-    for (GLuint name : pendingBuffers_) {
-        pipeline_.ForgetBuffer(name);
-        glDeleteBuffers(1, &name);
-    }
-    if (!pendingRenderbuffers_.empty())
-        glDeleteRenderbuffers(static_cast<GLsizei>(pendingRenderbuffers_.size()), pendingRenderbuffers_.data());
-    pendingTextures_.clear();
-    pendingBuffers_.clear();
-    pendingRenderbuffers_.clear();
+    BehindDriverBoundary("uploading", [&] {
+        // First the written locks, so that whatever OpenGL does next sees their pictures; a surface
+        // locked again meanwhile, or one memory ran short for, keeps its place.
+        if (!pendingUploads_.empty())
+            std::erase_if(pendingUploads_, [](Surface* surface) { return surface->Upload(); });
+        for (GLuint name : pendingTextures_) {
+            pipeline_.ForgetTexture(name);
+            glDeleteTextures(1, &name);
+        }
+        for (GLuint name : pendingBuffers_) {
+            pipeline_.ForgetBuffer(name);
+            glDeleteBuffers(1, &name);
+        }
+        if (!pendingRenderbuffers_.empty())
+            glDeleteRenderbuffers(static_cast<GLsizei>(pendingRenderbuffers_.size()), pendingRenderbuffers_.data());
+        pendingTextures_.clear();
+        pendingBuffers_.clear();
+        pendingRenderbuffers_.clear();
+    });
+}
+
+bool Device::AskGlForMemoryErrors()
+{
+    // An implementation may hold more than one error; every one is taken.
+    const bool shortOfMemory = BehindDriverBoundary("asking for errors", [] {
+        bool outOfMemory = false;
+        for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
+            outOfMemory = outOfMemory || error == GL_OUT_OF_MEMORY;
+        return outOfMemory;
+    });
+    if (shortOfMemory)
+        frameShortOfMemory_ = true;
+    return shortOfMemory;
 }
 
 void Device::EnsureGlReady()
@@ -741,7 +758,12 @@ HRESULT Device::EndScene()
     if (!inScene_)
         return D3DERR_INVALIDCALL;
     inScene_ = false;
-    return D3D_OK;
+    // A frame that memory ran short for (a call that answered so, or OpenGL's own memory, asked
+    // here once a frame) is no picture to keep: the caller draws it again. What ran short between
+    // this scene and the last counts for this one.
+    if (context_->IsCurrent())
+        AskGlForMemoryErrors();
+    return std::exchange(frameShortOfMemory_, false) ? E_OUTOFMEMORY : D3D_OK;
 }
 
 HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
@@ -760,6 +782,11 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     if (lost_ || flags == 0)
         return D3D_OK;
     drawThread_ = std::this_thread::get_id();
+    return BehindDriverBoundary("clearing", [&] { return ClearFramebuffer(count, rects, flags, color, z, stencil); });
+}
+
+HRESULT Device::ClearFramebuffer(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
+{
     if (!PrepareFramebuffer())
         return D3DERR_INVALIDCALL;
 
@@ -908,7 +935,12 @@ HRESULT Device::SetLight(DWORD index, const D3DLIGHT8* light)
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!light || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL || index > 0xffff)
         return D3DERR_INVALIDCALL;
-    state_.SetLight(index, *light);
+    try {
+        state_.SetLight(index, *light);
+    } catch (const std::bad_alloc&) {
+        NoteShortOfMemory();
+        return E_OUTOFMEMORY;
+    }
     return D3D_OK;
 }
 
@@ -925,8 +957,16 @@ HRESULT Device::GetLight(DWORD index, D3DLIGHT8* light)
 HRESULT Device::LightEnable(DWORD index, BOOL enable)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (index > 0xffff || !state_.EnableLight(index, enable != FALSE))
+    if (index > 0xffff)
         return D3DERR_INVALIDCALL;
+    try {
+        if (!state_.EnableLight(index, enable != FALSE))
+            return D3DERR_INVALIDCALL;
+    } catch (const std::bad_alloc&) {
+        // The default light's slot: nothing changed.
+        NoteShortOfMemory();
+        return E_OUTOFMEMORY;
+    }
     return D3D_OK;
 }
 
@@ -1041,15 +1081,20 @@ HRESULT Device::ValidateDevice(DWORD* numPasses)
     VertexLayout layout = DescribeFvf(state_.Fvf());
     if (!layout.valid)
         layout = DescribeFvf(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
+    // The state's program is built as a draw builds it; memory that runs short for it (or for a
+    // texture's upload) is answered as a draw answers it, and the next call builds it again.
     if (!PrepareFramebuffer())
         return D3DERR_INVALIDCALL;
     StageBinding bindings[kMaxStages];
-    uint64_t stamp = 0;
-    const PALETTEENTRY* palette = CurrentPalette(&stamp);
-    for (DWORD s = 0; s < kMaxStages; ++s)
-        if (textures_[s])
-            bindings[s] = {textures_[s]->PrepareForSampling(palette, stamp), textures_[s]->Kind()};
-    if (!pipeline_.Validate(state_, layout, bindings))
+    HRESULT prepared = PrepareTextures(bindings);
+    if (SUCCEEDED(prepared))
+        prepared = pipeline_.Prepare(state_, layout, bindings);
+    if (prepared == E_OUTOFMEMORY) {
+        // The state's program is left unmade: a frame drawn with it is no sure picture.
+        NoteShortOfMemory();
+        return E_OUTOFMEMORY;
+    }
+    if (FAILED(prepared))
         return D3DERR_DRIVERINTERNALERROR;
     *numPasses = 1;
     return D3D_OK;
@@ -1060,8 +1105,14 @@ HRESULT Device::SetPaletteEntries(UINT paletteNumber, const PALETTEENTRY* entrie
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!entries || paletteNumber >= kMaxPalettes)
         return D3DERR_INVALIDCALL;
-    if (paletteNumber >= palettes_.size())
-        palettes_.resize(paletteNumber + 1);
+    if (paletteNumber >= palettes_.size()) {
+        try {
+            palettes_.resize(paletteNumber + 1);
+        } catch (const std::bad_alloc&) {
+            NoteShortOfMemory();
+            return E_OUTOFMEMORY;
+        }
+    }
     std::copy(entries, entries + 256, palettes_[paletteNumber].begin());
     if (paletteNumber == currentPalette_)
         ++paletteStamp_;
@@ -1284,41 +1335,52 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE primitiveType, UINT minV
     return Draw(primitiveType, primitiveCount, source);
 }
 
-HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const DrawSource& source)
+HRESULT Device::PrepareTextures(StageBinding bindings[kMaxStages])
 {
-    // Memory that runs short for the state's programs or lists is answered, not thrown through the
-    // interface; the next draw makes them again.
-    try {
-        return DrawWithMemory(type, primitiveCount, source);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-}
-
-HRESULT Device::DrawWithMemory(D3DPRIMITIVETYPE type, UINT primitiveCount, const DrawSource& source)
-{
-    drawThread_ = std::this_thread::get_id();
-    if (!PrepareFramebuffer())
-        return D3DERR_INVALIDCALL;
-    StageBinding bindings[kMaxStages];
     uint64_t stamp = 0;
     const PALETTEENTRY* palette = CurrentPalette(&stamp);
-    for (DWORD s = 0; s < kMaxStages; ++s)
-        if (textures_[s])
-            bindings[s] = {textures_[s]->PrepareForSampling(palette, stamp), textures_[s]->Kind()};
-    if (!pipeline_.Prepare(state_, source.layout, bindings))
-        return D3DERR_INVALIDCALL;
-    pipeline_.BindVertices(source.layout, source.vertexBuffer, source.vertexBase, source.stride);
-    const GLsizei count = static_cast<GLsizei>(VertexCount(type, primitiveCount));
-    if (source.indexed) {
-        pipeline_.BindIndices(source.indexBuffer);
-        glDrawElementsBaseVertex(PrimitiveMode(type), count, source.indexType,
-                                 reinterpret_cast<const void*>(source.indexOffset), source.baseVertex);
-    } else {
-        glDrawArrays(PrimitiveMode(type), static_cast<GLint>(source.first), count);
+    for (DWORD s = 0; s < kMaxStages; ++s) {
+        if (!textures_[s])
+            continue;
+        GLuint name = 0;
+        const HRESULT hr = textures_[s]->PrepareForSampling(palette, stamp, &name);
+        if (FAILED(hr))
+            return hr;
+        bindings[s] = {name, textures_[s]->Kind()};
     }
-    ++drawCalls_;
     return D3D_OK;
+}
+
+HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const DrawSource& source)
+{
+    drawThread_ = std::this_thread::get_id();
+    // Memory of the layer's that runs short on the way (a texture's conversion, a program) is
+    // answered where it is made, before OpenGL is asked to use it: the draw answers E_OUTOFMEMORY,
+    // the frame is marked, and the next draw makes it again.
+    const HRESULT hr = BehindDriverBoundary("drawing", [&] {
+        if (!PrepareFramebuffer())
+            return D3DERR_INVALIDCALL;
+        StageBinding bindings[kMaxStages];
+        HRESULT prepared = PrepareTextures(bindings);
+        if (SUCCEEDED(prepared))
+            prepared = pipeline_.Prepare(state_, source.layout, bindings);
+        if (FAILED(prepared))
+            return prepared;
+        pipeline_.BindVertices(source.layout, source.vertexBuffer, source.vertexBase, source.stride);
+        const GLsizei count = static_cast<GLsizei>(VertexCount(type, primitiveCount));
+        if (source.indexed) {
+            pipeline_.BindIndices(source.indexBuffer);
+            glDrawElementsBaseVertex(PrimitiveMode(type), count, source.indexType,
+                                     reinterpret_cast<const void*>(source.indexOffset), source.baseVertex);
+        } else {
+            glDrawArrays(PrimitiveMode(type), static_cast<GLint>(source.first), count);
+        }
+        ++drawCalls_;
+        return D3D_OK;
+    });
+    if (hr == E_OUTOFMEMORY)
+        frameShortOfMemory_ = true;
+    return hr;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -152,6 +152,14 @@ public:
     // objects go on whichever thread lets go of them last.
     void CountDefaultPoolResource(int delta);
 
+    // Memory ran short for the frame being drawn: a draw, clear or state change answered
+    // E_OUTOFMEMORY (or work done for one, as a written lock's upload, could not be done), or
+    // OpenGL reported GL_OUT_OF_MEMORY. EndScene answers E_OUTOFMEMORY for such a frame.
+    void NoteShortOfMemory() { frameShortOfMemory_ = true; }
+    // Takes the errors OpenGL holds (the context current): true, and the frame marked, when memory
+    // ran short for it. Asked once a frame and once a picture read back, never a draw.
+    bool AskGlForMemoryErrors();
+
     // The current texture palette (256 entries) and a stamp that changes with it.
     const PALETTEENTRY* CurrentPalette(uint64_t* stamp) const;
 
@@ -179,8 +187,11 @@ private:
     void ProcessPendingGlWork();
     void EnsureGlReady();
     bool PrepareFramebuffer();
+    HRESULT ClearFramebuffer(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil);
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const struct DrawSource& source);
-    HRESULT DrawWithMemory(D3DPRIMITIVETYPE type, UINT primitiveCount, const struct DrawSource& source);
+    // The stages' textures with their changes uploaded, into bindings: E_OUTOFMEMORY when memory
+    // ran short for one.
+    HRESULT PrepareTextures(StageBinding bindings[kMaxStages]);
 
     std::atomic<ULONG> refs_{1};
     std::recursive_mutex mutex_;
@@ -197,6 +208,7 @@ private:
     D3DPRESENT_PARAMETERS parameters_{};
     bool lost_ = false;
     bool inScene_ = false;
+    bool frameShortOfMemory_ = false;
     int defaultPoolResources_ = 0;
 
     DeviceState state_;

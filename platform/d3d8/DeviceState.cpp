@@ -269,6 +269,9 @@ void DeviceState::SetMaterial(const D3DMATERIAL8& material)
 void DeviceState::SetLight(DWORD index, const D3DLIGHT8& light)
 {
     if (index >= lights_.size()) {
+        // Room for both first: the slots grow together or not at all.
+        lights_.reserve(index + 1);
+        lightSet_.reserve(index + 1);
         lights_.resize(index + 1);
         lightSet_.resize(index + 1, false);
     }
@@ -301,12 +304,12 @@ bool DeviceState::EnableLight(DWORD index, bool enable)
     return true;
 }
 
-std::vector<DWORD> DeviceState::EnabledLights() const
+EnabledLightList DeviceState::EnabledLights() const
 {
-    std::vector<DWORD> enabled;
-    for (DWORD i = 0; i < lights_.size() && enabled.size() < kMaxLights; ++i)
+    EnabledLightList enabled;
+    for (DWORD i = 0; i < lights_.size() && enabled.count < kMaxLights; ++i)
         if (lights_[i].enabled)
-            enabled.push_back(i);
+            enabled.indices[enabled.count++] = i;
     return enabled;
 }
 

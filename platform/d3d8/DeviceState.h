@@ -35,6 +35,16 @@ struct LightSlot {
     bool enabled = false;
 };
 
+// The enabled lights' indices in index order, at most kMaxLights, held without an allocation: a
+// draw reads them for its program and its uniforms.
+struct EnabledLightList {
+    DWORD indices[kMaxLights] = {};
+    size_t count = 0;
+
+    size_t size() const { return count; }
+    DWORD operator[](size_t i) const { return indices[i]; }
+};
+
 class DeviceState {
 public:
     // Direct3D 8's defaults; `zEnable` follows the automatic depth buffer.
@@ -65,13 +75,13 @@ public:
     // A material whose specular colour turns black or stops being black changes the program.
     void SetMaterial(const D3DMATERIAL8& material);
 
-    // Lights: any index may be set; enabling an unset index sets the default light there.
+    // Lights: any index may be set; enabling an unset index sets the default light there. A slot
+    // that memory runs short for throws std::bad_alloc and changes nothing.
     const std::vector<LightSlot>& Lights() const { return lights_; }
     const LightSlot* Light(DWORD index) const { return index < lights_.size() && lightSet_[index] ? &lights_[index] : nullptr; }
     void SetLight(DWORD index, const D3DLIGHT8& light);
     bool EnableLight(DWORD index, bool enable);  // false when too many lights would be enabled
-    // The enabled lights in index order, at most kMaxLights.
-    std::vector<DWORD> EnabledLights() const;
+    EnabledLightList EnabledLights() const;
 
     const float* ClipPlane(DWORD index) const { return clipPlanes_[index]; }
     void SetClipPlane(DWORD index, const float plane[4]);

@@ -1,5 +1,6 @@
 #include "d3d8/EglContext.h"
 
+#include "d3d8/DriverBoundary.h"
 #include "d3d8/Gl.h"
 
 #include <EGL/eglext.h>
@@ -17,6 +18,32 @@
 #include <utility>
 
 namespace korvelin::d3d {
+
+// The sample counts the implementation offers for an internal format of renderbuffers, read
+// into fixed storage.
+struct SampleCounts {
+    static constexpr int kMost = 32;
+    GLint values[kMost] = {};
+    int count = 0;
+
+    bool Has(int samples) const { return std::find(values, values + count, samples) != values + count; }
+};
+
+// What the probe context tells about the implementation, gathered without an allocation of the
+// layer's: its strings stay the driver's.
+struct ProbeFindings {
+    const char* vendor = nullptr;
+    const char* renderer = nullptr;
+    const char* version = nullptr;
+    GLint maxTextureSize = 0;
+    GLint maxClipDistances = 0;
+    GLint maxTextureUnits = 0;
+    GLint major = 0;
+    GLint minor = 0;
+    bool mirrorClampToEdge = false;
+    SampleCounts colour;
+    SampleCounts depths[3];
+};
 
 namespace {
 
@@ -36,10 +63,12 @@ thread_local EGLContext t_currentContext = EGL_NO_CONTEXT;
 
 bool MakeCurrentOnThread(EGLDisplay display, EGLContext context)
 {
-    BindOpenGlApi();
-    const bool made = eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE;
-    t_currentContext = made ? context : eglGetCurrentContext();
-    return made;
+    return BehindDriverBoundary("making a context current", [&] {
+        BindOpenGlApi();
+        const bool made = eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE;
+        t_currentContext = made ? context : eglGetCurrentContext();
+        return made;
+    });
 }
 
 bool HasExtension(const char* list, const char* name)
@@ -56,31 +85,55 @@ bool HasExtension(const char* list, const char* name)
     return false;
 }
 
-// The sample counts above 1 the implementation offers for an internal format of renderbuffers.
-std::vector<int> RenderbufferSampleCounts(GLenum internalFormat, bool canQuery, GLint maxSamples)
+SampleCounts RenderbufferSampleCounts(GLenum internalFormat, bool canQuery, GLint maxSamples)
 {
-    std::vector<int> counts;
+    SampleCounts counts;
     if (canQuery) {
         GLint n = 0;
         glGetInternalformativ(GL_RENDERBUFFER, internalFormat, GL_NUM_SAMPLE_COUNTS, 1, &n);
-        if (n > 0) {
-            counts.resize(static_cast<size_t>(n));
-            glGetInternalformativ(GL_RENDERBUFFER, internalFormat, GL_SAMPLES, n, counts.data());
-        }
+        counts.count = std::clamp<GLint>(n, 0, SampleCounts::kMost);
+        if (counts.count > 0)
+            glGetInternalformativ(GL_RENDERBUFFER, internalFormat, GL_SAMPLES, counts.count, counts.values);
     } else {
-        for (GLint s = 2; s <= maxSamples; s *= 2)
-            counts.push_back(s);
+        for (GLint s = 2; s <= maxSamples && counts.count < SampleCounts::kMost; s *= 2)
+            counts.values[counts.count++] = s;
     }
-    std::erase_if(counts, [](int c) { return c < 2 || c > 16; });
-    std::sort(counts.begin(), counts.end());
     return counts;
 }
 
-std::string GlString(GLenum name)
+ProbeFindings ReadProbe()
 {
-    const GLubyte* s = glGetString(name);
-    return s ? reinterpret_cast<const char*>(s) : "";
+    ProbeFindings found;
+    auto text = [](GLenum name) { return reinterpret_cast<const char*>(glGetString(name)); };
+    found.vendor = text(GL_VENDOR);
+    found.renderer = text(GL_RENDERER);
+    found.version = text(GL_VERSION);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &found.maxTextureSize);
+    glGetIntegerv(GL_MAX_CLIP_DISTANCES, &found.maxClipDistances);
+    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &found.maxTextureUnits);
+    glGetIntegerv(GL_MAJOR_VERSION, &found.major);
+    glGetIntegerv(GL_MINOR_VERSION, &found.minor);
+    found.mirrorClampToEdge = found.major > 4 || (found.major == 4 && found.minor >= 4);
+    GLint extensionCount = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &extensionCount);
+    for (GLint i = 0; i < extensionCount && !found.mirrorClampToEdge; ++i) {
+        const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (name && (std::strcmp(name, "GL_ARB_texture_mirror_clamp_to_edge") == 0 ||
+                     std::strcmp(name, "GL_EXT_texture_mirror_clamp") == 0))
+            found.mirrorClampToEdge = true;
+    }
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    const bool canQuery = found.major > 4 || (found.major == 4 && found.minor >= 2);
+    found.colour = RenderbufferSampleCounts(GL_RGBA8, canQuery, maxSamples);
+    const GLenum depths[3] = {GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT24, GL_DEPTH24_STENCIL8};
+    for (int i = 0; i < 3; ++i)
+        found.depths[i] = RenderbufferSampleCounts(depths[i], canQuery, maxSamples);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    return found;
 }
+
 
 }  // namespace
 
@@ -232,30 +285,52 @@ void EglDisplay::Prepare(void* nativeX11Display)
 
 bool EglDisplay::Initialise(void* nativeX11Display)
 {
+    // Loading the implementation and its probe context is the driver's work alone; what the
+    // probe tells is then copied into the layer's memory.
+    ProbeFindings found;
+    const EGLContext probe = BehindDriverBoundary("loading", [&] { return Load(nativeX11Display, &found); });
+    if (probe == EGL_NO_CONTEXT)
+        return false;
+    try {
+        if (TakeImplementationInfo(found)) {
+            spare_ = probe;
+            return true;
+        }
+    } catch (...) {
+        // Memory ran short for what is read: the probe goes, and the display is made again.
+        DestroyContext(probe);
+        throw;
+    }
+    DestroyContext(probe);
+    return false;
+}
+
+EGLContext EglDisplay::Load(void* nativeX11Display, ProbeFindings* found)
+{
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!getPlatformDisplay)
-        return false;
+        return EGL_NO_CONTEXT;
     if (nativeX11Display) {
         if (!HasExtension(clientExtensions, "EGL_EXT_platform_x11") && !HasExtension(clientExtensions, "EGL_KHR_platform_x11"))
-            return false;
+            return EGL_NO_CONTEXT;
         display_ = getPlatformDisplay(EGL_PLATFORM_X11_EXT, nativeX11Display, nullptr);
         x11_ = true;
     } else {
         if (!HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless"))
-            return false;
+            return EGL_NO_CONTEXT;
         display_ = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     }
     if (display_ == EGL_NO_DISPLAY)
-        return false;
+        return EGL_NO_CONTEXT;
     EGLint major = 0;
     EGLint minor = 0;
     if (!eglInitialize(display_, &major, &minor))
-        return false;
+        return EGL_NO_CONTEXT;
     const char* extensions = eglQueryString(display_, EGL_EXTENSIONS);
     if (!HasExtension(extensions, "EGL_KHR_surfaceless_context") || !HasExtension(extensions, "EGL_KHR_create_context"))
-        return false;
+        return EGL_NO_CONTEXT;
     BindOpenGlApi();
 
     // On the X platform a config of the windows' kind; off-screen work needs none.
@@ -265,68 +340,49 @@ bool EglDisplay::Initialise(void* nativeX11Display)
     EGLint count = 0;
     if (!eglChooseConfig(display_, configAttributes, &config_, 1, &count) || count == 0) {
         if (x11_ || !HasExtension(extensions, "EGL_KHR_no_config_context"))
-            return false;
+            return EGL_NO_CONTEXT;
         config_ = nullptr;  // EGL_NO_CONFIG_KHR
     }
 
     // Probe: a context must come up and report what the layer needs.
     EGLContext probe = CreateContext();
     if (probe == EGL_NO_CONTEXT)
-        return false;
+        return EGL_NO_CONTEXT;
     if (!MakeCurrentOnThread(display_, probe)) {
         eglDestroyContext(display_, probe);
-        return false;
+        return EGL_NO_CONTEXT;
     }
-    try {
-        if (ReadImplementationInfo()) {
-            spare_ = probe;
-            return true;
-        }
-    } catch (...) {
-        // Memory ran short for what is read: the probe goes, and the display is made again.
-        MakeCurrentOnThread(display_, EGL_NO_CONTEXT);
-        eglDestroyContext(display_, probe);
-        throw;
-    }
-    eglDestroyContext(display_, probe);
-    return false;
+    *found = ReadProbe();
+    MakeCurrentOnThread(display_, EGL_NO_CONTEXT);
+    return probe;
 }
 
-bool EglDisplay::ReadImplementationInfo()
+void EglDisplay::DestroyContext(EGLContext context) const
 {
-    info_.vendor = GlString(GL_VENDOR);
-    info_.renderer = GlString(GL_RENDERER);
-    info_.version = GlString(GL_VERSION);
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &info_.maxTextureSize);
-    glGetIntegerv(GL_MAX_CLIP_DISTANCES, &info_.maxClipDistances);
-    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &info_.maxTextureUnits);
-    GLint glMajor = 0;
-    GLint glMinor = 0;
-    glGetIntegerv(GL_MAJOR_VERSION, &glMajor);
-    glGetIntegerv(GL_MINOR_VERSION, &glMinor);
-    info_.mirrorClampToEdge = glMajor > 4 || (glMajor == 4 && glMinor >= 4);
-    GLint extensionCount = 0;
-    glGetIntegerv(GL_NUM_EXTENSIONS, &extensionCount);
-    for (GLint i = 0; i < extensionCount && !info_.mirrorClampToEdge; ++i) {
-        const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
-        if (name && (std::strcmp(name, "GL_ARB_texture_mirror_clamp_to_edge") == 0 ||
-                     std::strcmp(name, "GL_EXT_texture_mirror_clamp") == 0))
-            info_.mirrorClampToEdge = true;
-    }
+    BehindDriverBoundary("destroying a context", [&] { eglDestroyContext(display_, context); });
+}
+
+bool EglDisplay::TakeImplementationInfo(const ProbeFindings& found)
+{
+    info_.vendor = found.vendor ? found.vendor : "";
+    info_.renderer = found.renderer ? found.renderer : "";
+    info_.version = found.version ? found.version : "";
+    info_.maxTextureSize = found.maxTextureSize;
+    info_.maxClipDistances = found.maxClipDistances;
+    info_.maxTextureUnits = found.maxTextureUnits;
+    info_.mirrorClampToEdge = found.mirrorClampToEdge;
     // Multisampling: counts that colour and all depth formats share.
-    GLint maxSamples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    const bool canQuery = glMajor > 4 || (glMajor == 4 && glMinor >= 2);
-    info_.sampleCounts = RenderbufferSampleCounts(GL_RGBA8, canQuery, maxSamples);
-    for (GLenum depth : {GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT24, GL_DEPTH24_STENCIL8}) {
-        const std::vector<int> counts = RenderbufferSampleCounts(depth, canQuery, maxSamples);
-        std::erase_if(info_.sampleCounts,
-                      [&](int c) { return std::find(counts.begin(), counts.end(), c) == counts.end(); });
+    info_.sampleCounts.clear();
+    for (int i = 0; i < found.colour.count; ++i) {
+        const int samples = found.colour.values[i];
+        bool shared = samples >= 2 && samples <= 16;
+        for (const SampleCounts& depth : found.depths)
+            shared = shared && depth.Has(samples);
+        if (shared && std::find(info_.sampleCounts.begin(), info_.sampleCounts.end(), samples) == info_.sampleCounts.end())
+            info_.sampleCounts.push_back(samples);
     }
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    MakeCurrentOnThread(display_, EGL_NO_CONTEXT);
-    return info_.maxTextureSize > 0 && (glMajor > 3 || (glMajor == 3 && glMinor >= 3));
+    std::sort(info_.sampleCounts.begin(), info_.sampleCounts.end());
+    return info_.maxTextureSize > 0 && (found.major > 3 || (found.major == 3 && found.minor >= 3));
 }
 
 EGLContext EglDisplay::TakeContext()
@@ -341,12 +397,14 @@ EGLContext EglDisplay::TakeContext()
 
 EGLContext EglDisplay::CreateContext() const
 {
-    BindOpenGlApi();
-    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3,
-                                 EGL_CONTEXT_MINOR_VERSION, 3,
-                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                                 EGL_NONE};
-    return eglCreateContext(display_, config_, EGL_NO_CONTEXT, attributes);
+    return BehindDriverBoundary("making a context", [&] {
+        BindOpenGlApi();
+        const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3,
+                                     EGL_CONTEXT_MINOR_VERSION, 3,
+                                     EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                     EGL_NONE};
+        return eglCreateContext(display_, config_, EGL_NO_CONTEXT, attributes);
+    });
 }
 
 std::unique_ptr<EglContext> EglContext::Create(EglDisplay* display)
@@ -363,7 +421,7 @@ EglContext::~EglContext()
 {
     Release();
     // A context still current on another thread is destroyed by EGL once released there.
-    eglDestroyContext(display_->Handle(), context_);
+    display_->DestroyContext(context_);
 }
 
 bool EglContext::IsCurrent() const { return t_currentContext == context_; }

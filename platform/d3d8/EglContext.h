@@ -15,6 +15,8 @@
 
 namespace korvelin::d3d {
 
+struct ProbeFindings;
+
 // What a probe context found out about the OpenGL implementation.
 struct GlImplementationInfo {
     std::string vendor;
@@ -47,6 +49,7 @@ public:
 
     // A new desktop OpenGL 3.3 core context, or EGL_NO_CONTEXT.
     EGLContext CreateContext() const;
+    void DestroyContext(EGLContext context) const;
     // The same, handing out first the context that Initialise probed the implementation with
     // (only queried, never changed), so that the first device does not make a second one.
     EGLContext TakeContext();
@@ -55,9 +58,12 @@ private:
     EglDisplay() = default;
     static std::unique_ptr<EglDisplay> Make(void* nativeX11Display);
     bool Initialise(void* nativeX11Display);
-    // With the probe context current: what the implementation offers, into info_; whether it
-    // suffices. Releases the context. std::bad_alloc where memory runs short.
-    bool ReadImplementationInfo();
+    // The driver's part of Initialise: loads the implementation for the display and reads what a
+    // probe context tells; the probe, or EGL_NO_CONTEXT.
+    EGLContext Load(void* nativeX11Display, ProbeFindings* found);
+    // What the implementation offers, into info_; whether it suffices. std::bad_alloc where
+    // memory runs short.
+    bool TakeImplementationInfo(const ProbeFindings& found);
 
     EGLDisplay display_ = EGL_NO_DISPLAY;
     EGLConfig config_ = nullptr;

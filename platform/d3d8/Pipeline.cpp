@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <new>
 
 namespace korvelin::d3d {
 
@@ -94,7 +93,7 @@ void SetEnabled(GLenum capability, bool enabled)
 
 void Pipeline::Initialise(const GlImplementationInfo& info)
 {
-    info_ = info;
+    info_ = &info;
     glGenVertexArrays(1, &vertexArray_);
     glBindVertexArray(vertexArray_);
     glGenSamplers(kMaxStages, samplers_);
@@ -120,32 +119,37 @@ void Pipeline::Release()
     keyValid_ = false;
 }
 
-bool Pipeline::Prepare(DeviceState& state, const VertexLayout& layout, const StageBinding bindings[kMaxStages])
+HRESULT Pipeline::Prepare(DeviceState& state, const VertexLayout& layout, const StageBinding bindings[kMaxStages])
 {
     bool kindsChanged = false;
     for (DWORD s = 0; s < kMaxStages; ++s)
         kindsChanged = kindsChanged || kinds_[s] != bindings[s].kind;
     if (!keyValid_ || state.keyDirty || kindsChanged || layout.fvf != layoutFvf_) {
         // The key is not taken for made until its program is found: memory that runs short for
-        // the key or the program leaves them to be made by the next draw.
+        // the program leaves it to be made by the next draw.
         keyValid_ = false;
         for (DWORD s = 0; s < kMaxStages; ++s)
             kinds_[s] = bindings[s].kind;
         layoutFvf_ = layout.fvf;
         key_ = MakeShaderKey(state, layout, kinds_);
-        Program* program = programs_.Find(key_);
-        keyValid_ = true;
-        state.keyDirty = false;
+        bool shortOfMemory = false;
+        Program* program = programs_.Find(key_, &shortOfMemory);
         if (!program) {
             program_ = nullptr;
             glUseProgram(0);
-            return false;
+            if (shortOfMemory)
+                return E_OUTOFMEMORY;
+            keyValid_ = true;
+            state.keyDirty = false;
+            return D3DERR_INVALIDCALL;
         }
+        keyValid_ = true;
+        state.keyDirty = false;
         glUseProgram(program->name);
         program_ = program;
     }
     if (!program_)
-        return false;
+        return D3DERR_INVALIDCALL;
     UploadUniforms(*program_, state);
 
     if (state.glStateDirty || !appliedValid_ || lastPretransformed_ != layout.pretransformed) {
@@ -167,29 +171,10 @@ bool Pipeline::Prepare(DeviceState& state, const VertexLayout& layout, const Sta
             state.samplerDirty[s] = false;
         }
     }
-    return true;
-}
-
-bool Pipeline::Validate(DeviceState& state, const VertexLayout& layout, const StageBinding bindings[kMaxStages])
-{
-    const bool ok = Prepare(state, layout, bindings);
-    return ok;
+    return D3D_OK;
 }
 
 void Pipeline::UploadUniforms(Program& program, const DeviceState& state)
-{
-    try {
-        UploadStaleUniforms(program, state);
-    } catch (const std::bad_alloc&) {
-        // A group is marked before its upload: where memory ran short on the way, every group goes
-        // again with the next draw (a stamp of 0 is never a changed state's).
-        for (uint64_t& seen : program.uploaded)
-            seen = 0;
-        throw;
-    }
-}
-
-void Pipeline::UploadStaleUniforms(Program& program, const DeviceState& state)
 {
     const ProgramUniforms& u = program.uniforms;
     auto stale = [&](UniformGroup group) {
@@ -256,7 +241,7 @@ void Pipeline::UploadStaleUniforms(Program& program, const DeviceState& state)
     if (stale(UniformGroup::Lights) && u.lightDiffuse >= 0) {
         float diffuse[32] = {}, specular[32] = {}, ambient[32] = {}, attenuation[32] = {}, spot[32] = {};
         float position[24] = {}, direction[24] = {};
-        const std::vector<DWORD> enabled = state.EnabledLights();
+        const EnabledLightList enabled = state.EnabledLights();
         for (size_t i = 0; i < enabled.size(); ++i) {
             const D3DLIGHT8& l = state.Lights()[enabled[i]].light;
             const D3DCOLORVALUE* colors[3] = {&l.Diffuse, &l.Specular, &l.Ambient};
@@ -390,7 +375,7 @@ GlRenderState Pipeline::TranslateRenderState(const DeviceState& state, bool pret
     gl.colorMask = state.RenderState(D3DRS_COLORWRITEENABLE) & 0xf;
 
     const DWORD planes = pretransformed ? 0 : state.RenderState(D3DRS_CLIPPLANEENABLE);
-    const int available = info_.maxClipDistances < static_cast<int>(kMaxClipPlanes) ? info_.maxClipDistances
+    const int available = info_->maxClipDistances < static_cast<int>(kMaxClipPlanes) ? info_->maxClipDistances
                                                                                        : static_cast<int>(kMaxClipPlanes);
     gl.clipDistances = available > 0 ? planes & ((1u << available) - 1) : 0;
     return gl;
@@ -450,7 +435,7 @@ void Pipeline::ApplyRenderState(const DeviceState& state, bool pretransformed)
         glColorMask((gl.colorMask & D3DCOLORWRITEENABLE_RED) != 0, (gl.colorMask & D3DCOLORWRITEENABLE_GREEN) != 0,
                     (gl.colorMask & D3DCOLORWRITEENABLE_BLUE) != 0, (gl.colorMask & D3DCOLORWRITEENABLE_ALPHA) != 0);
 
-    const int available = info_.maxClipDistances < static_cast<int>(kMaxClipPlanes) ? info_.maxClipDistances
+    const int available = info_->maxClipDistances < static_cast<int>(kMaxClipPlanes) ? info_->maxClipDistances
                                                                                        : static_cast<int>(kMaxClipPlanes);
     for (int i = 0; i < available; ++i) {
         const DWORD bit = 1u << i;
@@ -469,7 +454,7 @@ void Pipeline::ApplySampler(DWORD stage, const DeviceState& state)
         case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
         case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
         case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
-        case D3DTADDRESS_MIRRORONCE: return info_.mirrorClampToEdge ? GL_MIRROR_CLAMP_TO_EDGE : GL_MIRRORED_REPEAT;
+        case D3DTADDRESS_MIRRORONCE: return info_->mirrorClampToEdge ? GL_MIRROR_CLAMP_TO_EDGE : GL_MIRRORED_REPEAT;
         default: return GL_REPEAT;
         }
     };

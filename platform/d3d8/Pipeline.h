@@ -45,23 +45,23 @@ struct GlRenderState {
 
 class Pipeline {
 public:
-    // The context must be current for every call but the constructor.
+    // The context must be current for every call but the constructor. The information stays the
+    // display's.
     void Initialise(const GlImplementationInfo& info);
     void Release();
 
     ProgramCache& Programs() { return programs_; }
     const ProgramCache& Programs() const { return programs_; }
 
-    // Everything a draw of `layout` needs but the vertex arrays. False when the state cannot be
-    // drawn (its program does not build).
-    bool Prepare(DeviceState& state, const VertexLayout& layout, const StageBinding bindings[kMaxStages]);
+    // Everything a draw of `layout` needs but the vertex arrays: D3D_OK; D3DERR_INVALIDCALL when
+    // the state cannot be drawn (its program does not build); E_OUTOFMEMORY when memory ran short
+    // for its program, which the next call builds again.
+    HRESULT Prepare(DeviceState& state, const VertexLayout& layout, const StageBinding bindings[kMaxStages]);
 
     // Vertex arrays of `layout` from `buffer`, starting `base` bytes in, `stride` bytes apart.
     void BindVertices(const VertexLayout& layout, GLuint buffer, uintptr_t base, UINT stride);
     void BindIndices(GLuint buffer);
 
-    // Whether the state can be drawn in one pass (its program builds).
-    bool Validate(DeviceState& state, const VertexLayout& layout, const StageBinding bindings[kMaxStages]);
 
     // The device used OpenGL directly (clears, blits): forget the render state it may have changed.
     void InvalidateRenderState() { appliedValid_ = false; }
@@ -71,12 +71,11 @@ public:
 
 private:
     void UploadUniforms(Program& program, const DeviceState& state);
-    void UploadStaleUniforms(Program& program, const DeviceState& state);
     GlRenderState TranslateRenderState(const DeviceState& state, bool pretransformed) const;
     void ApplyRenderState(const DeviceState& state, bool pretransformed);
     void ApplySampler(DWORD stage, const DeviceState& state);
 
-    GlImplementationInfo info_;
+    const GlImplementationInfo* info_ = nullptr;
     ProgramCache programs_;
     GLuint vertexArray_ = 0;
     GLuint samplers_[kMaxStages] = {};

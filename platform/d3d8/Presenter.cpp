@@ -1,6 +1,7 @@
 #include "d3d8/Presenter.h"
 
 #include "d3d8/DeviceState.h"
+#include "d3d8/DriverBoundary.h"
 #include "d3d8/WindowSystem.h"
 
 #include <cstdint>
@@ -86,9 +87,12 @@ bool Presenter::BindForReading(GLuint backBuffer, const RECT& source, UINT width
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scratchFramebuffer_);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDisable(GL_SCISSOR_TEST);
-    // Point sampling: a stretched picture never bleeds in pixels from outside the source.
-    glBlitFramebuffer(source.left, source.top, source.right, source.bottom, 0, 0, static_cast<GLint>(width),
-                      static_cast<GLint>(height), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    // Point sampling: a stretched picture never bleeds in pixels from outside the source. The
+    // blit draws with the driver's own shaders.
+    BehindDriverBoundary("presenting", [&] {
+        glBlitFramebuffer(source.left, source.top, source.right, source.bottom, 0, 0, static_cast<GLint>(width),
+                          static_cast<GLint>(height), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    });
     glBindFramebuffer(GL_READ_FRAMEBUFFER, scratchFramebuffer_);
     *x = *y = 0;
     return true;

@@ -1,15 +1,39 @@
 #include "d3d8/ProgramCache.h"
 
+#include "d3d8/DriverBoundary.h"
+
 #include <cstdio>
+#include <iterator>
+#include <new>
 #include <string>
 
 namespace korvelin::d3d {
 
 namespace {
 
-GLuint Compile(GLenum type, const std::string& source)
+// The samplers' names, without making them: the driver's part of a build allocates nothing.
+constexpr const char* kSamplerNames[] = {"uTexture0", "uTexture1", "uTexture2", "uTexture3",
+                                         "uTexture4", "uTexture5", "uTexture6", "uTexture7"};
+static_assert(std::size(kSamplerNames) == kMaxStages);
+
+// A compile or link that failed for want of memory names no error in its log (or OpenGL says it
+// ran out): it is no fault of the source, and is tried again.
+bool FailedForMemory(const char* log)
+{
+    bool outOfMemory = log[0] == 0;
+    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
+        outOfMemory = outOfMemory || error == GL_OUT_OF_MEMORY;
+    return outOfMemory;
+}
+
+// The shader, 0 when it does not compile; *shortOfMemory tells why.
+GLuint Compile(GLenum type, const std::string& source, bool* shortOfMemory)
 {
     GLuint shader = glCreateShader(type);
+    if (!shader) {
+        *shortOfMemory = true;
+        return 0;
+    }
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
@@ -18,7 +42,11 @@ GLuint Compile(GLenum type, const std::string& source)
     if (!ok) {
         char log[2048] = {};
         glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        std::fprintf(stderr, "d3d8: shader does not compile: %s\n%s\n", log, text);
+        *shortOfMemory = FailedForMemory(log);
+        if (*shortOfMemory)
+            std::fprintf(stderr, "d3d8: memory ran short for compiling a shader; it is compiled again when next drawn\n");
+        else
+            std::fprintf(stderr, "d3d8: shader does not compile: %s\n%s\n", log, text);
         glDeleteShader(shader);
         return 0;
     }
@@ -27,15 +55,40 @@ GLuint Compile(GLenum type, const std::string& source)
 
 }  // namespace
 
-Program* ProgramCache::Find(const ShaderKey& key)
+Program* ProgramCache::Find(const ShaderKey& key, bool* shortOfMemory)
 {
+    *shortOfMemory = false;
     if (last_ && *lastKey_ == key)
         return last_;
     auto it = programs_.find(key);
     if (it == programs_.end()) {
-        // A key that does not build is remembered too (without program), so it is tried once.
-        std::unique_ptr<Program> program = Build(key);
-        it = programs_.emplace(key, std::move(program)).first;
+        // The layer's memory first, the cache's entry, the program's record and its sources, so
+        // that the driver's work is never left half done for want of it.
+        std::unique_ptr<Program> program;
+        ShaderSources sources;
+        try {
+            it = programs_.try_emplace(key).first;
+            program = std::make_unique<Program>();
+            sources = GenerateShaders(key);
+        } catch (const std::bad_alloc&) {
+            if (it != programs_.end())
+                programs_.erase(it);
+            *shortOfMemory = true;
+            return nullptr;
+        }
+        program->key = key;
+        switch (BehindDriverBoundary("compiling a program", [&] { return Build(sources, *program); })) {
+        case Built::Yes:
+            it->second = std::move(program);
+            ++created_;
+            break;
+        case Built::Unbuildable:
+            break;  // remembered without a program, so that it is tried once
+        case Built::ShortOfMemory:
+            programs_.erase(it);
+            *shortOfMemory = true;
+            return nullptr;
+        }
     }
     if (!it->second)
         return nullptr;
@@ -54,17 +107,22 @@ void ProgramCache::Clear()
     lastKey_ = nullptr;
 }
 
-std::unique_ptr<Program> ProgramCache::Build(const ShaderKey& key)
+ProgramCache::Built ProgramCache::Build(const ShaderSources& sources, Program& program)
 {
-    const ShaderSources sources = GenerateShaders(key);
-    GLuint vs = Compile(GL_VERTEX_SHADER, sources.vertex);
-    GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, sources.fragment) : 0;
+    bool shortOfMemory = false;
+    GLuint vs = Compile(GL_VERTEX_SHADER, sources.vertex, &shortOfMemory);
+    GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, sources.fragment, &shortOfMemory) : 0;
     if (!fs) {
         if (vs)
             glDeleteShader(vs);
-        return nullptr;
+        return shortOfMemory ? Built::ShortOfMemory : Built::Unbuildable;
     }
     GLuint name = glCreateProgram();
+    if (!name) {
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        return Built::ShortOfMemory;
+    }
     glAttachShader(name, vs);
     glAttachShader(name, fs);
     glLinkProgram(name);
@@ -75,14 +133,16 @@ std::unique_ptr<Program> ProgramCache::Build(const ShaderKey& key)
     if (!ok) {
         char log[2048] = {};
         glGetProgramInfoLog(name, sizeof log, nullptr, log);
-        std::fprintf(stderr, "d3d8: program does not link: %s\n", log);
         glDeleteProgram(name);
-        return nullptr;
+        if (FailedForMemory(log)) {
+            std::fprintf(stderr, "d3d8: memory ran short for linking a program; it is linked again when next drawn\n");
+            return Built::ShortOfMemory;
+        }
+        std::fprintf(stderr, "d3d8: program does not link: %s\n", log);
+        return Built::Unbuildable;
     }
-    auto program = std::make_unique<Program>();
-    program->name = name;
-    program->key = key;
-    ProgramUniforms& u = program->uniforms;
+    program.name = name;
+    ProgramUniforms& u = program.uniforms;
     auto at = [name](const char* uniform) { return glGetUniformLocation(name, uniform); };
     u.viewport = at("uViewport");
     u.worldViewProj = at("uWorldViewProj");
@@ -111,13 +171,11 @@ std::unique_ptr<Program> ProgramCache::Build(const ShaderKey& key)
     // Stage i samples texture unit i.
     glUseProgram(name);
     for (int s = 0; s < static_cast<int>(kMaxStages); ++s) {
-        const std::string sampler = "uTexture" + std::to_string(s);
-        const GLint location = at(sampler.c_str());
+        const GLint location = at(kSamplerNames[s]);
         if (location >= 0)
             glUniform1i(location, s);
     }
-    ++created_;
-    return program;
+    return Built::Yes;
 }
 
 }  // namespace korvelin::d3d

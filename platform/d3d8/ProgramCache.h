@@ -32,9 +32,11 @@ public:
     ProgramCache(const ProgramCache&) = delete;
     ProgramCache& operator=(const ProgramCache&) = delete;
 
-    // The program for `key`, compiled on first use; null when it does not compile (the reason
-    // goes to standard error). The context must be current.
-    Program* Find(const ShaderKey& key);
+    // The program for `key`, compiled on first use. Null when it cannot be had: with
+    // *shortOfMemory false the key does not build (the compiler's reason goes to standard error)
+    // and is not tried again; with *shortOfMemory true memory ran short for it (the layer's or the
+    // compiler's), and the next Find builds it again. The context must be current.
+    Program* Find(const ShaderKey& key, bool* shortOfMemory);
     // Deletes every program; the context must be current.
     void Clear();
 
@@ -42,7 +44,9 @@ public:
     uint64_t ProgramsCreated() const { return created_; }
 
 private:
-    std::unique_ptr<Program> Build(const ShaderKey& key);
+    enum class Built { Yes, Unbuildable, ShortOfMemory };
+    // The driver's part: compiles and links the sources into the program made for them.
+    static Built Build(const ShaderSources& sources, Program& program);
 
     std::unordered_map<ShaderKey, std::unique_ptr<Program>, ShaderKeyHash> programs_;
     const ShaderKey* lastKey_ = nullptr;

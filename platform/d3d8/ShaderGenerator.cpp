@@ -64,7 +64,7 @@ ShaderKey MakeShaderKey(const DeviceState& state, const VertexLayout& layout, co
         key.ambientSource = MaterialSource(state.RenderState(D3DRS_AMBIENTMATERIALSOURCE), colorVertex, key.hasDiffuse, key.hasSpecular);
         key.specularSource = MaterialSource(state.RenderState(D3DRS_SPECULARMATERIALSOURCE), colorVertex, key.hasDiffuse, key.hasSpecular);
         key.emissiveSource = MaterialSource(state.RenderState(D3DRS_EMISSIVEMATERIALSOURCE), colorVertex, key.hasDiffuse, key.hasSpecular);
-        const std::vector<DWORD> enabled = state.EnabledLights();
+        const EnabledLightList enabled = state.EnabledLights();
         for (size_t i = 0; i < enabled.size(); ++i) {
             const D3DLIGHT8& light = state.Lights()[enabled[i]].light;
             key.lightType[i] = static_cast<uint8_t>(light.Type);

@@ -1,9 +1,11 @@
 #include "d3d8/Surface.h"
 
+#include "d3d8/DriverBoundary.h"
 #include "d3d8/Texture.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace korvelin::d3d {
 
@@ -33,7 +35,7 @@ void AttachDepth(GLenum target, const GlAttachment& a)
 // (colour, resolving or spreading samples, or depth and stencil). Blits are not subject to the
 // write masks in every implementation, so they are opened and put back, and so is the scissor test
 // of a picture drawn in part; the framebuffer bindings are left at 0.
-void CopyPixels(const GlAttachment& from, const GlAttachment& to, UINT width, UINT height, bool depth)
+void BlitPixels(const GlAttachment& from, const GlAttachment& to, UINT width, UINT height, bool depth)
 {
     GLboolean colourMask[4];
     GLboolean depthMask = GL_TRUE;
@@ -68,6 +70,12 @@ void CopyPixels(const GlAttachment& from, const GlAttachment& to, UINT width, UI
         glEnable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(2, framebuffers);
+}
+
+// The blit draws with the driver's own shaders.
+void CopyPixels(const GlAttachment& from, const GlAttachment& to, UINT width, UINT height, bool depth)
+{
+    BehindDriverBoundary("copying pixels", [&] { BlitPixels(from, to, width, height, depth); });
 }
 
 void CopyColour(const GlAttachment& from, const GlAttachment& to) { CopyPixels(from, to, from.width, from.height, false); }
@@ -269,12 +277,23 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD fl
         Device::GlScope scope(*device_);
         if (!scope.Ok())
             return D3DERR_INVALIDCALL;
-        // What the storage holds; the rest of the surface reads as zero.
+        // What the storage holds; the rest of the surface reads as zero. The layer's memory first:
+        // the lock's rows and, where the storage's rows differ from them, a copy to convert from.
         const UINT w = storageWidth_, h = storageHeight_;
         const size_t size = static_cast<size_t>(pitch) * height_;
-        if (w > 0 && h > 0 && w == width_ && pitch == w * 4) {
-            // Storage rows as wide as the surface's: read straight into place, without a copy.
+        const bool inPlace = w > 0 && h > 0 && w == width_ && pitch == w * 4;
+        std::vector<BYTE> bgra;
+        try {
             bits_.assign(size, 0);
+            if (!inPlace && w > 0 && h > 0)
+                bgra.resize(static_cast<size_t>(w) * h * 4);
+        } catch (const std::bad_alloc&) {
+            bits_.clear();
+            bits_.shrink_to_fit();
+            return E_OUTOFMEMORY;
+        }
+        if (inPlace) {
+            // Storage rows as wide as the surface's: read straight into place, without a copy.
             const size_t read = static_cast<size_t>(pitch) * h;
             glActiveTexture(GL_TEXTURE0 + kMaxStages);
             glBindTexture(GL_TEXTURE_2D, ResolvedTexture());
@@ -282,18 +301,21 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD fl
             if (info_->format == D3DFMT_X8R8G8B8)
                 for (size_t i = 3; i < read; i += 4)
                     bits_[i] = 0xff;
-        } else {
-            bits_.assign(size, 0);
-            if (w > 0 && h > 0) {
-                const GLuint picture = ResolvedTexture();
-                std::vector<BYTE> bgra(static_cast<size_t>(w) * h * 4);
-                glActiveTexture(GL_TEXTURE0 + kMaxStages);
-                glBindTexture(GL_TEXTURE_2D, picture);
-                glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, bgra.data());
-                for (UINT y = 0; y < h; ++y)
-                    PackTargetRow(info_->format, &bgra[static_cast<size_t>(y) * w * 4], w,
-                                  &bits_[static_cast<size_t>(y) * pitch]);
-            }
+        } else if (w > 0 && h > 0) {
+            const GLuint picture = ResolvedTexture();
+            glActiveTexture(GL_TEXTURE0 + kMaxStages);
+            glBindTexture(GL_TEXTURE_2D, picture);
+            glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, bgra.data());
+            for (UINT y = 0; y < h; ++y)
+                PackTargetRow(info_->format, &bgra[static_cast<size_t>(y) * w * 4], w,
+                              &bits_[static_cast<size_t>(y) * pitch]);
+        }
+        // A picture read back is one to keep: where OpenGL's memory ran short since the frame was
+        // asked (or for the read) it is none.
+        if (device_->AskGlForMemoryErrors()) {
+            bits_.clear();
+            bits_.shrink_to_fit();
+            return E_OUTOFMEMORY;
         }
     }
     locked_ = true;
@@ -349,7 +371,15 @@ bool Surface::Upload()
         device_->StorageChanged(this);
     const UINT w = storageWidth_, h = storageHeight_;
     if (w > 0 && h > 0) {
-        std::vector<BYTE> bgra(static_cast<size_t>(w) * h * 4);
+        std::vector<BYTE> bgra;
+        try {
+            bgra.resize(static_cast<size_t>(w) * h * 4);
+        } catch (const std::bad_alloc&) {
+            // The rows wait for the next use of OpenGL; the frame drawn meanwhile lacks them.
+            uploadPending_ = true;
+            device_->NoteShortOfMemory();
+            return false;
+        }
         for (UINT y = 0; y < h; ++y)
             UnpackTargetRow(info_->format, &bits_[static_cast<size_t>(y) * pitch], w, &bgra[static_cast<size_t>(y) * w * 4]);
         const GLuint picture = ResolvedTexture();

@@ -65,8 +65,10 @@ public:
     HRESULT UnlockRect() override;
 
     // Copies the rows of the written locks into the OpenGL storage, if they are still waiting;
-    // false while a lock hands them out, so that they wait for the unlock (and stay queued). The
-    // context must be current and the device's lock held, under which locks come and go.
+    // false while a lock hands them out, so that they wait for the unlock (and stay queued), and
+    // where memory ran short for their conversion (they wait for the next use of OpenGL, and the
+    // device's frame is marked). The context must be current and the device's lock held, under
+    // which locks come and go.
     bool Upload();
     // Forgets the rows of the last written lock (the device goes).
     void DropUpload();

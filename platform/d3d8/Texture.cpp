@@ -131,7 +131,9 @@ void Texture::PreLoad()
     if (scope.Ok() && !IsRenderTarget()) {
         uint64_t stamp = 0;
         const PALETTEENTRY* palette = device_->CurrentPalette(&stamp);
-        PrepareForSampling(palette, stamp);
+        // What memory ran short for is uploaded by the first draw with the texture.
+        GLuint name = 0;
+        PrepareForSampling(palette, stamp, &name);
     }
 }
 
@@ -314,11 +316,11 @@ GLuint Texture::GlName()
     return texture_;
 }
 
-GLuint Texture::PrepareForSampling(const PALETTEENTRY* palette, uint64_t paletteStamp)
+HRESULT Texture::PrepareForSampling(const PALETTEENTRY* palette, uint64_t paletteStamp, GLuint* name)
 {
-    const GLuint name = GlName();
+    *name = GlName();
     if (IsRenderTarget())
-        return name;
+        return D3D_OK;
     if (info_->upload == Upload::Palette && paletteStamp != paletteStamp_) {
         for (LevelData& level : levels_)
             level.dirty = true;
@@ -327,7 +329,7 @@ GLuint Texture::PrepareForSampling(const PALETTEENTRY* palette, uint64_t palette
     bool bound = false;
     if (lod_ != appliedLod_) {
         glActiveTexture(kUploadUnit);
-        glBindTexture(GL_TEXTURE_2D, name);
+        glBindTexture(GL_TEXTURE_2D, *name);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, static_cast<GLint>(lod_));
         appliedLod_ = lod_;
         bound = true;
@@ -337,28 +339,41 @@ GLuint Texture::PrepareForSampling(const PALETTEENTRY* palette, uint64_t palette
             continue;
         if (!bound) {
             glActiveTexture(kUploadUnit);
-            glBindTexture(GL_TEXTURE_2D, name);
+            glBindTexture(GL_TEXTURE_2D, *name);
             bound = true;
         }
-        UploadLevel(i, palette);
+        if (!UploadLevel(i, palette))
+            return E_OUTOFMEMORY;
         LevelData& level = levels_[i];
         level.dirty = false;
         level.inGl = true;
         level.memoryNewer = false;
         LetMemoryGoIfHeldByOpenGl(level);
     }
-    return name;
+    return D3D_OK;
 }
 
-void Texture::UploadLevel(UINT index, const PALETTEENTRY* palette)
+bool Texture::UploadLevel(UINT index, const PALETTEENTRY* palette)
 {
     const LevelData& level = levels_[index];
     if (!level.bits && level.inGl && LetsMemoryGo())
-        return;  // OpenGL holds the level as it is
-    // A level never written is zeros.
+        return true;  // OpenGL holds the level as it is
+    // The layer's memory first: a level never written is zeros, paletted and bump levels are
+    // converted. Where it runs short nothing reaches OpenGL.
     std::unique_ptr<BYTE[]> zeros;
-    if (!level.bits)
-        zeros.reset(new BYTE[LevelBytes(level)]());
+    std::vector<BYTE> colours;
+    std::vector<float> bumps;
+    try {
+        if (!level.bits)
+            zeros.reset(new BYTE[LevelBytes(level)]());
+        const BYTE* bits = level.bits ? level.bits.get() : zeros.get();
+        if (info_->upload == Upload::Palette)
+            ExpandPalette(bits, level.pitch, level.width, level.height, palette, &colours);
+        else if (info_->upload == Upload::Bump)
+            ExpandBump(info_->format, bits, level.pitch, level.width, level.height, &bumps);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     const BYTE* bits = level.bits ? level.bits.get() : zeros.get();
     const GLsizei w = static_cast<GLsizei>(level.width);
     const GLsizei h = static_cast<GLsizei>(level.height);
@@ -366,19 +381,14 @@ void Texture::UploadLevel(UINT index, const PALETTEENTRY* palette)
     case Upload::Direct:
         glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(index), 0, 0, w, h, info_->glFormat, info_->glType, bits);
         break;
-    case Upload::Palette: {
-        std::vector<BYTE> rgba;
-        ExpandPalette(bits, level.pitch, level.width, level.height, palette, &rgba);
-        glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(index), 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    case Upload::Palette:
+        glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(index), 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, colours.data());
+        break;
+    case Upload::Bump:
+        glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(index), 0, 0, w, h, GL_RGBA, GL_FLOAT, bumps.data());
         break;
     }
-    case Upload::Bump: {
-        std::vector<float> rgba;
-        ExpandBump(info_->format, bits, level.pitch, level.width, level.height, &rgba);
-        glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(index), 0, 0, w, h, GL_RGBA, GL_FLOAT, rgba.data());
-        break;
-    }
-    }
+    return true;
 }
 
 }  // namespace korvelin::d3d

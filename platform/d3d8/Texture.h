@@ -50,8 +50,10 @@ public:
     StageTexture Kind() const { return info_->upload == Upload::Bump ? StageTexture::Bump : StageTexture::Color; }
     Surface* Level(UINT level) const { return levels_[level].surface; }
 
-    // The OpenGL texture with every change uploaded; the context must be current.
-    GLuint PrepareForSampling(const PALETTEENTRY* palette, uint64_t paletteStamp);
+    // The OpenGL texture with every change uploaded, into *name; the context must be current.
+    // E_OUTOFMEMORY when memory ran short for a level's conversion: that level and those after it
+    // are uploaded by the next call.
+    HRESULT PrepareForSampling(const PALETTEENTRY* palette, uint64_t paletteStamp, GLuint* name);
     // The OpenGL texture with its storage allocated (for rendering into); context current.
     GLuint GlName();
     // Whether level `level` is held in memory now (a managed level lets its copy go once drawn).
@@ -74,7 +76,8 @@ private:
 
     Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usage, const FormatInfo& info, D3DPOOL pool);
     ~Texture() override;
-    void UploadLevel(UINT level, const PALETTEENTRY* palette);
+    // False when memory ran short for the level's conversion (nothing reached OpenGL).
+    bool UploadLevel(UINT level, const PALETTEENTRY* palette);
     size_t LevelBytes(const LevelData& level) const { return static_cast<size_t>(level.pitch) * level.height; }
     // Managed textures whose OpenGL pixels read back exactly let their memory copies go.
     bool LetsMemoryGo() const;

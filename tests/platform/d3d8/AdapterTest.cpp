@@ -185,13 +185,13 @@ void LoadTheImplementation()
 
 // In a process of its own, each of the first allocations refused in turn: of the preparation
 // (its thread's start, or the display's making on that thread), or of the display's making on
-// the calling thread. A fork waits for no thread that never started, and the display is made by
-// the next use.
+// the calling thread (five: the display, its table entry and what the implementation tells). A
+// fork waits for no thread that never started, and the display is made by the next use.
 TEST(EglDisplayPreparation, ADisplayThatMemoryRanShortForIsMadeByTheNextUse)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const bool prepared : {true, false}) {
-        for (uint64_t n = 1; n <= 6; ++n) {
+        for (uint64_t n = 1; n <= 5; ++n) {
             SCOPED_TRACE(testing::Message() << (prepared ? "prepared, " : "made here, ") << n);
             EXPECT_EXIT(
                 {

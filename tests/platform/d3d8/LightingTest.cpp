@@ -305,7 +305,7 @@ TEST_F(DeviceTest, ALitDrawThatMemoryRunsShortForAnswersOutOfMemory)
     device_->BeginScene();
     // In the first sweep each run lights the quad with one more light than the last (up to four),
     // so that the first runs make the programs for new sets of lights; in the second one light of
-    // another strength each run keeps its program, and the refusals land in the uniforms' upload.
+    // another strength each run keeps its program and uploads its uniforms.
     for (const DWORD kept : {0, 1}) {
         SCOPED_TRACE(kept ? "programs kept" : "programs made");
         uint64_t outOfMemory = 0;
@@ -335,8 +335,13 @@ TEST_F(DeviceTest, ALitDrawThatMemoryRunsShortForAnswersOutOfMemory)
                 return refused > 0;
             },
             10000, 1, 5);
-        EXPECT_GT(outOfMemory, 0u);
         EXPECT_EQ(outOfMemory, sweep.failedRuns);
+        // A draw that keeps its program needs no memory of the layer's (the lights' list and the
+        // uniforms included): its sweep refuses nothing.
+        if (kept)
+            EXPECT_EQ(0u, sweep.failedRuns);
+        else
+            EXPECT_GT(outOfMemory, 0u);
     }
     device_->EndScene();
 }

@@ -1,0 +1,93 @@
+#include "DriverDoubles.h"
+
+#include "d3d8/Gl.h"
+
+#include <EGL/egl.h>
+
+#include <atomic>
+#include <new>
+
+extern "C" {
+void __real_glDrawArrays(GLenum mode, GLint first, GLsizei count);
+void __real_glCompileShader(GLuint shader);
+void __real_glShaderSource(GLuint shader, GLsizei count, const GLchar* const* string, const GLint* length);
+GLenum __real_glGetError();
+EGLBoolean __real_eglInitialize(EGLDisplay display, EGLint* major, EGLint* minor);
+}
+
+namespace {
+
+std::atomic<bool> g_throwFromDraw{false};
+std::atomic<bool> g_throwFromInitialisation{false};
+std::atomic<int> g_skippedCompiles{0};
+std::atomic<int> g_brokenSources{0};
+std::atomic<bool> g_reportOutOfMemory{false};
+std::atomic<uint64_t> g_compiles{0};
+std::atomic<uint64_t> g_errorQueries{0};
+
+// Takes one of `counter`'s armed calls.
+bool TakeOne(std::atomic<int>& counter)
+{
+    int left = counter.load();
+    while (left > 0 && !counter.compare_exchange_weak(left, left - 1)) {
+    }
+    return left > 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+void __wrap_glDrawArrays(GLenum mode, GLint first, GLsizei count)
+{
+    if (g_throwFromDraw.exchange(false))
+        throw std::bad_alloc();
+    __real_glDrawArrays(mode, first, count);
+}
+
+void __wrap_glCompileShader(GLuint shader)
+{
+    ++g_compiles;
+    if (TakeOne(g_skippedCompiles))
+        return;
+    __real_glCompileShader(shader);
+}
+
+void __wrap_glShaderSource(GLuint shader, GLsizei count, const GLchar* const* string, const GLint* length)
+{
+    if (TakeOne(g_brokenSources)) {
+        const GLchar* broken = "#version 330 core\nvoid main() { undeclaredName = 1.0; }\n";
+        __real_glShaderSource(shader, 1, &broken, nullptr);
+        return;
+    }
+    __real_glShaderSource(shader, count, string, length);
+}
+
+GLenum __wrap_glGetError()
+{
+    ++g_errorQueries;
+    if (g_reportOutOfMemory.exchange(false))
+        return GL_OUT_OF_MEMORY;
+    return __real_glGetError();
+}
+
+EGLBoolean __wrap_eglInitialize(EGLDisplay display, EGLint* major, EGLint* minor)
+{
+    if (g_throwFromInitialisation)
+        throw std::bad_alloc();
+    return __real_eglInitialize(display, major, minor);
+}
+
+}  // extern "C"
+
+namespace d3dtest {
+
+void ThrowFromNextDraw() { g_throwFromDraw = true; }
+void ThrowFromDisplayInitialisation() { g_throwFromInitialisation = true; }
+void SkipShaderCompiles(int count) { g_skippedCompiles = count; }
+void BreakShaderSources(int count) { g_brokenSources = count; }
+void ReportOutOfMemoryOnce() { g_reportOutOfMemory = true; }
+uint64_t ShaderCompiles() { return g_compiles; }
+uint64_t ErrorQueries() { return g_errorQueries; }
+
+}  // namespace d3dtest

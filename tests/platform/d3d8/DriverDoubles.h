@@ -1,0 +1,29 @@
+// Stand-ins for a few OpenGL and EGL entry points of the driver (the test program is linked with
+// --wrap for them): each hands the call on to the driver unless a test arms it to fail as the
+// driver fails where its memory runs out.
+#pragma once
+
+#include <cstdint>
+
+namespace d3dtest {
+
+// The next draw without indices throws std::bad_alloc from inside the driver, as its shader
+// compiler does where its `new` is refused.
+void ThrowFromNextDraw();
+// Every initialisation of an EGL display throws std::bad_alloc, as the code the driver loads does
+// where its static constructors are refused memory.
+void ThrowFromDisplayInitialisation();
+// The next `count` shader compiles do not happen, as where the compiler ran short of memory at its
+// start: the shader is left uncompiled, with an empty log.
+void SkipShaderCompiles(int count);
+// The next `count` shader sources are replaced by a source with an error in it.
+void BreakShaderSources(int count);
+// The next glGetError answers GL_OUT_OF_MEMORY, as the driver does after an allocation of its own
+// failed (a texture's storage, a clear).
+void ReportOutOfMemoryOnce();
+
+// Calls into the driver counted since the program started.
+uint64_t ShaderCompiles();
+uint64_t ErrorQueries();
+
+}  // namespace d3dtest

@@ -1,0 +1,365 @@
+// Frames that memory runs short for: a call that answers E_OUTOFMEMORY, or OpenGL's own
+// GL_OUT_OF_MEMORY, marks the frame, EndScene answers it, and the next frame is whole; programs that
+// the compiler ran short for are built again; the layer's own allocations are answered, and what
+// the driver throws ends the process.
+#include "D3D8TestSupport.h"
+#include "DriverDoubles.h"
+#include "d3d8/EglContext.h"
+#include "support/FailingNew.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+using namespace d3dtest;
+
+namespace {
+
+constexpr UINT kCentre = 32;  // of the 64-pixel target
+
+// Index 1 of the palette is the quad's colour; the rest is black.
+constexpr PALETTEENTRY kRed = {255, 0, 0, 255};
+
+// A quad facing the light, filling the target, lit and textured with a paletted texture: its
+// draw makes the program and converts the texture's level.
+class FrameMemoryTest : public DeviceTest {
+protected:
+    // A device in that state, with its texture; the fixture's device for the first call.
+    IDirect3DDevice8* LitTexturedDevice(IDirect3DDevice8* device)
+    {
+        const D3DMATRIX identity = Identity();
+        device->SetTransform(D3DTS_PROJECTION, &identity);
+        device->SetTransform(D3DTS_VIEW, &identity);
+        device->SetTransform(D3DTS_WORLD, &identity);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        device->SetRenderState(D3DRS_LIGHTING, TRUE);
+        device->SetRenderState(D3DRS_AMBIENT, 0);
+        D3DMATERIAL8 material{};
+        material.Diffuse = {1, 1, 1, 1};
+        device->SetMaterial(&material);
+        D3DLIGHT8 light{};
+        light.Type = D3DLIGHT_DIRECTIONAL;
+        light.Diffuse = {0.5f, 0.5f, 0.5f, 1};
+        light.Direction = {0, 0, 1};
+        device->SetLight(0, &light);
+        device->LightEnable(0, TRUE);
+        PALETTEENTRY palette[256] = {};
+        palette[1] = kRed;
+        device->SetPaletteEntries(0, palette);
+        device->SetCurrentTexturePalette(0);
+        IDirect3DTexture8* texture = nullptr;
+        EXPECT_EQ(D3D_OK, device->CreateTexture(4, 4, 1, 0, D3DFMT_P8, D3DPOOL_MANAGED, &texture));
+        if (texture) {
+            D3DLOCKED_RECT locked{};
+            EXPECT_EQ(D3D_OK, texture->LockRect(0, &locked, nullptr, 0));
+            for (UINT y = 0; y < 4; ++y)
+                std::memset(static_cast<BYTE*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch, 1, 4);
+            texture->UnlockRect(0);
+            device->SetTexture(0, texture);
+            texture->Release();
+        }
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        device->SetVertexShader(kModelFvf);
+        return device;
+    }
+
+    static HRESULT DrawQuad(IDirect3DDevice8* device)
+    {
+        static const ModelVertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1, 0xffffffff, 0, 0},
+                                            {1, 1, 0.5f, 0, 0, -1, 0xffffffff, 1, 0},
+                                            {1, -1, 0.5f, 0, 0, -1, 0xffffffff, 1, 1},
+                                            {-1, -1, 0.5f, 0, 0, -1, 0xffffffff, 0, 1}};
+        return device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(ModelVertex));
+    }
+
+    // One frame of the quad on black: EndScene's answer.
+    static HRESULT Frame(IDirect3DDevice8* device)
+    {
+        EXPECT_EQ(D3D_OK, device->BeginScene());
+        EXPECT_EQ(D3D_OK, device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0));
+        EXPECT_EQ(D3D_OK, DrawQuad(device));
+        return device->EndScene();
+    }
+
+    static uint32_t CentreOf(IDirect3DDevice8* device)
+    {
+        IDirect3DSurface8* surface = nullptr;
+        device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface);
+        const Picture picture = ReadSurface(surface);
+        surface->Release();
+        return picture.pixels.empty() ? 0 : picture.At(kCentre, kCentre);
+    }
+
+    IDirect3DDevice8* NewDevice()
+    {
+        IDirect3DDevice8* device = nullptr;
+        EXPECT_EQ(D3D_OK, d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                             &parameters_, &device));
+        return device;
+    }
+};
+
+// The lit red quad: half of the red.
+constexpr uint32_t kLitRed = 0xff800000;
+
+// Each allocation of a first draw on a fresh device refused in turn (the program's entry, record and
+// sources, the texture's conversion): the draw answers E_OUTOFMEMORY, so does EndScene, and the
+// next frame draws the whole quad. A frame whose draw got its memory ends right.
+TEST_F(FrameMemoryTest, AFrameWhoseDrawMemoryRanShortForIsMarkedAndTheNextIsWhole)
+{
+    uint64_t marked = 0;
+    const testsupport::AllocationSweep sweep = testsupport::SweepAllocationFailures(
+        [&](uint64_t n) {
+            IDirect3DDevice8* device = LitTexturedDevice(NewDevice());
+            EXPECT_EQ(D3D_OK, device->BeginScene());
+            EXPECT_EQ(D3D_OK, device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0));
+            HRESULT drawn = E_FAIL;
+            uint64_t refused = 0;
+            {
+                const testsupport::FailNthAllocation fail(n, false, testsupport::CountedThreads::Calling);
+                drawn = DrawQuad(device);
+                refused = fail.Refused();
+            }
+            const HRESULT ended = device->EndScene();
+            EXPECT_EQ(refused ? E_OUTOFMEMORY : D3D_OK, drawn) << "allocation " << n;
+            EXPECT_EQ(drawn, ended) << "allocation " << n;
+            marked += ended == E_OUTOFMEMORY;
+            EXPECT_EQ(D3D_OK, Frame(device)) << "allocation " << n;
+            EXPECT_TRUE(Near(kLitRed, CentreOf(device), 2)) << "allocation " << n << ": " << std::hex << CentreOf(device);
+            EXPECT_EQ(0u, device->Release());
+            return refused > 0;
+        },
+        10000, 1, 5);
+    EXPECT_GT(sweep.failedRuns, 2u);
+    EXPECT_EQ(sweep.failedRuns, marked);
+}
+
+// A draw whose program and texture are made allocates nothing of the layer's: the state's lights,
+// key and uniforms need no memory.
+TEST_F(FrameMemoryTest, ADrawOfAMadeStateAllocatesNothing)
+{
+    LitTexturedDevice(device_);
+    ASSERT_EQ(D3D_OK, Frame(device_));
+    D3DLIGHT8 brighter{};
+    brighter.Type = D3DLIGHT_DIRECTIONAL;
+    brighter.Diffuse = {1, 1, 1, 1};
+    brighter.Direction = {0, 0, 1};
+    device_->SetLight(0, &brighter);
+    ASSERT_EQ(D3D_OK, device_->BeginScene());
+    {
+        const testsupport::FailNthAllocation fail(1, true, testsupport::CountedThreads::Calling);
+        EXPECT_EQ(D3D_OK, device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0));
+        EXPECT_EQ(D3D_OK, DrawQuad(device_));
+        EXPECT_EQ(0u, fail.Refused());
+    }
+    EXPECT_EQ(D3D_OK, device_->EndScene());
+    EXPECT_TRUE(Near(0xffff0000, CentreOf(device_), 2)) << std::hex << CentreOf(device_);
+}
+
+// A device's first clear makes its OpenGL objects without memory of the layer's; validating a state
+// whose program memory runs short for answers E_OUTOFMEMORY and marks the frame, and the next
+// validation builds it.
+TEST_F(FrameMemoryTest, ClearAndValidationAnswerInsteadOfThrowing)
+{
+    {
+        const testsupport::FailNthAllocation fail(1, true, testsupport::CountedThreads::Calling);
+        EXPECT_EQ(D3D_OK, device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0));
+        EXPECT_EQ(0u, fail.Refused());
+    }
+    uint64_t outOfMemory = 0;
+    const testsupport::AllocationSweep sweep = testsupport::SweepAllocationFailures(
+        [&](uint64_t n) {
+            IDirect3DDevice8* device = LitTexturedDevice(NewDevice());
+            DWORD passes = 7;
+            HRESULT validated = E_FAIL;
+            uint64_t refused = 0;
+            {
+                const testsupport::FailNthAllocation fail(n, false, testsupport::CountedThreads::Calling);
+                validated = device->ValidateDevice(&passes);
+                refused = fail.Refused();
+            }
+            EXPECT_EQ(refused ? E_OUTOFMEMORY : D3D_OK, validated) << "allocation " << n;
+            outOfMemory += validated == E_OUTOFMEMORY;
+            EXPECT_EQ(D3D_OK, device->ValidateDevice(&passes)) << "allocation " << n;
+            EXPECT_EQ(1u, passes);
+            // A state validated without its program is no sure picture: the frame is marked.
+            EXPECT_EQ(validated, Frame(device)) << "allocation " << n;
+            EXPECT_EQ(D3D_OK, Frame(device));
+            EXPECT_TRUE(Near(kLitRed, CentreOf(device), 2)) << "allocation " << n;
+            EXPECT_EQ(0u, device->Release());
+            return refused > 0;
+        },
+        10000, 1, 5);
+    EXPECT_GT(outOfMemory, 0u);
+    EXPECT_EQ(sweep.failedRuns, outOfMemory);
+}
+
+// State changes whose slots memory runs short for answer E_OUTOFMEMORY and change nothing; their
+// frame is marked.
+TEST_F(FrameMemoryTest, AStateChangeMemoryRanShortForAnswersAndMarksTheFrame)
+{
+    D3DLIGHT8 light{};
+    light.Type = D3DLIGHT_POINT;
+    light.Range = 10;
+    light.Attenuation0 = 1;
+    PALETTEENTRY palette[256] = {};
+    struct Change {
+        const char* name;
+        HRESULT (*call)(IDirect3DDevice8*, const D3DLIGHT8&, const PALETTEENTRY*);
+        DWORD index;
+    };
+    const Change changes[] = {
+        {"SetLight", [](IDirect3DDevice8* d, const D3DLIGHT8& l, const PALETTEENTRY*) { return d->SetLight(5000, &l); }, 5000},
+        {"LightEnable", [](IDirect3DDevice8* d, const D3DLIGHT8&, const PALETTEENTRY*) { return d->LightEnable(6000, TRUE); }, 6000},
+        {"SetPaletteEntries", [](IDirect3DDevice8* d, const D3DLIGHT8&, const PALETTEENTRY* p) { return d->SetPaletteEntries(9000, p); }, 9000},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        ASSERT_EQ(D3D_OK, device_->BeginScene());
+        HRESULT answered = E_FAIL;
+        {
+            const testsupport::FailNthAllocation fail(1, true, testsupport::CountedThreads::Calling);
+            answered = change.call(device_, light, palette);
+        }
+        EXPECT_EQ(E_OUTOFMEMORY, answered);
+        D3DLIGHT8 read{};
+        BOOL enabled = FALSE;
+        PALETTEENTRY entries[256];
+        EXPECT_EQ(D3DERR_INVALIDCALL, device_->GetLight(change.index, &read));
+        EXPECT_EQ(D3DERR_INVALIDCALL, device_->GetLightEnable(change.index, &enabled));
+        EXPECT_EQ(D3DERR_INVALIDCALL, device_->GetPaletteEntries(change.index, entries));
+        EXPECT_EQ(E_OUTOFMEMORY, device_->EndScene());
+        EXPECT_EQ(D3D_OK, change.call(device_, light, palette));
+        ASSERT_EQ(D3D_OK, device_->BeginScene());
+        EXPECT_EQ(D3D_OK, device_->EndScene());
+    }
+}
+
+// A read-back of the back buffer whose rows memory runs short for answers E_OUTOFMEMORY; the next
+// one reads the picture.
+TEST_F(FrameMemoryTest, AReadBackMemoryRanShortForAnswersOutOfMemory)
+{
+    LitTexturedDevice(device_);
+    ASSERT_EQ(D3D_OK, Frame(device_));
+    IDirect3DSurface8* back = nullptr;
+    ASSERT_EQ(D3D_OK, device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back));
+    D3DLOCKED_RECT locked{};
+    {
+        const testsupport::FailNthAllocation fail(1, true, testsupport::CountedThreads::Calling);
+        EXPECT_EQ(E_OUTOFMEMORY, back->LockRect(&locked, nullptr, D3DLOCK_READONLY));
+        EXPECT_GT(fail.Refused(), 0u);
+    }
+    EXPECT_EQ(D3DERR_INVALIDCALL, back->UnlockRect());  // nothing was locked
+    const Picture picture = ReadSurface(back);
+    back->Release();
+    EXPECT_TRUE(Near(kLitRed, picture.At(kCentre, kCentre), 2));
+}
+
+// A compile the compiler ran short of memory for (no log) is tried again by the next draw, which
+// draws the quad; a source the compiler names an error in is kept as unbuildable and not compiled
+// again.
+TEST_F(FrameMemoryTest, AProgramTheCompilerRanShortForIsBuiltByTheNextDraw)
+{
+    LitTexturedDevice(device_);
+    const uint64_t compiles = ShaderCompiles();
+    SkipShaderCompiles(1);
+    ASSERT_EQ(D3D_OK, device_->BeginScene());
+    EXPECT_EQ(E_OUTOFMEMORY, DrawQuad(device_));
+    EXPECT_EQ(E_OUTOFMEMORY, device_->EndScene());
+    EXPECT_EQ(compiles + 1, ShaderCompiles());
+    EXPECT_EQ(D3D_OK, Frame(device_));
+    EXPECT_EQ(compiles + 3, ShaderCompiles());  // both shaders of the program
+    EXPECT_TRUE(Near(kLitRed, CentreOf(device_), 2)) << std::hex << CentreOf(device_);
+
+    // Another program (the light's type is in the key), whose vertex shader does not compile.
+    D3DLIGHT8 point{};
+    point.Type = D3DLIGHT_POINT;
+    point.Diffuse = {0.5f, 0.5f, 0.5f, 1};
+    point.Position = {0, 0, -1};
+    point.Range = 100;
+    point.Attenuation0 = 1;
+    device_->SetLight(0, &point);
+    BreakShaderSources(1);
+    ASSERT_EQ(D3D_OK, device_->BeginScene());
+    EXPECT_EQ(D3DERR_INVALIDCALL, DrawQuad(device_));
+    const uint64_t tried = ShaderCompiles();
+    EXPECT_EQ(D3DERR_INVALIDCALL, DrawQuad(device_));
+    EXPECT_EQ(tried, ShaderCompiles());
+    EXPECT_EQ(D3D_OK, device_->EndScene());  // no failure of memory
+}
+
+// OpenGL's own GL_OUT_OF_MEMORY marks the frame it is asked for in, once a frame however many
+// draws it has, and a picture read back after it; the next frame is whole.
+TEST_F(FrameMemoryTest, OpenGlsOutOfMemoryMarksTheFrameAskedOnceAFrame)
+{
+    LitTexturedDevice(device_);
+    ASSERT_EQ(D3D_OK, Frame(device_));
+    ASSERT_EQ(D3D_OK, device_->BeginScene());
+    const uint64_t asked = ErrorQueries();
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(D3D_OK, DrawQuad(device_));
+    EXPECT_EQ(asked, ErrorQueries());
+    EXPECT_EQ(D3D_OK, device_->EndScene());
+    EXPECT_EQ(asked + 1, ErrorQueries());
+
+    ReportOutOfMemoryOnce();
+    EXPECT_EQ(E_OUTOFMEMORY, Frame(device_));
+    EXPECT_EQ(D3D_OK, Frame(device_));
+    EXPECT_TRUE(Near(kLitRed, CentreOf(device_), 2));
+
+    IDirect3DSurface8* back = nullptr;
+    ASSERT_EQ(D3D_OK, device_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back));
+    D3DLOCKED_RECT locked{};
+    ReportOutOfMemoryOnce();
+    EXPECT_EQ(E_OUTOFMEMORY, back->LockRect(&locked, nullptr, D3DLOCK_READONLY));
+    EXPECT_EQ(D3D_OK, back->LockRect(&locked, nullptr, D3DLOCK_READONLY));
+    back->UnlockRect();
+    back->Release();
+}
+
+// What the driver throws while drawing is not the layer's to answer: the process ends at once,
+// naming it, instead of going on with the driver's locks held.
+TEST_F(FrameMemoryTest, AnExceptionFromTheDriverWhileDrawingEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    LitTexturedDevice(device_);
+    EXPECT_EXIT(
+        {
+            ThrowFromNextDraw();
+            device_->BeginScene();
+            DrawQuad(device_);
+            std::_Exit(0);  // went on
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE), "d3d8: the OpenGL driver threw std::bad_alloc while drawing");
+}
+
+// An exception thrown inside the driver's loading (its static constructors refused memory inside
+// eglInitialize's dlopen) ends the process with a line instead of being taken for memory of the
+// layer's that ran short: a display made again would wait for ever for the loader's lock.
+TEST(DriverLoading, AnExceptionFromTheDriverWhileLoadingEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool prepared : {true, false}) {
+        SCOPED_TRACE(prepared ? "prepared on its thread" : "made here");
+        EXPECT_EXIT(
+            {
+                alarm(60);
+                ThrowFromDisplayInitialisation();
+                if (prepared)
+                    korvelin::d3d::EglDisplay::Prepare(nullptr);
+                try {
+                    korvelin::d3d::EglDisplay::Get(nullptr);
+                } catch (const std::bad_alloc&) {
+                }
+                std::_Exit(0);  // went on
+            },
+            ::testing::ExitedWithCode(EXIT_FAILURE), "d3d8: the OpenGL driver threw std::bad_alloc while loading");
+    }
+}
+
+}  // namespace
