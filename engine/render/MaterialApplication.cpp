@@ -179,14 +179,24 @@ uint32_t BlendFactor(const Setup& s, bool additive)
 // How the stage that combines the reflection with what is below it is set.
 enum class Combine { Additive, Blended, Reduced };
 
+// ValidateDevice's answer, and whether it is one to keep: memory that ran short for the device's
+// program is no answer about the configuration (the device marks the frame, which is drawn again).
+bool Validated(IDirect3DDevice8* device, bool* keep)
+{
+    DWORD passes = 0;
+    const HRESULT hr = device->ValidateDevice(&passes);
+    *keep = hr != E_OUTOFMEMORY;
+    return SUCCEEDED(hr);
+}
+
 // The step that decides a configuration: the stored answer, or ValidateDevice once per key.
 bool Accepted(Setup& s, uint32_t key, DWORD lastStage)
 {
     MaterialValidationEntry& entry = s.cache->entries[key];
     if (!entry.tested) {
-        entry.tested = 1;
-        DWORD passes = 0;
-        entry.valid = SUCCEEDED(s.device->ValidateDevice(&passes)) && s.maxStages > lastStage ? 1 : 0;
+        bool keep = true;
+        entry.valid = Validated(s.device, &keep) && s.maxStages > lastStage ? 1 : 0;
+        entry.tested = keep ? 1 : 0;
         entry.passes = 1;
     }
     if (!entry.valid)
@@ -199,9 +209,9 @@ bool BlendAccepted(Setup& s, uint32_t key, uint32_t factor)
 {
     MaterialValidationEntry& entry = s.cache->entries[key];
     if (!entry.blendTested) {
-        entry.blendTested = 1;
-        DWORD passes = 0;
-        entry.blendValid = SUCCEEDED(s.device->ValidateDevice(&passes)) ? 1 : 0;
+        bool keep = true;
+        entry.blendValid = Validated(s.device, &keep) ? 1 : 0;
+        entry.blendTested = keep ? 1 : 0;
     }
     // A blend that would show the base texture alone changes nothing when it is left out.
     if (!entry.blendValid && factor != 0xFF000000u)
@@ -609,9 +619,9 @@ int Material_::Apply(IDirect3DDevice8* device, MaterialValidationCache* cache, I
     Disable(s, 0);
     MaterialValidationEntry& empty = s.cache->entries[0];
     if (!empty.tested) {
-        empty.tested = 1;
-        DWORD passes = 0;
-        empty.valid = SUCCEEDED(device->ValidateDevice(&passes)) ? 1 : 0;
+        bool keep = true;
+        empty.valid = Validated(device, &keep) ? 1 : 0;
+        empty.tested = keep ? 1 : 0;
         empty.passes = 1;
     }
     if (!empty.valid)

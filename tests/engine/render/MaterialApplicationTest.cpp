@@ -278,6 +278,25 @@ TEST_F(MaterialApplicationTest, RefusedBlendsAndTextureFactors)
     }
 }
 
+// A validation that memory ran short for is no answer about the configuration: it is not
+// remembered, and the next application validates again and settles as if memory had sufficed.
+TEST_F(MaterialApplicationTest, AValidationMemoryRanShortForIsAskedAgain)
+{
+    auto settled = [&](int shortOfMemory) {
+        cache = {};
+        d3d.validationsShortOfMemory = shortOfMemory;
+        Material_* m = Make(B | R, 0.5f);
+        for (int i = 0; i <= shortOfMemory; ++i)
+            Apply(m, B | R);
+        const MaterialValidationEntry& e = Entry(3);
+        return std::make_tuple(e.tested, e.valid, e.blendTested, e.blendValid, Op(1), Bound(1));
+    };
+    const auto reference = settled(0);
+    EXPECT_EQ(1, std::get<1>(reference));
+    for (int shortOfMemory : {1, 2})
+        EXPECT_EQ(reference, settled(shortOfMemory)) << shortOfMemory << " refused";
+}
+
 TEST_F(MaterialApplicationTest, ShadowPassColours)
 {
     RenderParamsStruct_TYP params = {};

@@ -460,6 +460,10 @@ HRESULT MemoryDevice::ValidateDevice(DWORD* passes)
     ++m_validateCalls;
     if (passes)
         *passes = 1;
+    if (m_script && m_script->validationsShortOfMemory > 0) {
+        --m_script->validationsShortOfMemory;
+        return E_OUTOFMEMORY;
+    }
     return !m_script || !m_script->validate || m_script->validate(*this) ? D3D_OK : D3DERR_UNSUPPORTEDCOLOROPERATION;
 }
 

@@ -31,6 +31,8 @@ public:
     std::vector<MemoryAdapter> adapters = {MemoryAdapter{}};
     // ValidateDevice succeeds when this answers true (always when unset).
     std::function<bool(const MemoryDevice&)> validate;
+    // The next this many calls of ValidateDevice answer E_OUTOFMEMORY.
+    int validationsShortOfMemory = 0;
     std::vector<MemoryDevice*> devices;  // live devices, in creation order
 
     static MemoryDirect3D* Current();
