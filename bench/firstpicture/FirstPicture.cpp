@@ -8,6 +8,7 @@
 // exposure) that nobody sees, and only the snapshot is wanted.
 #include "bench/common/HeadlessViewer.h"
 #include "engine/import/ModelFileEntry.h"
+#include "win32/kernel/LastError.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,9 +38,16 @@ int main(int argc, char* argv[])
         } else if (!viewer->LoadFile(argv[1], nullptr)) {
             std::fprintf(stderr, "korvelin-firstpicture: cannot load %s\n", argv[1]);
             status = 1;
-        } else if (!viewer->RenderToImageFile(nullptr, argv[2], width, height, "image/png", 1, nullptr)) {
-            std::fprintf(stderr, "korvelin-firstpicture: cannot write %s\n", argv[2]);
-            status = 1;
+        } else {
+            ::SetLastError(ERROR_SUCCESS);
+            if (!viewer->RenderToImageFile(nullptr, argv[2], width, height, "image/png", 1, nullptr)) {
+                // A picture that memory ran short for is not written: no file rather than a wrong one.
+                if (::GetLastError() == ERROR_NOT_ENOUGH_MEMORY)
+                    std::fprintf(stderr, "korvelin-firstpicture: out of memory for the picture of %s\n", argv[1]);
+                else
+                    std::fprintf(stderr, "korvelin-firstpicture: cannot write %s\n", argv[2]);
+                status = 1;
+            }
         }
     }
     benchviewer::StopEngine();

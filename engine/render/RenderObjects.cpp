@@ -188,23 +188,32 @@ HRESULT RenderObjects(RenderParamsStruct_TYP* params, uint32_t objectCount, Obje
     const uint64_t shownSerial = backBuffer->m_pictureSerial;
     bool pictureIntact = shownSerial != 0 && shownSerial == engine->m_drawSerial;
     params->mode = PASS_MODE_STENCIL;
-    pictureIntact = SUCCEEDED(RenderObjectsPass(params, objectCount, objects, lightCount, lights, nullptr, 0,
-                                                allBounded ? &mirrors : nullptr)) &&
-                    pictureIntact;
+    HRESULT passes = RenderObjectsPass(params, objectCount, objects, lightCount, lights, nullptr, 0,
+                                       allBounded ? &mirrors : nullptr);
+    pictureIntact = SUCCEEDED(passes) && pictureIntact;
 
     params->mode = mode & ~RENDER_REFLECTIONS;
     View_* view = params->view;
     const BYTE autoNearFar = view->m_params.autoNearFar;
     view->m_params.autoNearFar = 1;
     params->depthOnlyObjects = nullptr;
-    for (size_t g = 0; g < groups.size(); ++g) {
+    for (size_t g = 0; g < groups.size() && passes != E_OUTOFMEMORY; ++g) {
         const float plane[4] = {groups[g].a, groups[g].b, groups[g].c, groups[g].d};
-        pictureIntact = SUCCEEDED(RenderObjectsPass(params, objectCount, objects, lightCount, lights, plane,
-                                                    kFirstMirrorGroup + int32_t(g), bounded[g] ? &areas[g] : nullptr)) &&
-                        pictureIntact;
+        const HRESULT reflected = RenderObjectsPass(params, objectCount, objects, lightCount, lights, plane,
+                                                    kFirstMirrorGroup + int32_t(g), bounded[g] ? &areas[g] : nullptr);
+        pictureIntact = SUCCEEDED(reflected) && pictureIntact;
+        if (reflected == E_OUTOFMEMORY)
+            passes = reflected;
     }
     view->m_params.autoNearFar = autoNearFar;
     params->depthOnlyObjects = depthOnly;
+    if (passes == E_OUTOFMEMORY) {
+        // A stencil or reflected pass that memory ran short for leaves no picture to finish: the
+        // final pass would show or hand out the scene without its mirrors. The caller draws the
+        // frame again.
+        params->mode = mode;
+        return E_OUTOFMEMORY;
+    }
     if (pictureIntact && backBuffer->m_pictureSerial == shownSerial)
         backBuffer->m_pictureSerial = engine->m_drawSerial;
     RECT finalLimit = limit;

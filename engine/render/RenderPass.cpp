@@ -157,18 +157,23 @@ void PresentArea(BackBufferPart_* part, const RECT& area)
     part->m_device->m_device->Present(&area, &client, part->m_owner->m_window, nullptr);
 }
 
-// Shows the part's picture to the read-back hook, and presents it when the hook agrees. Nothing
-// happens when the back buffer cannot be read. The hook only reads, so the lock is read-only: a
-// written one would copy the whole picture back into the device before it next draws.
-void ReadBackAndPresent(const RenderParamsStruct_TYP& params, BackBufferPart_* part, uint32_t index)
+// Shows the part's picture to the read-back hook, and presents it when the hook agrees. A back
+// buffer that cannot be read fails the pass with the device's answer (E_OUTOFMEMORY where memory
+// ran short for the read): the hook never saw the picture. The hook only reads, so the lock is
+// read-only: a written one would copy the whole picture back into the device before it next draws.
+HRESULT ReadBackAndPresent(const RenderParamsStruct_TYP& params, BackBufferPart_* part, uint32_t index)
 {
     IDirect3DDevice8* device = part->m_device->m_device;
     IDirect3DSurface8* surface = nullptr;
-    if (FAILED(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface)) || !surface)
-        return;
+    HRESULT hr = device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &surface);
+    if (FAILED(hr) || !surface)
+        return FAILED(hr) ? hr : E_FAIL;
     D3DSURFACE_DESC desc = {};
     D3DLOCKED_RECT locked = {};
-    if (SUCCEEDED(surface->GetDesc(&desc)) && SUCCEEDED(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+    hr = surface->GetDesc(&desc);
+    if (SUCCEEDED(hr))
+        hr = surface->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+    if (SUCCEEDED(hr)) {
         ReadBackInfo info = {};
         info.partIndex = index;
         info.partCount = uint32_t(part->m_owner->m_parts.size());
@@ -183,6 +188,7 @@ void ReadBackAndPresent(const RenderParamsStruct_TYP& params, BackBufferPart_* p
             Present(part);
     }
     surface->Release();
+    return hr;
 }
 
 // Clears, background or fog, and the stage wings behind the scene.
@@ -471,17 +477,25 @@ HRESULT RenderObjectsPass(RenderParamsStruct_TYP* params, uint32_t objectCount, 
                     reflect, lists, culled, objectLightsOn);
         if (params->stageWingHook)
             RenderStageWings(static_cast<StageWingList*>(params->stageWingHook), 0, view, lightCount, part, params, &pass);
-        d3d->EndScene();
+        // A frame that memory ran short for (a call of it, or the device's own memory) is no
+        // picture: it is neither presented nor read back, and the caller draws it again.
+        const HRESULT ended = d3d->EndScene();
         if (scissored)
             d3d->SetScissorRect(nullptr);
 
-        if (presents) {
-            if (hook)
-                ReadBackAndPresent(*params, part, uint32_t(index));
-            else if (scissored)
+        if (ended == E_OUTOFMEMORY) {
+            result = E_OUTOFMEMORY;
+            presentedWhole = false;
+        } else if (presents) {
+            if (hook) {
+                const HRESULT read = ReadBackAndPresent(*params, part, uint32_t(index));
+                if (FAILED(read))
+                    result = read;
+            } else if (scissored) {
                 PresentArea(part, redraw);
-            else
+            } else {
                 Present(part);
+            }
         }
         part->m_busy = 0;
         lists.Empty();
@@ -554,8 +568,10 @@ HRESULT RenderObject(BackBuffer_* backBuffer, View_* view, uint32_t mode, D3DCOL
             batch.swap(object->m_instances);
         }
         d3d->LightEnable(0, FALSE);
-        d3d->EndScene();
-        Present(part);
+        if (d3d->EndScene() == E_OUTOFMEMORY)
+            result = E_OUTOFMEMORY;  // no picture to show: drawn again by the caller
+        else
+            Present(part);
         part->m_busy = 0;
     }
     return result;

@@ -6,6 +6,7 @@
 #include "win32/gdi/Icons.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace Gdiplus {
@@ -67,8 +68,11 @@ Bitmap::Bitmap(INT width, INT height, INT stride, PixelFormat format, BYTE* scan
         s = korvelin::gdiplus::CheckImageSize(width, height);
     if (s == Ok) {
         content_->pixels = PixelStore::wrap(width, height, stride, format, scan0);
-        if (!content_->pixels)
-            s = InvalidParameter;  // the stride does not hold a row
+        if (!content_->pixels) {
+            // The stride does not hold a row, or memory ran short for the store's record.
+            const long long rowBytes = static_cast<long long>(width) * korvelin::gdiplus::BytesPerPixel(format);
+            s = std::llabs(static_cast<long long>(stride)) < rowBytes ? InvalidParameter : OutOfMemory;
+        }
     }
     SetStatus(s);
 }

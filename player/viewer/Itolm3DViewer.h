@@ -94,7 +94,9 @@ public:
     // Writes the scene's objects (null: the current scene) as a project file.
     virtual bool SaveObjects(ViewerScene* scene, const char* path) = 0;
     // Renders the scene (null: the current one) at width x height x factor pixels and saves it,
-    // scaled to width x height, with the image encoder of the MIME type.
+    // scaled to width x height, with the image encoder of the MIME type. False when nothing was
+    // saved; where memory ran short for the frame, its picture or the file, with the thread's last
+    // error ERROR_NOT_ENOUGH_MEMORY (a frame memory ran short for is never saved).
     virtual bool RenderToImageFile(ViewerScene* scene, const char* path, int width, int height,
                                    const char* mimeType, short factor, T3DVProgressCallback progress) = 0;
 

@@ -11,7 +11,10 @@
 #include "player/viewer/ViewerScene.h"
 #include "player/viewer/tolm3DViewerImpl.h"
 #include "win32/kernel/CodePage.h"
+#include "win32/kernel/LastError.h"
 
+#include <new>
+#include <optional>
 #include <string>
 
 namespace {
@@ -83,6 +86,19 @@ bool tolm3DViewerImpl::RenderToImageFile(ViewerScene* scene, const char* path, i
         scene = m_currentScene;
     if (!scene || !path || !mimeType || width <= 0 || height <= 0 || factor < 1)
         return false;
+    // What the call needs of memory besides the rendering (the path's wide form, the encoder's
+    // lookup) is had first: where it runs short, nothing is rendered or written.
+    std::wstring widePath;
+    CLSID encoder;
+    bool encoderFound = false;
+    try {
+        widePath = korvelin::AnsiToWide(path);
+        Gdiplus::CtlImageEncoders encoders(nullptr, nullptr, TRUE, FALSE);
+        encoderFound = encoders.GetClsidByMimeType(mimeType, &encoder);
+    } catch (const std::bad_alloc&) {
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
     // Shadows as a drawn frame has them, also when no frame was drawn yet (a hidden window).
     if (scene == m_currentScene && scene->shadows && m_shadowJob->IsOutdated(this))
         m_shadowJob->Run(this);
@@ -90,6 +106,7 @@ bool tolm3DViewerImpl::RenderToImageFile(ViewerScene* scene, const char* path, i
     ViewerScene* current = m_currentScene;
     m_currentScene = scene;
     bool saved = false;
+    bool shortOfMemory = false;
     {
         // At factor 1 the scene is rendered straight into the picture that is saved, premultiplied
         // so that it is drawn on in place (its opaque pixels are the same either way); a larger
@@ -98,31 +115,45 @@ bool tolm3DViewerImpl::RenderToImageFile(ViewerScene* scene, const char* path, i
         const float f = float(factor);
         Gdiplus::Bitmap picture(INT(float(width) * f), INT(float(height) * f),
                                 scaled ? PixelFormat24bppRGB : PixelFormat32bppPARGB);
+        shortOfMemory = picture.GetLastStatus() == Gdiplus::OutOfMemory;
         if (picture.GetLastStatus() == Gdiplus::Ok && PrepareFrame(&m_renderParams)) {
             tolmvis::CTVSceneDrawerUser user(static_cast<uint32_t>(scene->objects.size()), scene->objects.data(),
                                              static_cast<uint32_t>(scene->lights.size()), scene->lights.data());
-            tolmvis::CTVSceneToBitmap drawer(&user, m_renderParams, &picture, progress);
-            const bool rendered = drawer.RenderToBitmap(nullptr, nullptr, nullptr);
-            Gdiplus::CtlImageEncoders encoders(nullptr, nullptr, TRUE, FALSE);
-            CLSID encoder;
-            // A cancelled or failed rendering writes no file.
-            if (rendered && encoders.GetClsidByMimeType(mimeType, &encoder)) {
-                const std::wstring widePath = korvelin::AnsiToWide(path);
+            std::optional<tolmvis::CTVSceneToBitmap> drawer;
+            try {
+                drawer.emplace(&user, m_renderParams, &picture, progress);
+            } catch (const std::bad_alloc&) {
+                shortOfMemory = true;
+            }
+            // A cancelled or failed rendering writes no file; one that memory ran short for (the
+            // frame or its picture) says so.
+            const bool rendered = drawer && drawer->RenderToBitmap(nullptr, nullptr, nullptr);
+            shortOfMemory = shortOfMemory || (drawer && drawer->RanShortOfMemory());
+            if (rendered && encoderFound) {
+                Gdiplus::Status status = Gdiplus::Ok;
                 if (!scaled) {
-                    saved = picture.Save(widePath.c_str(), &encoder) == Gdiplus::Ok;
+                    status = picture.Save(widePath.c_str(), &encoder);
                 } else {
                     Gdiplus::Bitmap image(width, height, PixelFormat32bppARGB);
-                    Gdiplus::Graphics graphics(&image);
-                    graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
-                    graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
-                    graphics.DrawImage(&picture, 0, 0, width, height);
-                    graphics.Flush();
-                    saved = image.Save(widePath.c_str(), &encoder) == Gdiplus::Ok;
+                    status = image.GetLastStatus();
+                    if (status == Gdiplus::Ok) {
+                        Gdiplus::Graphics graphics(&image);
+                        graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+                        graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQuality);
+                        status = graphics.DrawImage(&picture, 0, 0, width, height);
+                        graphics.Flush();
+                    }
+                    if (status == Gdiplus::Ok)
+                        status = image.Save(widePath.c_str(), &encoder);
                 }
+                saved = status == Gdiplus::Ok;
+                shortOfMemory = status == Gdiplus::OutOfMemory;
             }
         }
         EndFrame(false);
     }
     m_currentScene = current;
+    if (shortOfMemory && !saved)
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return saved;
 }

@@ -14,6 +14,7 @@
 #include "framework/core/RegisteredMessages.h"
 #include "gdiplus/GdiplusStartup.h"
 #include "mfc/DC.h"
+#include "mfc/MessageBoxes.h"
 #include "player/viewer/PickResult.h"
 #include "player/viewer/T3DVMouseEventSink.h"
 #include "player/viewer/ViewerClock.h"
@@ -723,22 +724,46 @@ void tolm3DViewerImpl::Draw(CDC*)
         const bool partial = !::IsRectEmpty(&m_paintArea) && ::IntersectRect(&covered, &m_paintArea, &client) &&
                              !::EqualRect(&covered, &client) && OnlyAnimationChanged();
         BackBufferLimitNextFrame(m_backBuffer, partial ? &covered : nullptr);
+        HRESULT drawn = S_OK;
         if (visible.empty()) {
             OrientHeadlight();
-            RenderObjects(&m_renderParams, 0, nullptr, 0, nullptr);
+            drawn = RenderObjects(&m_renderParams, 0, nullptr, 0, nullptr);
         } else {
-            RenderObjects(&m_renderParams, static_cast<uint32_t>(visible.size()), const_cast<Object_**>(visible.data()),
-                          static_cast<uint32_t>(lights->size()), lights->data());
+            drawn = RenderObjects(&m_renderParams, static_cast<uint32_t>(visible.size()),
+                                  const_cast<Object_**>(visible.data()), static_cast<uint32_t>(lights->size()),
+                                  lights->data());
         }
-        CollectFrameInputs(m_drawnFrameInputs);
+        if (drawn == E_OUTOFMEMORY) {
+            // Nothing was shown: the frame is drawn again from the frame timer.
+            ++m_framesShortOfMemory;
+            m_drawnFrameInputs.clear();
+        } else {
+            m_framesShortOfMemory = 0;
+            m_shortOfMemoryTold = false;
+            CollectFrameInputs(m_drawnFrameInputs);
+        }
     } else {
         m_drawnFrameInputs.clear();
     }
     EndFrame(true);
     ViewerScene* scene = m_currentScene;
     if (m_hWnd && scene &&
-        (scene->animatedFeedback || scene->redrawFeedback || scene->viewUpdateNeeded || scene->slideshow))
+        (scene->animatedFeedback || scene->redrawFeedback || scene->viewUpdateNeeded || scene->slideshow ||
+         m_framesShortOfMemory != 0))
         SetTimer(VIEWER_FRAME_TIMER, VIEWER_FRAME_INTERVAL, nullptr);
+}
+
+void tolm3DViewerImpl::TellFramesShortOfMemory()
+{
+    // About a second of frames in a row: memory that a moment's work of another program held
+    // passes unsaid.
+    constexpr uint32_t kFramesBeforeTelling = 30;
+    if (m_framesShortOfMemory < kFramesBeforeTelling || m_shortOfMemoryTold)
+        return;
+    m_shortOfMemoryTold = true;
+    AfxMessageBox("F\xFCr die 3D-Ansicht reicht der Arbeitsspeicher nicht aus. Sie wird gezeichnet, sobald wieder "
+                  "genug frei ist: schlie\xDF" "en Sie dazu andere Programme oder Fenster.",
+                  MB_ICONWARNING | MB_OK);
 }
 
 namespace {
@@ -937,7 +962,13 @@ void tolm3DViewerImpl::RenderNow()
 void tolm3DViewerImpl::OnTimer(UINT_PTR id)
 {
     if (id == VIEWER_FRAME_TIMER) {
-        if (m_repaintOnTimer) {
+        if (m_framesShortOfMemory != 0) {
+            // The last frame showed nothing for want of memory: drawn again whatever else changed.
+            if (m_repaintOnTimer)
+                KillTimer(VIEWER_FRAME_TIMER);
+            TellFramesShortOfMemory();
+            Invalidate(FALSE);
+        } else if (m_repaintOnTimer) {
             KillTimer(VIEWER_FRAME_TIMER);
             // An unchanged frame is not drawn again; the cycle goes on for the next change. When only
             // the animation moves, the area its parts covered is what needs painting (at least a

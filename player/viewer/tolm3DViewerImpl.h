@@ -217,6 +217,9 @@ protected:
     // picture. Exposure and explicit requests (WM_PAINT, RenderNow) always draw.
     void CollectFrameInputs(std::string& inputs);
     bool FrameNeedsDrawing();
+    // Frames that memory ran short for are drawn again from the frame timer; when they keep
+    // failing the user is told, once until a frame succeeds.
+    void TellFramesShortOfMemory();
     // A frame that differs from the one drawn before only in the animation time: it redraws just what
     // the animated parts covered and cover now.
     bool OnlyAnimationChanged();
@@ -251,6 +254,8 @@ protected:
     BackBuffer_* m_backBuffer = nullptr;
     DWORD m_statsStartTick = 0;
     uint32_t m_frameCount = 0;
+    uint32_t m_framesShortOfMemory = 0;  // in a row, up to the last frame drawn
+    bool m_shortOfMemoryTold = false;
     DWORD m_lastStepTick = 0;
     uint32_t m_animationNesting = 0;
     uint8_t m_backBufferAllowed = 1;

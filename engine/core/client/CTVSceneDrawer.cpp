@@ -41,6 +41,7 @@ bool CTVSceneDrawer::Draw()
     uint32_t objectCount = 0, lightCount = 0;
     Object_** objects = nullptr;
     Light_** lights = nullptr;
+    m_shortOfMemory = false;
     GetObjects(&objectCount, &objects);
     GetLights(&m_params, &lightCount, &lights);
     Begin();
@@ -78,7 +79,10 @@ void CTVSceneDrawer::ReleaseLights(uint32_t* count, Light_*** lights)
 bool CTVSceneDrawer::Render(RenderParamsStruct_TYP* params, uint32_t objectCount, Object_** objects,
                             uint32_t lightCount, Light_** lights)
 {
-    return RenderObjects(params, objectCount, objects, lightCount, lights) >= 0;
+    const HRESULT result = RenderObjects(params, objectCount, objects, lightCount, lights);
+    if (result == E_OUTOFMEMORY)
+        m_shortOfMemory = true;
+    return result >= 0;
 }
 
 }  // namespace tolmvis

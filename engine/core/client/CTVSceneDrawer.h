@@ -64,6 +64,9 @@ public:
     // The render pass; true when its result is not negative.
     virtual bool Render(RenderParamsStruct_TYP* params, uint32_t objectCount, Object_** objects, uint32_t lightCount,
                         Light_** lights);
+    // Whether memory ran short for the last drawing (the render pass answered E_OUTOFMEMORY, or the
+    // read-back hook could not take its picture): drawn again, it may succeed.
+    bool RanShortOfMemory() const { return m_shortOfMemory; }
 
     // The read-back hook of the bitmap drawer: draws each finished picture into the bitmap at the
     // current tile and keeps the render pass from presenting it. `drawer` is a CTVSceneToBitmap.
@@ -73,6 +76,7 @@ protected:
     ITVSceneDrawerUser* m_user;
     RenderParamsStruct_TYP m_params;
     tvhViewWrapper m_view;
+    bool m_shortOfMemory = false;
 };
 
 }  // namespace tolmvis

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <optional>
 
 namespace tolmvis {
 
@@ -85,6 +87,7 @@ bool CTVSceneToBitmap::RenderToBitmap(Gdiplus::Graphics* graphics, const Gdiplus
                                       const Gdiplus::RectF* subRectangle)
 {
     m_progress += 0.05f;
+    m_shortOfMemory = false;
     Report();  // a cancel still renders once
     WaitCursor wait;
     UINT maxWidth = 0, maxHeight = 0;
@@ -127,11 +130,16 @@ bool CTVSceneToBitmap::RenderToBitmap(Gdiplus::Graphics* graphics, const Gdiplus
     if (m_supersamplingBitmap) {
         if (m_cancelled)
             return false;
-        if (m_targetGraphics && m_target &&
-            m_targetGraphics->DrawImage(m_supersamplingBitmap, float(-kBorder), float(-kBorder),
-                                        float(m_target->GetWidth() + 2 * kBorder),
-                                        float(m_target->GetHeight() + 2 * kBorder)) != Gdiplus::Ok)
-            m_cancelled = 1;
+        if (m_targetGraphics && m_target) {
+            const Gdiplus::Status drawn =
+                m_targetGraphics->DrawImage(m_supersamplingBitmap, float(-kBorder), float(-kBorder),
+                                            float(m_target->GetWidth() + 2 * kBorder),
+                                            float(m_target->GetHeight() + 2 * kBorder));
+            if (drawn != Gdiplus::Ok) {
+                m_cancelled = 1;
+                m_shortOfMemory = m_shortOfMemory || drawn == Gdiplus::OutOfMemory;
+            }
+        }
     }
     return !m_cancelled;
 }
@@ -276,10 +284,24 @@ BOOL CTVSceneToBitmap::DrawReadBack(const ReadBackInfo& info)
     // The bitmap wraps the locked rows in place: it is drawn and gone before the hook returns and
     // the surface is unlocked.
     BYTE* pixels = static_cast<BYTE*>(info.bits);
-    Gdiplus::Bitmap picture(width, height, info.pitch, format, pixels);
+    // A picture that cannot be wrapped or drawn leaves its tile as it was: the rendering fails
+    // instead of handing out a picture without it.
+    std::optional<Gdiplus::Bitmap> picture;
+    try {
+        picture.emplace(width, height, info.pitch, format, pixels);
+    } catch (const std::bad_alloc&) {
+        m_cancelled = 1;
+        m_shortOfMemory = true;
+        return FALSE;
+    }
     Gdiplus::Graphics* into = m_supersamplingGraphics ? m_supersamplingGraphics : m_targetGraphics;
-    if (into)
-        into->DrawImage(&picture, float(m_tileX), float(m_tileY), float(width), float(height));
+    Gdiplus::Status status = picture->GetLastStatus();
+    if (status == Gdiplus::Ok && into)
+        status = into->DrawImage(&*picture, float(m_tileX), float(m_tileY), float(width), float(height));
+    if (status != Gdiplus::Ok) {
+        m_cancelled = 1;
+        m_shortOfMemory = m_shortOfMemory || status == Gdiplus::OutOfMemory;
+    }
     // Not presented.
     return FALSE;
 }

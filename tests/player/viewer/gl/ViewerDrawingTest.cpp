@@ -10,12 +10,15 @@
 #include "player/app/ProducerIds.h"
 #include "player/viewer/ViewerClock.h"
 #include "player/viewer/ViewerScene.h"
+#include "mfc/WinApp.h"
 #include "player/viewer/tolm3DViewerImpl.h"
 #include "win32/backend/d3d/D3DWindowSystem.h"
 #include "win32/backend/headless/HeadlessBackend.h"
 #include "win32/gdi/Bitmap.h"
 #include "win32/gdi/Gdi.h"
+#include "win32/kernel/LastError.h"
 #include "win32/user/User.h"
+#include "support/FailingNew.h"
 
 #include <gtest/gtest.h>
 
@@ -300,6 +303,131 @@ TEST_F(ViewerDrawingTest, ASnapshotIsRenderedLargerAndSavedAtTheAskedSize)
     EXPECT_FALSE(viewer->RenderToImageFile(nullptr, file.c_str(), kWidth, kHeight, "image/png", 1,
                                            [](float) { return false; }));
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// The viewer's message boxes, collected and answered while one lives.
+class MessageBoxes : public CWinApp {
+public:
+    int DoMessageBox(LPCSTR prompt, UINT, UINT) override
+    {
+        texts.push_back(prompt ? prompt : "");
+        return IDOK;
+    }
+    std::vector<std::string> texts;
+};
+
+// A snapshot whose frame memory ran short for (the first program of the model's making refused)
+// writes no file and says why; the next one writes the picture.
+TEST_F(ViewerDrawingTest, ASnapshotWhoseFrameMemoryRanShortForIsNotWritten)
+{
+    const auto path = testdata::shared("3ds/cubes_with_alpha.3DS");
+    KORVELIN_REQUIRE_SHARED(path);
+    if (!testsupport::FailNthAllocation::PathFilterWorks())
+        GTEST_SKIP() << "no symbolizer to tell the allocations apart";
+    // Hidden, the viewer draws nothing of its own: the snapshot's frame makes the model's programs.
+    viewer->ShowWindow(SW_HIDE);
+    ASSERT_TRUE(viewer->LoadFile(path.string().c_str(), nullptr));
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("viewer_short_" + std::to_string(::getpid()) + ".png")).string();
+    std::remove(file.c_str());
+    {
+        const testsupport::FailNthAllocation fail(1, false, testsupport::CountedThreads::All,
+                                                  {"korvelin::d3d::ProgramCache::Find"});
+        ::SetLastError(ERROR_SUCCESS);
+        EXPECT_FALSE(viewer->RenderToImageFile(nullptr, file.c_str(), kWidth, kHeight, "image/png", 1, nullptr));
+        EXPECT_EQ(ERROR_NOT_ENOUGH_MEMORY, ::GetLastError());
+        EXPECT_EQ(1u, fail.Refused());
+    }
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    ASSERT_TRUE(viewer->RenderToImageFile(nullptr, file.c_str(), kWidth, kHeight, "image/png", 1, nullptr));
+    {
+        const std::wstring wide(file.begin(), file.end());
+        Gdiplus::Bitmap image(wide.c_str());
+        ASSERT_EQ(Gdiplus::Ok, image.GetLastStatus());
+        Gdiplus::Color corner, middle;
+        image.GetPixel(2, 2, &corner);
+        image.GetPixel(kWidth / 2, kHeight / 2, &middle);
+        EXPECT_NE(corner.GetValue(), middle.GetValue()) << "the model in the middle";
+    }
+    std::remove(file.c_str());
+}
+
+class ViewerShortOfMemoryTest : public ViewerDrawingTest {
+protected:
+    // The model loaded while the viewer does not render, and no paint pending: the next frame makes
+    // the model's programs. Answers the background's colour.
+    uint32_t LoadUndrawn()
+    {
+        const std::vector<uint32_t> empty = Picture();
+        viewer->EnableRendering(FALSE);
+        EXPECT_TRUE(viewer->LoadFile(testdata::shared("3ds/cubes_with_alpha.3DS").string().c_str(), nullptr));
+        Pump();
+        viewer->EnableRendering(TRUE);
+        viewer->ValidateRect(nullptr);
+        EXPECT_EQ(empty, Shown());
+        return At(empty, kWidth / 2, kHeight / 2);
+    }
+
+    // Pumps messages until the window shows the model in its middle, for at most a few seconds.
+    bool WaitForTheModel(uint32_t background)
+    {
+        for (int i = 0; i < 500 && At(Shown(), kWidth / 2, kHeight / 2) == background; ++i) {
+            Pump();
+            ::usleep(10000);
+        }
+        return At(Shown(), kWidth / 2, kHeight / 2) != background;
+    }
+
+    MessageBoxes boxes;
+};
+
+// A frame that memory ran short for (its first program's making refused) shows nothing and is
+// drawn again by the frame timer, unsaid.
+TEST_F(ViewerShortOfMemoryTest, AFrameMemoryRanShortForIsDrawnAgain)
+{
+    KORVELIN_REQUIRE_SHARED(testdata::shared("3ds/cubes_with_alpha.3DS"));
+    if (!testsupport::FailNthAllocation::PathFilterWorks())
+        GTEST_SKIP() << "no symbolizer to tell the allocations apart";
+    const uint32_t background = LoadUndrawn();
+    uint32_t before = 0, after = 0, milliseconds = 0;
+    viewer->GetFrameStats(&before, &milliseconds);
+    {
+        const testsupport::FailNthAllocation fail(1, false, testsupport::CountedThreads::All,
+                                                  {"korvelin::d3d::ProgramCache::Find"});
+        viewer->RenderNow();
+        EXPECT_EQ(1u, fail.Refused());
+    }
+    EXPECT_EQ(background, At(Shown(), kWidth / 2, kHeight / 2)) << "the failed frame is not shown";
+    EXPECT_TRUE(WaitForTheModel(background));
+    viewer->GetFrameStats(&after, &milliseconds);
+    EXPECT_GE(after, before + 2);
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
+// Frames that keep failing (every program's making refused) are told once; the view is drawn once
+// memory suffices again.
+TEST_F(ViewerShortOfMemoryTest, FramesThatKeepFailingAreToldOnce)
+{
+    KORVELIN_REQUIRE_SHARED(testdata::shared("3ds/cubes_with_alpha.3DS"));
+    if (!testsupport::FailNthAllocation::PathFilterWorks())
+        GTEST_SKIP() << "no symbolizer to tell the allocations apart";
+    const uint32_t background = LoadUndrawn();
+    {
+        const testsupport::FailNthAllocation fail(1, true, testsupport::CountedThreads::All,
+                                                  {"korvelin::d3d::ProgramCache::Find"});
+        viewer->RenderNow();
+        for (int i = 0; i < 1000 && boxes.texts.empty(); ++i) {
+            Pump();
+            ::usleep(10000);
+        }
+        EXPECT_GT(fail.Refused(), 10u);
+        EXPECT_EQ(background, At(Shown(), kWidth / 2, kHeight / 2));
+    }
+    ASSERT_EQ(1u, boxes.texts.size());
+    EXPECT_NE(std::string::npos, boxes.texts[0].find("Arbeitsspeicher")) << boxes.texts[0];
+    EXPECT_TRUE(WaitForTheModel(background));
+    EXPECT_EQ(1u, boxes.texts.size());
 }
 
 // The viewer's clock while the test runs.

@@ -9,6 +9,7 @@
 #include "gdiplus/Gdiplus.h"
 #include "gdiplus/GdiplusStartup.h"
 #include "win32/backend/headless/HeadlessBackend.h"
+#include "support/FailingNew.h"
 #include "support/PixelColours.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,44 @@ TEST_F(SceneToBitmapTest, OnePieceTilesAndSupersamplingShowTheSameScene)
     EXPECT_TRUE(Near(0xFF0000, Pixel(*fine, 15, 12), 40)) << std::hex << Pixel(*fine, 15, 12);
     for (auto [x, y] : {std::pair{2, 2}, {157, 117}, {55, 60}, {105, 60}})
         EXPECT_TRUE(Near(kBackground, Pixel(*fine, x, y))) << x << "," << y << " " << std::hex << Pixel(*fine, x, y);
+}
+
+// A picture whose frame or read-back memory ran short for is not handed out: the rendering fails,
+// says so, and leaves the bitmap as it was (transparent); the next rendering draws the scene. Refused
+// are the first program's making of the frame, and the wrap of the picture read back (its bitmap,
+// then its pixel store's record).
+TEST_F(SceneToBitmapTest, APictureMemoryRanShortForFailsAndTheNextIsWhole)
+{
+    if (!testsupport::FailNthAllocation::PathFilterWorks())
+        GTEST_SKIP() << "no symbolizer to tell the allocations apart";
+    const struct {
+        const char* where;
+        uint64_t n;
+    } refusals[] = {{"korvelin::d3d::ProgramCache::Find", 1},
+                    {"tolmvis::CTVSceneToBitmap::DrawReadBack", 1},
+                    {"tolmvis::CTVSceneToBitmap::DrawReadBack", 2}};
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(testing::Message() << refusal.where << " " << refusal.n);
+        auto bitmap = std::make_unique<Gdiplus::Bitmap>(kWidth, kHeight, PixelFormat32bppARGB);
+        CTVSceneDrawerUser user(1, &m_object, 0, nullptr);
+        CTVSceneToBitmap drawer(&user, m_params, bitmap.get(), nullptr);
+        {
+            const testsupport::FailNthAllocation fail(refusal.n, false, testsupport::CountedThreads::All,
+                                                      {refusal.where});
+            EXPECT_FALSE(drawer.RenderToBitmap(nullptr, nullptr, nullptr));
+            EXPECT_EQ(1u, fail.Refused());
+        }
+        EXPECT_TRUE(drawer.RanShortOfMemory());
+        Gdiplus::Color untouched;
+        bitmap->GetPixel(80, 60, &untouched);
+        EXPECT_EQ(0u, untouched.GetValue());
+
+        CTVSceneToBitmap again(&user, m_params, bitmap.get(), nullptr);
+        EXPECT_TRUE(again.RenderToBitmap(nullptr, nullptr, nullptr));
+        EXPECT_FALSE(again.RanShortOfMemory());
+        EXPECT_TRUE(Near(0xFF0000, Pixel(*bitmap, 80, 60), 40)) << std::hex << Pixel(*bitmap, 80, 60);
+        EXPECT_TRUE(Near(kBackground, Pixel(*bitmap, 2, 2))) << std::hex << Pixel(*bitmap, 2, 2);
+    }
 }
 
 }  // namespace
