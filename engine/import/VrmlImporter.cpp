@@ -14,6 +14,8 @@
 #include "win32/kernel/Threads.h"
 #include "win32/kernel/Wait.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -32,9 +34,13 @@ namespace {
 std::mutex g_deletionMutex;
 std::vector<HANDLE> g_deletionThreads;
 
+// Deletes the scene graph, on whichever thread, and gives what it held back to the system: the
+// scene graph of a large file leaves hundreds of megabytes free in the heaps of the threads that
+// parsed it, which the allocator would otherwise keep for the process until it ends.
 DWORD DeleteSceneGraphThread(LPVOID parameter)
 {
     delete static_cast<SceneGraph*>(parameter);
+    malloc_trim(0);
     return 0;
 }
 

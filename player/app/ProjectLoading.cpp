@@ -17,10 +17,20 @@
 #include "player/viewer/ViewerScene.h"
 #include "projectfile/ReadR3E.h"
 
+#include <malloc.h>
+
 #include <cstring>
 #include <string>
 
 namespace {
+
+// A load let go of, failed or replaced by the next, leaves what it held free in the allocator's
+// heaps (hundreds of megabytes for a large file): it goes back to the system rather than staying
+// the process's until it ends.
+void GiveLoadMemoryBack()
+{
+    malloc_trim(0);
+}
 
 // The reader's outputs, freed on every way out.
 struct ProjectOutputs {
@@ -91,6 +101,8 @@ void CInternetControl3D::LoadProject(const char* path)
                          out.floorTables);
         // The scene holds its own references; the reader's go with the outputs.
     }
+    // The scene before is gone.
+    GiveLoadMemoryBack();
     RestartAnimationClock();
     if (m_owner)
         m_owner->RefreshAfterLoad();
@@ -104,7 +116,9 @@ void CInternetControl3D::LoadProject(const char* path)
 void CInternetControl3D::ReportUnreadableFile(const char* path, const ModelLoadFailure* modelFailure,
                                               HRESULT projectResult)
 {
-    // The old scene stays; the user learns which file could not be opened and why.
+    // The old scene stays; what the failed load took is let go by now. The user learns which file
+    // could not be opened and why.
+    GiveLoadMemoryBack();
     AfxMessageBox(UnreadableFileMessage(path, modelFailure, projectResult), MB_ICONERROR | MB_OK);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/import/Chunk3DSBuilder.h"
 #include "engine/import/ModelFileEntry.h"
 #include "engine/import/ModelFileReason.h"
+#include "engine/import/VrmlImporter.h"
 #include "framework/core/NumberFormatting.h"
 #include "libs/scenegraph/NodeTypes.h"
 #include "libs/scenegraph/ParseReason.h"
@@ -13,6 +14,8 @@
 #include "player/app/FileMessages.h"
 #include "player/viewer/ViewerScene.h"
 #include "resources/resource.h"
+#include "support/LargeVrmlFile.h"
+#include "support/ResidentMemory.h"
 #include "win32/kernel/PathResolve.h"
 
 #include <fcntl.h>
@@ -312,6 +315,49 @@ TEST_F(ProjectLoading, AModelFileTooLargeForMemoryIsSaidToBeSo)
     std::filesystem::remove_all(home.host(), error);
     std::fflush(nullptr);
     _exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+// A large VRML file that fails late in its parse, and a large model replaced by small ones: what the
+// failed parse took, and the large model once the player and the engine's cache of released models
+// have let go of it, go back to the system, not only to the allocator.
+TEST_F(ProjectLoading, TheMemoryOfAFailedOrReplacedLoadGoesBackToTheSystem)
+{
+    using testsupport::kResidentSizesTell;
+    using testsupport::ResidentBytes;
+    const uint64_t size = kResidentSizesTell ? uint64_t(8) << 20 : uint64_t(256) << 10;
+    testsupport::WriteLargeVrmlFile(home.host("kaputt.wrl"), size, "Shape { geometry Box { size 1 1 } }\n");
+    testsupport::WriteLargeVrmlFile(home.host("gross.wrl"), size, "");
+    for (const char* name : {"klein.wrl", "winzig.wrl"})
+        home.write(name, "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, "
+                         "1 0 0, 0 1 0] } coordIndex [0 1 2] } }\n");
+
+    const uint64_t before = ResidentBytes();
+    {
+        MessageBoxCapture boxes;
+        control->LoadProject(home.win("kaputt.wrl").c_str());
+        EXPECT_EQ(1u, boxes.texts.size());
+    }
+    WaitForVrmlSceneDeletions();
+    const uint64_t failed = ResidentBytes();
+    control->LoadProject(home.win("gross.wrl").c_str());
+    ASSERT_EQ(1u, Scene().objects.size());
+    WaitForVrmlSceneDeletions();
+    const uint64_t loaded = ResidentBytes();
+    // The large model waits in the cache of released models until the next one comes.
+    for (const char* name : {"klein.wrl", "winzig.wrl"}) {
+        control->LoadProject(home.win(name).c_str());
+        ASSERT_EQ(1u, Scene().objects.size()) << name;
+    }
+    const uint64_t replaced = ResidentBytes();
+    std::printf("[ resident ] %llu MiB before, %llu MiB after the failed parse, %llu MiB with the large model, "
+                "%llu MiB once it is replaced\n",
+                static_cast<unsigned long long>(before >> 20), static_cast<unsigned long long>(failed >> 20),
+                static_cast<unsigned long long>(loaded >> 20), static_cast<unsigned long long>(replaced >> 20));
+    if (kResidentSizesTell) {
+        EXPECT_LT(failed, before + size / 2);
+        ASSERT_GT(loaded, before + size);
+        EXPECT_LT(replaced, before + (loaded - before) / 4);
+    }
 }
 
 TEST_F(ProjectLoading, AProjectReadOnlyInPartLoadsAndSaysSoOnce)

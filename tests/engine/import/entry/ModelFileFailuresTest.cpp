@@ -1,18 +1,23 @@
 // What a model load that cannot succeed tells its caller: a VRML file over the parser's limit is
 // refused before a byte of it is read, memory that runs out for a file's bytes is said as such,
-// a file read ahead that does not parse is parsed once, and no temporary copy is left behind.
+// a file read ahead that does not parse is parsed once, the memory of a parse that failed goes back
+// to the system, and no temporary copy is left behind.
 #include "EntryFixture.h"
 #include "LargeArrays.h"
 #include "engine/import/ModelFileEntry.h"
+#include "engine/import/VrmlImporter.h"
 #include "libs/scenegraph/ParseReason.h"
 #include "libs/scenegraph/VRML97Parser.h"
 #include "platform/win32/kernel/TempFolder.h"
+#include "support/LargeVrmlFile.h"
+#include "support/ResidentMemory.h"
 
 #include <sys/inotify.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -21,6 +26,8 @@ namespace entrytest {
 namespace {
 
 using CyberX3D::ParseReason;
+using testsupport::kResidentSizesTell;
+using testsupport::ResidentBytes;
 
 const char kTriangle[] =
     "#VRML V2.0 utf8\n"
@@ -160,6 +167,33 @@ TEST_F(ModelFileFailures, MemoryThatRunsOutForTheFilesBytesIsSaidToBeSo)
     ASSERT_NE(nullptr, model);
     EXPECT_EQ(1u, model->m_partCount);
     ReleaseModel(model);
+    EXPECT_TRUE(TempEmpty());
+}
+
+// A large VRML file that fails late in its parse, read ahead and loaded as the player opens the
+// file it starts with: once the load has failed and the parse's scene graph is deleted, what the
+// parse took is the system's again, not kept by the allocator for the process.
+TEST_F(ModelFileFailures, TheMemoryOfALargeVrmlParseThatFailedGoesBackToTheSystem)
+{
+    // Shapes, then a box whose size lacks a number.
+    const uint64_t size = kResidentSizesTell ? uint64_t(48) << 20 : uint64_t(4) << 20;
+    testsupport::WriteLargeVrmlFile(home.host("spaet.wrl"), size, "Shape { geometry Box { size 1 1 } }\n");
+    const std::string name = home.win("spaet.wrl");
+    const uint64_t before = ResidentBytes();
+    PrepareModelFile(name.c_str());
+    Model_* model = nullptr;
+    EXPECT_EQ(E_FAIL, LoadModel(name.c_str(), &model));
+    EXPECT_EQ(nullptr, model);
+    std::string args[2];
+    EXPECT_EQ(static_cast<int>(ParseReason::ExpectedNumber), Reason(args));
+    WaitForVrmlSceneDeletions();
+    const uint64_t after = ResidentBytes();
+    std::printf("[ resident ] %llu MiB before, %llu MiB after a failed parse of %llu MiB\n",
+                static_cast<unsigned long long>(before >> 20), static_cast<unsigned long long>(after >> 20),
+                static_cast<unsigned long long>(size >> 20));
+    if (kResidentSizesTell) {
+        EXPECT_LT(after, before + size / 4);
+    }
     EXPECT_TRUE(TempEmpty());
 }
 
