@@ -95,12 +95,10 @@ int ReadFor(BuiltinLoaderPaths* paths, const std::string& requested, const char*
     std::string where = path;
     if (!dir.empty())
         where[dir.size() - 1] = '>';
-    struct stat st;
     FileStamp stamp;
-    const bool stamped = paths && fstat(fileno(f.get()), &st) == 0;
+    const int64_t readAt = korvelin::FileClockNow();
+    const bool stamped = paths && FileStampOf(fileno(f.get()), &stamp);
     if (stamped) {
-        stamp = {uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size),
-                 korvelin::FileTimeNanoseconds(st.st_mtim), korvelin::FileTimeNanoseconds(st.st_ctim)};
         if (paths->madeNothing.Holds(requested, stamp)) {
             // Found, without bytes: the registry gives back nothing of a record without data.
             *location = nullptr;
@@ -130,8 +128,10 @@ int ReadFor(BuiltinLoaderPaths* paths, const std::string& requested, const char*
         return E_OUTOFMEMORY;
     if (std::fread(bytes.get(), static_cast<size_t>(length), 1, f.get()) != 1)
         return kUnreadable;
-    if (stamped)
-        paths->madeNothing.NoteRead(requested, stamp, korvelin::FileClockNow());
+    if (stamped) {
+        FileStamp after;
+        paths->madeNothing.NoteRead(requested, stamp, readAt, FileStampOf(fileno(f.get()), &after) && after == stamp);
+    }
     *location = NewCopy(where);
     *data = bytes.release();
     *size = static_cast<uint32_t>(length);
@@ -172,10 +172,20 @@ void FilesThatMadeNothing::SetSettleTime(int64_t nanoseconds)
     m_settled = nanoseconds;
 }
 
-void FilesThatMadeNothing::NoteRead(const std::string& name, const FileStamp& stamp, int64_t now)
+bool FileStampOf(int descriptor, FileStamp* stamp)
+{
+    struct stat st;
+    if (fstat(descriptor, &st) != 0)
+        return false;
+    *stamp = {uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size), korvelin::FileTimeNanoseconds(st.st_mtim),
+              korvelin::FileTimeNanoseconds(st.st_ctim)};
+    return true;
+}
+
+void FilesThatMadeNothing::NoteRead(const std::string& name, const FileStamp& stamp, int64_t readAt, bool steady)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (korvelin::StoodUnchanged(std::max(stamp.modified, stamp.changed), now, m_settled)) {
+    if (steady && korvelin::StoodUnchanged(std::max(stamp.modified, stamp.changed), readAt, m_settled)) {
         // A bound on what is kept: past it everything is forgotten at once, which costs only reads.
         if (m_lastRead.size() >= 1024)
             m_lastRead.clear();
@@ -202,12 +212,38 @@ bool FilesThatMadeNothing::Holds(const std::string& name, const FileStamp& stamp
     return m_madeNothing.count({name, stamp}) != 0;
 }
 
+bool FilesThatMadeNothing::LastRead(const std::string& name, FileStamp* stamp) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    const auto read = m_lastRead.find(name);
+    if (read == m_lastRead.end())
+        return false;
+    *stamp = read->second;
+    return true;
+}
+
+bool FilesThatMadeNothing::Settled(const FileStamp& stamp, int64_t readAt) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return korvelin::StoodUnchanged(std::max(stamp.modified, stamp.changed), readAt, m_settled);
+}
+
 void BuiltinFileMadeNothing(const LoadRecord* record)
 {
     if (!record || !record->name || !record->loader || record->loader->m_callbacks.load != BuiltinFileLoad)
         return;
     if (auto* paths = static_cast<BuiltinLoaderPaths*>(record->loader->m_callbacks.context))
         paths->madeNothing.Remember(record->name);
+}
+
+bool BuiltinFileReadAsStamped(const LoadRecord* record, const FileStamp& stamp, int64_t readAt)
+{
+    if (!record || !record->name || !record->loader || record->loader->m_callbacks.load != BuiltinFileLoad)
+        return false;
+    const auto* paths = static_cast<const BuiltinLoaderPaths*>(record->loader->m_callbacks.context);
+    FileStamp read;
+    return paths && paths->madeNothing.LastRead(record->name, &read) && read == stamp &&
+           paths->madeNothing.Settled(stamp, readAt);
 }
 
 int ReadFileToBlob(const char* directory, const char* prefix, const char* name, void** data,

@@ -24,6 +24,9 @@ struct FileStamp {
     auto operator<=>(const FileStamp&) const = default;
 };
 
+// The stamp of an open file; false when its metadata cannot be had.
+bool FileStampOf(int descriptor, FileStamp* stamp);
+
 // Files whose bytes made nothing under a name (a picture that does not decode): the loader hands
 // out no bytes for them while they stay as they were, so that they are not read again. Only files
 // that had not changed for a few seconds when read are remembered: a second change within a time
@@ -34,11 +37,18 @@ public:
 
     // How long a file must have stood unchanged to be remembered; tests shorten it.
     void SetSettleTime(int64_t nanoseconds);
-    // The loader read the file under the (upper-cased) name at `now`.
-    void NoteRead(const std::string& name, const FileStamp& stamp, int64_t now);
+    // The loader read the file under the (upper-cased) name, stamped when the read began at
+    // `readAt`; `steady`: the file stood so until the read had ended.
+    void NoteRead(const std::string& name, const FileStamp& stamp, int64_t readAt, bool steady);
     // The bytes last read under the name made nothing.
     void Remember(const std::string& name);
     bool Holds(const std::string& name, const FileStamp& stamp) const;
+    // The stamp of the file last read under the name, where it had stood unchanged for the settle
+    // time when the read began and until it ended: the bytes read are those its stamp stands for.
+    bool LastRead(const std::string& name, FileStamp* stamp) const;
+    // Whether a file stamped so when a read of it began at `readAt` had stood unchanged for the
+    // settle time then.
+    bool Settled(const FileStamp& stamp, int64_t readAt) const;
 
 private:
     mutable std::mutex m_lock;
@@ -76,6 +86,12 @@ void BuiltinFileFree(void* context, void* data, char* location, void* word, Load
 // The bytes of the record, read by a built-in loader, made nothing: its file is not read again
 // under the record's name while it stays as it is. Records of other loaders are left alone.
 void BuiltinFileMadeNothing(const LoadRecord* record);
+
+// Whether the record's bytes are those another read of a file took (stamped so, steady, when it
+// began at `readAt`) without comparing them: a built-in loader read them from the same file with
+// the same size and times, and the file had settled before both reads (see FilesThatMadeNothing).
+// False for records of other loaders.
+bool BuiltinFileReadAsStamped(const LoadRecord* record, const FileStamp& stamp, int64_t readAt);
 
 // Reads directory + prefix + name (or the name alone when it already starts with the directory
 // and no prefix is given). 0 with the bytes and a new location in which the directory's closing

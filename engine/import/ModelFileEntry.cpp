@@ -20,6 +20,7 @@
 #include "d3dx8/XFileFailure.h"
 #include "win32/kernel/CRuntimeFiles.h"
 #include "win32/kernel/CodePage.h"
+#include "win32/kernel/FileClock.h"
 #include "win32/kernel/Files.h"
 #include "win32/kernel/PathResolve.h"
 
@@ -76,14 +77,22 @@ public:
 
 // Bytes read whole from a file: none when it could not be read or memory did not suffice for it.
 // Taken without throwing: a file of up to 4 GB may not fit, and the read-ahead then gives up.
+// `stamped`: the file stood as `stamp` says from the read's beginning at `readAt` to its end.
 struct FileBytes {
     std::unique_ptr<uint8_t[]> data;
     uint32_t size = 0;
+    FileStamp stamp;
+    int64_t readAt = 0;
+    bool stamped = false;
 };
 
-// A VRML file that the read-ahead's parse refused for its text: which bytes, and the parser's word.
+// A VRML file that the read-ahead's parse refused for its text: which bytes (their fingerprint,
+// and the file as it stood while they were read), and the parser's word.
 struct RefusedVrml {
     ContentKey content;
+    FileStamp stamp;
+    int64_t readAt = 0;
+    bool stamped = false;
     CyberX3D::ParserResult failure;
 };
 
@@ -139,17 +148,21 @@ public:
         m_finished.notify_all();
     }
 
-    // What the read-ahead made of exactly these bytes as a VRML file: its parse in *importer, or
-    // the parser's refusal in *failure (with *importer null); false when it parsed other bytes or
-    // none.
-    bool TakeVrml(const void* data, uint32_t size, VrmlImporter** importer, CyberX3D::ParserResult* failure)
+    // What the read-ahead made of exactly these bytes (the record's) as a VRML file: its parse in
+    // *importer, or the parser's refusal in *failure (with *importer null); false when it parsed
+    // other bytes or none. The refused bytes are told by the file they were read from where it
+    // had settled and stands as it was: their fingerprint is then taken once, by the read-ahead.
+    bool TakeVrml(const void* data, uint32_t size, const LoadRecord* record, VrmlImporter** importer,
+                  CyberX3D::ParserResult* failure)
     {
         std::unique_lock<std::mutex> guard(m_lock);
         if (Matches(guard, data, size) && m_vrml) {
             *importer = std::exchange(m_vrml, nullptr);
             return true;
         }
-        if (m_refused && data && m_refused->content.size == size && m_refused->content == ContentKeyOf(data, size)) {
+        if (m_refused && data && m_refused->content.size == size &&
+            ((m_refused->stamped && BuiltinFileReadAsStamped(record, m_refused->stamp, m_refused->readAt)) ||
+             m_refused->content == ContentKeyOf(data, size))) {
             *importer = nullptr;
             *failure = std::move(m_refused->failure);
             m_refused.reset();
@@ -231,7 +244,7 @@ HRESULT ImportVrmlModel(const void* data, uint32_t size, LoadRecord* record, Mod
 {
     VrmlImporter* importer = nullptr;
     CyberX3D::ParserResult failure;
-    const bool readAhead = ParsedAhead::Instance().TakeVrml(data, size, &importer, &failure);
+    const bool readAhead = ParsedAhead::Instance().TakeVrml(data, size, record, &importer, &failure);
     if ((readAhead && !importer) || (!readAhead && !CreateVrmlImporter(data, size, &importer, &failure))) {
         // A file that does not parse is a failed load, and the parser's word is kept for the caller.
         SetModelLoadError(failure);
@@ -462,10 +475,14 @@ FileBytes ReadModelFileWithPictures(const std::string& name)
     if (std::memcmp(head, "#VRML", 5) == 0 && static_cast<unsigned long>(size) > CyberX3D::VRML97Parser::kMaxFileSize)
         return {};
     FileBytes bytes;
+    bytes.readAt = korvelin::FileClockNow();
+    const bool stamped = FileStampOf(fileno(file.get()), &bytes.stamp);
     bytes.data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
     if (!bytes.data || std::fread(bytes.data.get(), 1, static_cast<size_t>(size), file.get()) != static_cast<size_t>(size))
         return {};
     bytes.size = static_cast<uint32_t>(size);
+    FileStamp after;
+    bytes.stamped = stamped && FileStampOf(fileno(file.get()), &after) && after == bytes.stamp;
     return bytes;
 }
 
@@ -486,7 +503,8 @@ void PreparePicturesOf(const std::string& path)
         // A text the parser refused is refused again: the load takes the refusal instead of
         // copying and parsing the file a second time.
         if (!vrml && model.data && IsVrmlData(model.data.get(), model.size) && IsFailureOfTheText(failure))
-            refused = RefusedVrml{ContentKeyOf(model.data.get(), model.size), std::move(failure)};
+            refused = RefusedVrml{ContentKeyOf(model.data.get(), model.size), model.stamp, model.readAt,
+                                  model.stamped, std::move(failure)};
     } catch (...) {
         if (vrml)
             DestroyVrmlImporter(&vrml);

@@ -4,23 +4,43 @@
 // to the system, and no temporary copy is left behind.
 #include "EntryFixture.h"
 #include "LargeArrays.h"
+#include "engine/core/AllGlobals_.h"
+#include "engine/core/BuiltinFileLoader.h"
 #include "engine/import/ModelFileEntry.h"
 #include "engine/import/VrmlImporter.h"
 #include "libs/scenegraph/ParseReason.h"
 #include "libs/scenegraph/VRML97Parser.h"
 #include "platform/win32/kernel/TempFolder.h"
+#include "support/FileClock.h"
 #include "support/LargeVrmlFile.h"
 #include "support/ResidentMemory.h"
 
 #include <sys/inotify.h>
 #include <poll.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+
+// The program's own CRC-32 checksums (the bytes' fingerprints among them) pass through here
+// (linked with --wrap=crc32): those over a watched number of bytes are counted.
+namespace {
+std::atomic<uInt> g_watchedLength{0};
+std::atomic<int> g_watchedChecksums{0};
+}  // namespace
+
+extern "C" uLong __real_crc32(uLong crc, const Bytef* bytes, uInt length);
+extern "C" uLong __wrap_crc32(uLong crc, const Bytef* bytes, uInt length)
+{
+    if (length && length == g_watchedLength.load())
+        ++g_watchedChecksums;
+    return __real_crc32(crc, bytes, length);
+}
 
 namespace entrytest {
 namespace {
@@ -194,6 +214,68 @@ TEST_F(ModelFileFailures, TheMemoryOfALargeVrmlParseThatFailedGoesBackToTheSyste
     if (kResidentSizesTell) {
         EXPECT_LT(after, before + size / 4);
     }
+    EXPECT_TRUE(TempEmpty());
+}
+
+// Checksums taken over a whole file of `length` bytes while it lives.
+class WholeFileChecksums {
+public:
+    explicit WholeFileChecksums(size_t length)
+    {
+        g_watchedChecksums = 0;
+        g_watchedLength = static_cast<uInt>(length);
+    }
+    ~WholeFileChecksums() { g_watchedLength = 0; }
+    WholeFileChecksums(const WholeFileChecksums&) = delete;
+    WholeFileChecksums& operator=(const WholeFileChecksums&) = delete;
+
+    int Taken() { return g_watchedChecksums.exchange(0); }
+};
+
+// A VRML file read ahead that does not parse, then loaded: where the file had settled before both
+// reads and stands as it was, the load takes the refusal by the file its bytes came from, and the
+// refused bytes are checksummed once (by the read-ahead, for its fingerprint), not again for the
+// load. A file changed in the seconds before is told by both reads' fingerprints, and one changed
+// after the read-ahead (to the same size) is parsed again.
+TEST_F(ModelFileFailures, ARefusalReadAheadIsTakenWithOneChecksumOfTheFile)
+{
+    std::string text = "#VRML V2.0 utf8\n";
+    while (text.size() < 50000)
+        text += "# " + std::string(77, '-') + "\n";
+    const std::string refused = text + "Shape {\n  geometry Box { size 1 1 }\n}\n";
+    home.write("kaputt.wrl", refused);
+    const std::string name = home.win("kaputt.wrl");
+    TemporaryCopies copies(home.host("tmp"));
+    WholeFileChecksums checksums(refused.size());
+    FilesThatMadeNothing& files = g_pAllGlobals->m_modelLoader.paths.madeNothing;
+    const auto expectRefused = [&](ParseReason reason, int copiesMade, int checksumsTaken) {
+        PrepareModelFile(name.c_str());
+        Model_* model = nullptr;
+        EXPECT_EQ(E_FAIL, LoadModel(name.c_str(), &model));
+        std::string args[2];
+        EXPECT_EQ(static_cast<int>(reason), Reason(args));
+        EXPECT_EQ(copiesMade, copies.Made()) << "parses so far";
+        EXPECT_EQ(checksumsTaken, checksums.Taken());
+    };
+
+    // Written just now: its times could hide a change.
+    expectRefused(ParseReason::ExpectedNumber, 1, 2);
+    // Settled (as files stand when they are opened, but for the test's clock).
+    files.SetSettleTime(0);
+    expectRefused(ParseReason::ExpectedNumber, 2, 1);
+    // Changed to the same size after the read-ahead: the load parses what it read.
+    testsupport::WaitForTheFileClockToPass(home.host(), home.host("kaputt.wrl"));
+    PrepareModelFile(name.c_str());
+    ASSERT_TRUE(copies.WaitUntilGone(3));
+    std::string undefined = text + "Transform { children [ USE Haus ] }\n";
+    undefined.resize(refused.size(), '\n');
+    home.write("kaputt.wrl", undefined);
+    Model_* model = nullptr;
+    EXPECT_EQ(E_FAIL, LoadModel(name.c_str(), &model));
+    std::string args[2];
+    EXPECT_EQ(static_cast<int>(ParseReason::UseOfUndefinedNode), Reason(args));
+    EXPECT_EQ(4, copies.Made());
+    files.SetSettleTime(FilesThatMadeNothing::kSettledNanoseconds);
     EXPECT_TRUE(TempEmpty());
 }
 
