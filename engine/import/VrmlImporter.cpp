@@ -34,12 +34,23 @@ namespace {
 std::mutex g_deletionMutex;
 std::vector<HANDLE> g_deletionThreads;
 
-// Deletes the scene graph, on whichever thread, and gives what it held back to the system: the
-// scene graph of a large file leaves hundreds of megabytes free in the heaps of the threads that
-// parsed it, which the allocator would otherwise keep for the process until it ends.
+// From this much text on, the scene graph leaves enough memory free in the heaps of the threads
+// that parsed it (a few times the text, hundreds of megabytes for a large file) to hand it back
+// to the system once it is deleted, rather than the allocator keeping it for the process until it
+// ends. Handing back walks every heap of the process (milliseconds), which a small file's graph
+// is not worth.
+constexpr uint32_t kTextWorthHandingBack = 4u << 20;
+
 DWORD DeleteSceneGraphThread(LPVOID parameter)
 {
     delete static_cast<SceneGraph*>(parameter);
+    return 0;
+}
+
+// The same for the scene graph of a large text, whose memory then goes back to the system.
+DWORD DeleteLargeSceneGraphThread(LPVOID parameter)
+{
+    DeleteSceneGraphThread(parameter);
     malloc_trim(0);
     return 0;
 }
@@ -48,7 +59,7 @@ DWORD DeleteSceneGraphThread(LPVOID parameter)
 // Starts the scene graph's deletion on a thread of its own, kept (the handles of those that have
 // ended meanwhile closed). False, with the scene graph still the caller's, where no thread or no
 // room to keep it could be had: nothing is started that could not be waited for.
-bool StartDeletionThread(SceneGraph* sceneGraph)
+bool StartDeletionThread(LPTHREAD_START_ROUTINE deletion, SceneGraph* sceneGraph)
 {
     std::lock_guard<std::mutex> lock(g_deletionMutex);
     std::erase_if(g_deletionThreads, [](HANDLE h) {
@@ -62,7 +73,7 @@ bool StartDeletionThread(SceneGraph* sceneGraph)
     } catch (const std::bad_alloc&) {
         return false;
     }
-    HANDLE thread = CreateThread(nullptr, 0, DeleteSceneGraphThread, sceneGraph, CREATE_SUSPENDED, nullptr);
+    HANDLE thread = CreateThread(nullptr, 0, deletion, sceneGraph, CREATE_SUSPENDED, nullptr);
     if (!thread)
         return false;
     SetThreadPriority(thread, THREAD_PRIORITY_LOWEST);
@@ -527,15 +538,17 @@ void VrmlImporter::Release()
     if (m_sceneGraph) {
         SceneGraph* sceneGraph = m_sceneGraph;
         m_sceneGraph = nullptr;
+        const LPTHREAD_START_ROUTINE deletion =
+            m_textSize >= kTextWorthHandingBack ? DeleteLargeSceneGraphThread : DeleteSceneGraphThread;
 #ifdef VRML_DELETE_ON_CALLER_THREAD
         // Fuzz builds: a thread per input cost more than the import itself (its stack and the
         // sanitizers' records are mapped and unmapped every time).
         const bool started = false;
 #else
-        const bool started = StartDeletionThread(sceneGraph);
+        const bool started = StartDeletionThread(deletion, sceneGraph);
 #endif
         if (!started)
-            DeleteSceneGraphThread(sceneGraph);
+            deletion(sceneGraph);
     }
 }
 
@@ -738,6 +751,8 @@ bool CreateVrmlImporter(const void* data, uint32_t size, VrmlImporter** importer
     } catch (const std::bad_alloc&) {
         *importer = nullptr;
     }
+    if (*importer)
+        (*importer)->m_textSize = size;
     if (!*importer || !(*importer)->m_sceneGraph) {
         DestroyVrmlImporter(importer);
         if (failure) {

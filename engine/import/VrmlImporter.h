@@ -67,10 +67,12 @@ public:
     // allocated) and empties the importer. The model constructor's status.
     HRESULT Build(LoadRecord* record, Model_** model);
     // Releases every material reference and empties the lists; the scene graph goes to a thread of
-    // the lowest priority that deletes it.
+    // the lowest priority that deletes it (and hands the memory of a large text's graph back to the
+    // system).
     void Release();
 
     CyberX3D::SceneGraph* m_sceneGraph;
+    uint32_t m_textSize = 0;  // the bytes the scene graph is parsed from
     std::vector<VrmlConstructionVertex> m_vertices;
     std::vector<D3DXVECTOR3> m_normals;  // one per vertex
     // Per vertex, the vertex whose sum of face normals gives its normal where the file gives none:
