@@ -350,8 +350,22 @@ Status Graphics::drawImage(Image* image, const RectF& dest, const RectF& source)
         sub = cairo_surface_create_for_rectangle(surface, source.X, source.Y, source.Width, source.Height);
         sx = sy = 0;
     }
-    DrawScope scope(t);
+    // Cairo answers memory that ran short with objects in error, which draw nothing: the call
+    // says so, and the target's drawing state is left as it was.
     cairo_pattern_t* p = cairo_pattern_create_for_surface(sub ? sub : surface);
+    auto release = [&] {
+        cairo_pattern_destroy(p);
+        if (sub)
+            cairo_surface_destroy(sub);
+        if (owned)
+            cairo_surface_destroy(owned);
+    };
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS || cairo_pattern_status(p) != CAIRO_STATUS_SUCCESS ||
+        (sub && cairo_surface_status(sub) != CAIRO_STATUS_SUCCESS)) {
+        release();
+        return setStatus(OutOfMemory);
+    }
+    DrawScope scope(t);
     const double kx = source.Width / dest.Width, ky = source.Height / dest.Height;
     cairo_matrix_t m;
     cairo_matrix_init(&m, kx, 0, 0, ky, sx - dest.X * kx, sy - dest.Y * ky);
@@ -362,12 +376,8 @@ Status Graphics::drawImage(Image* image, const RectF& dest, const RectF& source)
     cairo_set_antialias(t.cr, CAIRO_ANTIALIAS_DEFAULT);
     cairo_rectangle(t.cr, dest.X, dest.Y, dest.Width, dest.Height);
     cairo_fill(t.cr);
-    cairo_pattern_destroy(p);
-    if (sub)
-        cairo_surface_destroy(sub);
-    if (owned)
-        cairo_surface_destroy(owned);
-    return Ok;
+    release();
+    return cairo_status(t.cr) == CAIRO_STATUS_NO_MEMORY ? setStatus(OutOfMemory) : Ok;
 }
 
 Status Graphics::DrawImage(Image* image, REAL x, REAL y)

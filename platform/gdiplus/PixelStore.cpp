@@ -139,13 +139,19 @@ void PixelStore::setPixel(int x, int y, ARGB color)
 cairo_surface_t* PixelStore::surface()
 {
     if (!surface_) {
+        cairo_surface_t* made;
         if (wrapsBuffer()) {
             cairo_format_t f = format_ == PixelFormat32bppPARGB ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24;
-            surface_ = cairo_image_surface_create_for_data(scan0_, f, width_, height_, stride_);
+            made = cairo_image_surface_create_for_data(scan0_, f, width_, height_, stride_);
         } else {
             cairo_format_t f = IsAlphaPixelFormat(format_) ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24;
-            surface_ = cairo_image_surface_create(f, width_, height_);
+            made = cairo_image_surface_create(f, width_, height_);
         }
+        // A surface that memory ran short for (cairo's object in error, which draws nothing) is
+        // made again by the next use.
+        if (cairo_surface_status(made) != CAIRO_STATUS_SUCCESS)
+            return made;
+        surface_ = made;
         // Zeros in every supported format are transparent, or black where there is no alpha.
         side_ = untouched_ && !wrapsBuffer() ? Side::Synced : Side::BufferAhead;
     }

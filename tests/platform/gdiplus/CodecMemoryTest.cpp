@@ -206,4 +206,33 @@ TEST(CodecMemory, TheCodecLibrariesRunningOutOfMemorySaySo)
     }
 }
 
+// A picture drawn while cairo's memory runs short for what the call makes of it (the picture's
+// surface and the surface of its rectangle, cairo's first two allocations of the call; its pattern
+// comes from a pool of freed ones when it can) says OutOfMemory instead of Ok with nothing drawn, and
+// the graphics draws it when asked again. (A refusal deeper in cairo's compositing is swallowed by
+// cairo itself: it draws nothing and says nothing.)
+TEST(CodecMemory, ADrawImageThatCairosMemoryRanShortForSaysSo)
+{
+    constexpr int kSize = 8;
+    std::vector<BYTE> red(kSize * kSize * 4);
+    for (size_t i = 0; i < red.size(); i += 4) {
+        red[i + 2] = 0xFF;
+        red[i + 3] = 0xFF;
+    }
+    for (uint64_t n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n);
+        Bitmap target(kSize, kSize, PixelFormat32bppARGB);
+        Bitmap picture(kSize, kSize, kSize * 4, PixelFormat32bppRGB, red.data());
+        Graphics graphics(&target);
+        {
+            const testsupport::FailNthLibraryAllocation fail({"libcairo.so"}, n);
+            EXPECT_EQ(OutOfMemory, graphics.DrawImage(&picture, 0, 0, kSize, kSize));
+            EXPECT_EQ(1u, fail.Refused());
+        }
+        EXPECT_EQ(0u, testsupport::PixelAt(target, kSize / 2, kSize / 2));
+        EXPECT_EQ(Ok, graphics.DrawImage(&picture, 0, 0, kSize, kSize));
+        EXPECT_EQ(0xFFFF0000u, testsupport::PixelAt(target, kSize / 2, kSize / 2));
+    }
+}
+
 }  // namespace
