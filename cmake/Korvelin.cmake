@@ -58,6 +58,14 @@ function(korvelin_failing_new name)
   endforeach()
 endfunction()
 
+# korvelin_refused_thread_starts(<test>)
+#   The test program's own pthread_create calls go through tests/support/RefusedThreadStarts.cpp,
+#   where a test can have the system refuse them (testsupport::RefusedThreadStarts).
+function(korvelin_refused_thread_starts name)
+  target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/RefusedThreadStarts.cpp)
+  target_link_options(${name} PRIVATE -Wl,--wrap=pthread_create)
+endfunction()
+
 # korvelin_counted_parts(<test>)
 #   The engine's textures, materials and models alive in the test program are counted
 #   (tests/support/LiveParts.h): the base part's constructors and destructor go through

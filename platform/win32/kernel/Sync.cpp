@@ -6,6 +6,8 @@
 
 #include <sched.h>
 
+#include <new>
+
 namespace {
 
 DWORD owner(const CRITICAL_SECTION* s) { return __atomic_load_n(&s->OwningThread, __ATOMIC_ACQUIRE); }
@@ -115,9 +117,15 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, 
         SetLastError(ERROR_NOT_SUPPORTED);
         return nullptr;
     }
-    auto event = korvelin::Ref<Event>::Adopt(new Event(manualReset != FALSE, initialState != FALSE));
-    SetLastError(ERROR_SUCCESS);
-    return korvelin::InsertHandle(event.get());
+    try {
+        auto event = korvelin::Ref<Event>::Adopt(new Event(manualReset != FALSE, initialState != FALSE));
+        HANDLE handle = korvelin::InsertHandle(event.get());
+        SetLastError(ERROR_SUCCESS);
+        return handle;
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
 }
 
 BOOL SetEvent(HANDLE handle)

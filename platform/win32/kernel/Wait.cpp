@@ -13,7 +13,10 @@ namespace {
 
 std::mutex& dispatcherMutex()
 {
-    static std::mutex* m = new std::mutex;  // outlives static destruction: detached threads end late
+    // Made in place and never destroyed: it outlives static destruction (detached threads end
+    // late), and the first wait or signal needs no memory for it.
+    alignas(std::mutex) static unsigned char storage[sizeof(std::mutex)];
+    static std::mutex* m = new (storage) std::mutex;
     return *m;
 }
 
@@ -28,6 +31,8 @@ DispatcherLock::~DispatcherLock() { dispatcherMutex().unlock(); }
 
 void Waitable::WakeWaiters()
 {
+    if (firstWaiter_)
+        firstWaiter_->wake.notify_one();
     for (Waiter* w : waiters_)
         w->wake.notify_one();
 }
@@ -45,6 +50,10 @@ DWORD WaitForWaitables(Waitable* const* objects, size_t count, bool waitAll, DWO
         if (!registered)
             return;
         for (size_t i = 0; i < count; ++i) {
+            if (objects[i]->firstWaiter_ == &self) {
+                objects[i]->firstWaiter_ = nullptr;
+                continue;
+            }
             auto& list = objects[i]->waiters_;
             auto it = std::find(list.begin(), list.end(), &self);
             if (it != list.end())
@@ -79,8 +88,12 @@ DWORD WaitForWaitables(Waitable* const* objects, size_t count, bool waitAll, DWO
         if (!registered) {
             registered = true;
             try {
-                for (size_t i = 0; i < count; ++i)
-                    objects[i]->waiters_.push_back(&self);
+                for (size_t i = 0; i < count; ++i) {
+                    if (!objects[i]->firstWaiter_)
+                        objects[i]->firstWaiter_ = &self;
+                    else
+                        objects[i]->waiters_.push_back(&self);
+                }
             } catch (const std::bad_alloc&) {
                 // No waiter may stay listed once this frame is gone.
                 unregister();

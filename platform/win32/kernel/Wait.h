@@ -65,6 +65,9 @@ public:
 
 private:
     friend DWORD WaitForWaitables(Waitable* const*, size_t, bool, DWORD);
+    // The waiting threads: the first in place, so that one thread's wait (for a thread's end, for
+    // a request or its answer) needs no memory, also where memory has run out; the others listed.
+    Waiter* firstWaiter_ = nullptr;
     std::vector<Waiter*> waiters_;
 };
 

@@ -1,3 +1,4 @@
+#include "support/FailingNew.h"
 #include "win32/kernel/LastError.h"
 #include "win32/kernel/Sync.h"
 #include "win32/kernel/Threads.h"
@@ -6,7 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -97,6 +106,95 @@ TEST(Events, NamedEventsAndBadHandlesFailClearly)
     EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_FAILED);
     EXPECT_EQ(WaitForSingleObject(reinterpret_cast<HANDLE>(0x1234567), 0), WAIT_FAILED);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// Memory refused at each allocation of the call in turn: no event and ERROR_NOT_ENOUGH_MEMORY, never
+// an exception through the call; the next call makes one.
+TEST(Events, AnEventThatMemoryRunsShortForIsNotMade)
+{
+    uint64_t refusedRuns = 0;
+    for (uint64_t n = 1;; ++n) {
+        HANDLE event = nullptr;
+        bool threw = false;
+        bool refused = false;
+        {
+            testsupport::FailNthAllocation fail(n, false, testsupport::CountedThreads::Calling);
+            try {
+                event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+            refused = fail.Refused() > 0;
+        }
+        EXPECT_FALSE(threw) << n;
+        if (!refused) {
+            ASSERT_NE(nullptr, event);
+            EXPECT_TRUE(CloseHandle(event));
+            break;
+        }
+        ++refusedRuns;
+        EXPECT_EQ(nullptr, event) << n;
+        EXPECT_EQ(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY), GetLastError()) << n;
+    }
+    EXPECT_GE(refusedRuns, 2u) << "the event and its handle";
+    EventGuard event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_NE(nullptr, static_cast<HANDLE>(event));
+    EXPECT_TRUE(SetEvent(event));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event, 0));
+}
+
+namespace {
+
+// Whether a thread of the process sleeps (in a wait, once it has listed itself as a waiter).
+bool Sleeping(pid_t thread)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t name = text.rfind(')');
+    return name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'S';
+}
+
+struct SetWhenWaiting {
+    pid_t waiter;
+    HANDLE event;
+};
+
+}  // namespace
+
+// With every allocation of the waiting thread refused: one thread's wait for an event and for a
+// thread's end still waits (it answered WAIT_FAILED at once, memory for listing its waiter refused).
+TEST(Events, OneThreadsWaitNeedsNoMemory)
+{
+    EventGuard event(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+    SetWhenWaiting setting{static_cast<pid_t>(syscall(SYS_gettid)), event};
+    HANDLE setter = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            const auto& s = *static_cast<const SetWhenWaiting*>(p);
+            while (!Sleeping(s.waiter))
+                Sleep(1);
+            SetEvent(s.event);
+            while (!Sleeping(s.waiter))
+                Sleep(1);
+            return 0;
+        },
+        &setting, 0, nullptr);
+    ASSERT_NE(nullptr, setter);
+    DWORD forEvent = WAIT_FAILED;
+    DWORD forThread = WAIT_FAILED;
+    uint64_t refused = 0;
+    {
+        testsupport::FailNthAllocation fail(1, true, testsupport::CountedThreads::Calling);
+        forEvent = WaitForSingleObject(event, 30000);
+        forThread = WaitForSingleObject(setter, 30000);
+        refused = fail.Refused();
+    }
+    EXPECT_EQ(WAIT_OBJECT_0, forEvent);
+    EXPECT_EQ(WAIT_OBJECT_0, forThread);
+    EXPECT_EQ(0u, refused);
+    if (forThread != WAIT_OBJECT_0)
+        WaitForSingleObject(setter, 30000);
+    CloseHandle(setter);
 }
 
 TEST(WaitForMultiple, AnyAnswersTheLowestSignalledIndex)

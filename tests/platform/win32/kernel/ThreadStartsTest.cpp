@@ -3,6 +3,7 @@
 // memory, leaves nothing started behind, and the next call works.
 #include "TempFolder.h"
 #include "support/FailingNew.h"
+#include "support/RefusedThreadStarts.h"
 #include "win32/kernel/LastError.h"
 #include "win32/kernel/Process.h"
 #include "win32/kernel/Threads.h"
@@ -10,11 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include <pthread.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -23,35 +21,7 @@
 
 namespace {
 
-std::atomic<int> g_refusedStarts{0};
-
-}  // namespace
-
-// The layer's own pthread_create calls (linked with --wrap): the next g_refusedStarts are refused
-// as the system refuses a thread it has no room for.
-extern "C" int __real_pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
-                                     void* argument);
-extern "C" int __wrap_pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
-                                     void* argument)
-{
-    int left = g_refusedStarts.load();
-    while (left > 0 && !g_refusedStarts.compare_exchange_weak(left, left - 1)) {
-    }
-    if (left > 0)
-        return EAGAIN;
-    return __real_pthread_create(thread, attributes, start, argument);
-}
-
-namespace {
-
-// Refuses the next `starts` thread starts of the layer while it lives.
-struct RefusedStarts {
-    explicit RefusedStarts(int starts) { g_refusedStarts = starts; }
-    ~RefusedStarts() { g_refusedStarts = 0; }
-    RefusedStarts(const RefusedStarts&) = delete;
-    RefusedStarts& operator=(const RefusedStarts&) = delete;
-    int Left() const { return g_refusedStarts; }
-};
+using RefusedStarts = testsupport::RefusedThreadStarts;
 
 DWORD WINAPI Nothing(LPVOID) { return 0; }
 
