@@ -52,8 +52,8 @@ public:
         Pump();
     }
 
-    // False when no window or no engine could be had (no OpenGL). A hidden viewer draws only what
-    // it is asked to draw: no exposure paints the windows.
+    // False when no window could be had or the engine did not start (Why() then says why). A
+    // hidden viewer draws only what it is asked to draw: no exposure paints the windows.
     bool Create(int width, int height, bool visible = true)
     {
         const DWORD shown = visible ? WS_VISIBLE : 0;
@@ -67,7 +67,16 @@ public:
         }
         m_viewer->AddAcceptedIds(kAcceptedProducers);
         Pump();
-        return g_pAllGlobals != nullptr;
+        return SUCCEEDED(m_viewer->GetEngineStartResult());
+    }
+
+    // Why Create failed, for a program's message: the engine's start that memory ran short for
+    // (its device thread could not start), or no window or graphics device to draw with.
+    const char* Why() const
+    {
+        if (m_viewer && m_viewer->GetEngineStartResult() == E_OUTOFMEMORY)
+            return "the 3D engine cannot start: out of memory";
+        return "no viewer (no OpenGL?)";
     }
 
     tolm3DViewerImpl* operator->() const { return m_viewer; }

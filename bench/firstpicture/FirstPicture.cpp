@@ -33,7 +33,7 @@ int main(int argc, char* argv[])
     {
         benchviewer::HeadlessViewer viewer;
         if (!viewer.Create(width, height, false)) {
-            std::fprintf(stderr, "korvelin-firstpicture: no viewer (no OpenGL?)\n");
+            std::fprintf(stderr, "korvelin-firstpicture: %s\n", viewer.Why());
             status = 1;
         } else if (!viewer->LoadFile(argv[1], nullptr)) {
             std::fprintf(stderr, "korvelin-firstpicture: cannot load %s\n", argv[1]);

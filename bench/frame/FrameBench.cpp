@@ -901,7 +901,7 @@ int main(int argc, char* argv[])
         const std::string name = argv[a];
         benchviewer::HeadlessViewer viewer;
         if (!viewer.Create(kWidth, kHeight)) {
-            std::fprintf(stderr, "korvelin-framebench: no viewer (no OpenGL?)\n");
+            std::fprintf(stderr, "korvelin-framebench: %s\n", viewer.Why());
             return 1;
         }
         const bool loaded = name == "generated" ? AddGeneratedScene(*viewer) : viewer->LoadFile(name.c_str(), nullptr);

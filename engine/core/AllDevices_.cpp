@@ -48,6 +48,11 @@ AllDevices_::AllDevices_(const EngineStartStruct_TYP& descriptor)
 
 void AllDevices_::Start(const EngineStartStruct_TYP& descriptor)
 {
+    // Without the device thread no device can be made: its reason is the start's answer.
+    if (FAILED(m_list.StartResult())) {
+        m_error = m_list.StartResult();
+        return;
+    }
     EngineWindows& windows = GetEngineWindows();
 
     m_module = LoadLibraryA("d3d8.dll");

@@ -27,7 +27,8 @@ public:
     Device_* m_primary;
     D3DDeviceList m_list;
     BYTE m_vendorFlag;
-    // -1 before Direct3D is loaded, -2 once it exists, 0 when every device was created.
+    // -1 before Direct3D is loaded, -2 once it exists, 0 when every device was created; the
+    // device thread's reason (E_OUTOFMEMORY) where it could not start.
     int32_t m_error;
     BYTE m_devicesReady;
     IDirect3D8* m_d3d;

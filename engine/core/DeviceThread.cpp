@@ -3,6 +3,7 @@
 #include "engine/core/Device_.h"
 #include "engine/core/EngineCriticalSection.h"
 #include "win32/kernel/KernelObject.h"
+#include "win32/kernel/LastError.h"
 #include "win32/kernel/Threads.h"
 #include "win32/kernel/Wait.h"
 
@@ -28,16 +29,34 @@ DWORD CD3DResetThread::Run()
     }
 }
 
+namespace {
+
+// What a kernel call that could not make an event or start a thread said, as the engine answers it.
+HRESULT StartFailure(DWORD error)
+{
+    if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY || error == ERROR_SUCCESS)
+        return E_OUTOFMEMORY;
+    return HRESULT_FROM_WIN32(error);
+}
+
+}  // namespace
+
 D3DDeviceList::D3DDeviceList()
     : m_requestEvent(nullptr), m_doneEvent(nullptr), m_thread(nullptr), m_pending(nullptr), m_worker(*this)
 {
     InitEngineCriticalSection(&m_lock);
+    // Without both events the thread could neither be asked nor answer: it is not started.
     m_requestEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    m_doneEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (m_requestEvent)
+        m_doneEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     DWORD id = 0;
-    m_thread = CreateThread(nullptr, 0, &CD3DResetThread::ThreadProc, &m_worker, 0, &id);
-    if (m_thread)
-        WaitForSingleObject(m_doneEvent, INFINITE);
+    if (m_doneEvent)
+        m_thread = CreateThread(nullptr, 0, &CD3DResetThread::ThreadProc, &m_worker, 0, &id);
+    if (!m_thread) {
+        m_startResult = StartFailure(GetLastError());
+        return;
+    }
+    WaitForSingleObject(m_doneEvent, INFINITE);
 }
 
 D3DDeviceList::~D3DDeviceList()
@@ -49,15 +68,17 @@ D3DDeviceList::~D3DDeviceList()
         WaitForSingleObject(m_thread, INFINITE);
         CloseHandle(m_thread);
     }
-    CloseHandle(m_requestEvent);
-    CloseHandle(m_doneEvent);
+    if (m_requestEvent)
+        CloseHandle(m_requestEvent);
+    if (m_doneEvent)
+        CloseHandle(m_doneEvent);
     DeleteCriticalSection(&m_lock);
 }
 
 HRESULT D3DDeviceList::Submit(DeviceRequest& request)
 {
     if (!m_thread)
-        return E_FAIL;
+        return m_startResult;
     EnterCriticalSection(&m_lock);
     m_pending = &request;
     SetEvent(m_requestEvent);

@@ -56,7 +56,9 @@ private:
 
 class D3DDeviceList {
 public:
-    // Starts the device thread and returns once it runs.
+    // Starts the device thread and returns once it runs. Where it cannot start (no memory for its
+    // events or its thread, or the system refuses the thread), StartResult() says why, and every
+    // request is answered with that.
     D3DDeviceList();
     D3DDeviceList(const D3DDeviceList&) = delete;
     D3DDeviceList& operator=(const D3DDeviceList&) = delete;
@@ -70,6 +72,10 @@ public:
     HRESULT ResetDevice(Device_* device);
     HRESULT ResetDeviceToWindow(Device_* device, HWND window);
     HRESULT ReleaseAll();
+
+    // S_OK while the device thread runs; why it could not start otherwise (E_OUTOFMEMORY where
+    // memory or the system's room for a thread ran short).
+    HRESULT StartResult() const { return m_startResult; }
 
     // Hands a request to the device thread and waits for it; answers its result.
     HRESULT Submit(DeviceRequest& request);
@@ -85,4 +91,5 @@ public:
 
 private:
     CD3DResetThread m_worker;
+    HRESULT m_startResult = S_OK;
 };

@@ -183,12 +183,49 @@ public:
     template <class Make>
     void Prepare(void* key, Make make)
     {
+        if (!StartPreparing(key, make))
+            return;
+        // The calling thread waits for the preparation when it ends, and an exit on it does so
+        // before anything else: exit() destroys the exiting thread's thread_local objects first
+        // and only then calls the functions registered with atexit, among them those that the
+        // implementation registers while it loads on the thread started here. Called while it
+        // still loaded, they freed what it went on to use.
+        static thread_local PreparationsAwaited awaited;
+        (void)awaited;
+    }
+
+    // Until every display being prepared is made.
+    void WaitForPreparations()
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        changed_.wait(guard, [&] { return preparing_ == 0; });
+    }
+
+private:
+    struct Entry {
+        bool started = false;
+        bool finished = false;
+        std::unique_ptr<EglDisplay> display;
+        std::thread thread;
+    };
+
+    struct PreparationsAwaited {
+        PreparationsAwaited() = default;
+        PreparationsAwaited(const PreparationsAwaited&) = delete;
+        PreparationsAwaited& operator=(const PreparationsAwaited&) = delete;
+        ~PreparationsAwaited() { Instance().WaitForPreparations(); }
+    };
+
+    // Whether a thread now makes the display.
+    template <class Make>
+    bool StartPreparing(void* key, Make make)
+    {
         std::lock_guard<std::mutex> guard(lock_);
         try {
             std::call_once(forkHandlers_, [] { pthread_atfork(&WaitBeforeFork, nullptr, nullptr); });
             Entry& entry = entries_[key];
             if (entry.started || entry.finished || entry.thread.joinable())
-                return;  // made, being made, or prepared once already
+                return false;  // made, being made, or prepared once already
             entry.thread = std::thread([this, key, make, &entry] {
                 std::unique_ptr<EglDisplay> display;
                 bool made = false;
@@ -208,25 +245,12 @@ public:
             // The thread takes the lock before it looks at either.
             entry.started = true;
             ++preparing_;
+            return true;
         } catch (const std::system_error&) {
         } catch (const std::bad_alloc&) {
         }
+        return false;
     }
-
-    // Until every display being prepared is made.
-    void WaitForPreparations()
-    {
-        std::unique_lock<std::mutex> guard(lock_);
-        changed_.wait(guard, [&] { return preparing_ == 0; });
-    }
-
-private:
-    struct Entry {
-        bool started = false;
-        bool finished = false;
-        std::unique_ptr<EglDisplay> display;
-        std::thread thread;
-    };
 
     DisplayTable() = default;
     // At exit the threads are joined: the OpenGL implementation must not be loading while the

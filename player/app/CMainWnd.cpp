@@ -5,6 +5,7 @@
 #include "framework/dialogs/CAFFileDialog.h"
 #include "framework/toolbars/CAFToolbarWithCMDTarget.h"
 #include "player/app/CFloorCB.h"
+#include "player/app/StartMessages.h"
 #include "player/viewer/ViewerScene.h"
 #include "resources/resource.h"
 
@@ -138,6 +139,12 @@ void CMainWnd::OnWindowPosChanged(WINDOWPOS* position)
         m_toolbar->UpdateWindow();
     if (m_control.m_hWnd)
         m_control.UpdateWindow();
+    if (FAILED(m_control.GetEngineStartResult())) {
+        // A view that cannot draw shows nothing the user could work with: said, and closed.
+        AfxMessageBox(EngineStartMessage(m_control.GetEngineStartResult()), MB_ICONERROR | MB_OK);
+        EndDialog(IDABORT);
+        return;
+    }
     if (!m_fileName.IsEmpty())
         m_control.LoadProject(m_fileName);
     else

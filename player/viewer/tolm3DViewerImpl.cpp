@@ -136,7 +136,8 @@ void tolm3DViewerImpl::OnCreateViewer()
     desc.light.Diffuse = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 1.0f};
     desc.light.Ambient = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 1.0f};
     desc.diffuseOn = desc.specularOn = desc.ambientOn = 1;
-    TVStart(nullptr);
+    // Kept for the owner to tell the user: a viewer whose engine did not start draws nothing.
+    m_engineStartResult = TVStart(nullptr);
     ViewerScene* scene = nullptr;
     CreateScene(&scene, 0);
     RegisterScene(scene);

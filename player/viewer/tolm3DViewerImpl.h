@@ -125,6 +125,11 @@ public:
     void OnCreateViewer() override;
     LRESULT OnUpdateData(WPARAM wParam, LPARAM lParam) override;
 
+    // What the engine's start said when the viewer was created: S_OK, or why it draws nothing
+    // (E_OUTOFMEMORY where its device thread could not start, -1 or -2 without a usable graphics
+    // device). S_OK before the creation.
+    HRESULT GetEngineStartResult() const { return m_engineStartResult; }
+
     // The frame: prepared (view, render parameters, animation clock, standard lights), drawn and
     // ended (spin step). A frame cannot be prepared without a created window, a back buffer or
     // with rendering switched off.
@@ -264,6 +269,7 @@ protected:
     POINT m_dragAnchor = {};
     RECT m_lastWindowRect = {};
     uint8_t m_created = 0;
+    HRESULT m_engineStartResult = S_OK;
     uint32_t m_renderFlags = 0x20000;
     int m_motionMode = MOTION_ROTATE;
     int m_motionOptions = 0;

@@ -2,14 +2,18 @@
 // box, loading when first shown, and the viewpoint drop-down.
 #include "PlayerTestSupport.h"
 
+#include "engine/core/AllGlobals_.h"
 #include "framework/toolbars/CAFToolbarWithCMDTarget.h"
 #include "player/app/CFloorCB.h"
 #include "player/app/CMainWnd.h"
 #include "player/viewer/ViewerScene.h"
 #include "resources/resource.h"
+#include "support/RefusedThreadStarts.h"
 #include "win32/user/Menu.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace playertest;
 
@@ -153,6 +157,46 @@ TEST_F(MainWindowTest, FloorBoxListsFloorsAndDrivesTheFilter)
     Scene().floorTables = std::make_unique<R3EFloorTables>(floorTables({{"EG", 0}}, {}, false));
     window->RefreshAfterLoad();
     EXPECT_EQ((std::vector<std::string>{"<Alle Geschosse>"}), comboItems(box));
+}
+
+// The engine's device thread cannot start: when first shown, the player says so in its words in
+// place of the empty view and of the file it would open, and closes; the next start asks for a file.
+TEST_F(MainWindowTest, AViewThatCannotStartIsToldAndThePlayerCloses)
+{
+    static CDialog* s_open = nullptr;
+    INT_PTR result = 0;
+    std::vector<std::string> texts;
+    {
+        CMainWnd player;
+        player.SetFileName(home.win("fehlt.qrb").c_str());
+        // A player left open is closed after a generous deadline, with another answer.
+        s_open = &player;
+        const UINT_PTR deadline = ::SetTimer(nullptr, 0, 20000, [](HWND, UINT, UINT_PTR, DWORD) {
+            if (s_open && s_open->m_hWnd)
+                s_open->EndDialog(IDCANCEL);
+        });
+        MessageBoxCapture boxes;
+        const testsupport::RefusedThreadStarts refused(1);
+        result = player.DoModal();
+        EXPECT_EQ(0, refused.Left());
+        EXPECT_EQ(E_OUTOFMEMORY, player.GetControl().GetEngineStartResult());
+        ::KillTimer(nullptr, deadline);
+        s_open = nullptr;
+        texts = boxes.texts;
+    }
+    EXPECT_EQ(IDABORT, result);
+    ASSERT_EQ(1u, texts.size()) << "the engine's start alone, not the file";
+    EXPECT_EQ("Die 3D-Ansicht l\xE4sst sich nicht starten; der Player wird beendet.\n\nDer Arbeitsspeicher reicht "
+              "nicht aus. Schlie\xDF" "en Sie andere Programme und starten Sie den Player erneut.",
+              texts[0]);
+    EXPECT_EQ(nullptr, g_pAllGlobals);
+
+    Create();
+    EXPECT_EQ(S_OK, window->GetControl().GetEngineStartResult());
+    window->ShowWindow(SW_SHOW);
+    MSG message;
+    ASSERT_TRUE(PeekMessageA(&message, window->m_hWnd, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_EQ(static_cast<WPARAM>(ID_PLAYER_FILE_OPEN), message.wParam);
 }
 
 TEST_F(MainWindowTest, FirstShowLoadsTheFileOrAsksForOne)

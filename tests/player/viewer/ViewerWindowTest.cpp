@@ -8,6 +8,7 @@
 #include "engine/render/Object_.h"
 #include "framework/core/RegisteredMessages.h"
 #include "player/viewer/T3DVMouseEventSink.h"
+#include "support/RefusedThreadStarts.h"
 
 #include <cmath>
 #include <functional>
@@ -66,6 +67,43 @@ TEST_F(ViewerTest, DestroyingTheWindowReleasesScenesAndStopsTheEngine)
     EXPECT_EQ(nullptr, g_pAllGlobals);
     EXPECT_TRUE(viewer->GetRegisteredScenes().empty());
     EXPECT_EQ(nullptr, viewer->GetCurrentScene());
+}
+
+// A viewer whose engine's device thread cannot start: it keeps the start's reason for its owner,
+// makes its window and scene and makes no device; its destruction stops the engine, and the next
+// viewer starts one that draws.
+TEST_F(ViewerTest, AViewerWhoseEngineCannotStartSaysWhyAndTheNextOneDraws)
+{
+    // The fixture's viewer goes with its engine; the next one is made in its place.
+    const auto replaceViewer = [this] {
+        viewer->DestroyWindow();
+        delete viewer;
+        viewer = new TestViewer();
+        EXPECT_EQ(nullptr, g_pAllGlobals);
+        EXPECT_TRUE(d3d.devices.empty());
+        return viewer->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(50, 40, 50 + kWidth, 40 + kHeight),
+                              &parent, 1) != FALSE;
+    };
+    EXPECT_EQ(S_OK, viewer->GetEngineStartResult());
+    {
+        const testsupport::RefusedThreadStarts refused(1);
+        ASSERT_TRUE(replaceViewer());
+        EXPECT_EQ(0, refused.Left()) << "the device thread's start was asked for";
+    }
+    EXPECT_EQ(E_OUTOFMEMORY, viewer->GetEngineStartResult());
+    ASSERT_NE(nullptr, viewer->GetCurrentScene());
+    viewer->Invalidate(FALSE);
+    viewer->UpdateWindow();
+    Pump();
+    EXPECT_TRUE(d3d.devices.empty());
+
+    ASSERT_TRUE(replaceViewer());
+    EXPECT_EQ(S_OK, viewer->GetEngineStartResult());
+    AddCube();
+    viewer->Invalidate(FALSE);
+    viewer->UpdateWindow();
+    ASSERT_FALSE(d3d.devices.empty());
+    EXPECT_FALSE(d3d.devices[0]->m_draws.empty());
 }
 
 TEST_F(ViewerTest, FactoriesMakeViewersWithAndWithoutAWindowAndDeletingOneStopsItsEngine)
