@@ -66,6 +66,16 @@ function(korvelin_refused_thread_starts name)
   target_link_options(${name} PRIVATE -Wl,--wrap=pthread_create)
 endfunction()
 
+# korvelin_driver_doubles(<test>)
+#   A few of the OpenGL driver's entry points go through tests/support/DriverDoubles.cpp, where a
+#   test can make them fail as the driver does where its memory runs out.
+function(korvelin_driver_doubles name)
+  target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/DriverDoubles.cpp)
+  foreach(sym glDrawArrays glCompileShader glShaderSource glGetError eglInitialize)
+    target_link_options(${name} PRIVATE -Wl,--wrap=${sym})
+  endforeach()
+endfunction()
+
 # korvelin_counted_parts(<test>)
 #   The engine's textures, materials and models alive in the test program are counted
 #   (tests/support/LiveParts.h): the base part's constructors and destructor go through

@@ -87,6 +87,7 @@ HRESULT ComputeLightBuffers(LightBufferParamsStruct_TYP params)
     if (FAILED(built))
         return built;
     VisibilityQuery* query = CreateVisibilityQuery(settings, params.objectCount, params.objects, params.filter);
+    bool shortOfMemory = false;
     for (uint32_t i = 0; i < params.objectCount; ++i) {
         Object_* object = params.objects[i];
         if (!object)
@@ -99,7 +100,8 @@ HRESULT ComputeLightBuffers(LightBufferParamsStruct_TYP params)
         } else {
             goOn = object->ComputeLightBuffers(grid, quad, i, params.objectCount, params.objects, params.lightCount,
                                                params.lights, params.lightFactor, params.brightness, settings,
-                                               scenePoint, query, params.progress, params.progressUser);
+                                               scenePoint, query, params.progress, params.progressUser,
+                                               &shortOfMemory);
         }
         if (!goOn)
             break;
@@ -108,7 +110,8 @@ HRESULT ComputeLightBuffers(LightBufferParamsStruct_TYP params)
     ClearLightBufferTextureCache();
     grid->Release();
     quad->Release();
-    return S_OK;
+    // The objects before keep their buffers, as with a stop; the caller decides whether to keep them.
+    return shortOfMemory ? E_OUTOFMEMORY : S_OK;
 }
 
 HRESULT ResetLightBuffers(uint32_t objectCount, Object_** objects)

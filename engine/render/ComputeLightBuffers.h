@@ -34,6 +34,9 @@ HRESULT CreateLightBufferHelperModels(Model_** grid, Model_** quad);
 extern "C" {
 // 0, also when stopped through the progress callback (the objects done so far keep their
 // buffers); E_INVALIDARG for a missing object list, E_FAIL when the engine is not started.
+// E_OUTOFMEMORY when memory ran short for a pass of a part (its frame, a render, the read-back of
+// its result): the computation ends there, that part has no buffer and the objects before keep
+// theirs; a caller that shows shadows throws them away or computes again.
 HRESULT ComputeLightBuffers(LightBufferParamsStruct_TYP params);
 // Releases the light buffers of every object (null entries skipped).
 HRESULT ResetLightBuffers(uint32_t objectCount, Object_** objects);

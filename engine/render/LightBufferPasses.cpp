@@ -87,27 +87,36 @@ void Disable(IDirect3DDevice8* device, DWORD stage)
     device->SetTextureStageState(stage, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
 }
 
-// The two triangles covering the target, drawn from a vertex buffer of their own.
+// The two triangles covering the target, drawn from a vertex buffer of their own, as a scene of
+// their own: the answer is the scene's.
 template <class Vertex>
-void DrawQuad(IDirect3DDevice8* device, const Vertex (&vertices)[4], DWORD fvf)
+HRESULT DrawQuad(IDirect3DDevice8* device, const Vertex (&vertices)[4], DWORD fvf)
 {
     IDirect3DVertexBuffer8* buffer = nullptr;
-    if (FAILED(device->CreateVertexBuffer(sizeof vertices, D3DUSAGE_WRITEONLY, fvf, D3DPOOL_MANAGED, &buffer)) ||
-        !buffer)
-        return;
+    HRESULT hr = device->CreateVertexBuffer(sizeof vertices, D3DUSAGE_WRITEONLY, fvf, D3DPOOL_MANAGED, &buffer);
+    if (FAILED(hr) || !buffer)
+        return FAILED(hr) ? hr : E_FAIL;
     BYTE* bytes = nullptr;
-    if (SUCCEEDED(buffer->Lock(0, 0, &bytes, 0)) && bytes) {
+    hr = buffer->Lock(0, 0, &bytes, 0);
+    if (SUCCEEDED(hr) && bytes) {
         std::memcpy(bytes, vertices, sizeof vertices);
         buffer->Unlock();
         device->SetVertexShader(fvf);
         device->SetStreamSource(0, buffer, sizeof(Vertex));
         const bool began = SUCCEEDED(device->BeginScene());
-        device->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2);
-        if (began)
-            device->EndScene();
+        hr = device->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2);
+        // A draw that memory ran short for marks the scene: its end tells it.
+        if (began) {
+            const HRESULT ended = device->EndScene();
+            if (FAILED(ended) || SUCCEEDED(hr))
+                hr = ended;
+        }
         device->SetStreamSource(0, nullptr, 0);
+    } else if (SUCCEEDED(hr)) {
+        hr = E_FAIL;
     }
     buffer->Release();
+    return hr;
 }
 
 void TexturedQuad(TexturedVertex (&quad)[4], UINT width, UINT height)
@@ -159,12 +168,12 @@ void ComputeShadowView(const D3DXVECTOR3& eye, const LightBufferRecord& record, 
         *success = true;
 }
 
-void AddTexturePass(IDirect3DSurface8* target, IDirect3DSurface8* depth, IDirect3DTexture8* texture, float factor,
-                    UINT width, UINT height, bool add)
+HRESULT AddTexturePass(IDirect3DSurface8* target, IDirect3DSurface8* depth, IDirect3DTexture8* texture,
+                       float factor, UINT width, UINT height, bool add)
 {
     IDirect3DDevice8* device = nullptr;
     if (!target || !texture || FAILED(target->GetDevice(&device)) || !device)
-        return;
+        return E_INVALIDARG;
     SetPassStates(device, target, depth, width, height, add);
     TextureStage(device, 0, texture);
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
@@ -177,17 +186,18 @@ void AddTexturePass(IDirect3DSurface8* target, IDirect3DSurface8* depth, IDirect
     device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF000000u | g << 16 | g << 8 | g);
     TexturedVertex quad[4];
     TexturedQuad(quad, width, height);
-    DrawQuad(device, quad, kTexturedFvf);
+    const HRESULT drawn = DrawQuad(device, quad, kTexturedFvf);
     device->SetTexture(0, nullptr);
     device->Release();
+    return drawn;
 }
 
-void AddColourPass(const float colour[4], IDirect3DSurface8* target, IDirect3DSurface8* depth, UINT width,
-                   UINT height)
+HRESULT AddColourPass(const float colour[4], IDirect3DSurface8* target, IDirect3DSurface8* depth, UINT width,
+                      UINT height)
 {
     IDirect3DDevice8* device = nullptr;
     if (!target || FAILED(target->GetDevice(&device)) || !device)
-        return;
+        return E_INVALIDARG;
     SetPassStates(device, target, depth, width, height, true);
     device->SetTexture(0, nullptr);
     Disable(device, 0);
@@ -195,16 +205,17 @@ void AddColourPass(const float colour[4], IDirect3DSurface8* target, IDirect3DSu
                        TruncatedByte(colour[1]) << 8 | TruncatedByte(colour[2]);
     const float w = float(width), h = float(height);
     const ColouredVertex quad[4] = {{0, 0, 0, 1, c}, {w, 0, 0, 1, c}, {w, h, 0, 1, c}, {0, h, 0, 1, c}};
-    DrawQuad(device, quad, kColouredFvf);
+    const HRESULT drawn = DrawQuad(device, quad, kColouredFvf);
     device->Release();
+    return drawn;
 }
 
-void ModulateTexturePass(IDirect3DSurface8* target, IDirect3DSurface8* depth, UINT width, UINT height, bool add,
-                         IDirect3DTexture8* texture, IDirect3DTexture8* second, const float* colour)
+HRESULT ModulateTexturePass(IDirect3DSurface8* target, IDirect3DSurface8* depth, UINT width, UINT height,
+                            bool add, IDirect3DTexture8* texture, IDirect3DTexture8* second, const float* colour)
 {
     IDirect3DDevice8* device = nullptr;
     if (!target || !texture || FAILED(target->GetDevice(&device)) || !device)
-        return;
+        return E_INVALIDARG;
     SetPassStates(device, target, depth, width, height, add);
     TextureStage(device, 0, texture);
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
@@ -231,8 +242,9 @@ void ModulateTexturePass(IDirect3DSurface8* target, IDirect3DSurface8* depth, UI
     }
     TexturedVertex quad[4];
     TexturedQuad(quad, width, height);
-    DrawQuad(device, quad, kTexturedFvf);
+    const HRESULT drawn = DrawQuad(device, quad, kTexturedFvf);
     device->SetTexture(0, nullptr);
     device->SetTexture(1, nullptr);
     device->Release();
+    return drawn;
 }

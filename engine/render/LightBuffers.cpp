@@ -364,13 +364,14 @@ DWORD ClampedByte(float value)
 
 // A part drawn as it is (a clone of its object with the other parts hidden), with the pass
 // material on both sides, through the record's view moved back so the whole part lies within it.
-void RenderPartItself(Object_* object, uint32_t partIndex, Material_* passMaterial, View_* recordView,
-                      RenderParamsStruct_TYP* params, Light_** light)
+// Answers as the render pass does; E_OUTOFMEMORY also where the clone cannot be made.
+HRESULT RenderPartItself(Object_* object, uint32_t partIndex, Material_* passMaterial, View_* recordView,
+                         RenderParamsStruct_TYP* params, Light_** light)
 {
     Model_* model = object->m_model;
     Object_* clone = object->Clone();
     if (!clone)
-        return;
+        return E_OUTOFMEMORY;
     clone->ApplyPartMaterial(passMaterial, partIndex);
     Material_*& own = clone->m_partMaterials[partIndex];
     if (own == passMaterial) {
@@ -399,14 +400,16 @@ void RenderPartItself(Object_* object, uint32_t partIndex, Material_* passMateri
     moved.lookAt = D3DXVECTOR3(moved.lookAt) - 10.0f * direction;
     moved.farPlane += 20.0f;
     View_* view = nullptr;
-    if (SUCCEEDED(CreateViewFromParams(&moved, &view)) && view) {
+    HRESULT drawn = CreateViewFromParams(&moved, &view);
+    if (SUCCEEDED(drawn) && view) {
         params->view = view;
-        RenderObjects(params, 1, &clone, 1, light);
+        drawn = RenderObjects(params, 1, &clone, 1, light);
         ReleaseView(&view);
     }
     for (uint32_t k = 0; k < model->m_partCount; ++k)
         model->m_parts[k].faceCount = faceCounts[k];
     ReleaseObject(&clone);
+    return drawn;
 }
 
 // The frame normal of a record in world space, as the shadow views use it.
@@ -512,7 +515,7 @@ bool Object_::ComputeLightBuffers(Model_* grid, Model_* quad, uint32_t objectInd
                                   Object_** objects, uint32_t lightCount, Light_** lights, const float* lightFactor,
                                   const float* brightness, const LightSettingsStruct_TYP& settings,
                                   const float scenePoint[3], VisibilityQuery* query, LightBufferProgress progress,
-                                  void* user)
+                                  void* user, bool* shortOfMemory)
 {
     const float objectsDone = float(std::max(objectCount, 1u));
     const float share = float(objectIndex) / objectsDone;
@@ -569,12 +572,21 @@ bool Object_::ComputeLightBuffers(Model_* grid, Model_* quad, uint32_t objectInd
             return false;
         }
         Material_* pass = MakePassMaterial(this, k);
+        bool ranShort = false;
         if (!pass || !ComputePartLightBuffer(this, model->m_parts[k], k, grid, quad, objectCount, objects, lightCount,
                                              lights, lightFactor, brightness, settings, scenePoint, pass,
-                                             m_lightBuffers[k]))
+                                             m_lightBuffers[k], &ranShort))
             ReleaseLightBuffer(k);
         if (pass)
             pass->Release();
+        if (ranShort) {
+            // No part is left with a buffer a failed pass drew; the computation ends here and its
+            // caller hears why.
+            if (shortOfMemory)
+                *shortOfMemory = true;
+            RestorePartOverrides(PARTOVERRIDES_LIGHTBUFFER);
+            return false;
+        }
     }
     RestorePartOverrides(PARTOVERRIDES_LIGHTBUFFER);
     return true;
@@ -584,7 +596,7 @@ bool Object_::ComputePartLightBuffer(Object_* object, ModelPart& part, uint32_t 
                                      Model_* quad, uint32_t objectCount, Object_** objects, uint32_t lightCount,
                                      Light_** lights, const float* lightFactor, const float* brightness,
                                      const LightSettingsStruct_TYP& settings, const float scenePoint[3],
-                                     Material_* passMaterial, LightBufferRecord* record)
+                                     Material_* passMaterial, LightBufferRecord* record, bool* shortOfMemory)
 {
     AllGlobals_* engine = GetStartedEngine();
     Device_* primary = engine ? engine->m_devices.m_primary : nullptr;
@@ -629,13 +641,20 @@ bool Object_::ComputePartLightBuffer(Object_* object, ModelPart& part, uint32_t 
     const float f1 = settings.occlusionShare, f2 = settings.bleedShare;
     Colour ambientSum = {0, 0, 0, 0}, diffuseSum = {0, 0, 0, 0}, specularSum = {0, 0, 0, 0};
     bool resultWritten = false;
+    // A pass or render that memory ran short for (it, or the device's work since the scene before)
+    // leaves its target without what it should hold: the part's computation ends without a buffer.
+    bool ranShort = false;
+    const auto note = [&ranShort](HRESULT hr) {
+        if (hr == E_OUTOFMEMORY)
+            ranShort = true;
+    };
     const D3DXVECTOR3 scene(scenePoint[0], scenePoint[1], scenePoint[2]);
     const D3DCOLORVALUE& passColour = passMaterial->m_d3d.Diffuse;
     const D3DCOLOR surfaceClear = ClampedByte(passColour.a / 3) << 24 | ClampedByte(passColour.r / 3) << 16 |
                                   ClampedByte(passColour.g / 3) << 8 | ClampedByte(passColour.b / 3);
     BackGNULL_ noBackground;
 
-    for (uint32_t l = 0; l < lightCount; ++l) {
+    for (uint32_t l = 0; l < lightCount && !ranShort; ++l) {
         Light_* light = lights[l];
         if (!light)
             continue;
@@ -690,8 +709,8 @@ bool Object_::ComputePartLightBuffer(Object_* object, ModelPart& part, uint32_t 
         bool shadowed = false;
         if (changed.castsShadows) {
             const float step = k > 1 ? spread / float(k - 1) : 0.0f;
-            for (int i = 0; i < k; ++i) {
-                for (int j = 0; j < k; ++j) {
+            for (int i = 0; i < k && !ranShort; ++i) {
+                for (int j = 0; j < k && !ranShort; ++j) {
                     float u = step * float(i), v = step * float(j);
                     if (k > 3) {
                         u += (float(Random()) / 32768.0f - 0.5f) * step;
@@ -708,10 +727,10 @@ bool Object_::ComputePartLightBuffer(Object_* object, ModelPart& part, uint32_t 
                     params.background = nullptr;
                     params.clipPlane0 = nullptr;
                     params.transparencyFactor = settings.factor;
-                    RenderObjects(&params, objectCount, objects, 1, single);
-                    if (k > 1)
-                        AddTexturePass(targets.Surface(kVisibility), depth, targets.Texture(kSample),
-                                       1.0f / float(k * k), width, height, shadowed);
+                    note(RenderObjects(&params, objectCount, objects, 1, single));
+                    if (k > 1 && !ranShort)
+                        note(AddTexturePass(targets.Surface(kVisibility), depth, targets.Texture(kSample),
+                                            1.0f / float(k * k), width, height, shadowed));
                     shadowed = true;
                     ReleaseView(&view);
                 }
@@ -727,15 +746,19 @@ bool Object_::ComputePartLightBuffer(Object_* object, ModelPart& part, uint32_t 
         params.background = &noBackground;
         params.mode = 1;
         params.clipPlane0 = nullptr;
-        if (part.category < 0 || (record->complete && record->multiFacing)) {
-            RenderPartItself(object, partIndex, passMaterial, record->view, &params, single);
+        if (ranShort) {
+            // The light's passes end here.
+        } else if (part.category < 0 || (record->complete && record->multiFacing)) {
+            note(RenderPartItself(object, partIndex, passMaterial, record->view, &params, single));
         } else {
             params.view = record->view;
             Object_* helper = directional ? &quadObject : &gridObject;
-            RenderObjects(&params, 1, &helper, 1, single);
+            note(RenderObjects(&params, 1, &helper, 1, single));
         }
-        ModulateTexturePass(targets.Surface(kResult), depth, width, height, resultWritten, targets.Texture(kSample),
-                            shadowed ? targets.Texture(kVisibility) : nullptr, nullptr);
+        if (!ranShort)
+            note(ModulateTexturePass(targets.Surface(kResult), depth, width, height, resultWritten,
+                                     targets.Texture(kSample), shadowed ? targets.Texture(kVisibility) : nullptr,
+                                     nullptr));
         resultWritten = true;
         light->m_desc = kept;
     }
@@ -760,7 +783,7 @@ bool Object_::ComputePartLightBuffer(Object_* object, ModelPart& part, uint32_t 
     Colour constant = {ambient.r * ambientSum.r, ambient.g * ambientSum.g, ambient.b * ambientSum.b,
                        ambient.a * ambientSum.a};
 
-    if (bleed) {
+    if (bleed && !ranShort) {
         const float occlusion[4] = {
             f1 * (constant.r + f2 * (specular.r * specularSum.r + diffuse.r * diffuseSum.r)),
             f1 * (constant.g + f2 * (specular.g * specularSum.g + diffuse.g * diffuseSum.g)),
@@ -770,6 +793,8 @@ bool Object_::ComputePartLightBuffer(Object_* object, ModelPart& part, uint32_t 
             OcclusionDirections(OcclusionDirectionCount(width, height), scene, *record, part, world);
         bool seen = false;
         for (const D3DXVECTOR3& direction : directions) {
+            if (ranShort)
+                break;
             View_* view = nullptr;
             bool made = false;
             ComputeShadowView(scene - kFarLight * direction, *record, true, 0.0f, 0.0f, part, world, &view, &made);
@@ -793,21 +818,23 @@ bool Object_::ComputePartLightBuffer(Object_* object, ModelPart& part, uint32_t 
                 clip[3] = settings.occlusionClipDistance - D3DXVec3Dot(&w, &lookAt);
                 params.clipPlane0 = clip;
             }
-            RenderObjects(&params, objectCount, objects, 0, nullptr);
+            note(RenderObjects(&params, objectCount, objects, 0, nullptr));
             params.clipPlane0 = nullptr;
-            AddTexturePass(targets.Surface(kVisibility), depth, targets.Texture(kSample),
-                           1.0f / float(directions.size()), width, height, seen);
+            if (!ranShort)
+                note(AddTexturePass(targets.Surface(kVisibility), depth, targets.Texture(kSample),
+                                    1.0f / float(directions.size()), width, height, seen));
             seen = true;
             ReleaseView(&view);
         }
-        if (seen) {
-            ModulateTexturePass(targets.Surface(kResult), depth, width, height, resultWritten,
-                                targets.Texture(kVisibility), nullptr, occlusion);
+        if (seen && !ranShort) {
+            note(ModulateTexturePass(targets.Surface(kResult), depth, width, height, resultWritten,
+                                     targets.Texture(kVisibility), nullptr, occlusion));
             resultWritten = true;
         }
     }
     const float constantColour[4] = {constant.r, constant.g, constant.b, constant.a};
-    AddColourPass(constantColour, targets.Surface(kResult), depth, width, height);
+    if (!ranShort)
+        note(AddColourPass(constantColour, targets.Surface(kResult), depth, width, height));
 
     saved.Restore();
     targets.ReleaseSurfaces();
@@ -819,21 +846,31 @@ bool Object_::ComputePartLightBuffer(Object_* object, ModelPart& part, uint32_t 
         finalWidth = std::min(finalWidth, record->storedSize);
         finalHeight = std::min(finalHeight, record->storedSize);
     }
+    // The result is read back from the device (which asks it whether its memory ran short).
     bool done = false;
     IDirect3DTexture8* result = nullptr;
     IDirect3DSurface8* from = nullptr;
     IDirect3DSurface8* to = nullptr;
-    if (SUCCEEDED(device->CreateTexture(finalWidth, finalHeight, 1, 0, format, D3DPOOL_MANAGED, &result)) && result &&
-        SUCCEEDED(targets.Texture(kResult)->GetSurfaceLevel(0, &from)) &&
-        SUCCEEDED(result->GetSurfaceLevel(0, &to)))
-        done = SUCCEEDED(D3DXLoadSurfaceFromSurface(to, nullptr, nullptr, from, nullptr, nullptr,
-                                                    record->fixedSize ? D3DX_FILTER_TRIANGLE : D3DX_FILTER_NONE, 0));
+    if (!ranShort) {
+        const HRESULT made = device->CreateTexture(finalWidth, finalHeight, 1, 0, format, D3DPOOL_MANAGED, &result);
+        note(made);
+        if (SUCCEEDED(made) && result && SUCCEEDED(targets.Texture(kResult)->GetSurfaceLevel(0, &from)) &&
+            SUCCEEDED(result->GetSurfaceLevel(0, &to))) {
+            const HRESULT loaded =
+                D3DXLoadSurfaceFromSurface(to, nullptr, nullptr, from, nullptr, nullptr,
+                                           record->fixedSize ? D3DX_FILTER_TRIANGLE : D3DX_FILTER_NONE, 0);
+            note(loaded);
+            done = SUCCEEDED(loaded);
+        }
+    }
     ReleaseCom(from);
     ReleaseCom(to);
     for (IDirect3DTexture8*& texture : targets.textures)
         ReleaseCom(texture);
     if (!done) {
         ReleaseCom(result);
+        if (ranShort && shortOfMemory)
+            *shortOfMemory = true;
         return false;
     }
     if (record->texture)

@@ -119,19 +119,23 @@ public:
     void CopyPolygonSets(const PolygonSetRecord* records, const D3DXMATRIX* matrices, int32_t count);
     void ReleaseLightBuffer(uint32_t part);
     void ReleaseLightBuffers();
-    // Bakes the light buffers of the object's parts (see LightBuffers.h). False when cancelled or
-    // when there are no lights: the caller's object loop ends.
+    // Bakes the light buffers of the object's parts (see LightBuffers.h). False when cancelled,
+    // when there are no lights, or when memory ran short for a part's passes (*shortOfMemory set;
+    // that part keeps no buffer): the caller's object loop ends.
     bool ComputeLightBuffers(Model_* grid, Model_* quad, uint32_t objectIndex, uint32_t objectCount,
                              Object_** objects, uint32_t lightCount, Light_** lights, const float* lightFactor,
                              const float* brightness, const LightSettingsStruct_TYP& settings,
                              const float scenePoint[3], VisibilityQuery* query,
-                             bool (*progress)(int32_t value, float fraction, void* user), void* user);
-    // Renders the light buffer of one part into its record; false when it cannot be made.
+                             bool (*progress)(int32_t value, float fraction, void* user), void* user,
+                             bool* shortOfMemory = nullptr);
+    // Renders the light buffer of one part into its record; false when it cannot be made, with
+    // *shortOfMemory set where memory ran short for a pass, a render or the read-back.
     static bool ComputePartLightBuffer(Object_* object, ModelPart& part, uint32_t partIndex, Model_* grid,
                                        Model_* quad, uint32_t objectCount, Object_** objects, uint32_t lightCount,
                                        Light_** lights, const float* lightFactor, const float* brightness,
                                        const LightSettingsStruct_TYP& settings, const float scenePoint[3],
-                                       Material_* passMaterial, LightBufferRecord* record);
+                                       Material_* passMaterial, LightBufferRecord* record,
+                                       bool* shortOfMemory = nullptr);
 
     D3DXMATRIX* m_world;
     D3DXMATRIX* m_inverseWorld;

@@ -183,11 +183,26 @@ HRESULT Texture::LockRect(UINT levelIndex, D3DLOCKED_RECT* lockedRect, const REC
         Device::GlScope scope(*device_);
         if (!scope.Ok())
             return D3DERR_INVALIDCALL;
-        level.lockBuffer.assign(static_cast<size_t>(level.pitch) * level.height, 0);
+        // The layer's memory first: the lock's rows and the rows OpenGL hands over.
+        std::vector<BYTE> bgra;
+        try {
+            level.lockBuffer.assign(static_cast<size_t>(level.pitch) * level.height, 0);
+            bgra.resize(static_cast<size_t>(level.width) * level.height * 4);
+        } catch (const std::bad_alloc&) {
+            level.lockBuffer.clear();
+            level.lockBuffer.shrink_to_fit();
+            return E_OUTOFMEMORY;
+        }
         glActiveTexture(kUploadUnit);
         glBindTexture(GL_TEXTURE_2D, GlName());
-        std::vector<BYTE> bgra(static_cast<size_t>(level.width) * level.height * 4);
         glGetTexImage(GL_TEXTURE_2D, static_cast<GLint>(levelIndex), GL_BGRA, GL_UNSIGNED_BYTE, bgra.data());
+        // A picture read back is one to keep: where OpenGL's memory ran short since the last
+        // question (or for the read) it is none.
+        if (device_->AskGlForMemoryErrors()) {
+            level.lockBuffer.clear();
+            level.lockBuffer.shrink_to_fit();
+            return E_OUTOFMEMORY;
+        }
         for (UINT y = 0; y < level.height; ++y)
             PackTargetRow(info_->format, &bgra[static_cast<size_t>(y) * level.width * 4], level.width,
                           &level.lockBuffer[static_cast<size_t>(y) * level.pitch]);
@@ -224,7 +239,16 @@ HRESULT Texture::UnlockRect(UINT levelIndex)
         Device::GlScope scope(*device_);
         if (!scope.Ok())
             return D3DERR_INVALIDCALL;
-        std::vector<BYTE> bgra(static_cast<size_t>(level.width) * level.height * 4);
+        std::vector<BYTE> bgra;
+        try {
+            bgra.resize(static_cast<size_t>(level.width) * level.height * 4);
+        } catch (const std::bad_alloc&) {
+            // The written rows cannot reach OpenGL: the frame that draws with them ran short.
+            level.lockBuffer.clear();
+            level.lockBuffer.shrink_to_fit();
+            device_->NoteShortOfMemory();
+            return E_OUTOFMEMORY;
+        }
         for (UINT y = 0; y < level.height; ++y)
             UnpackTargetRow(info_->format, &level.lockBuffer[static_cast<size_t>(y) * level.pitch], level.width,
                             &bgra[static_cast<size_t>(y) * level.width * 4]);

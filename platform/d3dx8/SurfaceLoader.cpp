@@ -51,7 +51,8 @@ HRESULT ReadSurface(IDirect3DSurface8* surface, const RECT* rect, const PALETTEE
     if (!resolveRect(rect, desc.Width, desc.Height, area) || PixelFormatSize(desc.Format) == 0)
         return D3DERR_INVALIDCALL;
     hr = readLocked(surface, area, desc, palette, out);
-    if (SUCCEEDED(hr))
+    // A picture that memory ran short for is none, whichever way it is read.
+    if (SUCCEEDED(hr) || hr == E_OUTOFMEMORY)
         return hr;
     // Render targets may refuse a lock; a copy into system memory can still be read.
     IDirect3DDevice8* device = nullptr;

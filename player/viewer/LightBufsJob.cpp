@@ -77,6 +77,7 @@ void LightBufsJob::Run(tolmvis::ITVLightBufsUser* user)
     g_runningJob = this;
     m_user = user;
     m_stopped = false;
+    m_shortOfMemory = false;
     user->OnBegin();
 
     LightSettingsStruct_TYP settings = {};
@@ -98,6 +99,7 @@ void LightBufsJob::Run(tolmvis::ITVLightBufsUser* user)
         // The engine answers success also when the user stopped it; a stopped computation leaves
         // only some objects with buffers, which is not a done state.
         m_done = result >= 0 && !m_stopped ? 1 : 0;
+        m_shortOfMemory = result == E_OUTOFMEMORY;
     } catch (...) {
         m_done = 0;
     }

@@ -31,6 +31,8 @@ public:
 
     bool IsDone() const { return m_done != 0; }
     bool IsBusy() const { return m_busy != 0; }
+    // The last computation failed because memory ran short for it.
+    bool RanShortOfMemory() const { return m_shortOfMemory; }
     size_t GetObjectCount() const { return m_objects.size(); }
 
 private:
@@ -40,4 +42,5 @@ private:
     tolmvis::ITVLightBufsUser* m_user = nullptr;
     // The user answered a progress call with false.
     bool m_stopped = false;
+    bool m_shortOfMemory = false;
 };

@@ -99,9 +99,16 @@ bool tolm3DViewerImpl::RenderToImageFile(ViewerScene* scene, const char* path, i
         ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
-    // Shadows as a drawn frame has them, also when no frame was drawn yet (a hidden window).
-    if (scene == m_currentScene && scene->shadows && m_shadowJob->IsOutdated(this))
+    // Shadows as a drawn frame has them, also when no frame was drawn yet (a hidden window). A
+    // computation that memory ran short for switches the shadows off, as any failed one does; the
+    // picture it was for is not written without them.
+    if (scene == m_currentScene && scene->shadows && m_shadowJob->IsOutdated(this)) {
         m_shadowJob->Run(this);
+        if (m_shadowJob->RanShortOfMemory()) {
+            ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return false;
+        }
+    }
     // The frame is prepared for the scene being rendered.
     ViewerScene* current = m_currentScene;
     m_currentScene = scene;

@@ -149,6 +149,9 @@ void tolm3DViewerImpl::OnCreateViewer()
 void tolm3DViewerImpl::OnDestroy()
 {
     if (m_created) {
+        // The shadows' objects are let go while the engine still runs: released after its stop,
+        // they and their light buffers would keep the device for good.
+        m_shadowJob->Reset();
         m_currentScene = nullptr;
         while (!m_scenes.empty())
             ReleaseScene(&m_scenes[0]);

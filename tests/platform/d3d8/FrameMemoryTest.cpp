@@ -3,7 +3,7 @@
 // the compiler ran short for are built again; the layer's own allocations are answered, and what
 // the driver throws ends the process.
 #include "D3D8TestSupport.h"
-#include "DriverDoubles.h"
+#include "support/DriverDoubles.h"
 #include "d3d8/EglContext.h"
 #include "support/FailingNew.h"
 

@@ -10,6 +10,7 @@
 #include "engine/render/ComputeLightBuffers.h"
 #include "engine/render/LightBufferPasses.h"
 #include "engine/render/LightBufferRecord.h"
+#include "engine/render/LightBufferTextureCache.h"
 #include "engine/render/Material_.h"
 #include "engine/render/Model_.h"
 #include "engine/render/ObjectInterface.h"
@@ -17,6 +18,7 @@
 #include "engine/render/RenderObjects.h"
 #include "engine/render/Texture_.h"
 #include "engine/render/VisibilityQuery.h"
+#include "support/DriverDoubles.h"
 #include "win32/backend/headless/HeadlessBackend.h"
 #include "win32/user/User.h"
 
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -423,6 +426,77 @@ TEST_F(ShadowTest, AmbientOcclusionIsTheSameInEveryRun)
     const std::vector<uint32_t> second = Texels(ground->m_lightBuffers[0]->texture);
     EXPECT_EQ(first, second);
     EXPECT_NE(plain, first);
+}
+
+// The texels of every object's first light buffer, empty for an object without one.
+std::vector<std::vector<uint32_t>> BufferTexels(const std::vector<Object_*>& objects)
+{
+    std::vector<std::vector<uint32_t>> texels;
+    for (Object_* object : objects) {
+        const LightBufferRecord* record = object->m_lightBuffers ? object->m_lightBuffers[0] : nullptr;
+        texels.push_back(record && record->texture ? Texels(record->texture) : std::vector<uint32_t>());
+    }
+    return texels;
+}
+
+// Memory that runs short at any point the device tells it (GL_OUT_OF_MEMORY, asked at the end of
+// every scene of a pass or render and by the read-back of a result) fails the computation with
+// E_OUTOFMEMORY, and no part keeps a buffer that a failed pass drew; the next computation makes
+// the buffers whole. A directional light draws the lit surface as a quad: the sweep stays quick.
+TEST_F(ShadowTest, AComputationThatMemoryRanShortForFailsAndTheNextIsWhole)
+{
+    BoxOnGround();
+    m_light->m_desc.light.Type = D3DLIGHT_DIRECTIONAL;
+    m_light->m_desc.light.Direction = {0.5f, 0.0f, -1.0f};
+    ASSERT_EQ(S_OK, ComputeLightBuffers(Params()));
+    const std::vector<std::vector<uint32_t>> whole = BufferTexels(m_objects);
+    ASSERT_FALSE(whole[0].empty());
+    ASSERT_FALSE(whole[1].empty());
+
+    // The driver: the ground's first pass fails, the box is not reached.
+    d3dtest::ReportOutOfMemoryAt(1);
+    EXPECT_EQ(E_OUTOFMEMORY, ComputeLightBuffers(Params()));
+    EXPECT_EQ(nullptr, m_objects[0]->m_lightBuffers[0]);
+    ASSERT_EQ(S_OK, ComputeLightBuffers(Params()));
+    EXPECT_EQ(whole, BufferTexels(m_objects));
+
+    // Every question of one object's computation.
+    Model_* grid = nullptr;
+    Model_* quad = nullptr;
+    ASSERT_EQ(S_OK, CreateLightBufferHelperModels(&grid, &quad));
+    Object_* ground = m_objects[0];
+    const auto computeGround = [&](bool* shortOfMemory) {
+        return ground->ComputeLightBuffers(grid, quad, 0, uint32_t(m_objects.size()), m_objects.data(), 1, &m_light,
+                                           nullptr, &m_brightness, m_settings, m_origin, nullptr, nullptr, nullptr,
+                                           shortOfMemory);
+    };
+    bool shortOfMemory = false;
+    const uint64_t before = d3dtest::ErrorQueries();
+    ASSERT_TRUE(computeGround(&shortOfMemory));
+    const uint64_t queries = d3dtest::ErrorQueries() - before;
+    // The shadow render, the lit surface, its product with the shadow, the ambient term and the
+    // read-back of the result.
+    ASSERT_GE(queries, 5u);
+    for (uint64_t n = 1; n <= queries; ++n) {
+        SCOPED_TRACE("GL_OUT_OF_MEMORY at question " + std::to_string(n));
+        d3dtest::ReportOutOfMemoryAt(n);
+        shortOfMemory = false;
+        EXPECT_FALSE(computeGround(&shortOfMemory));
+        d3dtest::ReportOutOfMemoryAt(0);
+        EXPECT_TRUE(shortOfMemory);
+        EXPECT_EQ(nullptr, ground->m_lightBuffers[0]) << "a buffer that a failed pass drew";
+        // A frame drawn in between takes what the device still tells: a read-back that memory
+        // ran short for counts for the next scene too.
+        Device()->BeginScene();
+        Device()->EndScene();
+        shortOfMemory = false;
+        ASSERT_TRUE(computeGround(&shortOfMemory));
+        EXPECT_FALSE(shortOfMemory);
+        EXPECT_EQ(whole[0], BufferTexels(m_objects)[0]);
+    }
+    ClearLightBufferTextureCache();
+    grid->Release();
+    quad->Release();
 }
 
 TEST_F(ShadowTest, CancelStopsWithWhatIsDone)

@@ -18,6 +18,8 @@
 #include "win32/gdi/Gdi.h"
 #include "win32/kernel/LastError.h"
 #include "win32/user/User.h"
+#include "player/viewer/LightBufsJob.h"
+#include "support/DriverDoubles.h"
 #include "support/FailingNew.h"
 
 #include <gtest/gtest.h>
@@ -350,6 +352,41 @@ TEST_F(ViewerDrawingTest, ASnapshotWhoseFrameMemoryRanShortForIsNotWritten)
         image.GetPixel(kWidth / 2, kHeight / 2, &middle);
         EXPECT_NE(corner.GetValue(), middle.GetValue()) << "the model in the middle";
     }
+    std::remove(file.c_str());
+}
+
+// A snapshot whose shadows memory ran short for (the device tells GL_OUT_OF_MEMORY at the end of
+// their computation's first scene) writes no file and says why, the shadows switched off as after
+// any failed computation; switched on again, they are computed and the snapshot is written (and
+// the viewer, closed with them, lets its scene go).
+TEST_F(ViewerDrawingTest, ASnapshotWhoseShadowsMemoryRanShortForIsNotWritten)
+{
+    // Hidden, the viewer draws nothing of its own: the snapshot computes the shadows.
+    viewer->ShowWindow(SW_HIDE);
+    const GUID* const producers[] = {&kDesignProducer, nullptr};
+    viewer->AddAcceptedIds(producers);
+    ASSERT_TRUE(viewer->LoadFile(KORVELIN_SAMPLES_DIR "/Musterhaus.qrb", nullptr));
+    ViewerScene* scene = viewer->GetCurrentScene();
+    ASSERT_NE(nullptr, scene);
+    scene->shadows = 1;
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("viewer_shadows_" + std::to_string(::getpid()) + ".png")).string();
+    std::remove(file.c_str());
+
+    d3dtest::ReportOutOfMemoryOnce();
+    ::SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(viewer->RenderToImageFile(nullptr, file.c_str(), kWidth, kHeight, "image/png", 1, nullptr));
+    EXPECT_EQ(ERROR_NOT_ENOUGH_MEMORY, ::GetLastError());
+    EXPECT_TRUE(viewer->GetShadowJob().RanShortOfMemory());
+    EXPECT_FALSE(viewer->GetShadowJob().IsDone());
+    EXPECT_EQ(0, scene->shadows);
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    viewer->SetShadows(1);
+    EXPECT_TRUE(viewer->GetShadowJob().IsDone());
+    EXPECT_FALSE(viewer->GetShadowJob().RanShortOfMemory());
+    EXPECT_TRUE(viewer->RenderToImageFile(nullptr, file.c_str(), kWidth, kHeight, "image/png", 1, nullptr));
+    EXPECT_TRUE(std::filesystem::exists(file));
     std::remove(file.c_str());
 }
 

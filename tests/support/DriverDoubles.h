@@ -21,6 +21,8 @@ void BreakShaderSources(int count);
 // The next glGetError answers GL_OUT_OF_MEMORY, as the driver does after an allocation of its own
 // failed (a texture's storage, a clear).
 void ReportOutOfMemoryOnce();
+// The n-th glGetError from now (counted from 1) answers GL_OUT_OF_MEMORY; 0 disarms it.
+void ReportOutOfMemoryAt(uint64_t n);
 
 // Calls into the driver counted since the program started.
 uint64_t ShaderCompiles();

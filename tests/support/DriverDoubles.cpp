@@ -1,4 +1,4 @@
-#include "DriverDoubles.h"
+#include "support/DriverDoubles.h"
 
 #include "d3d8/Gl.h"
 
@@ -21,7 +21,7 @@ std::atomic<bool> g_throwFromDraw{false};
 std::atomic<bool> g_throwFromInitialisation{false};
 std::atomic<int> g_skippedCompiles{0};
 std::atomic<int> g_brokenSources{0};
-std::atomic<bool> g_reportOutOfMemory{false};
+std::atomic<uint64_t> g_outOfMemoryIn{0};  // glGetError calls until the one that reports it
 std::atomic<uint64_t> g_compiles{0};
 std::atomic<uint64_t> g_errorQueries{0};
 
@@ -66,7 +66,10 @@ void __wrap_glShaderSource(GLuint shader, GLsizei count, const GLchar* const* st
 GLenum __wrap_glGetError()
 {
     ++g_errorQueries;
-    if (g_reportOutOfMemory.exchange(false))
+    uint64_t left = g_outOfMemoryIn.load();
+    while (left > 0 && !g_outOfMemoryIn.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left == 1)
         return GL_OUT_OF_MEMORY;
     return __real_glGetError();
 }
@@ -86,7 +89,8 @@ void ThrowFromNextDraw() { g_throwFromDraw = true; }
 void ThrowFromDisplayInitialisation() { g_throwFromInitialisation = true; }
 void SkipShaderCompiles(int count) { g_skippedCompiles = count; }
 void BreakShaderSources(int count) { g_brokenSources = count; }
-void ReportOutOfMemoryOnce() { g_reportOutOfMemory = true; }
+void ReportOutOfMemoryOnce() { g_outOfMemoryIn = 1; }
+void ReportOutOfMemoryAt(uint64_t n) { g_outOfMemoryIn = n; }
 uint64_t ShaderCompiles() { return g_compiles; }
 uint64_t ErrorQueries() { return g_errorQueries; }
 
