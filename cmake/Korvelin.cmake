@@ -71,7 +71,8 @@ endfunction()
 #   test can make them fail as the driver does where its memory runs out.
 function(korvelin_driver_doubles name)
   target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/DriverDoubles.cpp)
-  foreach(sym glDrawArrays glCompileShader glShaderSource glGetError eglInitialize)
+  foreach(sym glDrawArrays glCompileShader glShaderSource glGetError glTexImage2D glTexSubImage2D glBufferData
+              eglInitialize)
     target_link_options(${name} PRIVATE -Wl,--wrap=${sym})
   endforeach()
 endfunction()

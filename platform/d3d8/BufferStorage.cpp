@@ -37,27 +37,32 @@ HRESULT BufferStorage::Unlock()
     return D3D_OK;
 }
 
-GLuint BufferStorage::Prepare()
+GLuint BufferStorage::Prepare(Device& device)
 {
     // Uploads go through the copy-write target so that no vertex-array binding changes.
-    if (!buffer_) {
-        glGenBuffers(1, &buffer_);
+    if (!buffer_ || specifyAgain_) {
+        if (!buffer_)
+            glGenBuffers(1, &buffer_);
         glBindBuffer(GL_COPY_WRITE_BUFFER, buffer_);
         glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(data_.size()), data_.data(),
                      dynamic_ ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+        specifyAgain_ = false;
         dirtyBegin_ = Length();
         dirtyEnd_ = 0;
+        device.AwaitQuestion(*this);
     } else if (dirtyBegin_ < dirtyEnd_) {
         glBindBuffer(GL_COPY_WRITE_BUFFER, buffer_);
         glBufferSubData(GL_COPY_WRITE_BUFFER, dirtyBegin_, dirtyEnd_ - dirtyBegin_, data_.data() + dirtyBegin_);
         dirtyBegin_ = Length();
         dirtyEnd_ = 0;
+        device.AwaitQuestion(*this);
     }
     return buffer_;
 }
 
 void BufferStorage::Release(Device& device)
 {
+    device.ForgetUnasked(*this);
     if (buffer_)
         device.DeleteGlBuffer(buffer_);
     buffer_ = 0;

@@ -6,6 +6,7 @@
 
 #include "d3d8/D3D8Types.h"
 #include "d3d8/Gl.h"
+#include "d3d8/UnaskedStorage.h"
 
 #include <cstdint>
 #include <vector>
@@ -14,7 +15,7 @@ namespace korvelin::d3d {
 
 class Device;
 
-class BufferStorage {
+class BufferStorage final : public UnaskedStorage {
 public:
     BufferStorage(UINT length, bool dynamic) : data_(length), dynamic_(dynamic), dirtyBegin_(0), dirtyEnd_(length) {}
 
@@ -27,10 +28,15 @@ public:
     HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags);
     HRESULT Unlock();
 
-    // The OpenGL buffer with the changed bytes uploaded; the context must be current.
-    GLuint Prepare();
+    // The OpenGL buffer with the changed bytes uploaded; the context must be current. The bytes
+    // stay in memory: a buffer whose storage or upload OpenGL ran short of memory for is
+    // specified again whole by the next call.
+    GLuint Prepare(Device& device);
     // Hands the OpenGL buffer to the device for deletion.
     void Release(Device& device);
+
+    void SpecifyAgain() override { specifyAgain_ = true; }
+    void Confirmed() override {}
 
 private:
     std::vector<BYTE> data_;
@@ -39,6 +45,7 @@ private:
     UINT dirtyBegin_;
     UINT dirtyEnd_;
     int locks_ = 0;
+    bool specifyAgain_ = false;
     uint64_t version_ = 1;
 };
 

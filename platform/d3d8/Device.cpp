@@ -313,7 +313,53 @@ bool Device::AskGlForMemoryErrors()
     });
     if (shortOfMemory)
         frameShortOfMemory_ = true;
+    // Which call ran short OpenGL does not say: everything made or filled since takes the answer.
+    for (UnaskedStorage* storage = unasked_; storage;) {
+        UnaskedStorage* next = storage->next_;
+        storage->previous_ = storage->next_ = nullptr;
+        storage->waiting_ = false;
+        if (shortOfMemory)
+            storage->SpecifyAgain();
+        else
+            storage->Confirmed();
+        storage = next;
+    }
+    unasked_ = nullptr;
+    unaskedBytes_ = 0;
     return shortOfMemory;
+}
+
+void Device::AwaitQuestion(UnaskedStorage& storage, size_t heldBytes)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!storage.waiting_) {
+        storage.waiting_ = true;
+        storage.previous_ = nullptr;
+        storage.next_ = unasked_;
+        if (unasked_)
+            unasked_->previous_ = &storage;
+        unasked_ = &storage;
+    }
+    // A load's textures would otherwise be held twice until the first frame.
+    constexpr size_t kHeldBudget = size_t(32) << 20;
+    unaskedBytes_ += heldBytes;
+    if (unaskedBytes_ > kHeldBudget && context_->IsCurrent())
+        AskGlForMemoryErrors();
+}
+
+void Device::ForgetUnasked(UnaskedStorage& storage)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!storage.waiting_)
+        return;
+    if (storage.previous_)
+        storage.previous_->next_ = storage.next_;
+    else
+        unasked_ = storage.next_;
+    if (storage.next_)
+        storage.next_->previous_ = storage.previous_;
+    storage.previous_ = storage.next_ = nullptr;
+    storage.waiting_ = false;
 }
 
 void Device::EnsureGlReady()
@@ -761,8 +807,15 @@ HRESULT Device::EndScene()
     // A frame that memory ran short for (a call that answered so, or OpenGL's own memory, asked
     // here once a frame) is no picture to keep: the caller draws it again. What ran short between
     // this scene and the last counts for this one.
-    if (context_->IsCurrent())
+    if (context_->IsCurrent()) {
         AskGlForMemoryErrors();
+    } else if (unasked_ && context_->MakeCurrent()) {
+        // Storage made or filled by work outside this thread's scenes (a load's uploads) waits for
+        // OpenGL's answer too. The context goes back at once: a scene that drew nothing here keeps
+        // it from no thread.
+        AskGlForMemoryErrors();
+        context_->Release();
+    }
     return std::exchange(frameShortOfMemory_, false) ? E_OUTOFMEMORY : D3D_OK;
 }
 
@@ -1232,7 +1285,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE primitiveType, UINT startVertex, 
         return D3DERR_INVALIDCALL;
     if (primitiveCount == 0 || lost_)
         return D3D_OK;
-    source.vertexBuffer = stream_->Storage().Prepare();
+    source.vertexBuffer = stream_->Storage().Prepare(*this);
     source.stride = streamStride_;
     source.first = startVertex;
     return Draw(primitiveType, primitiveCount, source);
@@ -1258,10 +1311,10 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE primitiveType, UINT /*minI
     const uint64_t maxIndex = indices_->MaxIndex(startIndex, static_cast<UINT>(count));
     if (baseVertexIndex_ + maxIndex >= vertexCount)
         return D3DERR_INVALIDCALL;
-    source.vertexBuffer = stream_->Storage().Prepare();
+    source.vertexBuffer = stream_->Storage().Prepare(*this);
     source.stride = streamStride_;
     source.indexed = true;
-    source.indexBuffer = indices_->Storage().Prepare();
+    source.indexBuffer = indices_->Storage().Prepare(*this);
     source.indexOffset = static_cast<uintptr_t>(startIndex) * indices_->IndexSize();
     source.indexType = indices_->IndexSize() == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     source.baseVertex = static_cast<GLint>(baseVertexIndex_);

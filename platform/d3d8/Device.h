@@ -15,6 +15,7 @@
 #include "d3d8/Gl.h"
 #include "d3d8/Pipeline.h"
 #include "d3d8/Presenter.h"
+#include "d3d8/UnaskedStorage.h"
 
 #include <array>
 #include <atomic>
@@ -159,6 +160,12 @@ public:
     // Takes the errors OpenGL holds (the context current): true, and the frame marked, when memory
     // ran short for it. Asked once a frame and once a picture read back, never a draw.
     bool AskGlForMemoryErrors();
+    // Storage that OpenGL was asked to make or fill waits for the answer of the next question
+    // (UnaskedStorage.h); `heldBytes` of the layer's memory are kept for it until then. Where
+    // more than a budget is held, OpenGL is asked at once: uploads at a load hold no more.
+    void AwaitQuestion(UnaskedStorage& storage, size_t heldBytes = 0);
+    // A storage that goes before the answer; under the device's lock.
+    void ForgetUnasked(UnaskedStorage& storage);
 
     // The current texture palette (256 entries) and a stamp that changes with it.
     const PALETTEENTRY* CurrentPalette(uint64_t* stamp) const;
@@ -209,6 +216,8 @@ private:
     bool lost_ = false;
     bool inScene_ = false;
     bool frameShortOfMemory_ = false;
+    UnaskedStorage* unasked_ = nullptr;  // made or filled since OpenGL was last asked
+    size_t unaskedBytes_ = 0;            // the layer's memory kept for them
     int defaultPoolResources_ = 0;
 
     DeviceState state_;

@@ -83,6 +83,7 @@ try : DeviceChild(device, 1, 0), info_(&info), pool_(pool), usage_(usage), level
 
 Texture::~Texture()
 {
+    device_->ForgetUnasked(*this);
     for (LevelData& level : levels_)
         delete level.surface;
     if (texture_)
@@ -272,7 +273,7 @@ bool Texture::LetsMemoryGo() const
 
 void Texture::LetMemoryGoIfHeldByOpenGl(LevelData& level)
 {
-    if (LetsMemoryGo() && level.inGl && !level.memoryNewer && !level.locked)
+    if (LetsMemoryGo() && level.inGl && !level.memoryNewer && !level.locked && !level.uploadUnasked)
         level.bits.reset();
 }
 
@@ -336,8 +337,37 @@ GLuint Texture::GlName()
                          static_cast<GLsizei>(levels_[i].width), static_cast<GLsizei>(levels_[i].height), 0, format,
                          type, nullptr);
         storageAllocated_ = true;
+        storageUnasked_ = true;
+        device_->AwaitQuestion(*this);
     }
     return texture_;
+}
+
+void Texture::SpecifyAgain()
+{
+    // A level OpenGL may not hold is uploaded again from memory (a managed level kept its copy
+    // for this); new storage takes every level again.
+    if (storageUnasked_)
+        storageAllocated_ = false;
+    for (LevelData& level : levels_) {
+        if (storageUnasked_ || level.uploadUnasked) {
+            level.dirty = true;
+            level.inGl = false;
+        }
+        level.uploadUnasked = false;
+    }
+    storageUnasked_ = false;
+}
+
+void Texture::Confirmed()
+{
+    storageUnasked_ = false;
+    for (LevelData& level : levels_) {
+        if (level.uploadUnasked) {
+            level.uploadUnasked = false;
+            LetMemoryGoIfHeldByOpenGl(level);
+        }
+    }
 }
 
 HRESULT Texture::PrepareForSampling(const PALETTEENTRY* palette, uint64_t paletteStamp, GLuint* name)
@@ -372,7 +402,9 @@ HRESULT Texture::PrepareForSampling(const PALETTEENTRY* palette, uint64_t palett
         level.dirty = false;
         level.inGl = true;
         level.memoryNewer = false;
-        LetMemoryGoIfHeldByOpenGl(level);
+        // The memory copy goes once OpenGL has told that it ran short of nothing meanwhile.
+        level.uploadUnasked = true;
+        device_->AwaitQuestion(*this, LetsMemoryGo() && level.bits ? LevelBytes(level) : 0);
     }
     return D3D_OK;
 }

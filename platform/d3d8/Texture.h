@@ -12,6 +12,7 @@
 #include "d3d8/DeviceChild.h"
 #include "d3d8/FormatConversion.h"
 #include "d3d8/ShaderGenerator.h"
+#include "d3d8/UnaskedStorage.h"
 
 #include <memory>
 #include <vector>
@@ -20,7 +21,7 @@ namespace korvelin::d3d {
 
 class Surface;
 
-class Texture final : public DeviceChild<IDirect3DTexture8> {
+class Texture final : public DeviceChild<IDirect3DTexture8>, public UnaskedStorage {
 public:
     static HRESULT Create(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                           D3DPOOL pool, Texture** texture);
@@ -59,6 +60,12 @@ public:
     // Whether level `level` is held in memory now (a managed level lets its copy go once drawn).
     bool HoldsMemoryCopy(UINT level) const { return levels_[level].bits != nullptr; }
 
+    // OpenGL's answer for the storage made and the levels uploaded since it was last asked: where
+    // memory ran short they are specified and uploaded again by the next use (a managed level
+    // keeps its memory copy until then), otherwise a managed level lets its copy go.
+    void SpecifyAgain() override;
+    void Confirmed() override;
+
 private:
     struct LevelData {
         UINT width = 0;
@@ -70,6 +77,7 @@ private:
         bool inGl = false;             // OpenGL holds the level as last uploaded
         bool memoryNewer = false;      // the memory copy has writes OpenGL has not had
         bool locked = false;
+        bool uploadUnasked = false;    // uploaded since OpenGL was last asked for its errors
         DWORD lockFlags = 0;
         Surface* surface = nullptr;  // owned
     };
@@ -94,6 +102,7 @@ private:
     std::vector<LevelData> levels_;
     GLuint texture_ = 0;
     bool storageAllocated_ = false;
+    bool storageUnasked_ = false;  // allocated since OpenGL was last asked for its errors
     uint64_t paletteStamp_ = 0;
 };
 

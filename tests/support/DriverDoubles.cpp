@@ -12,6 +12,11 @@ void __real_glDrawArrays(GLenum mode, GLint first, GLsizei count);
 void __real_glCompileShader(GLuint shader);
 void __real_glShaderSource(GLuint shader, GLsizei count, const GLchar* const* string, const GLint* length);
 GLenum __real_glGetError();
+void __real_glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLint border,
+                         GLenum format, GLenum type, const void* pixels);
+void __real_glTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
+                            GLenum type, const void* pixels);
+void __real_glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage);
 EGLBoolean __real_eglInitialize(EGLDisplay display, EGLint* major, EGLint* minor);
 }
 
@@ -22,6 +27,9 @@ std::atomic<bool> g_throwFromInitialisation{false};
 std::atomic<int> g_skippedCompiles{0};
 std::atomic<int> g_brokenSources{0};
 std::atomic<uint64_t> g_outOfMemoryIn{0};  // glGetError calls until the one that reports it
+std::atomic<bool> g_failTexImage{false};
+std::atomic<bool> g_failTexSubImage{false};
+std::atomic<bool> g_failBufferData{false};
 std::atomic<uint64_t> g_compiles{0};
 std::atomic<uint64_t> g_errorQueries{0};
 
@@ -74,6 +82,35 @@ GLenum __wrap_glGetError()
     return __real_glGetError();
 }
 
+void __wrap_glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLint border,
+                         GLenum format, GLenum type, const void* pixels)
+{
+    if (g_failTexImage.exchange(false)) {
+        g_outOfMemoryIn = 1;
+        return;
+    }
+    __real_glTexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
+}
+
+void __wrap_glTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
+                            GLenum type, const void* pixels)
+{
+    if (g_failTexSubImage.exchange(false)) {
+        g_outOfMemoryIn = 1;
+        return;
+    }
+    __real_glTexSubImage2D(target, level, x, y, width, height, format, type, pixels);
+}
+
+void __wrap_glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage)
+{
+    if (g_failBufferData.exchange(false)) {
+        g_outOfMemoryIn = 1;
+        return;
+    }
+    __real_glBufferData(target, size, data, usage);
+}
+
 EGLBoolean __wrap_eglInitialize(EGLDisplay display, EGLint* major, EGLint* minor)
 {
     if (g_throwFromInitialisation)
@@ -91,6 +128,9 @@ void SkipShaderCompiles(int count) { g_skippedCompiles = count; }
 void BreakShaderSources(int count) { g_brokenSources = count; }
 void ReportOutOfMemoryOnce() { g_outOfMemoryIn = 1; }
 void ReportOutOfMemoryAt(uint64_t n) { g_outOfMemoryIn = n; }
+void FailNextTexImage() { g_failTexImage = true; }
+void FailNextTexSubImage() { g_failTexSubImage = true; }
+void FailNextBufferData() { g_failBufferData = true; }
 uint64_t ShaderCompiles() { return g_compiles; }
 uint64_t ErrorQueries() { return g_errorQueries; }
 

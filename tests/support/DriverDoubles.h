@@ -23,6 +23,11 @@ void BreakShaderSources(int count);
 void ReportOutOfMemoryOnce();
 // The n-th glGetError from now (counted from 1) answers GL_OUT_OF_MEMORY; 0 disarms it.
 void ReportOutOfMemoryAt(uint64_t n);
+// The next glTexImage2D, glTexSubImage2D or glBufferData is not done and the next glGetError
+// answers GL_OUT_OF_MEMORY, as where the driver could not allocate the storage or the upload.
+void FailNextTexImage();
+void FailNextTexSubImage();
+void FailNextBufferData();
 
 // Calls into the driver counted since the program started.
 uint64_t ShaderCompiles();

@@ -5,6 +5,7 @@
 #include "D3D8TestSupport.h"
 #include "support/DriverDoubles.h"
 #include "d3d8/EglContext.h"
+#include "d3d8/Texture.h"
 #include "support/FailingNew.h"
 
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 using namespace d3dtest;
 
@@ -320,6 +322,114 @@ TEST_F(FrameMemoryTest, OpenGlsOutOfMemoryMarksTheFrameAskedOnceAFrame)
     EXPECT_EQ(D3D_OK, back->LockRect(&locked, nullptr, D3DLOCK_READONLY));
     back->UnlockRect();
     back->Release();
+}
+
+// Storage that OpenGL could not make or fill (the call not done, GL_OUT_OF_MEMORY told at the
+// frame's end, as the driver does where its memory runs out) is made and filled again by the next
+// frame from what the layer holds: a managed texture keeps its pixels until OpenGL has told the
+// frame whole, a vertex buffer its bytes.
+TEST_F(FrameMemoryTest, StorageOpenGlRanShortForIsMadeAgainByTheNextFrame)
+{
+    struct Case {
+        const char* what;
+        void (*failNext)();
+    };
+    const Case cases[] = {{"a texture's storage", FailNextTexImage},
+                          {"a texture level's upload", FailNextTexSubImage},
+                          {"a vertex buffer's storage", FailNextBufferData}};
+    constexpr uint32_t kColour = 0xff2080c0;
+    const D3DMATRIX identity = Identity();
+    device_->SetTransform(D3DTS_PROJECTION, &identity);
+    device_->SetTransform(D3DTS_VIEW, &identity);
+    device_->SetTransform(D3DTS_WORLD, &identity);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    device_->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device_->SetVertexShader(kModelFvf);
+    // The target's storage and the untextured program are made before.
+    ASSERT_EQ(D3D_OK, Frame(device_));
+    const auto texturedFrame = [this] {
+        EXPECT_EQ(D3D_OK, device_->BeginScene());
+        EXPECT_EQ(D3D_OK, device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0));
+        EXPECT_EQ(D3D_OK, device_->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2));
+        return device_->EndScene();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IDirect3DTexture8* texture = nullptr;
+        ASSERT_EQ(D3D_OK, device_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture));
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(D3D_OK, texture->LockRect(0, &locked, nullptr, 0));
+        for (UINT y = 0; y < 4; ++y)
+            for (UINT x = 0; x < 4; ++x)
+                static_cast<uint32_t*>(locked.pBits)[y * locked.Pitch / 4 + x] = kColour;
+        texture->UnlockRect(0);
+        static const ModelVertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1, 0xffffffff, 0, 0},
+                                            {1, 1, 0.5f, 0, 0, -1, 0xffffffff, 1, 0},
+                                            {1, -1, 0.5f, 0, 0, -1, 0xffffffff, 1, 1},
+                                            {-1, -1, 0.5f, 0, 0, -1, 0xffffffff, 0, 1}};
+        IDirect3DVertexBuffer8* vertices = nullptr;
+        ASSERT_EQ(D3D_OK, device_->CreateVertexBuffer(sizeof quad, D3DUSAGE_WRITEONLY, kModelFvf, D3DPOOL_MANAGED,
+                                                      &vertices));
+        BYTE* bytes = nullptr;
+        ASSERT_EQ(D3D_OK, vertices->Lock(0, 0, &bytes, 0));
+        std::memcpy(bytes, quad, sizeof quad);
+        vertices->Unlock();
+        device_->SetTexture(0, texture);
+        device_->SetStreamSource(0, vertices, sizeof(ModelVertex));
+
+        c.failNext();
+        EXPECT_EQ(E_OUTOFMEMORY, texturedFrame());
+        EXPECT_TRUE(dynamic_cast<korvelin::d3d::Texture*>(texture)->HoldsMemoryCopy(0));
+        EXPECT_EQ(D3D_OK, texturedFrame());
+        EXPECT_TRUE(Near(kColour, CentreOf(device_), 2)) << std::hex << CentreOf(device_);
+        EXPECT_FALSE(dynamic_cast<korvelin::d3d::Texture*>(texture)->HoldsMemoryCopy(0))
+            << "held by OpenGL alone once it told the frame whole";
+
+        device_->SetStreamSource(0, nullptr, 0);
+        device_->SetTexture(0, nullptr);
+        vertices->Release();
+        texture->Release();
+    }
+}
+
+// Textures uploaded outside a frame (as a load's, each made and preloaded) keep their copies for
+// OpenGL's answer only up to a budget: past it OpenGL is asked at once and the copies go, so a load
+// does not hold its pictures twice until the first frame.
+TEST_F(FrameMemoryTest, UploadsOutsideAFrameHoldTheirCopiesOnlyUpToABudget)
+{
+    std::vector<IDirect3DTexture8*> textures;
+    const auto preloaded = [&](UINT side) {
+        IDirect3DTexture8* texture = nullptr;
+        EXPECT_EQ(D3D_OK, device_->CreateTexture(side, side, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture));
+        D3DLOCKED_RECT locked{};
+        EXPECT_EQ(D3D_OK, texture->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD));
+        std::memset(locked.pBits, 0x40, static_cast<size_t>(locked.Pitch) * side);
+        texture->UnlockRect(0);
+        texture->PreLoad();
+        textures.push_back(texture);
+    };
+    const auto held = [&](size_t i) {
+        return dynamic_cast<korvelin::d3d::Texture*>(textures[i])->HoldsMemoryCopy(0);
+    };
+    // 16 MiB each: two are within the budget, the third is past it.
+    preloaded(2048);
+    preloaded(2048);
+    EXPECT_TRUE(held(0));
+    EXPECT_TRUE(held(1));
+    preloaded(2048);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_FALSE(held(i)) << i;
+    // A small one waits for the next frame's question.
+    preloaded(64);
+    EXPECT_TRUE(held(3));
+    ASSERT_EQ(D3D_OK, device_->BeginScene());
+    ASSERT_EQ(D3D_OK, device_->EndScene());
+    EXPECT_FALSE(held(3));
+    for (IDirect3DTexture8* texture : textures)
+        texture->Release();
 }
 
 // What the driver throws while drawing is not the layer's to answer: the process ends at once,

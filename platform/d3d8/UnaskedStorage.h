@@ -1,0 +1,35 @@
+// OpenGL storage that was made or filled since OpenGL was last asked for its errors.
+//
+// OpenGL tells GL_OUT_OF_MEMORY without saying which call ran short, and the device asks only once
+// a frame and once a read-back. Whatever was made or filled since waits for that answer: where
+// memory ran short it is specified again, from what the layer holds, by its next use; otherwise
+// what OpenGL was given holds.
+#pragma once
+
+#include <cstdint>
+
+namespace korvelin::d3d {
+
+class Device;
+
+class UnaskedStorage {
+public:
+    // OpenGL ran short of memory since the storage was made or filled.
+    virtual void SpecifyAgain() = 0;
+    // OpenGL ran short of nothing since.
+    virtual void Confirmed() = 0;
+
+protected:
+    UnaskedStorage() = default;
+    ~UnaskedStorage() = default;
+    UnaskedStorage(const UnaskedStorage&) = delete;
+    UnaskedStorage& operator=(const UnaskedStorage&) = delete;
+
+private:
+    friend class Device;
+    UnaskedStorage* previous_ = nullptr;
+    UnaskedStorage* next_ = nullptr;
+    bool waiting_ = false;
+};
+
+}  // namespace korvelin::d3d
