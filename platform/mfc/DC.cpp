@@ -51,9 +51,8 @@ void CDC::DeleteTempMap()
 
 BOOL CDC::Attach(HDC hDC)
 {
-    if (!hDC) return FALSE;
+    if (!hDC || !AfxSetPermanent(dcMap, hDC, this)) return FALSE;
     m_hDC = m_hAttribDC = hDC;
-    dcMap()->SetPermanent(hDC, this);
     return TRUE;
 }
 

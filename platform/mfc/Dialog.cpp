@@ -95,11 +95,11 @@ BOOL CDialog::CreateDlgIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWn
     AfxHookWindowCreate(this);
     HWND hWnd = ::CreateDialogIndirectParamA(hInst, lpDialogTemplate, AfxGetSafeHwnd(pParentWnd), AfxDlgProc, 0);
     if (!AfxUnhookWindowCreate()) {
-        if (!hWnd) {
+        if (!hWnd || !AfxAttachCreatedWindow(this, hWnd)) {
+            if (hWnd) ::DestroyWindow(hWnd);
             PostNcDestroy();
             return FALSE;
         }
-        AfxAttachCreatedWindow(this, hWnd);
     }
     if (hWnd && !(m_nFlags & WF_CONTINUEMODAL)) {
         ::DestroyWindow(hWnd);

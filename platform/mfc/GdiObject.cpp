@@ -55,9 +55,8 @@ void CGdiObject::DeleteTempMap()
 
 BOOL CGdiObject::Attach(HGDIOBJ hObject)
 {
-    if (!hObject) return FALSE;
+    if (!hObject || !AfxSetPermanent(gdiMap, hObject, this)) return FALSE;
     m_hObject = hObject;
-    gdiMap()->SetPermanent(hObject, this);
     return TRUE;
 }
 

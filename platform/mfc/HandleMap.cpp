@@ -2,6 +2,7 @@
 
 #include "mfc/ThreadState.h"
 
+#include <new>
 #include <vector>
 
 CHandleMap::~CHandleMap() { DeleteTemp(); }
@@ -59,6 +60,16 @@ CHandleMap* AfxGetHandleMap(AfxHandleKind kind, CHandleMap::CreateTemporary crea
     AFX_THREAD_STATE* state = AfxGetThreadState();
     if (!state->m_pHandleMaps[kind]) state->m_pHandleMaps[kind] = new CHandleMap(create, destroy);
     return state->m_pHandleMaps[kind];
+}
+
+bool AfxSetPermanent(CHandleMap* (*map)(), void* handle, CObject* object)
+{
+    try {
+        map()->SetPermanent(handle, object);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 CHandleMap* AfxLookupHandleMap(AfxHandleKind kind) { return AfxGetThreadState()->m_pHandleMaps[kind]; }

@@ -46,8 +46,8 @@ BOOL CImageList::Attach(HIMAGELIST hImageList)
     if (!hImageList) return FALSE;
     // An object holds one list: a list held before is given up (destroyed) first.
     if (m_hImageList && m_hImageList != hImageList) DeleteImageList();
+    if (!AfxSetPermanent(imageListMap, hImageList, this)) return FALSE;
     m_hImageList = hImageList;
-    imageListMap()->SetPermanent(hImageList, this);
     return TRUE;
 }
 

@@ -42,9 +42,8 @@ void CMenu::DeleteTempMap()
 
 BOOL CMenu::Attach(HMENU hMenu)
 {
-    if (!hMenu) return FALSE;
+    if (!hMenu || !AfxSetPermanent(menuMap, hMenu, this)) return FALSE;
     m_hMenu = hMenu;
-    menuMap()->SetPermanent(hMenu, this);
     return TRUE;
 }
 

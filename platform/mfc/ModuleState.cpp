@@ -4,9 +4,10 @@
 
 AFX_MODULE_STATE* AfxGetModuleState()
 {
-    // Never destroyed: the application object's destructor still reads it at exit.
-    static AFX_MODULE_STATE* state = new AFX_MODULE_STATE;
-    return state;
+    // Made with the program, not at the first call, so that no call runs short of memory for it;
+    // it has nothing to destroy, and the application object's destructor still reads it at exit.
+    static constinit AFX_MODULE_STATE state;
+    return &state;
 }
 
 CWinApp* AfxGetApp() { return AfxGetModuleState()->m_pCurrentWinApp; }

@@ -20,6 +20,7 @@
 #include "win32/user/WindowTree.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
@@ -81,9 +82,8 @@ void CWnd::DeleteTempMap()
 
 BOOL CWnd::Attach(HWND hWndNew)
 {
-    if (!hWndNew) return FALSE;
+    if (!hWndNew || !AfxSetPermanent(wndMap, hWndNew, this)) return FALSE;
     m_hWnd = hWndNew;
-    wndMap()->SetPermanent(hWndNew, this);
     return TRUE;
 }
 
@@ -102,8 +102,7 @@ void CWnd::PreSubclassWindow() {}
 BOOL CWnd::SubclassWindow(HWND hWnd)
 {
     if (!hWnd || !::IsWindow(hWnd) || FromHandlePermanent(hWnd)) return FALSE;
-    AfxAttachCreatedWindow(this, hWnd);
-    return TRUE;
+    return AfxAttachCreatedWindow(this, hWnd);
 }
 
 BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent)
@@ -154,21 +153,29 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName
     cs.hMenu = nIDorHMenu;
     cs.hInstance = AfxGetInstanceHandle();
     cs.lpCreateParams = lpParam;
-    if (!PreCreateWindow(cs)) {
+    // Where memory runs short for the window's class (registered at its first use) or the
+    // thread's state, the window is not made.
+    bool prepared = false;
+    try {
+        prepared = PreCreateWindow(cs);
+        if (prepared) AfxHookWindowCreate(this);
+    } catch (const std::bad_alloc&) {
+        prepared = false;
+    }
+    if (!prepared) {
         PostNcDestroy();
         return FALSE;
     }
-    AfxHookWindowCreate(this);
     HWND hWnd = ::CreateWindowExA(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y,
                                   cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
     if (!AfxUnhookWindowCreate()) {
         // The window never reached the framework: either it was not made at all, or its class
-        // sent it nothing during creation.
-        if (!hWnd) {
+        // sent it nothing during creation, or memory ran short for attaching it then.
+        if (!hWnd || !AfxAttachCreatedWindow(this, hWnd)) {
+            if (hWnd) ::DestroyWindow(hWnd);
             PostNcDestroy();
             return FALSE;
         }
-        AfxAttachCreatedWindow(this, hWnd);
     }
     return hWnd != nullptr;
 }

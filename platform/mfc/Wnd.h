@@ -376,7 +376,7 @@ protected:
     HWND m_hWndOwner;
 
     friend LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
-    friend void AfxAttachCreatedWindow(CWnd* pWnd, HWND hWnd);
+    friend bool AfxAttachCreatedWindow(CWnd* pWnd, HWND hWnd);
 
     DECLARE_MESSAGE_MAP()
 };
@@ -402,8 +402,9 @@ void AfxSetWindowText(HWND hWndCtrl, LPCSTR lpszNew);
 inline HWND AfxGetSafeHwnd(const CWnd* pWnd) { return pWnd ? pWnd->m_hWnd : nullptr; }
 // Takes the tools of a window out of the thread's tooltip (the window is going).
 void AfxRemoveToolTips(CWnd* pWnd);
-// Attaches a window object to a window that was just made and routes its messages through it.
-void AfxAttachCreatedWindow(CWnd* pWnd, HWND hWnd);
+// Attaches a window object to a window that was just made and routes its messages through it;
+// false, with nothing attached, where memory runs short.
+bool AfxAttachCreatedWindow(CWnd* pWnd, HWND hWnd);
 // The object FromHandle makes for a window without a permanent one: a control's window gets an
 // object of the control's class (a "Button" a CButton), so it may be used as one.
 CWnd* AfxCreateTemporaryWnd(HWND hWnd);

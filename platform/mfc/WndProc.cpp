@@ -17,39 +17,44 @@
 #include "win32/user/Window.h"
 #include "win32/user/WindowClass.h"
 #include "win32/user/WindowTree.h"
+#include "win32/kernel/LastError.h"
+#include "win32/kernel/NeverDestroyed.h"
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <new>
 #include <string>
+#include <string_view>
 
 // ---------------------------------------------------------------------------------------------
 // Attaching objects to new windows
 // ---------------------------------------------------------------------------------------------
 
-void AfxAttachCreatedWindow(CWnd* pWnd, HWND hWnd)
+bool AfxAttachCreatedWindow(CWnd* pWnd, HWND hWnd)
 {
-    pWnd->Attach(hWnd);
+    if (!pWnd->Attach(hWnd)) return false;
     pWnd->PreSubclassWindow();
     WNDPROC old = reinterpret_cast<WNDPROC>(::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AfxWndProc)));
     // A window of the framework's own classes already has the framework's procedure.
     if (old != AfxWndProc) pWnd->m_pfnSuper = old;
+    return true;
 }
 
 namespace {
 
 // Sees every message sent on the thread before the window's procedure: the first message of a
-// new window (WM_GETMINMAXINFO or WM_NCCREATE) attaches the object waiting for it.
+// new window (WM_GETMINMAXINFO or WM_NCCREATE) attaches the object waiting for it. Where memory
+// runs short for that, the object waits on, and the creating call tries once more after the window
+// is made.
 LRESULT creationHook(int code, WPARAM wParam, LPARAM lParam)
 {
     AFX_THREAD_STATE* state = AfxGetThreadState();
     if (code == HC_ACTION && state->m_pWndInit) {
         const CWPSTRUCT* cwp = reinterpret_cast<const CWPSTRUCT*>(lParam);
-        if ((cwp->message == WM_GETMINMAXINFO || cwp->message == WM_NCCREATE) && !CWnd::FromHandlePermanent(cwp->hwnd)) {
-            CWnd* pWnd = state->m_pWndInit;
+        if ((cwp->message == WM_GETMINMAXINFO || cwp->message == WM_NCCREATE) && !CWnd::FromHandlePermanent(cwp->hwnd) &&
+            AfxAttachCreatedWindow(state->m_pWndInit, cwp->hwnd))
             state->m_pWndInit = nullptr;
-            AfxAttachCreatedWindow(pWnd, cwp->hwnd);
-        }
     }
     return ::CallNextHookEx(state->m_hHookCreate, code, wParam, lParam);
 }
@@ -83,11 +88,12 @@ BOOL AfxUnhookWindowCreate()
 
 LPCSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackground, HICON hIcon)
 {
-    static std::map<std::string, std::string>* names = new std::map<std::string, std::string>;
+    static korvelin::NeverDestroyed<std::map<std::string, std::string, std::less<>>> made;
+    std::map<std::string, std::string, std::less<>>* names = &made.get();
     char name[128];
     std::snprintf(name, sizeof name, "Afx:%p:%x:%p:%p:%p", static_cast<void*>(AfxGetInstanceHandle()), nClassStyle,
                   static_cast<void*>(hCursor), static_cast<void*>(hbrBackground), static_cast<void*>(hIcon));
-    auto it = names->find(name);
+    auto it = names->find(std::string_view(name));
     if (it != names->end()) return it->second.c_str();
     WNDCLASSA wc{};
     if (!::GetClassInfoA(AfxGetInstanceHandle(), name, &wc)) {
@@ -98,11 +104,13 @@ LPCSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackgrou
         wc.hCursor = hCursor;
         wc.hbrBackground = hbrBackground;
         wc.lpszClassName = name;
-        if (!::RegisterClassA(&wc)) AfxThrowResourceException();
+        if (!::RegisterClassA(&wc)) {
+            if (::GetLastError() == ERROR_NOT_ENOUGH_MEMORY) throw std::bad_alloc();
+            AfxThrowResourceException();
+        }
     }
-    std::string& stored = (*names)[name];
-    stored = name;
-    return stored.c_str();
+    // Entered whole or not at all: a name whose entry memory ran short for is entered by the next call.
+    return names->emplace(name, name).first->second.c_str();
 }
 
 LPCSTR AfxWndClassName()

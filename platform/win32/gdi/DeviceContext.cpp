@@ -7,6 +7,7 @@
 #include "win32/gdi/GdiObjects.h"
 #include "win32/gdi/Pens.h"
 #include "win32/gdi/SurfaceDC.h"
+#include "win32/kernel/NeverDestroyed.h"
 
 #include <cairo.h>
 
@@ -26,8 +27,8 @@ struct Registry {
 
 Registry& registry()
 {
-    static Registry* r = new Registry;
-    return *r;
+    static korvelin::NeverDestroyed<Registry> r;
+    return r.get();
 }
 
 HDC__* newDC(HDC__::Kind kind)

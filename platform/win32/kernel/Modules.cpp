@@ -3,6 +3,7 @@
 #include "win32/kernel/CodePage.h"
 #include "win32/kernel/Kernel32Module.h"
 #include "win32/kernel/LastError.h"
+#include "win32/kernel/NeverDestroyed.h"
 #include "win32/kernel/PathResolve.h"
 #include "win32/kernel/ResourceTable.h"
 
@@ -35,8 +36,15 @@ struct Registry {
     Registry();
     std::mutex lock;
     std::map<std::string, std::unique_ptr<ModuleRecord>> modules;  // key: lower-case file name
-    ProgramRecord program;
 };
+
+// The program's own record (its resources, under the registry's lock), apart from the registry so
+// that the program's handle takes no memory.
+ProgramRecord& programRecord()
+{
+    static korvelin::NeverDestroyed<ProgramRecord> program;
+    return program.get();
+}
 
 Registry& registry()
 {
@@ -67,7 +75,7 @@ Registry::Registry()
     modules[baseKey(kernel.name)] = std::move(rec);
 }
 
-HMODULE programHandle() { return reinterpret_cast<HMODULE>(&registry().program); }
+HMODULE programHandle() { return reinterpret_cast<HMODULE>(&programRecord()); }
 
 ModuleRecord* recordOf(HMODULE module)
 {
@@ -125,7 +133,7 @@ void RegisterModuleResources(const char* moduleName, const ResourceTable& table)
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     if (!moduleName)
-        r.program.resources.push_back(&table);
+        programRecord().resources.push_back(&table);
     else
         recordFor(r, moduleName).resources.push_back(&table);
 }
@@ -135,7 +143,7 @@ bool ModuleResourceTables(HMODULE module, std::vector<const ResourceTable*>& tab
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     if (!module || module == programHandle()) {
-        tables = r.program.resources;
+        tables = programRecord().resources;
         return true;
     }
     ModuleRecord* rec = recordOf(module);

@@ -1,12 +1,17 @@
 #include "win32/user/Backend.h"
 
 #include "win32/gdi/SurfaceDC.h"
+#include "win32/kernel/NeverDestroyed.h"
 
 #include <mutex>
+#include <new>
+#include <optional>
 
 namespace korvelin::user {
 
 namespace {
+
+constexpr LONG kNoDisplayWidth = 1024, kNoDisplayHeight = 768;
 
 // Without a display: windows have no pixels, one monitor, a private clipboard.
 class NoDisplay : public Backend {
@@ -19,7 +24,7 @@ public:
     std::vector<MonitorDesc> Monitors() override
     {
         MonitorDesc m;
-        m.monitor = RECT{0, 0, 1024, 768};
+        m.monitor = RECT{0, 0, kNoDisplayWidth, kNoDisplayHeight};
         m.work = m.monitor;
         m.primary = true;
         m.name = "\\\\.\\DISPLAY1";
@@ -43,28 +48,47 @@ private:
 
 std::mutex& lock()
 {
-    static std::mutex* m = new std::mutex;
-    return *m;
+    static NeverDestroyed<std::mutex> m;
+    return m.get();
+}
+
+// The built-in backend as a pointer without a count, which takes no allocation: restoring it
+// cannot fail.
+std::shared_ptr<Backend> noDisplay()
+{
+    static NeverDestroyed<NoDisplay> backend;
+    return std::shared_ptr<Backend>(std::shared_ptr<Backend>(), &backend.get());
 }
 
 std::shared_ptr<Backend>& current()
 {
-    static auto* b = new std::shared_ptr<Backend>(std::make_shared<NoDisplay>());
-    return *b;
+    static NeverDestroyed<std::shared_ptr<Backend>> b(noDisplay());
+    return b.get();
 }
 
 }  // namespace
 
-void SetBackend(std::shared_ptr<Backend> backend)
+bool SetBackend(std::shared_ptr<Backend> backend)
 {
-    if (!backend) backend = std::make_shared<NoDisplay>();
+    // GetDeviceCaps reports the primary monitor.
+    std::optional<SIZE> screen;
+    if (backend) {
+        try {
+            for (const MonitorDesc& m : backend->Monitors())
+                if (m.primary) screen = SIZE{m.monitor.right - m.monitor.left, m.monitor.bottom - m.monitor.top};
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    } else {
+        backend = noDisplay();
+        screen = SIZE{kNoDisplayWidth, kNoDisplayHeight};
+    }
     {
         std::lock_guard<std::mutex> g(lock());
         current() = backend;
     }
-    // GetDeviceCaps reports the primary monitor.
-    for (const MonitorDesc& m : backend->Monitors())
-        if (m.primary) gdi::SetScreenSize(m.monitor.right - m.monitor.left, m.monitor.bottom - m.monitor.top);
+    if (screen) gdi::SetScreenSize(screen->cx, screen->cy);
+    return true;
 }
 
 std::shared_ptr<Backend> GetBackend()

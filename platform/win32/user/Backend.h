@@ -85,8 +85,9 @@ public:
 };
 
 // Installs the backend; windows created before keep working without surfaces. Null restores
-// the built-in one (no surfaces, one 1024 x 768 monitor).
-void SetBackend(std::shared_ptr<Backend> backend);
+// the built-in one (no surfaces, one 1024 x 768 monitor), which never fails. False, with the
+// backend as it was, where memory runs short for reading the backend's monitors.
+bool SetBackend(std::shared_ptr<Backend> backend);
 std::shared_ptr<Backend> GetBackend();
 
 }  // namespace korvelin::user

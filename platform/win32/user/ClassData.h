@@ -26,6 +26,8 @@ struct ClassData {
 };
 
 std::shared_ptr<ClassData> FindClass(LPCSTR name, HINSTANCE instance);
+// The class's atom, or 0 with the last error set for a class that exists; std::bad_alloc, with
+// nothing registered, where memory runs short.
 ATOM RegisterClassData(ClassData data);
 
 }  // namespace korvelin::user

@@ -16,11 +16,17 @@ namespace korvelin::user {
 
 namespace {
 
-thread_local int t_hookDepth = 0;
 // The hooks running on this thread, innermost last (type and place in its chain): a hook that
 // passes the call on without naming itself continues from where it runs, as the handle is only
-// a hint.
-thread_local std::vector<std::pair<int, size_t>> t_running;
+// a hint. Hooks nest a few deep at most (a hook's own messages are not hooked again): a fixed
+// array takes no memory, and has nothing for the thread's end to destroy.
+struct RunningHook {
+    int type;
+    size_t index;
+};
+constexpr int kMaxRunningHooks = 32;
+thread_local RunningHook t_running[kMaxRunningHooks];
+thread_local int t_hookDepth = 0;
 
 std::vector<std::pair<HHOOK, void*>>* chainOf(ThreadQueue& q, int type)
 {
@@ -42,10 +48,9 @@ LRESULT callFrom(ThreadQueue& q, int type, size_t index, int code, WPARAM wParam
         if (!chain || index >= chain->size()) return 0;
         proc = reinterpret_cast<HOOKPROC>((*chain)[index].second);
     }
-    ++t_hookDepth;
-    t_running.emplace_back(type, index);
+    if (t_hookDepth == kMaxRunningHooks) return 0;
+    t_running[t_hookDepth++] = RunningHook{type, index};
     LRESULT r = proc(code, wParam, lParam);
-    t_running.pop_back();
     --t_hookDepth;
     return r;
 }
@@ -136,8 +141,8 @@ LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam)
         if (found) return callFrom(*q, hook->type, next, code, wParam, lParam);
     }
     // Without its handle (or with one that left the chain) the call goes on from the hook that runs.
-    if (t_running.empty()) return 0;
-    const auto [type, index] = t_running.back();
+    if (t_hookDepth == 0) return 0;
+    const auto [type, index] = t_running[t_hookDepth - 1];
     return callFrom(*CurrentQueue(), type, index + 1, code, wParam, lParam);
 }
 

@@ -17,6 +17,9 @@
 #include "win32/user/UserState.h"
 #include "win32/user/Window.h"
 #include "win32/user/WindowPos.h"
+#include "win32/kernel/LastError.h"
+
+#include <new>
 
 namespace korvelin::user {
 
@@ -211,17 +214,24 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags)
         std::lock_guard<std::mutex> g(s.lock);
         Window* w = FindWindowLocked(hwnd);
         if (!w) return FALSE;
-        if (flags & (RDW_INVALIDATE | RDW_VALIDATE | RDW_INTERNALPAINT | RDW_NOINTERNALPAINT)) {
-            if (region) {
-                Region* r = korvelin::gdi::RegionFromHandle(region);
-                if (r) InvalidateLocked(w, r, flags);
-            } else if (rect) {
-                Region r(*rect);
-                InvalidateLocked(w, &r, flags);
-            } else {
-                InvalidateLocked(w, nullptr, flags);
-                if ((flags & RDW_INVALIDATE) && (flags & RDW_FRAME)) w->ncPaint = true;
+        // Where memory runs short for the area, FALSE with ERROR_NOT_ENOUGH_MEMORY: the window (or a
+        // child below it) is not marked, and is painted with its next invalidation.
+        try {
+            if (flags & (RDW_INVALIDATE | RDW_VALIDATE | RDW_INTERNALPAINT | RDW_NOINTERNALPAINT)) {
+                if (region) {
+                    Region* r = korvelin::gdi::RegionFromHandle(region);
+                    if (r) InvalidateLocked(w, r, flags);
+                } else if (rect) {
+                    Region r(*rect);
+                    InvalidateLocked(w, &r, flags);
+                } else {
+                    InvalidateLocked(w, nullptr, flags);
+                    if ((flags & RDW_INVALIDATE) && (flags & RDW_FRAME)) w->ncPaint = true;
+                }
             }
+        } catch (const std::bad_alloc&) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return FALSE;
         }
     }
     if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) UpdateWindow(hwnd);

@@ -60,6 +60,8 @@ struct Window {
     std::unique_ptr<DialogData> dialog;
     ScrollBarState scroll[2];  // SB_HORZ, SB_VERT
     ScrollPart scrollPressed[2] = {ScrollPart::Nowhere, ScrollPart::Nowhere};
+    // While DestroyWindow takes a tree of windows out: the window taken out before this one.
+    std::shared_ptr<Window> nextGone;
 };
 
 struct SentMessage {
@@ -196,6 +198,8 @@ bool TakeInputMessage(ThreadQueue& q, HWND filter, UINT filterMin, UINT filterMa
 void RouteRawInputLocked(ThreadQueue& q);
 // Lock held: the QS_ kinds of messages the thread could retrieve now.
 UINT QueueStatusLocked(ThreadQueue& q);
+// Registers the system classes (dialog, menu, desktop) at the first call; std::bad_alloc where
+// memory runs short, after which the next call registers what is missing.
 void EnsureSystemClasses();
 UINT RegisterAtomName(LPCSTR name);
 HWND NewHandleLocked();

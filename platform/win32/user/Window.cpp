@@ -1,6 +1,7 @@
 #include "win32/user/Window.h"
 
 #include "win32/kernel/LastError.h"
+#include "win32/kernel/VectorRoom.h"
 #include "win32/user/Caret.h"
 #include "win32/user/ClassData.h"
 #include "win32/user/DefWindowProc.h"
@@ -20,7 +21,9 @@
 #include "win32/gdi/SystemColors.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <new>
 #include <unistd.h>
 #include <vector>
 
@@ -38,29 +41,31 @@ LRESULT desktopProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 void EnsureSystemClasses()
 {
-    static const bool done = [] {
-        ClassData dialog;
-        dialog.name = kDialogClass;
-        dialog.proc = DefDlgProcA;
+    static std::atomic<bool> done{false};
+    if (done.load(std::memory_order_acquire)) return;
+    static std::mutex lock;
+    std::lock_guard<std::mutex> g(lock);
+    if (done.load(std::memory_order_relaxed)) return;
+    // A class registered before memory ran short stays; the next call registers the rest.
+    const auto ensure = [](const char* name, WNDPROC proc, auto&& details) {
+        const std::shared_ptr<ClassData> made = FindClass(name, nullptr);
+        if (made && made->system) return;
+        ClassData data;
+        data.name = name;
+        data.proc = proc;
+        data.system = data.global = true;
+        details(data);
+        RegisterClassData(std::move(data));
+    };
+    ensure(kDialogClass, DefDlgProcA, [](ClassData& dialog) {
         dialog.wndExtra = DLGWINDOWEXTRA;
         dialog.style = CS_DBLCLKS | CS_SAVEBITS;
-        dialog.system = dialog.global = true;
-        RegisterClassData(dialog);
-        ClassData menu;
-        menu.name = kMenuClass;
-        menu.proc = PopupMenuProc;
-        menu.style = CS_DBLCLKS | CS_SAVEBITS | CS_DROPSHADOW;
-        menu.system = menu.global = true;
-        RegisterClassData(menu);
-        ClassData desktop;
-        desktop.name = kDesktopClass;
-        desktop.proc = desktopProc;
+    });
+    ensure(kMenuClass, PopupMenuProc, [](ClassData& menu) { menu.style = CS_DBLCLKS | CS_SAVEBITS | CS_DROPSHADOW; });
+    ensure(kDesktopClass, desktopProc, [](ClassData& desktop) {
         desktop.background = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_DESKTOP + 1));
-        desktop.system = desktop.global = true;
-        RegisterClassData(desktop);
-        return true;
-    }();
-    (void)done;
+    });
+    done.store(true, std::memory_order_release);
 }
 
 HWND NewHandleLocked()
@@ -89,14 +94,19 @@ std::vector<WindowGoneHandler>& windowGoneHandlers()
     return handlers;
 }
 
+// Handlers are only ever added: each is taken by its place, without a copy of the list (a
+// window's end takes no memory).
 void notifyWindowGone(HWND hwnd)
 {
-    std::vector<WindowGoneHandler> handlers;
-    {
-        std::lock_guard<std::mutex> g(windowGoneLock());
-        handlers = windowGoneHandlers();
+    for (size_t i = 0;; ++i) {
+        WindowGoneHandler handler;
+        {
+            std::lock_guard<std::mutex> g(windowGoneLock());
+            if (i >= windowGoneHandlers().size()) return;
+            handler = windowGoneHandlers()[i];
+        }
+        handler(hwnd);
     }
-    for (WindowGoneHandler handler : handlers) handler(hwnd);
 }
 
 }  // namespace
@@ -141,35 +151,47 @@ void sendParentNotify(HWND hwnd, UINT event)
     }
 }
 
-void collectSubtree(HWND hwnd, std::vector<HWND>& out)
+// Destroying a window takes no memory: the tree is walked where it is instead of copied, so that a
+// destructor or a release path may destroy windows whatever memory is left.
+
+// Lock held: the window and its descendants are being destroyed.
+void markDestroyingLocked(Window* w)
 {
+    w->destroying = true;
+    for (HWND c : w->children)
+        if (Window* child = FindWindowLocked(c)) markDestroyingLocked(child);
+}
+
+// Lock held: a top-level window that `owner` owns and that the calling thread may destroy, not
+// yet being destroyed; null when there is none.
+HWND ownedWindowLocked(HWND owner)
+{
+    const DWORD thread = GetCurrentThreadId();
+    for (auto& [k, o] : GetState().windows)
+        if (!o->destroyed && !o->destroying && o->owner == owner && !o->parent && (!o->queue || o->queue->threadId == thread))
+            return o->handle;
+    return nullptr;
+}
+
+// The window's i-th child as the tree holds it now (null past the last), for walks that send
+// messages between their steps.
+HWND childAt(HWND hwnd, size_t i)
+{
+    State& s = GetState();
+    std::lock_guard<std::mutex> g(s.lock);
     Window* w = FindWindowLocked(hwnd);
-    if (!w) return;
-    out.push_back(hwnd);
-    for (HWND c : w->children) collectSubtree(c, out);
+    return w && i < w->children.size() ? w->children[i] : nullptr;
 }
 
 void sendDestroy(HWND hwnd)
 {
     SendMessageA(hwnd, WM_DESTROY, 0, 0);
-    std::vector<HWND> children;
-    {
-        State& s = GetState();
-        std::lock_guard<std::mutex> g(s.lock);
-        if (Window* w = FindWindowLocked(hwnd)) children = w->children;
-    }
-    for (HWND c : children) sendDestroy(c);
+    for (size_t i = 0; HWND c = childAt(hwnd, i); ++i) sendDestroy(c);
 }
 
 void sendNcDestroy(HWND hwnd)
 {
-    std::vector<HWND> children;
-    {
-        State& s = GetState();
-        std::lock_guard<std::mutex> g(s.lock);
-        if (Window* w = FindWindowLocked(hwnd)) children = w->children;
-    }
-    for (HWND c : children) sendNcDestroy(c);
+    for (size_t i = 0; HWND c = childAt(hwnd, i); ++i) sendNcDestroy(c);
     // The window counts as gone from here on; only WM_NCDESTROY still reaches it.
     {
         State& s = GetState();
@@ -180,13 +202,59 @@ void sendNcDestroy(HWND hwnd)
     CallWindowProcedure(hwnd, WM_NCDESTROY, 0, 0);
 }
 
+// Lock held: takes the window and its descendants out of the window list (the window first, then
+// its children from the last), chaining each onto `gone` so that the last taken comes first. The
+// top-level window's menu bar goes to `menu`.
+void takeOutLocked(HWND h, std::shared_ptr<Window>& gone, HMENU& menu)
+{
+    State& s = GetState();
+    auto it = s.windows.find(reinterpret_cast<uintptr_t>(h));
+    if (it == s.windows.end()) return;
+    Window* w = it->second.get();
+    w->destroyed = true;
+    if (w->menu && !w->parent) menu = w->menu;
+    KillWindowTimersLocked(h);
+    if (w->queue) std::erase_if(w->queue->posted, [h](const QueuedMessage& m) { return m.msg.hwnd == h; });
+    if (s.trackLeave == h) s.trackLeave = nullptr;
+    if (s.focus == h) s.focus = nullptr;
+    if (s.active == h) s.active = nullptr;
+    if (s.capture == h) s.capture = nullptr;
+    w->nextGone = std::move(gone);
+    gone = std::move(it->second);
+    s.windows.erase(it);
+    for (auto c = w->children.rbegin(); c != w->children.rend(); ++c) takeOutLocked(*c, gone, menu);
+}
+
+// Takes a window that nothing has been sent to yet out of every list again.
+void forgetNewWindow(HWND hwnd)
+{
+    {
+        State& s = GetState();
+        std::lock_guard<std::mutex> g(s.lock);
+        auto it = s.windows.find(reinterpret_cast<uintptr_t>(hwnd));
+        if (it == s.windows.end()) return;
+        if (Window* p = FindWindowLocked(it->second->parent)) std::erase(p->children, hwnd);
+        std::erase(s.topLevel, hwnd);
+        s.windows.erase(it);
+    }
+    GetBackend()->WindowDestroyed(hwnd);
+}
+
 }  // namespace
 
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
 {
-    EnsureSystemClasses();
-    std::shared_ptr<ClassData> cls = FindClass(className, instance);
+    std::shared_ptr<ClassData> cls;
+    std::shared_ptr<ThreadQueue> queue;
+    try {
+        EnsureSystemClasses();
+        cls = FindClass(className, instance);
+        queue = CurrentQueue();
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     if (!cls) {
         SetLastError(1407);  // ERROR_CANNOT_FIND_WND_CLASS
         return nullptr;
@@ -226,12 +294,16 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     if (width < 0) width = 0;
     if (height < 0) height = 0;
     bool show = (style & WS_VISIBLE) != 0;
-    std::shared_ptr<ThreadQueue> queue = CurrentQueue();
     HWND hwnd;
-    {
+    try {
+        auto w = std::make_shared<Window>();
+        w->extra.assign(static_cast<size_t>(cls->wndExtra), 0);
         State& s = GetState();
         std::lock_guard<std::mutex> g(s.lock);
-        auto w = std::make_shared<Window>();
+        // The window goes into every list or into none: the room comes first.
+        Window* p = FindWindowLocked(parent);
+        if (p) korvelin::ReserveMore(p->children);
+        else korvelin::ReserveMore(s.topLevel);
         hwnd = NewHandleLocked();
         w->handle = hwnd;
         w->queue = queue;
@@ -245,11 +317,10 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         w->client = w->window;
         w->normal = w->window;
         w->instance = instance;
-        w->extra.assign(static_cast<size_t>(cls->wndExtra), 0);
         if (topLevel) w->menu = menu;
         else w->id = reinterpret_cast<UINT_PTR>(menu);
-        s.windows[reinterpret_cast<uintptr_t>(hwnd)] = w;
-        if (Window* p = FindWindowLocked(parent)) p->children.push_back(hwnd);
+        s.windows.emplace(reinterpret_cast<uintptr_t>(hwnd), std::move(w));
+        if (p) p->children.push_back(hwnd);
         else if (exStyle & WS_EX_TOPMOST) s.topLevel.insert(s.topLevel.begin(), hwnd);
         else {
             auto it = s.topLevel.begin();
@@ -260,16 +331,26 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
             }
             s.topLevel.insert(it, hwnd);
         }
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
     }
-    GetBackend()->WindowCreated(hwnd);
+    RECT work{0, 0, 1024, 768};
+    try {
+        GetBackend()->WindowCreated(hwnd);
+        auto monitors = GetBackend()->Monitors();
+        if (!monitors.empty()) work = monitors.front().work;
+    } catch (const std::bad_alloc&) {
+        // Nothing has been sent to the window yet: it goes without a word.
+        forgetNewWindow(hwnd);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
 
     CREATESTRUCTA cs{param, instance, menu, parent ? parent : owner, height, width, y, x, static_cast<LONG>(style),
                      windowName, className, exStyle};
     if (topLevel && (overlapped || (style & WS_THICKFRAME))) {
         MINMAXINFO mmi{};
-        RECT work{0, 0, 1024, 768};
-        auto monitors = GetBackend()->Monitors();
-        if (!monitors.empty()) work = monitors.front().work;
         mmi.ptMaxSize = POINT{work.right - work.left, work.bottom - work.top};
         mmi.ptMaxTrackSize = POINT{mmi.ptMaxSize.x + 16, mmi.ptMaxSize.y + 16};
         mmi.ptMinTrackSize = POINT{0, 0};
@@ -338,7 +419,6 @@ BOOL DestroyWindow(HWND hwnd)
     bool wasVisible = false;
     RECT rectInParent{};
     HWND parent = nullptr;
-    std::vector<HWND> owned;
     {
         State& s = GetState();
         std::lock_guard<std::mutex> g(s.lock);
@@ -352,18 +432,23 @@ BOOL DestroyWindow(HWND hwnd)
             return FALSE;
         }
         if (w->destroying) return TRUE;
-        keep = s.windows[reinterpret_cast<uintptr_t>(hwnd)];
-        std::vector<HWND> subtree;
-        collectSubtree(hwnd, subtree);
-        for (HWND h : subtree) FindWindowLocked(h)->destroying = true;
-        for (auto& [k, o] : s.windows)
-            if (!o->destroyed && !o->destroying && o->owner == hwnd && !o->parent) owned.push_back(o->handle);
+        keep = s.windows.find(reinterpret_cast<uintptr_t>(hwnd))->second;
+        markDestroyingLocked(w);
         wasVisible = IsVisibleLocked(w);
         rectInParent = w->window;
         parent = w->parent;
     }
     // Owned windows go first.
-    for (HWND o : owned) DestroyWindow(o);
+    for (;;) {
+        HWND owned;
+        {
+            State& s = GetState();
+            std::lock_guard<std::mutex> g(s.lock);
+            owned = ownedWindowLocked(hwnd);
+        }
+        if (!owned) break;
+        DestroyWindow(owned);
+    }
     sendParentNotify(hwnd, WM_DESTROY);
     if (wasVisible)
         SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -380,41 +465,25 @@ BOOL DestroyWindow(HWND hwnd)
     }
     sendDestroy(hwnd);
     sendNcDestroy(hwnd);
-    std::vector<HWND> removed;
-    std::vector<HMENU> menus;
+    std::shared_ptr<Window> gone;
+    HMENU menu = nullptr;
     {
         State& s = GetState();
         std::lock_guard<std::mutex> g(s.lock);
-        std::vector<HWND> stack{hwnd};
-        while (!stack.empty()) {
-            HWND h = stack.back();
-            stack.pop_back();
-            auto it = s.windows.find(reinterpret_cast<uintptr_t>(h));
-            if (it == s.windows.end()) continue;
-            Window* w = it->second.get();
-            for (HWND c : w->children) stack.push_back(c);
-            w->destroyed = true;
-            if (w->menu && !w->parent) menus.push_back(w->menu);
-            KillWindowTimersLocked(h);
-            if (w->queue) std::erase_if(w->queue->posted, [h](const QueuedMessage& m) { return m.msg.hwnd == h; });
-            if (s.trackLeave == h) s.trackLeave = nullptr;
-            if (s.focus == h) s.focus = nullptr;
-            if (s.active == h) s.active = nullptr;
-            if (s.capture == h) s.capture = nullptr;
-            removed.push_back(h);
-        }
+        takeOutLocked(hwnd, gone, menu);
         if (Window* p = FindWindowLocked(parent)) std::erase(p->children, hwnd);
         std::erase(s.topLevel, hwnd);
-        for (HWND h : removed) s.windows.erase(reinterpret_cast<uintptr_t>(h));
         if (wasVisible)
             if (Window* p = FindWindowLocked(parent)) InvalidateParentAreaLocked(p, rectInParent);
     }
-    for (HWND h : removed) CaretWindowDestroyed(h);
-    for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
-        notifyWindowGone(*it);
-        GetBackend()->WindowDestroyed(*it);
+    for (Window* w = gone.get(); w; w = w->nextGone.get()) CaretWindowDestroyed(w->handle);
+    for (Window* w = gone.get(); w; w = w->nextGone.get()) {
+        notifyWindowGone(w->handle);
+        GetBackend()->WindowDestroyed(w->handle);
     }
-    for (HMENU m : menus) DestroyMenu(m);
+    // Let go one by one rather than by a chain of destructors as deep as the tree.
+    while (gone) gone = std::move(gone->nextGone);
+    if (menu) DestroyMenu(menu);
     return TRUE;
 }
 

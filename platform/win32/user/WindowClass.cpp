@@ -6,6 +6,7 @@
 #include "win32/user/IntegerNames.h"
 #include "win32/user/UserState.h"
 
+#include <new>
 #include <strings.h>
 
 namespace korvelin::user {
@@ -56,8 +57,8 @@ ATOM RegisterClassData(ClassData data)
             SetLastError(1410);  // ERROR_CLASS_ALREADY_EXISTS
             return 0;
         }
-    data.atom = t.nextAtom++;
     auto cls = std::make_shared<ClassData>(std::move(data));
+    cls->atom = t.nextAtom++;
     // A class of the program replaces a system class of the same name for later windows.
     t.classes.insert(t.classes.begin(), cls);
     return cls->atom;
@@ -74,20 +75,25 @@ ATOM RegisterClassExA(const WNDCLASSEXA* wc)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    ClassData d;
-    d.name = korvelin::user::NameKey(wc->lpszClassName);
-    d.style = wc->style;
-    d.proc = wc->lpfnWndProc;
-    d.clsExtra.assign(static_cast<size_t>(wc->cbClsExtra), 0);
-    d.wndExtra = wc->cbWndExtra;
-    d.instance = wc->hInstance;
-    d.icon = wc->hIcon;
-    d.iconSmall = wc->hIconSm;
-    d.cursor = wc->hCursor;
-    d.background = wc->hbrBackground;
-    d.menuName = wc->lpszMenuName;
-    d.global = (wc->style & CS_GLOBALCLASS) != 0;
-    return RegisterClassData(std::move(d));
+    try {
+        ClassData d;
+        d.name = korvelin::user::NameKey(wc->lpszClassName);
+        d.style = wc->style;
+        d.proc = wc->lpfnWndProc;
+        d.clsExtra.assign(static_cast<size_t>(wc->cbClsExtra), 0);
+        d.wndExtra = wc->cbWndExtra;
+        d.instance = wc->hInstance;
+        d.icon = wc->hIcon;
+        d.iconSmall = wc->hIconSm;
+        d.cursor = wc->hCursor;
+        d.background = wc->hbrBackground;
+        d.menuName = wc->lpszMenuName;
+        d.global = (wc->style & CS_GLOBALCLASS) != 0;
+        return RegisterClassData(std::move(d));
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
 }
 
 ATOM RegisterClassA(const WNDCLASSA* wc)

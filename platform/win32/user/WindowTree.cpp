@@ -8,6 +8,9 @@
 #include "win32/user/WindowClass.h"
 #include "win32/user/WindowPos.h"
 
+#include "win32/kernel/LastError.h"
+
+#include <new>
 #include <strings.h>
 
 using namespace korvelin::user;
@@ -19,28 +22,35 @@ HWND GetDesktopWindow()
         std::lock_guard<std::mutex> g(s.lock);
         if (s.desktop) return s.desktop;
     }
-    EnsureSystemClasses();
-    auto cls = FindClass(kDesktopClass, nullptr);
-    RECT all{0, 0, 0, 0};
-    for (const MonitorDesc& m : GetBackend()->Monitors()) {
-        all.left = std::min(all.left, m.monitor.left);
-        all.top = std::min(all.top, m.monitor.top);
-        all.right = std::max(all.right, m.monitor.right);
-        all.bottom = std::max(all.bottom, m.monitor.bottom);
+    // Made at the first call; where memory runs short for it, null (ERROR_NOT_ENOUGH_MEMORY) and
+    // the next call makes it.
+    try {
+        EnsureSystemClasses();
+        auto cls = FindClass(kDesktopClass, nullptr);
+        RECT all{0, 0, 0, 0};
+        for (const MonitorDesc& m : GetBackend()->Monitors()) {
+            all.left = std::min(all.left, m.monitor.left);
+            all.top = std::min(all.top, m.monitor.top);
+            all.right = std::max(all.right, m.monitor.right);
+            all.bottom = std::max(all.bottom, m.monitor.bottom);
+        }
+        auto w = std::make_shared<Window>();
+        w->cls = cls;
+        w->proc = cls->proc;
+        w->style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+        w->window = w->client = all;
+        w->created = true;
+        w->needSize = false;
+        std::lock_guard<std::mutex> g(s.lock);
+        if (s.desktop) return s.desktop;
+        w->handle = NewHandleLocked();
+        s.windows.emplace(reinterpret_cast<uintptr_t>(w->handle), w);
+        s.desktop = w->handle;
+        return s.desktop;
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
     }
-    std::lock_guard<std::mutex> g(s.lock);
-    if (s.desktop) return s.desktop;
-    auto w = std::make_shared<Window>();
-    w->handle = NewHandleLocked();
-    w->cls = cls;
-    w->proc = cls->proc;
-    w->style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
-    w->window = w->client = all;
-    w->created = true;
-    w->needSize = false;
-    s.windows[reinterpret_cast<uintptr_t>(w->handle)] = w;
-    s.desktop = w->handle;
-    return s.desktop;
 }
 
 HWND GetParent(HWND hwnd)

@@ -10,6 +10,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <new>
 
 namespace korvelin::backend {
 
@@ -80,12 +81,17 @@ bool D3DWindowSystem::PresentPixels(HWND window, const RECT& dest, const BYTE* p
     return cr != nullptr;
 }
 
-void InstallD3DWindowSystem()
+bool InstallD3DWindowSystem()
 {
-    static D3DWindowSystem* system = new D3DWindowSystem;
-    d3d::InstallWindowSystem(system);
-    // A window's presentation surfaces go with the window, before its X window does.
-    user::AddWindowGoneHandler(d3d::ReleaseWindowResources);
+    try {
+        static D3DWindowSystem* system = new D3DWindowSystem;
+        // A window's presentation surfaces go with the window, before its X window does.
+        user::AddWindowGoneHandler(d3d::ReleaseWindowResources);
+        d3d::InstallWindowSystem(system);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 }  // namespace korvelin::backend

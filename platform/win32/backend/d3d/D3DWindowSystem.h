@@ -17,7 +17,7 @@ public:
 };
 
 // Installs it for the rest of the process; call after the backend is installed and before
-// Direct3DCreate8.
-void InstallD3DWindowSystem();
+// Direct3DCreate8. False where memory runs short (nothing installed; a later call tries again).
+bool InstallD3DWindowSystem();
 
 }  // namespace korvelin::backend

@@ -9,6 +9,8 @@
 
 #include <cairo.h>
 
+#include <new>
+
 namespace korvelin::headless {
 
 namespace {
@@ -142,9 +144,13 @@ int HeadlessBackend::presents() const
 
 std::shared_ptr<HeadlessBackend> Install(int width, int height)
 {
-    auto b = std::make_shared<HeadlessBackend>(width, height);
-    user::SetBackend(b);
-    return b;
+    std::shared_ptr<HeadlessBackend> b;
+    try {
+        b = std::make_shared<HeadlessBackend>(width, height);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return user::SetBackend(b) ? b : nullptr;
 }
 
 namespace {

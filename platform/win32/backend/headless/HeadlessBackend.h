@@ -45,7 +45,8 @@ private:
     int presents_ = 0;
 };
 
-// Installs a fresh headless backend and answers it.
+// Installs a fresh headless backend and answers it; null, with the backend as it was, where
+// memory runs short.
 std::shared_ptr<HeadlessBackend> Install(int width = 1600, int height = 1000);
 
 // The pixels of a window (its window rectangle) or, with a null window, of the screen with

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace korvelin::backend {
 
@@ -25,11 +26,18 @@ bool InstallBackend(std::string* error)
     std::optional<BackendKind> kind = ChooseBackend(std::getenv("KORVELIN_BACKEND"), display, error);
     if (!kind) return false;
     if (*kind == BackendKind::Headless) {
-        headless::Install();
-        return true;
+        if (headless::Install()) return true;
+        if (error) *error = "out of memory";  // fits a string's own room
+        return false;
     }
     if (x11::Install()) return true;
-    if (error) *error = std::string("cannot open the X display \"") + (display ? display : "") + "\"";
+    if (error) {
+        try {
+            *error = std::string("cannot open the X display \"") + (display ? display : "") + "\"";
+        } catch (const std::bad_alloc&) {
+            // without memory for the display's name the reason stays unsaid
+        }
+    }
     return false;
 }
 

@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <new>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -134,7 +135,14 @@ std::shared_ptr<X11Backend> X11Backend::Open(const char* displayName)
     for (int attempt = 0; attempt < 3 && !display; ++attempt) display = XOpenDisplay(displayName);
     if (!display) return nullptr;
     XSetErrorHandler(ignoreErrors);
-    return std::shared_ptr<X11Backend>(new X11Backend(display, DisplayString(display)));
+    std::unique_ptr<X11Backend> made;
+    try {
+        made.reset(new X11Backend(display, DisplayString(display)));
+    } catch (const std::bad_alloc&) {
+        XCloseDisplay(display);  // the backend that would have closed it was not made
+        throw;
+    }
+    return std::shared_ptr<X11Backend>(std::move(made));
 }
 
 X11Backend::X11Backend(Display* display, std::string displayName)
@@ -196,9 +204,13 @@ X11Backend::~X11Backend()
 
 std::shared_ptr<X11Backend> Install(const char* displayName)
 {
-    auto backend = X11Backend::Open(displayName);
-    if (backend) user::SetBackend(backend);
-    return backend;
+    std::shared_ptr<X11Backend> backend;
+    try {
+        backend = X11Backend::Open(displayName);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return backend && user::SetBackend(backend) ? backend : nullptr;
 }
 
 void X11Backend::finishLocked()

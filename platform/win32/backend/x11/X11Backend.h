@@ -120,7 +120,7 @@ private:
 };
 
 // Opens the display and installs the backend; null (and the previous backend stays) when the
-// display cannot be opened.
+// display cannot be opened or memory runs short.
 std::shared_ptr<X11Backend> Install(const char* displayName = nullptr);
 
 }  // namespace korvelin::x11
