@@ -9,6 +9,7 @@
 #include "d3d8/Texture.h"
 #include "d3d8/VertexBuffer.h"
 #include "d3d8/WindowSystem.h"
+#include "win32/kernel/VectorRoom.h"
 
 #include <algorithm>
 #include <cstring>
@@ -245,6 +246,24 @@ void Device::DeleteGlTexture(GLuint name)
     } else {
         pendingTextures_.push_back(name);
     }
+}
+
+void Device::ReserveGlDeletion()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    // A holder hands over at most two names of a kind before the lists are next emptied: a
+    // surface's storage made anew (while the context is current, so at once), then its own.
+    const size_t room = 2 * (glNameHolders_ + 1);
+    ReserveMore(pendingTextures_, room);
+    ReserveMore(pendingBuffers_, room);
+    ReserveMore(pendingRenderbuffers_, room);
+    ++glNameHolders_;
+}
+
+void Device::ReturnGlDeletion()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    --glNameHolders_;
 }
 
 void Device::DeleteGlBuffer(GLuint name)

@@ -134,10 +134,15 @@ public:
         bool madeCurrent_ = false;
     };
 
-    // Deletes OpenGL objects now when the context is current here, else at its next use.
+    // Deletes OpenGL objects now when the context is current here, else at its next use. Takes no
+    // memory: the names' holders keep room for them (GlDeletionRoom).
     void DeleteGlTexture(GLuint name);
     void DeleteGlBuffer(GLuint name);
     void DeleteGlRenderbuffer(GLuint name);
+    // Room in the lists of names deleted later for what one more holder may hand over (std::bad_alloc
+    // where memory runs short), and its return.
+    void ReserveGlDeletion();
+    void ReturnGlDeletion();
 
     // A surface's OpenGL storage was made anew: attach it again where it is bound.
     void StorageChanged(Surface* surface);
@@ -247,9 +252,33 @@ private:
     std::vector<GLuint> pendingTextures_;
     std::vector<GLuint> pendingBuffers_;
     std::vector<GLuint> pendingRenderbuffers_;
+    size_t glNameHolders_ = 0;  // objects with room in the three lists
     std::vector<Surface*> pendingUploads_;
     uint64_t drawCalls_ = 0;
     uint64_t surfaceUploads_ = 0;
+};
+
+// The room an object that holds OpenGL names keeps in its device's lists of names deleted later,
+// made with the object (std::bad_alloc where memory runs short) and given back with it, so that
+// the object's release never allocates. Without a device (an object that holds no names) it is
+// nothing.
+class GlDeletionRoom {
+public:
+    explicit GlDeletionRoom(Device* device) : device_(device)
+    {
+        if (device_)
+            device_->ReserveGlDeletion();
+    }
+    ~GlDeletionRoom()
+    {
+        if (device_)
+            device_->ReturnGlDeletion();
+    }
+    GlDeletionRoom(const GlDeletionRoom&) = delete;
+    GlDeletionRoom& operator=(const GlDeletionRoom&) = delete;
+
+private:
+    Device* device_;
 };
 
 // The device behind an interface pointer made by this layer, or null.

@@ -26,13 +26,14 @@ HRESULT IndexBuffer::Create(Device* device, UINT length, DWORD usage, D3DFORMAT 
 }
 
 IndexBuffer::IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-try : DeviceChild(device, 1, 0), storage_(length, (usage & D3DUSAGE_DYNAMIC) != 0), usage_(usage), format_(format),
+try : DeviceChild(device, 1, 0), deletionRoom_(device), storage_(length, (usage & D3DUSAGE_DYNAMIC) != 0), usage_(usage), format_(format),
       pool_(pool)
 {
     if (pool_ == D3DPOOL_DEFAULT)
         device_->CountDefaultPoolResource(1);
 } catch (const std::bad_alloc&) {
-    // Without memory for the bytes the buffer is not made: the device reference its base took goes.
+    // Without memory for the bytes (or the room for its name's deletion) the buffer is not made: the
+    // device reference its base took goes.
     device->Release();
 }
 

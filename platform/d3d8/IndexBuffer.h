@@ -30,6 +30,7 @@ private:
     IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
     ~IndexBuffer() override;
 
+    GlDeletionRoom deletionRoom_;
     BufferStorage storage_;
     DWORD usage_;
     D3DFORMAT format_;

@@ -106,7 +106,11 @@ HRESULT Surface::CreateRenderTarget(Device* device, UINT width, UINT height, D3D
     const FormatInfo* info = FindFormat(format);
     if (!info || !info->renderTarget || !ValidSize(device, width, height))
         return D3DERR_INVALIDCALL;
-    *surface = new Surface(device, SurfaceKind::RenderTarget, *info, width, height, implicit);
+    try {
+        *surface = new Surface(device, SurfaceKind::RenderTarget, *info, width, height, implicit);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     (*surface)->lockable_ = lockable;
     (*surface)->samples_ = samples;
     return D3D_OK;
@@ -121,7 +125,11 @@ HRESULT Surface::CreateDepthStencil(Device* device, UINT width, UINT height, D3D
     const FormatInfo* info = FindFormat(format);
     if (!info || !info->depthStencil || !ValidSize(device, width, height))
         return D3DERR_INVALIDCALL;
-    *surface = new Surface(device, SurfaceKind::DepthStencil, *info, width, height, implicit);
+    try {
+        *surface = new Surface(device, SurfaceKind::DepthStencil, *info, width, height, implicit);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     (*surface)->lockable_ = false;
     (*surface)->samples_ = samples;
     return D3D_OK;
@@ -135,21 +143,35 @@ HRESULT Surface::CreateImage(Device* device, UINT width, UINT height, D3DFORMAT 
     const FormatInfo* info = FindFormat(format);
     if (!info || !info->texture || !ValidSize(device, width, height))
         return D3DERR_INVALIDCALL;
-    *surface = new Surface(device, SurfaceKind::Image, *info, width, height, false);
-    (*surface)->bits_.assign(static_cast<size_t>(RowPitch(*info, width)) * height, 0);
+    Surface* made = nullptr;
+    try {
+        made = new Surface(device, SurfaceKind::Image, *info, width, height, false);
+        made->bits_.assign(static_cast<size_t>(RowPitch(*info, width)) * height, 0);
+    } catch (const std::bad_alloc&) {
+        if (made)
+            made->Release();
+        return E_OUTOFMEMORY;
+    }
+    *surface = made;
     return D3D_OK;
 }
 
 Surface::Surface(Device* device, SurfaceKind kind, const FormatInfo& info, UINT width, UINT height, bool implicit)
-    : DeviceChild(device, implicit ? 0 : 1, implicit ? 1 : 0), kind_(kind), info_(&info), width_(width),
-      height_(height), implicit_(implicit), storageWidth_(implicit ? 0 : width), storageHeight_(implicit ? 0 : height)
+try : DeviceChild(device, implicit ? 0 : 1, implicit ? 1 : 0), deletionRoom_(device), kind_(kind), info_(&info),
+      width_(width), height_(height), implicit_(implicit), storageWidth_(implicit ? 0 : width),
+      storageHeight_(implicit ? 0 : height)
 {
     if (!implicit && kind != SurfaceKind::Image)
         device_->CountDefaultPoolResource(1);
+} catch (const std::bad_alloc&) {
+    // Without room for its names' deletion the surface is not made: the device reference its base
+    // took goes.
+    if (!implicit)
+        device->Release();
 }
 
 Surface::Surface(Texture* container, UINT level)
-    : DeviceChild(container->OwningDevice(), 0, 0), kind_(SurfaceKind::TextureLevel), info_(&container->Info()),
+    : DeviceChild(container->OwningDevice(), 0, 0), deletionRoom_(nullptr), kind_(SurfaceKind::TextureLevel), info_(&container->Info()),
       width_(container->LevelWidth(level)), height_(container->LevelHeight(level)), container_(container), level_(level),
       storageWidth_(width_), storageHeight_(height_)
 {

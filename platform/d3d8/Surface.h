@@ -111,6 +111,7 @@ private:
     Surface(Texture* container, UINT level);
     ~Surface() override;
 
+    GlDeletionRoom deletionRoom_;  // none for a texture's level, whose names are the texture's
     SurfaceKind kind_;
     const FormatInfo* info_;
     UINT width_;

@@ -59,7 +59,7 @@ HRESULT Texture::Create(Device* device, UINT width, UINT height, UINT levels, DW
 }
 
 Texture::Texture(Device* device, UINT width, UINT height, UINT levels, DWORD usage, const FormatInfo& info, D3DPOOL pool)
-try : DeviceChild(device, 1, 0), info_(&info), pool_(pool), usage_(usage), levels_(levels)
+try : DeviceChild(device, 1, 0), deletionRoom_(device), info_(&info), pool_(pool), usage_(usage), levels_(levels)
 {
     try {
         for (UINT i = 0; i < levels; ++i) {

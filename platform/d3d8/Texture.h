@@ -93,6 +93,7 @@ private:
     // The level's pixels in memory for a lock: held, read back from OpenGL, or fresh.
     HRESULT FillMemoryCopy(UINT index, bool discard);
 
+    GlDeletionRoom deletionRoom_;
     const FormatInfo* info_;
     D3DPOOL pool_;
     DWORD usage_;

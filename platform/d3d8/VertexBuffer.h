@@ -26,6 +26,7 @@ private:
     VertexBuffer(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
     ~VertexBuffer() override;
 
+    GlDeletionRoom deletionRoom_;
     BufferStorage storage_;
     DWORD usage_;
     DWORD fvf_;

@@ -1,9 +1,13 @@
 // Textures in every supported format, mip levels, palettes, locks and copies.
 #include "D3D8TestSupport.h"
 
+#include "support/FailingNew.h"
+
 #include "d3d8/Texture.h"
 
 #include <cstring>
+#include <new>
+#include <thread>
 
 using namespace d3dtest;
 
@@ -355,3 +359,68 @@ TEST_F(ResourceTest, WholeLevelDiscardingLocksNeedNotKeepTheLevel)
     EXPECT_EQ(0xff00ff00u, p.At(50, 10));
     texture->Release();
 }
+
+namespace {
+
+// A texture, a render target and a vertex buffer drawn with here, then released on another thread,
+// where the context is not current, with every allocation there refused: releasing takes no memory
+// (each keeps room for its OpenGL names in the lists deleted later since it was made), and the
+// device draws on as before.
+TEST_F(ResourceTest, ResourcesReleasedWhereMemoryRunsShortTakeNoMemory)
+{
+    IDirect3DTexture8* texture = MakeTexture(2, 2, {0xffff0000, 0xffff0000, 0xffff0000, 0xffff0000});
+    ASSERT_NE(nullptr, texture);
+    EXPECT_EQ(0xffff0000u, DrawTexture(texture).At(32, 32));
+
+    IDirect3DSurface8* back = nullptr;
+    IDirect3DSurface8* depth = nullptr;
+    ASSERT_EQ(D3D_OK, device_->GetRenderTarget(&back));
+    ASSERT_EQ(D3D_OK, device_->GetDepthStencilSurface(&depth));
+    IDirect3DSurface8* target = nullptr;
+    ASSERT_EQ(D3D_OK, device_->CreateRenderTarget(kSize, kSize, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, FALSE, &target));
+    ASSERT_EQ(D3D_OK, device_->SetRenderTarget(target, depth));
+    EXPECT_EQ(D3D_OK, device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff0000ff, 1.0f, 0));
+    ASSERT_EQ(D3D_OK, device_->SetRenderTarget(back, depth));
+    back->Release();
+    depth->Release();
+
+    const ScreenVertex quad[4] = {{0, 0, 0.5f, 1, 0xff00ff00, 0, 0}, {16, 0, 0.5f, 1, 0xff00ff00, 1, 0},
+                                  {16, 16, 0.5f, 1, 0xff00ff00, 1, 1}, {0, 16, 0.5f, 1, 0xff00ff00, 0, 1}};
+    IDirect3DVertexBuffer8* vertices = nullptr;
+    ASSERT_EQ(D3D_OK, device_->CreateVertexBuffer(sizeof quad, 0, kScreenFvf, D3DPOOL_MANAGED, &vertices));
+    BYTE* data = nullptr;
+    ASSERT_EQ(D3D_OK, vertices->Lock(0, 0, &data, 0));
+    std::memcpy(data, quad, sizeof quad);
+    vertices->Unlock();
+    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    device_->SetVertexShader(kScreenFvf);
+    device_->SetStreamSource(0, vertices, sizeof(ScreenVertex));
+    device_->BeginScene();
+    EXPECT_EQ(D3D_OK, device_->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2));
+    device_->EndScene();
+    device_->SetStreamSource(0, nullptr, 0);
+    EXPECT_EQ(0xff00ff00u, Back().At(8, 8));
+
+    std::thread([&] {
+        const testsupport::FailNthAllocation fail(1, true, testsupport::CountedThreads::Calling);
+        try {
+            EXPECT_EQ(0u, texture->Release());
+            EXPECT_EQ(0u, target->Release());
+            EXPECT_EQ(0u, vertices->Release());
+        } catch (const std::bad_alloc&) {
+            ADD_FAILURE() << "std::bad_alloc thrown through a resource's release";
+        }
+        EXPECT_EQ(0u, fail.Refused());
+    }).join();
+
+    // The names go with the next work here; the device draws on.
+    IDirect3DTexture8* next = MakeTexture(2, 2, {0xff0000ff, 0xff0000ff, 0xff0000ff, 0xff0000ff});
+    ASSERT_NE(nullptr, next);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    EXPECT_EQ(0xff0000ffu, DrawTexture(next).At(32, 32));
+    next->Release();
+}
+
+}  // namespace
