@@ -8,6 +8,7 @@
 #include "engine/core/TextureFunctions.h"
 
 #include <cstring>
+#include <new>
 
 AllGlobals_* g_pAllGlobals = nullptr;
 AllGlobals_* g_pOwnAllGlobals = nullptr;
@@ -71,13 +72,25 @@ HRESULT TVStartShared(const EngineStartStruct_TYP* descriptor, AllGlobals_* othe
         if (other && !other->IsValid())
             return E_FAIL;
         if (!g_pOwnAllGlobals) {
-            g_pOwnAllGlobals = new AllGlobals_(start);
-            g_pAllGlobals = g_pOwnAllGlobals;
-            RegisterTextureLoader(nullptr, 0);
-            RegisterMaterialLoader(nullptr, 0);
-            RegisterModelLoader(nullptr, 0);
-            RegisterEffectLoader(nullptr, 0);
-            RegisterTexEffects();
+            AllGlobals_* const before = g_pAllGlobals;
+            try {
+                g_pOwnAllGlobals = new AllGlobals_(start);
+                g_pAllGlobals = g_pOwnAllGlobals;
+                RegisterTextureLoader(nullptr, 0);
+                RegisterMaterialLoader(nullptr, 0);
+                RegisterModelLoader(nullptr, 0);
+                RegisterEffectLoader(nullptr, 0);
+                RegisterTexEffects();
+            } catch (const std::bad_alloc&) {
+                // Nothing is started: the next start makes it all again.
+                if (g_pOwnAllGlobals) {
+                    FreeTexEffects();
+                    delete g_pOwnAllGlobals;
+                    g_pOwnAllGlobals = nullptr;
+                }
+                g_pAllGlobals = before;
+                return E_OUTOFMEMORY;
+            }
         }
         if (other)
             g_pAllGlobals = other;

@@ -6,6 +6,7 @@
 #include "engine/core/Device_.h"
 #include "engine/core/EngineWindows.h"
 
+#include <memory>
 #include <new>
 
 IDirect3DSurface8* g_pSharedDepthSurface = nullptr;
@@ -26,16 +27,29 @@ void BackBuffer_::DeleteParts()
 
 void BackBuffer_::AddPart(Device_* device, const RECT& rect, LONG offsetX, LONG offsetY)
 {
-    m_parts.push_back(new BackBufferPart_(device, this, rect, offsetX, offsetY));
+    auto part = std::make_unique<BackBufferPart_>(device, this, rect, offsetX, offsetY);
+    m_parts.push_back(part.get());
+    part.release();
 }
 
-void BackBuffer_::SplitIntoParts()
+bool BackBuffer_::SplitIntoParts()
 {
     DeleteParts();
     m_pictureSerial = 0;
     AllGlobals_* engine = g_pAllGlobals;
     if (!engine)
-        return;
+        return true;
+    try {
+        SplitOverDevices(engine);
+    } catch (const std::bad_alloc&) {
+        DeleteParts();
+        return false;
+    }
+    return true;
+}
+
+void BackBuffer_::SplitOverDevices(AllGlobals_* engine)
+{
     AllDevices_& devices = engine->m_devices;
     // A window that is not on the screen is an off-screen target: whoever reads it back wants the
     // whole picture, which the monitors' pieces (each drawn at the buffer's top-left corner) would
@@ -64,6 +78,7 @@ HRESULT CreateBackBuffer(HWND window, BackBuffer_** backBuffer, int32_t* status)
     int32_t result = BACKBUFFER_FAILED;
 
     BackBuffer_* created = new (std::nothrow) BackBuffer_(window);
+    bool memory = created != nullptr;
     if (created && GetStartedEngine()) {
         EngineWindows& windows = GetEngineWindows();
         RECT client;
@@ -75,8 +90,9 @@ HRESULT CreateBackBuffer(HWND window, BackBuffer_** backBuffer, int32_t* status)
             windows.ClientToScreenPoint(window, &topLeft);
             windows.ClientToScreenPoint(window, &bottomRight);
             created->m_clientRect = RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
-            created->SplitIntoParts();
-            result = BACKBUFFER_OK;
+            memory = created->SplitIntoParts();
+            if (memory)
+                result = BACKBUFFER_OK;
         }
     }
     if (result < 0) {
@@ -86,7 +102,7 @@ HRESULT CreateBackBuffer(HWND window, BackBuffer_** backBuffer, int32_t* status)
     *backBuffer = created;
     if (status)
         *status = result;
-    return result == BACKBUFFER_OK ? S_OK : E_FAIL;
+    return result == BACKBUFFER_OK ? S_OK : memory ? E_FAIL : E_OUTOFMEMORY;
 }
 
 HRESULT BackBufferAddRef(BackBuffer_* backBuffer)

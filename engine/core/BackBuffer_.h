@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+class AllGlobals_;
 class BackBufferPart_;
 class Device_;
 
@@ -25,8 +26,10 @@ public:
     virtual ~BackBuffer_();
 
     // Rebuilds the parts from the client rectangle, the desktop and the primary device's
-    // back-buffer rectangle (after creation and after device resets).
-    void SplitIntoParts();
+    // back-buffer rectangle (after creation and after device resets); false, with no parts, where
+    // memory runs short.
+    bool SplitIntoParts();
+    // std::bad_alloc, with the parts as they were, where memory runs short.
     void AddPart(Device_* device, const RECT& rect, LONG offsetX, LONG offsetY);
 
     int32_t m_refCount;
@@ -46,6 +49,7 @@ public:
     bool m_nextFrameLimited = false;
 
 private:
+    void SplitOverDevices(AllGlobals_* engine);
     void DeleteParts();
 };
 

@@ -214,6 +214,11 @@ HRESULT View_::GetFrustumPlanes(std::vector<D3DXPLANE>& planes)
     const HRESULT hr = UpdateMatrices();
     if (FAILED(hr))
         return hr;
+    try {
+        planes.reserve(planes.size() + 6);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     static const D3DXVECTOR3 clip[8] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0},
                                         {-1, -1, 1}, {1, -1, 1}, {-1, 1, 1}, {1, 1, 1}};
     D3DXVECTOR3 c[8];

@@ -65,7 +65,7 @@ public:
     HRESULT GetPartProjection(D3DXMATRIX* matrix) const;
     HRESULT GetPartViewProjection(D3DXMATRIX* matrix) const;
     // Appends the six planes of the view volume: near, far, then the sides at clip-space x = -1,
-    // x = +1, y = +1 and y = -1.
+    // x = +1, y = +1 and y = -1. E_OUTOFMEMORY, with the list as it was, where it cannot grow.
     HRESULT GetFrustumPlanes(std::vector<D3DXPLANE>& planes);
 
     D3DXMATRIX* m_view;

@@ -18,6 +18,7 @@
 #include "engine/render/TexEffect.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 namespace {
@@ -78,7 +79,8 @@ void SetRenderStateDefaults(IDirect3DDevice8* device, uint32_t passMode)
 }
 
 // Devices that must follow their window again are reset to it (after asking other programs to
-// give up theirs). True when one of them was reset: the frame is drawn by the next call.
+// give up theirs). True when one of them was reset, or the parts could not be made again: the frame
+// is drawn by the next call.
 bool ResetDevicesToWindow(AllGlobals_* engine, BackBuffer_* backBuffer)
 {
     std::vector<Device_*> noted;
@@ -97,8 +99,8 @@ bool ResetDevicesToWindow(AllGlobals_* engine, BackBuffer_* backBuffer)
         if (SUCCEEDED(engine->m_devices.m_list.ResetDeviceToWindow(device, backBuffer->m_window)))
             return true;
     }
-    backBuffer->SplitIntoParts();
-    return false;
+    // Without memory for the parts the frame has nothing to draw on: it fails like a reset one.
+    return !backBuffer->SplitIntoParts();
 }
 
 enum class PartState { Ready, Lost, ResetFailed };
@@ -293,7 +295,8 @@ HRESULT RenderObjectsPass(RenderParamsStruct_TYP* params, uint32_t objectCount, 
     BackBuffer_* backBuffer = params->backBuffer;
 
     std::vector<D3DXPLANE> frustum;
-    view->GetFrustumPlanes(frustum);
+    if (view->GetFrustumPlanes(frustum) == E_OUTOFMEMORY)
+        return E_OUTOFMEMORY;
     float keptNear = 0.01f, keptFar = 1000.0f;
     bool nearFarChanged = false;
     if (params->animatedOut)
@@ -371,7 +374,15 @@ HRESULT RenderObjectsPass(RenderParamsStruct_TYP* params, uint32_t objectCount, 
                                  float(client.bottom - client.top),
                                  view->m_params.autoNearFar != 0};
         DepthRange range;
-        SelectObjects(context, objects, objectCount, culled, lists, &range);
+        try {
+            SelectObjects(context, objects, objectCount, culled, lists, &range);
+        } catch (const std::bad_alloc&) {
+            // Without room for the lists the part is not drawn, and the frame fails.
+            part->m_busy = 0;
+            result = E_OUTOFMEMORY;
+            presentedWhole = false;
+            break;
+        }
         if (context.autoNearFar && range.found && !frustum.empty()) {
             const D3DXVECTOR3 viewEye(view->m_params.eye);
             const D3DXPLANE& nearPlane = frustum[0];

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -211,11 +213,20 @@ void RegisterTexEffects()
 {
     if (!g_pAllGlobals)
         return;
+    // All three or none: std::bad_alloc leaves the engine without effects, not with a list of
+    // three that holds what was never made.
+    std::unique_ptr<CTexEffect*[]> effects(new CTexEffect*[3]());
+    try {
+        effects[0] = new CFloatingTexEffect;
+        effects[1] = new CSubPicAnimTexEffect;
+        effects[2] = new CSpiralEffect;
+    } catch (const std::bad_alloc&) {
+        for (int i = 0; i < 3; ++i)
+            delete effects[i];
+        throw;
+    }
+    g_pAllGlobals->m_texEffects = effects.release();
     g_pAllGlobals->m_texEffectCount = 3;
-    g_pAllGlobals->m_texEffects = new CTexEffect*[3];
-    g_pAllGlobals->m_texEffects[0] = new CFloatingTexEffect;
-    g_pAllGlobals->m_texEffects[1] = new CSubPicAnimTexEffect;
-    g_pAllGlobals->m_texEffects[2] = new CSpiralEffect;
 }
 
 void FreeTexEffects()

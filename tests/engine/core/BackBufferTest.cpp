@@ -4,7 +4,11 @@
 #include "engine/core/BackBuffer_.h"
 #include "engine/core/Device_.h"
 
+#include "support/FailingNew.h"
+
 #include <gtest/gtest.h>
+
+#include <new>
 
 namespace enginetest {
 namespace {
@@ -75,6 +79,47 @@ TEST_F(OffScreenTargets, AHiddenTargetIsRenderedWholeByThePrimaryDevice)
     ReleaseBackBuffer(&backBuffer);
     ASSERT_EQ(S_OK, CreateBackBuffer(huge, &backBuffer, nullptr));
     EXPECT_LT(1u, backBuffer->m_parts.size());
+}
+
+// A shown window cut by both monitors, its back buffer made with each allocation refused in turn:
+// E_OUTOFMEMORY with nothing handed out, or the back buffer with both parts; with memory again
+// the back buffer has both.
+TEST_F(OffScreenTargets, ABackBufferThatMemoryRunsShortForIsNotMade)
+{
+    HWND window = windows.AddWindow({0, 0, 512, 512});
+    windows.windows[window].shown = true;
+    uint64_t failures = 0;
+    const testsupport::AllocationSweep sweep = testsupport::SweepAllocationFailures(
+        [&](uint64_t n) {
+            HRESULT hr = E_FAIL;
+            int32_t status = BACKBUFFER_OK;
+            bool refused = false;
+            {
+                const testsupport::FailNthAllocation fail(n, false, testsupport::CountedThreads::Calling);
+                try {
+                    hr = CreateBackBuffer(window, &backBuffer, &status);
+                } catch (const std::bad_alloc&) {
+                    ADD_FAILURE() << "allocation " << n << ": std::bad_alloc thrown through CreateBackBuffer";
+                }
+                refused = fail.Refused() > 0;
+            }
+            if (hr != S_OK) {
+                ++failures;
+                EXPECT_EQ(E_OUTOFMEMORY, hr) << "allocation " << n;
+                EXPECT_EQ(BACKBUFFER_FAILED, status) << "allocation " << n;
+                EXPECT_EQ(nullptr, backBuffer) << "allocation " << n;
+                EXPECT_EQ(S_OK, CreateBackBuffer(window, &backBuffer, &status)) << "allocation " << n;
+            }
+            EXPECT_EQ(BACKBUFFER_OK, status) << "allocation " << n;
+            if (backBuffer) {
+                EXPECT_EQ(2u, backBuffer->m_parts.size()) << "allocation " << n;
+            }
+            ReleaseBackBuffer(&backBuffer);
+            return refused;
+        },
+        1000, 1, 5);
+    EXPECT_GT(failures, 0u);
+    EXPECT_EQ(failures, sweep.failedRuns);
 }
 
 }  // namespace

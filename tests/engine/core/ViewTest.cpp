@@ -6,10 +6,13 @@
 #include "engine/core/Device_.h"
 #include "engine/core/View_.h"
 
+#include "support/FailingNew.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace enginetest {
 namespace {
@@ -246,6 +249,29 @@ TEST_F(Views, PartProjectionsCoverTheirPieceOfTheWindow)
     // A record change invalidates the part projection.
     view->SetNearFar(2, 50);
     EXPECT_EQ(E_FAIL, view->GetPartProjection(&got));
+}
+
+// Planes asked for where the list cannot grow: E_OUTOFMEMORY with the list as it was; the next
+// call with memory appends all six.
+TEST_F(Views, FrustumPlanesThatMemoryRunsShortForLeaveTheListAsItWas)
+{
+    MakePerspectiveView();
+    std::vector<D3DXPLANE> planes = {D3DXPLANE(1, 2, 3, 4)};
+    HRESULT hr = S_OK;
+    {
+        const testsupport::FailNthAllocation fail(1, true, testsupport::CountedThreads::Calling);
+        try {
+            hr = view->GetFrustumPlanes(planes);
+        } catch (const std::bad_alloc&) {
+            ADD_FAILURE() << "std::bad_alloc thrown through GetFrustumPlanes";
+        }
+        EXPECT_EQ(1u, fail.Refused());
+    }
+    EXPECT_EQ(E_OUTOFMEMORY, hr);
+    ASSERT_EQ(1u, planes.size());
+    EXPECT_EQ(D3DXPLANE(1, 2, 3, 4), planes[0]);
+    EXPECT_EQ(S_OK, view->GetFrustumPlanes(planes));
+    EXPECT_EQ(7u, planes.size());
 }
 
 TEST_F(Views, FrustumPlanesBoundTheRegionBetweenNearAndFarInsideTheWindow)
