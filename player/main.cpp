@@ -23,7 +23,10 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "korvelin-player: %s\n", error.c_str());
         return 2;
     }
-    korvelin::backend::InstallD3DWindowSystem();
+    if (!korvelin::backend::InstallD3DWindowSystem()) {
+        std::fprintf(stderr, "korvelin-player: out of memory\n");
+        return 2;
+    }
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i)
         arguments.push_back(i == 0 ? std::string(argv[0]) : ProgramArgument(argv[i]));

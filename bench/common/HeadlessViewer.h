@@ -11,6 +11,7 @@
 #include "win32/user/User.h"
 
 #include <memory>
+#include <new>
 
 namespace benchviewer {
 
@@ -29,10 +30,12 @@ inline void Pump()
 }
 
 // Installs the headless window layer and lets Direct3D draw into its windows; once per program.
+// Null where memory runs short.
 inline std::shared_ptr<korvelin::headless::HeadlessBackend> InstallHeadless(int width, int height)
 {
     auto backend = korvelin::headless::Install(width, height);
-    korvelin::backend::InstallD3DWindowSystem();
+    if (!backend || !korvelin::backend::InstallD3DWindowSystem())
+        return nullptr;
     return backend;
 }
 
@@ -52,20 +55,30 @@ public:
         Pump();
     }
 
-    // False when no window could be had or the engine did not start (Why() then says why). A
-    // hidden viewer draws only what it is asked to draw: no exposure paints the windows.
+    // False when no window could be had (no OpenGL, or no memory) or the engine did not start (Why()
+    // then says why). A hidden viewer draws only what it is asked to draw: no exposure paints the
+    // windows.
     bool Create(int width, int height, bool visible = true)
     {
         const DWORD shown = visible ? WS_VISIBLE : 0;
-        if (!m_parent.CreateEx(0, AfxWndClassName(), "viewer", WS_POPUP | shown, 0, 0, width, height, nullptr, nullptr))
+        if (!m_parent.CreateEx(0, nullptr, "viewer", WS_POPUP | shown, 0, 0, width, height, nullptr, nullptr))
             return false;
-        m_viewer = new tolm3DViewerImpl();
+        m_viewer = new (std::nothrow) tolm3DViewerImpl();
+        if (!m_viewer) {
+            m_outOfMemory = true;
+            return false;
+        }
         if (!m_viewer->Create(nullptr, nullptr, WS_CHILD | shown, CRect(0, 0, width, height), &m_parent, 1)) {
             delete m_viewer;
             m_viewer = nullptr;
             return false;
         }
-        m_viewer->AddAcceptedIds(kAcceptedProducers);
+        try {
+            m_viewer->AddAcceptedIds(kAcceptedProducers);
+        } catch (const std::bad_alloc&) {
+            m_outOfMemory = true;
+            return false;
+        }
         Pump();
         return SUCCEEDED(m_viewer->GetEngineStartResult());
     }
@@ -74,6 +87,8 @@ public:
     // (its device thread could not start), or no window or graphics device to draw with.
     const char* Why() const
     {
+        if (m_outOfMemory)
+            return "out of memory for the viewer";
         if (m_viewer && m_viewer->GetEngineStartResult() == E_OUTOFMEMORY)
             return "the 3D engine cannot start: out of memory";
         return "no viewer (no OpenGL?)";
@@ -85,6 +100,7 @@ public:
 private:
     CWnd m_parent;
     tolm3DViewerImpl* m_viewer = nullptr;
+    bool m_outOfMemory = false;
 };
 
 // Stops what the viewers left of the engine.

@@ -27,6 +27,10 @@ int main(int argc, char* argv[])
     }
 
     auto backend = benchviewer::InstallHeadless(width, height);
+    if (!backend) {
+        std::fprintf(stderr, "korvelin-firstpicture: out of memory for the window layer\n");
+        return 1;
+    }
     // As the player does with the file it is started with: its pictures decode while OpenGL loads.
     PrepareModelFile(argv[1]);
     int status = 0;

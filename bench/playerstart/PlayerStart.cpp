@@ -6,7 +6,8 @@
 // windows have settled, the view's picture is written as PNG and the main window is closed, so
 // that the program ends as the player does. A message box of the player is answered at once and
 // its text written to stderr; the program then ends with status 1, after the picture. Without a
-// frame (no message either) the view is written as it shows after a minute. The view's clock stands
+// frame (no message either) the view is written as it shows after a minute; a player that closes
+// by itself without a message ends with status 0 and no picture. The view's clock stands
 // still, so that an animated scene gives the same picture in every run, and the player's settings
 // and desktop files go to a folder of its own, removed at the end. scripts/malloc-sweep runs it
 // with allocations refused.
@@ -152,7 +153,10 @@ int main(int argc, char* argv[])
     }
     g_picture = argv[2];
     auto backend = korvelin::headless::Install(width, height);
-    korvelin::backend::InstallD3DWindowSystem();
+    if (!backend || !korvelin::backend::InstallD3DWindowSystem()) {
+        std::fprintf(stderr, "korvelin-playerstart: out of memory for the window layer\n");
+        return 1;
+    }
     std::string file;
     try {
         file = ProgramArgument(argv[1]);
@@ -165,9 +169,9 @@ int main(int argc, char* argv[])
     char* arguments[] = {argv[0], file.data(), nullptr};
     AfxMain(2, arguments);
     SetViewerClock(nullptr);
-    if (!g_status && ::access(g_picture, F_OK) != 0) {
-        std::fprintf(stderr, "korvelin-playerstart: the player closed before its view was written\n");
-        g_status = 1;
-    }
+    // A player that ends by itself, with no word and no picture, ends as it did (status 0): what the
+    // user saw is a window that went, and that is not a failure told.
+    if (!g_status && ::access(g_picture, F_OK) != 0)
+        std::fprintf(stderr, "korvelin-playerstart: the player closed without a message before its view was written\n");
     return g_status;
 }

@@ -6,6 +6,8 @@
 #include "player/app/ProducerIds.h"
 #include "player/app/ProjectFileType.h"
 #include "framework/core/FrameworkWiring.h"
+#include "mfc/AfxDefs.h"
+#include "mfc/MessageBoxes.h"
 #include "win32/kernel/DesktopIntegration.h"
 #include "win32/kernel/Modules.h"
 #include "win32/kernel/Threads.h"
@@ -54,7 +56,10 @@ int InternetControlApp::Run()
 {
     CMainWnd mainWnd(nullptr);
     mainWnd.SetFileName(m_cmdInfo.m_strFileName);
-    mainWnd.DoModal();
+    // A main window that cannot be made (memory that ran short while its toolbar or view was
+    // made ends its creation) is said before the program ends, instead of ending without a word.
+    if (mainWnd.DoModal() == -1)
+        AfxMessageBox(AFX_IDP_FAILED_MEMORY_ALLOC, MB_ICONERROR | MB_OK);
     ExitInstance();
     return 1;
 }

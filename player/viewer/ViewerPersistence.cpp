@@ -16,6 +16,7 @@
 #include "projectfile/ReadR3E.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -126,8 +127,10 @@ bool tolm3DViewerImpl::LoadFile(const char* path, const float* matrix)
         ReleaseModel(&model);
         if (!object)
             return false;
-        AddObjects(&object, 1, nullptr);
+        const bool added = AddObjects(&object, 1, nullptr);
         ReleaseObject(&object);
+        if (!added)
+            return false;
         RestartAnimationClock();
         return true;
     }
@@ -135,17 +138,25 @@ bool tolm3DViewerImpl::LoadFile(const char* path, const float* matrix)
     if (!HasAcceptedIds())
         return false;
     std::vector<const GUID*> ids;
+    tolmVector<Object_*>* objects = nullptr;
+    try {
+        ids.reserve(m_acceptedIds.size() + 1);
+        objects = new tolmVector<Object_*>();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     for (const GUID& id : m_acceptedIds)
         ids.push_back(&id);
     ids.push_back(nullptr);
-    auto* objects = new tolmVector<Object_*>();
     if (ReadR3EFile(path, objects, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                     ids.data()) < 0) {
         ReleaseObjectVector(objects);
         return false;
     }
-    AddObjectList(objects, nullptr);
+    const bool added = AddObjectList(objects, nullptr);
     ReleaseObjectVector(objects);
+    if (!added)
+        return false;
     RestartAnimationClock();
     return true;
 }

@@ -11,10 +11,12 @@
 #include "player/viewer/ViewerClock.h"
 #include "player/viewer/ViewerScene.h"
 #include "player/viewer/tolm3DViewerImpl.h"
+#include "win32/kernel/VectorRoom.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 bool tolm3DViewerImpl::IsAnimated(Object_* object) const
 {
@@ -27,6 +29,16 @@ bool tolm3DViewerImpl::IsAnimated(Object_* object) const
     ReleaseAnimation(&animation);
     ReleaseModel(&model);
     return animated;
+}
+
+bool tolm3DViewerImpl::ReserveObjects(size_t count)
+{
+    try {
+        korvelin::ReserveMore(m_currentScene->objects, count);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 void tolm3DViewerImpl::AddObjectToScene(Object_* object)
@@ -67,6 +79,8 @@ bool tolm3DViewerImpl::AddObjects(Object_** objects, uint32_t count, const float
     ViewerScene* scene = m_currentScene;
     if (!scene || !objects || count == 0)
         return true;
+    if (!ReserveObjects(count))
+        return false;
     const bool wasEmpty = scene->objects.empty();
     for (uint32_t i = 0; i < count; ++i) {
         Object_* object = objects[i];
@@ -93,6 +107,8 @@ bool tolm3DViewerImpl::AddObjectList(ItolmVector<Object_*>* list, const float* m
     ViewerScene* scene = m_currentScene;
     if (!scene || !list || list->Size() == 0)
         return true;
+    if (!ReserveObjects(list->Size()))
+        return false;
     const bool wasEmpty = scene->objects.empty();
     for (size_t i = 0; i < list->Size(); ++i) {
         Object_* object = *list->Element(i);

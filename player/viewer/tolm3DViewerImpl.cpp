@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <new>
 
 namespace {
 
@@ -608,8 +610,8 @@ bool tolm3DViewerImpl::PrepareFrame(RenderParamsStruct_TYP* params)
     }
 
     CustomizeFrame(params);
-    BuildStandardLights();
-    return true;
+    // A frame without all of its standard lights would be drawn in other light.
+    return BuildStandardLights();
 }
 
 void tolm3DViewerImpl::CustomizeFrame(RenderParamsStruct_TYP*) {}
@@ -623,15 +625,20 @@ void tolm3DViewerImpl::ReleaseStandardLights()
     m_standardLights.clear();
 }
 
-void tolm3DViewerImpl::BuildStandardLights()
+bool tolm3DViewerImpl::BuildStandardLights()
 {
     ReleaseStandardLights();
+    try {
+        m_standardLights.reserve(std::size(kStandardLights));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     const BoundingBox box = VisibleBox(false);
     const float diagonal = BoundingBox::GetDiagonal(box);
     D3DXVECTOR3 centre(0.0f, 0.0f, 0.0f);
     if (BoundingBox::IsValid(box))
         BoundingBox::Centre(box, &centre);
-    for (size_t i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < std::size(kStandardLights); ++i) {
         LightDescStruct_TYP desc;
         std::memset(&desc, 0, sizeof desc);
         desc.light.Type = D3DLIGHT_POINT;
@@ -653,13 +660,16 @@ void tolm3DViewerImpl::BuildStandardLights()
         desc.light.Position = position;
         desc.light.Direction = direction;
         Light_* light = nullptr;
-        if (CreateLight(&desc, &light) < 0 || !light)
-            continue;
+        if (CreateLight(&desc, &light) < 0 || !light) {
+            ReleaseStandardLights();
+            return false;
+        }
         D3DXMATRIX translation;
         D3DXMatrixTranslation(&translation, position.x, position.y, position.z);
         LightSetTransform(light, &translation);
-        m_standardLights.push_back(light);
+        m_standardLights.push_back(light);  // room reserved above
     }
+    return true;
 }
 
 void tolm3DViewerImpl::OrientHeadlight()

@@ -212,7 +212,8 @@ protected:
     // The view of the current scene from its camera and the window's proportions.
     void SetUpView();
     void BuildBackground();
-    void BuildStandardLights();
+    // The four standard lights of a frame; false, with none, where memory or the engine ran short.
+    bool BuildStandardLights();
     void ReleaseStandardLights();
     // Turns the default light to shine along the viewing direction.
     void OrientHeadlight();
@@ -238,6 +239,9 @@ protected:
     // scene's second move speed divided by 1000, divided by 10.
     float WalkUnit();
     bool IsExcluded(Object_* object) const;
+    // Room for `count` more objects in the scene's list, so that adding them cannot fail halfway;
+    // false where memory runs short.
+    bool ReserveObjects(size_t count);
     // Appends the object with a reference; an animated object keeps the frame timer running.
     void AddObjectToScene(Object_* object);
     // Takes the scene's entry i away without giving its reference back.

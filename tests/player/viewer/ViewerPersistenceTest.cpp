@@ -3,11 +3,13 @@
 
 #include "TestData.h"
 #include "engine/core/View_.h"
+#include "support/FailingNew.h"
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <vector>
 
 namespace viewertest {
@@ -149,6 +151,70 @@ TEST_F(PersistenceTest, AModelFileBecomesOneMoreObjectOfTheScene)
     std::ofstream(junk, std::ios::binary) << "not a model";
     EXPECT_FALSE(viewer->LoadFile(junk.c_str(), nullptr));
     EXPECT_EQ(2u, Scene().objects.size());
+}
+
+// A model file loaded into an empty scene, which fits it and draws a frame with the four standard
+// lights, with each allocation of the scene's list of objects or of the standard lights refused in
+// turn: no std::bad_alloc leaves the call; without room in the list the load answers false with
+// the scene as it was; without all four lights the frame is not drawn rather than drawn in three;
+// and the next load and frame with memory draw the object in the four lights.
+TEST_F(PersistenceTest, AModelFileThatMemoryRunsShortForIsNotAddedAndTheNextLoadIs)
+{
+    if (!testsupport::FailNthAllocation::PathFilterWorks())
+        GTEST_SKIP() << "allocations cannot be told by their callers here";
+    const std::filesystem::path path = testdata::shared("3ds/test1.3ds");
+    KORVELIN_REQUIRE_SHARED(path);
+    const std::string file = path.string();
+    // The lights the frames drawn since the last forgetting set.
+    const auto forgetLights = [&] {
+        for (rendertest::MemoryDevice* device : d3d.devices)
+            device->m_lights.clear();
+    };
+    const auto lightsOn = [&] {
+        size_t on = 0;
+        for (rendertest::MemoryDevice* device : d3d.devices)
+            on += device->m_lights.size();
+        return on;
+    };
+    for (const char* place : {"tolm3DViewerImpl::ReserveObjects", "tolm3DViewerImpl::BuildStandardLights"}) {
+        SCOPED_TRACE(place);
+        uint64_t failures = 0;
+        const testsupport::AllocationSweep sweep = testsupport::SweepAllocationFailures(
+            [&](uint64_t n) {
+                bool loaded = false;
+                bool refused = false;
+                forgetLights();
+                {
+                    const testsupport::FailNthAllocation fail(n, false, testsupport::CountedThreads::Calling, {place});
+                    try {
+                        loaded = viewer->LoadFile(file.c_str(), nullptr);
+                    } catch (const std::bad_alloc&) {
+                        ADD_FAILURE() << "allocation " << n << ": std::bad_alloc thrown through LoadFile, refused at\n"
+                                      << fail.RefusedStack();
+                    }
+                    refused = fail.Refused() > 0;
+                }
+                // The load draws one frame: in the four lights, or none.
+                const size_t lights = lightsOn();
+                EXPECT_TRUE(lights == 0 || lights == 4) << "allocation " << n << ": a frame drawn in " << lights << " lights";
+                if (!loaded) {
+                    ++failures;
+                    EXPECT_TRUE(Scene().objects.empty()) << "allocation " << n;
+                    EXPECT_TRUE(viewer->LoadFile(file.c_str(), nullptr)) << "allocation " << n;
+                } else if (refused) {
+                    ++failures;
+                }
+                EXPECT_EQ(1u, Scene().objects.size()) << "allocation " << n;
+                forgetLights();
+                viewer->RenderNow();
+                EXPECT_EQ(4u, lightsOn()) << "allocation " << n << ": the frame with memory";
+                viewer->RemoveAllObjects();
+                return refused;
+            },
+            1000, 1, 5);
+        EXPECT_GT(failures, 0u);
+        EXPECT_EQ(failures, sweep.failedRuns);
+    }
 }
 
 TEST_F(PersistenceTest, SavedObjectsComeBackOnlyForAViewerThatAcceptsTheirProducer)
