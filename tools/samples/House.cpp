@@ -50,10 +50,11 @@ void Wall(ModelBuilder& model, bool alongX, float from, float to, float side, fl
     auto box = [&](float a, float b, float bottom, float top) {
         if (b - a <= 0.0f || top - bottom <= 0.0f)
             return;
+        // A box over an opening shows its underside.
         if (alongX)
-            model.Box(V(a, side, bottom), V(b, side + thick, top), surface);
+            model.Box(V(a, side, bottom), V(b, side + thick, top), surface, bottom > z0);
         else
-            model.Box(V(side, a, bottom), V(side + thick, b, top), surface);
+            model.Box(V(side, a, bottom), V(side + thick, b, top), surface, bottom > z0);
     };
     float at = from;
     for (const Opening& opening : openings) {

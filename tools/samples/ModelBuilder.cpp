@@ -94,6 +94,8 @@ void ModelBuilder::Gable(const D3DXVECTOR3& from, const D3DXVECTOR3& to, const D
 
 namespace {
 
+const D3DXVECTOR3 kAxes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+
 float& Along(D3DXVECTOR3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 float Along(const D3DXVECTOR3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
@@ -128,6 +130,29 @@ bool ModelBuilder::Within(const StandingTriangle& gable, const D3DXVECTOR3& p)
             return false;
     }
     return true;
+}
+
+void ModelBuilder::Reach(const std::vector<D3DXVECTOR3>& corners, size_t edge, const D3DXVECTOR3& by,
+                         const Surface& surface)
+{
+    const D3DXVECTOR3 &a = corners[edge], &b = corners[(edge + 1) % corners.size()];
+    // Facing as the face does, beginning with the edge that runs as the face's first edge does, so
+    // that the picture runs on across the edge.
+    std::vector<D3DXVECTOR3> strip = {b, a, a + by, b + by};
+    const D3DXVECTOR3 first = corners[1] - corners[0];
+    size_t start = 0;
+    float best = -1.0f;
+    for (size_t k = 0; k < strip.size(); ++k) {
+        D3DXVECTOR3 along = strip[(k + 1) % strip.size()] - strip[k];
+        D3DXVec3Normalize(&along, &along);
+        const float alike = D3DXVec3Dot(&along, &first);
+        if (alike > best) {
+            best = alike;
+            start = k;
+        }
+    }
+    std::rotate(strip.begin(), strip.begin() + std::ptrdiff_t(start), strip.end());
+    Face(strip, surface);
 }
 
 ModelBuilder::Outline ModelBuilder::Grown(const StandingTriangle& gable)
@@ -168,17 +193,31 @@ void ModelBuilder::AddBoxSides()
         std::sort(line.begin(), line.end());
         line.erase(std::unique(line.begin(), line.end()), line.end());
     }
-    auto inside = [&](const D3DXVECTOR3& p) {
+    // The look of the box or gable a point lies within, or none.
+    auto within = [&](const D3DXVECTOR3& p) -> const Surface* {
         for (const SolidBox& box : m_boxes)
             if (box.min.x < p.x && p.x < box.max.x && box.min.y < p.y && p.y < box.max.y && box.min.z < p.z &&
                 p.z < box.max.z)
-                return true;
+                return box.surface;
         for (const StandingTriangle& gable : m_gables)
             if (Within(gable, p))
-                return true;
-        return false;
+                return gable.surface;
+        return nullptr;
     };
+    auto inside = [&](const D3DXVECTOR3& p) { return within(p) != nullptr; };
     constexpr float kOutside = 1e-4f;  // how far outside a side its cells are probed
+    // The model's lowest and highest point: faces of other models may meet its faces' edges there
+    // (the storey below or above, the lawn).
+    float bottom = m_boxes.empty() ? 0.0f : m_boxes.front().min.z, top = bottom;
+    for (const SolidBox& box : m_boxes) {
+        bottom = std::min(bottom, box.min.z);
+        top = std::max(top, box.max.z);
+    }
+    for (const StandingTriangle& gable : m_gables)
+        for (const D3DXVECTOR3* corner : {&gable.from, &gable.to, &gable.apex}) {
+            bottom = std::min(bottom, corner->z);
+            top = std::max(top, corner->z);
+        }
     for (const SolidBox& box : m_boxes) {
         for (const Side& side : kSides) {
             if (side.axis == 2 && side.direction < 0 && !box.bottom)
@@ -206,6 +245,55 @@ void ModelBuilder::AddBoxSides()
                         corners.emplace_back(corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y,
                                              corner & 4 ? high.z : low.z);
                     Face(corners, *box.surface);
+                    // The faces of different planes or looks are parts of their own, whose corners a
+                    // project file rounds each within its own part's range, so that faces that only
+                    // met along an edge would part there and let what lies behind show through. So
+                    // where another face meets the cell at an edge, the cell reaches kOverlap beyond
+                    // it: under the other face where the solid goes on in front of the side's plane,
+                    // and a wall past it where the solid ends at the edge, except at the model's
+                    // lowest and highest points, where a face of another model may go on in the
+                    // plane. Where the side's plane goes on past the edge, its next cell shares the
+                    // edge's corners.
+                    const size_t n = corners.size();
+                    const D3DXVECTOR3 middle = (low + high) * 0.5f;
+                    const D3DXVECTOR3 back = -side.direction * kSeamDepth * kAxes[side.axis];
+                    std::vector<D3DXVECTOR3> away(n);  // from the cell across each edge, in its plane
+                    std::vector<const Surface*> next(n);  // the look the plane goes on in past each edge
+                    std::vector<bool> reaches(n), atEnd(n);
+                    for (size_t k = 0; k < n; ++k) {
+                        const D3DXVECTOR3 &a = corners[k], &b = corners[(k + 1) % n];
+                        away[k] = (a + b) * 0.5f - middle;
+                        Along(away[k], side.axis) = 0.0f;
+                        D3DXVec3Normalize(&away[k], &away[k]);
+                        D3DXVECTOR3 before = (a + b) * 0.5f + kOutside * away[k], behind = before;
+                        Along(before, side.axis) = plane + side.direction * kOutside;
+                        Along(behind, side.axis) = plane - side.direction * kOutside;
+                        atEnd[k] = (away[k].z != 0.0f && (a.z <= bottom || a.z >= top)) ||
+                                   (side.axis == 2 && (plane <= bottom || plane >= top));
+                        next[k] = within(behind);
+                        reaches[k] = inside(before) || (!next[k] && !atEnd[k] && side.axis != 2);
+                        if (reaches[k])
+                            Reach(corners, k, kOverlap * away[k], *box.surface);
+                    }
+                    for (size_t k = 0; k < n; ++k) {
+                        const D3DXVECTOR3 &a = corners[k], &b = corners[(k + 1) % n];
+                        // Where a face of another model may go on past the edge (a storey's walls
+                        // below the next storey's floor), and where a top or underside ends (which
+                        // the sun lights otherwise than the walls, so that a rim reaching past them
+                        // would show), a strip of the cell's look stands kSeamDepth behind the edge
+                        // and reaches kSeamReach back from it, so that a view into the joint at a
+                        // slant of up to 25 to 1 ends on it.
+                        if (!reaches[k] && !next[k])
+                            Reach({b + back, a + back}, 0, kSeamReach * -away[k], *box.surface);
+                        // Where the plane goes on in another look (a floor slab's edge below the
+                        // walls), a strip of the cell's look stands kSeamDepth behind the seam and
+                        // reaches kSeamReach to either side of it, from the cell on the seam's lower
+                        // side.
+                        if (next[k] && next[k] != box.surface && away[k].x + away[k].y + away[k].z > 0.0f) {
+                            const D3DXVECTOR3 shift = back - kSeamReach * away[k];
+                            Reach({a + shift, b + shift}, 0, 2 * kSeamReach * away[k], *box.surface);
+                        }
+                    }
                 }
             }
         }
@@ -250,6 +338,17 @@ void ModelBuilder::AddBoxSides()
                 inner.push_back(outline.aboveTo + in);
             Face(outer, *gable.surface);
             Face(inner, *gable.surface);
+            // Where a wall below goes on in front of a face (the inner face's ends, on the walls that
+            // run across the gable's ends), the face reaches down into it.
+            D3DXVECTOR3 inwards;
+            D3DXVec3Normalize(&inwards, &in);
+            for (const std::vector<D3DXVECTOR3>* face : {&outer, &inner}) {
+                const D3DXVECTOR3 front = face == &inner ? inwards : -inwards;
+                D3DXVECTOR3 below = ((*face)[0] + (*face)[1]) * 0.5f + kOutside * front;
+                below.z -= kOutside;
+                if (inside(below))
+                    Reach(*face, 0, D3DXVECTOR3(0, 0, -kOverlap), *gable.surface);
+            }
         }
         D3DXVECTOR3 across, upTo, upFrom;
         D3DXVec3Normalize(&across, &in);

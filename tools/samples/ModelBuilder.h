@@ -7,7 +7,10 @@
 // out, and every side is cut on the lines where any box of the model begins or ends. A side that
 // reached on behind another box would have its edge on that box's visible face, and the depth test
 // would let it show through there in dots; sides that meet only at corners of their own (no corner
-// of one on an edge of the other) leave no cracks between them.
+// of one on an edge of the other) leave no cracks between them. Faces of different planes or looks
+// are parts of their own, whose corners a project file rounds each within its part's range: where
+// two meet at an edge, each reaches a centimetre past it, and where two looks meet in one plane a
+// strip stands just behind their seam, so that the rounding opens no slit between them.
 #pragma once
 
 #include "d3dx8/D3DX8Math.h"
@@ -104,12 +107,20 @@ private:
     // along an axis, under 4 mm in the sample's storeys), and about a pixel in the player's closest
     // views of the sample.
     static constexpr float kOverlap = 0.01f;
+    // How far behind a seam of two looks in one plane, or an edge where another model's face may go
+    // on, a strip of the face's look stands, and how far it reaches from the seam or edge. A box
+    // side's part lies in one plane across an axis, which the project file keeps where it is (only
+    // the corners within the plane move), so that the strip stays behind the face.
+    static constexpr float kSeamDepth = 0.002f, kSeamReach = 0.05f;
     // A gable's outer face with its sloping edges moved kOverlap outwards: where they meet, and where
     // they cross the perpendiculars to the base through its ends.
     struct Outline {
         D3DXVECTOR3 apex, aboveFrom, aboveTo;
     };
     static Outline Grown(const StandingTriangle& gable);
+    // A strip of the surface along the edge from corner `edge` to the next of the corners, reaching
+    // `by` away from them and facing as the face with these corners does.
+    void Reach(const std::vector<D3DXVECTOR3>& corners, size_t edge, const D3DXVECTOR3& by, const Surface& surface);
 };
 
 }  // namespace samples

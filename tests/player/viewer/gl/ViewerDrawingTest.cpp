@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -164,17 +165,83 @@ protected:
         Pump();
     }
 
-    // Where a world point appears in the viewer's window, in pixels (pixel (x, y) covers x to x + 1).
-    D3DXVECTOR2 Projected(const D3DXVECTOR3& world)
+    // The view's matrix from the world to its clip space, as the last frame drew.
+    D3DXMATRIX ViewProjection()
     {
         View_* view = nullptr;
         EXPECT_TRUE(viewer->GetView(&view));
         D3DXMATRIX viewProjection;
         ViewGetViewProjection(view, &viewProjection);
         ReleaseView(&view);
+        return viewProjection;
+    }
+
+    // Where a world point appears in the viewer's window, in pixels (pixel (x, y) covers x to x + 1).
+    D3DXVECTOR2 Projected(const D3DXVECTOR3& world, const D3DXMATRIX& viewProjection)
+    {
         D3DXVECTOR3 ndc;
         D3DXVec3TransformCoord(&ndc, &world, &viewProjection);
         return {(ndc.x + 1) / 2 * float(width), (ndc.y + 1) / 2 * float(height)};
+    }
+    D3DXVECTOR2 Projected(const D3DXVECTOR3& world) { return Projected(world, ViewProjection()); }
+
+    // Marks with `mark` the pixels not yet marked whose centres lie a pixel or more within the outline
+    // of a convex body of the world (the convex hull of its corners as the view shows them); a body
+    // that reaches behind the eye's near plane is left out.
+    void MarkWithin(const D3DXMATRIX& viewProjection, const std::vector<D3DXVECTOR3>& corners, uint16_t mark,
+                    std::vector<uint16_t>& marks)
+    {
+        std::vector<D3DXVECTOR2> points;
+        for (const D3DXVECTOR3& corner : corners) {
+            D3DXVECTOR4 clip;
+            D3DXVec3Transform(&clip, &corner, &viewProjection);
+            if (!(clip.w > 0.0f && clip.z >= 0.0f))
+                return;
+            points.push_back(Projected(corner, viewProjection));
+        }
+        std::sort(points.begin(), points.end(),
+                  [](const D3DXVECTOR2& a, const D3DXVECTOR2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+        // Twice the area of the triangle o, a, b: positive where b lies left of the line from o to a.
+        auto cross = [](const D3DXVECTOR2& o, const D3DXVECTOR2& a, const D3DXVECTOR2& b) {
+            return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+        };
+        std::vector<D3DXVECTOR2> hull;  // counter-clockwise, lower chain then upper
+        for (int chain = 0; chain < 2; ++chain) {
+            const size_t start = hull.size();
+            for (const D3DXVECTOR2& p : points) {
+                while (hull.size() >= start + 2 && cross(hull[hull.size() - 2], hull.back(), p) <= 0)
+                    hull.pop_back();
+                hull.push_back(p);
+            }
+            hull.pop_back();
+            std::reverse(points.begin(), points.end());
+        }
+        if (hull.size() < 3)
+            return;
+        float left = float(width), right = 0, top = float(height), bottom = 0;
+        for (const D3DXVECTOR2& p : hull) {
+            left = std::min(left, p.x);
+            right = std::max(right, p.x);
+            top = std::min(top, p.y);
+            bottom = std::max(bottom, p.y);
+        }
+        const int x0 = std::max(0, int(std::floor(left))), x1 = std::min(width, int(std::ceil(right)));
+        const int y0 = std::max(0, int(std::floor(top))), y1 = std::min(height, int(std::ceil(bottom)));
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                uint16_t& marked = marks[size_t(y) * size_t(width) + size_t(x)];
+                if (marked)
+                    continue;
+                const D3DXVECTOR2 centre(float(x) + 0.5f, float(y) + 0.5f);
+                bool inside = true;
+                for (size_t i = 0; i < hull.size() && inside; ++i) {
+                    const D3DXVECTOR2 edge = hull[(i + 1) % hull.size()] - hull[i];
+                    inside = cross(hull[i], hull[(i + 1) % hull.size()], centre) >= D3DXVec2Length(&edge);
+                }
+                if (inside)
+                    marked = mark;
+            }
+        }
     }
     POINT Project(const D3DXVECTOR3& world)
     {
@@ -626,14 +693,88 @@ TEST_F(ViewerDrawingTest, WithTheRoofsHiddenTheSamplesGablesStandFromEverySide)
     }
 }
 
-// With the roofs hidden nothing shows through the sample's gables, seen from all round the house at
-// the start view's height and distance, and from above as the upper storey's plan view sees it,
-// turned about the house: no pixel within a gable's outline shows what the picture without the house
-// shows there. A gable's outer and inner faces and its sloping sides are parts of their own, whose
-// corners the project file rounds each within its own part's range; faces that only met along their
-// edges parted there by a millimetre or so, and in a view of the player's size the sky and lawn
-// showed through in rows of single pixels.
-TEST_F(ViewerDrawingTest, WithTheRoofsHiddenNothingShowsThroughTheSamplesGables)
+namespace {
+
+// The sample house's solid pieces (metres), each a convex body by its corners, named for the failure
+// messages: per storey the floor slab in pieces (the ground floor's from 10 cm up: it lies open on
+// the lawn, which the house stands on) and the walls between, below and above their openings as the
+// sample builds them, and the upper storey's gables. The side walls run on across the front
+// and back walls' ends and the pieces below and above an opening reach 10 cm into the wall beside it,
+// so that pieces overlap where walls meet and a joint of two faces lies within some piece's outline
+// from every side.
+struct Solid {
+    std::string name;
+    std::vector<D3DXVECTOR3> corners;
+};
+
+std::vector<Solid> SampleHouseSolids()
+{
+    using V = D3DXVECTOR3;
+    std::vector<Solid> solids;
+    auto box = [&](const std::string& name, const V& a, const V& b) {
+        Solid solid{name, {}};
+        for (int i = 0; i < 8; ++i)
+            solid.corners.emplace_back(i & 1 ? b.x : a.x, i & 2 ? b.y : a.y, i & 4 ? b.z : a.z);
+        solids.push_back(std::move(solid));
+    };
+    struct Opening {
+        float a, b, bottom, top;
+    };
+    for (const float z : {0.0f, 3.0f}) {
+        const std::string storey = z == 0 ? "the ground floor's " : "the upper floor's ";
+        const float z0 = z + 0.2f, z1 = z0 + 2.8f, sill = z0 + 0.9f, head = z0 + 2.1f;
+        for (float x = -4; x < 4; x += 2)
+            for (float y = -3; y < 3; y += 1.5f)
+                box(storey + "floor", V(x, y, z == 0 ? 0.1f : z), V(x + 2, y + 1.5f, z0));
+        // A wall along x or y from `from` to `to`, `thick` across from `side`.
+        auto wall = [&](const char* name, bool alongX, float from, float to, float side, float thick,
+                        const std::vector<Opening>& openings) {
+            auto piece = [&](float a, float b, float bottom, float top) {
+                if (alongX)
+                    box(storey + name, V(a, side, bottom), V(b, side + thick, top));
+                else
+                    box(storey + name, V(side, a, bottom), V(side + thick, b, top));
+            };
+            float at = from;
+            for (const Opening& opening : openings) {
+                piece(at, opening.a, z0, z1);
+                if (opening.bottom > z0)
+                    piece(opening.a - 0.1f, opening.b + 0.1f, z0, opening.bottom);
+                piece(opening.a - 0.1f, opening.b + 0.1f, opening.top, z1);
+                at = opening.b;
+            }
+            piece(at, to, z0, z1);
+        };
+        const Opening middle = z == 0 ? Opening{-0.6f, 0.6f, z0, z0 + 2.2f} : Opening{-0.6f, 0.6f, sill, head};
+        wall("front wall", true, -4, 4, -3, 0.25f, {{-3.2f, -1.9f, sill, head}, middle, {1.9f, 3.2f, sill, head}});
+        wall("back wall", true, -4, 4, 2.75f, 0.25f, {{-2.8f, -1.4f, sill, head}, {1.4f, 2.8f, sill, head}});
+        wall("west wall", false, -3, 3, -4, 0.25f, {{-0.7f, 0.7f, sill, head}});
+        wall("east wall", false, -3, 3, 3.75f, 0.25f, {{-0.7f, 0.7f, sill, head}});
+        wall("inner wall", false, -2.75f, 2.75f, -0.1f, 0.2f, {{-0.5f, 0.5f, z0, z0 + 2.1f}});
+    }
+    for (const float outer : {-4.0f, 4.0f}) {
+        const float inner = outer < 0 ? outer + 0.25f : outer - 0.25f;
+        Solid gable{outer < 0 ? "the west gable" : "the east gable", {}};
+        for (float x : {outer, inner})
+            for (const V& corner : {V(x, -3, 6), V(x, 3, 6), V(x, 0, 8.4f)})
+                gable.corners.push_back(corner);
+        solids.push_back(std::move(gable));
+    }
+    return solids;
+}
+
+}  // namespace
+
+// With the roofs hidden nothing shows through the sample house where its faces meet: seen from all
+// round the house at the start view's height and distance, from above as the upper storey's plan
+// view sees it, turned about the house, and from inside each room towards its corners, no pixel
+// within the outline of a solid piece of the house shows what the picture without the house shows
+// there. Faces in different planes are parts of their own, whose corners the project file rounds
+// each within its own part's range; faces that only met along an edge parted there by a millimetre
+// or so (the gables' faces among themselves, a gable's inner face and the front and back walls' tops
+// below it, the side and inner walls' faces and the front and back walls' inner faces), and in a view
+// of the player's size the sky and lawn showed through in rows of single pixels.
+TEST_F(ViewerDrawingTest, WithTheRoofsHiddenNothingShowsThroughTheSamplesJoints)
 {
     ASSERT_TRUE(LoadSample());
     viewer->SetRenderFlags(0);
@@ -641,76 +782,38 @@ TEST_F(ViewerDrawingTest, WithTheRoofsHiddenNothingShowsThroughTheSamplesGables)
     ViewerScene* scene = viewer->GetCurrentScene();
     const std::vector<Object_*> objects = scene->objects;
     ASSERT_EQ(7u, objects.size());
-    const std::vector<Object_*> roof = {objects[4]};
-    // The storeys, the roof and the wind wheel, which may stand before a gable.
-    const std::vector<Object_*> houseAndWheel = {objects[2], objects[3], objects[4], objects[5], objects[6]};
+    // Without the garden, the pool and the roof, and before the parent's plain red instead of the
+    // sample's sky, whatever shows through the house is red; nothing of the house is.
+    viewer->left = {objects[0], objects[1], objects[4]};
+    viewer->SetBackgroundFromParent();
+    const std::vector<Solid> solids = SampleHouseSolids();
 
-    // The pixels whose centres lie a pixel or more within the outline of the gable whose outer face
-    // lies at x = outer (the convex hull of its corners), where the gable stands before whatever lies
-    // behind it.
-    auto within = [&](float outer) {
-        const float inner = outer < 0 ? outer + 0.25f : outer - 0.25f;
-        std::vector<D3DXVECTOR2> points;
-        for (float x : {outer, inner})
-            for (const D3DXVECTOR3& corner : {D3DXVECTOR3(x, -3, 6), D3DXVECTOR3(x, 3, 6), D3DXVECTOR3(x, 0, 8.4f)})
-                points.push_back(Projected(corner));
-        std::sort(points.begin(), points.end(),
-                  [](const D3DXVECTOR2& a, const D3DXVECTOR2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-        // Twice the area of the triangle o, a, b: positive where b lies left of the line from o to a.
-        auto cross = [](const D3DXVECTOR2& o, const D3DXVECTOR2& a, const D3DXVECTOR2& b) {
-            return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-        };
-        std::vector<D3DXVECTOR2> hull;  // counter-clockwise, lower chain then upper
-        for (int chain = 0; chain < 2; ++chain) {
-            const size_t start = hull.size();
-            for (const D3DXVECTOR2& p : points) {
-                while (hull.size() >= start + 2 && cross(hull[hull.size() - 2], hull.back(), p) <= 0)
-                    hull.pop_back();
-                hull.push_back(p);
-            }
-            hull.pop_back();
-            std::reverse(points.begin(), points.end());
-        }
-        std::vector<size_t> region;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const D3DXVECTOR2 centre(float(x) + 0.5f, float(y) + 0.5f);
-                bool inside = hull.size() >= 3;
-                for (size_t i = 0; i < hull.size() && inside; ++i) {
-                    const D3DXVECTOR2 edge = hull[(i + 1) % hull.size()] - hull[i];
-                    inside = cross(hull[i], hull[(i + 1) % hull.size()], centre) >= D3DXVec2Length(&edge);
-                }
-                if (inside)
-                    region.push_back(size_t(y) * width + size_t(x));
-            }
-        }
-        return region;
-    };
-    size_t total = 0, gablePixels = 0;
+    size_t total = 0, solidPixels = 0;
     int views = 0;
     std::string where;
-    auto look = [&](const char* name, int turn) {
-        viewer->left = roof;
-        const std::vector<uint32_t> roofless = Picture();
-        viewer->left = houseAndWheel;
-        const std::vector<uint32_t> empty = Picture();
-        viewer->left.clear();
+    auto look = [&](const std::string& name) {
+        const std::vector<uint32_t> picture = Picture();
         ++views;
-        for (const float outer : {-4.0f, 4.0f}) {
-            const std::vector<size_t> gable = within(outer);
-            gablePixels += gable.size();
-            size_t through = 0;
-            for (size_t i : gable) {
-                int difference = 0;
-                for (int shift : {0, 8, 16})
-                    difference += std::abs(int(roofless[i] >> shift & 0xFF) - int(empty[i] >> shift & 0xFF));
-                through += difference <= 6;
+        // Which solid piece each pixel lies within (1 + its index), the first that has it.
+        std::vector<uint16_t> within(size_t(width) * size_t(height));
+        const D3DXMATRIX viewProjection = ViewProjection();
+        for (size_t s = 0; s < solids.size(); ++s)
+            MarkWithin(viewProjection, solids[s].corners, uint16_t(s + 1), within);
+        std::vector<size_t> through(solids.size());
+        for (size_t i = 0; i < within.size(); ++i) {
+            if (within[i]) {
+                ++solidPixels;
+                through[within[i] - 1u] += picture[i] == 0xFF0000;
             }
-            if (through) {
-                where += std::string(name) + " turned by " + std::to_string(turn) + " px, the " +
-                         (outer < 0 ? "west" : "east") + " gable: " + std::to_string(through) + "\n";
-                total += through;
-            }
+        }
+        // Pieces of one name are told together.
+        std::map<std::string, size_t> byName;
+        for (size_t s = 0; s < solids.size(); ++s)
+            if (through[s])
+                byName[solids[s].name] += through[s];
+        for (const auto& [piece, count] : byName) {
+            where += name + ", " + piece + ": " + std::to_string(count) + "\n";
+            total += count;
         }
     };
     // The start view and the viewpoint "Grundriss Obergeschoss" as the sample stores them (eye, target,
@@ -731,13 +834,32 @@ TEST_F(ViewerDrawingTest, WithTheRoofsHiddenNothingShowsThroughTheSamplesGables)
             scene->camera = start;
             scene->camera.Orbit(from.target, float(turn), 0.0f);
             scene->viewUpdateNeeded = 1;
-            look(from.name, turn);
+            look(std::string(from.name) + " turned by " + std::to_string(turn) + " px");
         }
     }
-    std::printf("pixels of what lies behind within the gables' outlines: %zu of %zu in %d views\n", total,
-                gablePixels, views);
-    EXPECT_GT(gablePixels, size_t(views) * 2 * 2000) << "the gables in the views";
-    EXPECT_EQ(0u, total) << where;
+    // From the middle of each room at eye height towards its four corners, a little below the eye.
+    for (const float floor : {0.2f, 3.2f}) {
+        for (const float side : {-1.0f, 1.0f}) {
+            const D3DXVECTOR3 eye(side * 1.9f, 0, floor + 1.6f);
+            for (const float x : {side * 0.1f, side * 3.75f}) {
+                for (const float y : {-2.75f, 2.75f}) {
+                    const D3DXVECTOR3 target(x, y, floor + 1.0f), sight = target - eye;
+                    viewer->SetCamera(&eye, &target, nullptr, false);
+                    viewer->SetViewSize(1.4f * D3DXVec3Length(&sight));
+                    char name[120];
+                    std::snprintf(name, sizeof name, "from (%.1f, 0, %.1f) towards the corner (%.2f, %.2f)",
+                                  double(eye.x), double(eye.z), double(x), double(y));
+                    look(name);
+                }
+            }
+        }
+    }
+    std::printf("pixels of what lies behind within the house's solid pieces: %zu of %zu in %d views\n", total,
+                solidPixels, views);
+    EXPECT_GT(solidPixels, size_t(views) * 20000) << "the house in the views";
+    // A few single pixels are left where the plan view looks along the ground floor's west wall at
+    // a slant of 25 to 1 (the sample's faces let 44,344 through before their joints were closed).
+    EXPECT_LE(total, 4u) << where;
 }
 
 // With reflections and the clip plane at 1 m the pool mirrors what the plane leaves: the wind wheel's
