@@ -8,6 +8,7 @@
 #include "player/viewer/tolm3DViewerImpl.h"
 #include "win32/backend/d3d/D3DWindowSystem.h"
 #include "win32/backend/headless/HeadlessBackend.h"
+#include "win32/kernel/LastError.h"
 #include "win32/user/User.h"
 
 #include <memory>
@@ -61,14 +62,18 @@ public:
     bool Create(int width, int height, bool visible = true)
     {
         const DWORD shown = visible ? WS_VISIBLE : 0;
-        if (!m_parent.CreateEx(0, nullptr, "viewer", WS_POPUP | shown, 0, 0, width, height, nullptr, nullptr))
+        ::SetLastError(0);
+        if (!m_parent.CreateEx(0, nullptr, "viewer", WS_POPUP | shown, 0, 0, width, height, nullptr, nullptr)) {
+            m_outOfMemory = ::GetLastError() == ERROR_NOT_ENOUGH_MEMORY;
             return false;
+        }
         m_viewer = new (std::nothrow) tolm3DViewerImpl();
         if (!m_viewer) {
             m_outOfMemory = true;
             return false;
         }
         if (!m_viewer->Create(nullptr, nullptr, WS_CHILD | shown, CRect(0, 0, width, height), &m_parent, 1)) {
+            m_outOfMemory = ::GetLastError() == ERROR_NOT_ENOUGH_MEMORY;
             delete m_viewer;
             m_viewer = nullptr;
             return false;
@@ -88,7 +93,7 @@ public:
     const char* Why() const
     {
         if (m_outOfMemory)
-            return "out of memory for the viewer";
+            return "out of memory for the viewer's windows";
         if (m_viewer && m_viewer->GetEngineStartResult() == E_OUTOFMEMORY)
             return "the 3D engine cannot start: out of memory";
         return "no viewer (no OpenGL?)";

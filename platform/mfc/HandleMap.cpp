@@ -1,6 +1,7 @@
 #include "mfc/HandleMap.h"
 
 #include "mfc/ThreadState.h"
+#include "win32/kernel/LastError.h"
 
 #include <new>
 #include <vector>
@@ -67,6 +68,7 @@ bool AfxSetPermanent(CHandleMap* (*map)(), void* handle, CObject* object)
     try {
         map()->SetPermanent(handle, object);
     } catch (const std::bad_alloc&) {
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
     return true;

@@ -41,8 +41,8 @@ enum AfxHandleKind { afxMapHWND, afxMapHDC, afxMapHGDIOBJ, afxMapHMENU, afxMapHI
 // The calling thread's map of a kind, made on first use with the given temporary-object functions.
 CHandleMap* AfxGetHandleMap(AfxHandleKind kind, CHandleMap::CreateTemporary create, CHandleMap::DeleteTemporary destroy);
 // Enters the object as the permanent one of the handle in the map that `map` answers (the calling
-// thread's of a kind, made on first use); false, with nothing entered, where memory runs short for
-// the map or the entry.
+// thread's of a kind, made on first use); false, with nothing entered and ERROR_NOT_ENOUGH_MEMORY,
+// where memory runs short for the map or the entry.
 bool AfxSetPermanent(CHandleMap* (*map)(), void* handle, CObject* object);
 // The calling thread's map of a kind, or null when there is none yet.
 CHandleMap* AfxLookupHandleMap(AfxHandleKind kind);

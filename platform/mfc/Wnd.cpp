@@ -8,6 +8,7 @@
 #include "mfc/ModuleState.h"
 #include "mfc/ThreadState.h"
 #include "mfc/WinApp.h"
+#include "win32/kernel/LastError.h"
 #include "win32/user/Coordinates.h"
 #include "win32/user/Dialog.h"
 #include "win32/user/DialogManager.h"
@@ -160,6 +161,7 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName
         prepared = PreCreateWindow(cs);
         if (prepared) AfxHookWindowCreate(this);
     } catch (const std::bad_alloc&) {
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         prepared = false;
     }
     if (!prepared) {
@@ -172,8 +174,11 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName
         // The window never reached the framework: either it was not made at all, or its class
         // sent it nothing during creation, or memory ran short for attaching it then.
         if (!hWnd || !AfxAttachCreatedWindow(this, hWnd)) {
+            // The caller learns why from the last error, whatever destroying the window leaves.
+            const DWORD error = ::GetLastError();
             if (hWnd) ::DestroyWindow(hWnd);
             PostNcDestroy();
+            ::SetLastError(error);
             return FALSE;
         }
     }

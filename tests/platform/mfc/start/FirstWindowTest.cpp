@@ -7,6 +7,7 @@
 
 #include "mfc/Afx.h"
 #include "win32/backend/headless/HeadlessBackend.h"
+#include "win32/kernel/LastError.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,7 @@ TEST(FirstWindow, AFirstWindowThatMemoryRunsShortForIsMadeByTheNextCreate)
                     std::_Exit(4);
                 CAnsweringWnd window;
                 BOOL created = FALSE;
+                ::SetLastError(0);
                 uint64_t refused = 0;
                 {
                     const testsupport::FailNthAllocation fail(n, false, testsupport::CountedThreads::Calling);
@@ -78,6 +80,9 @@ TEST(FirstWindow, AFirstWindowThatMemoryRunsShortForIsMadeByTheNextCreate)
                 }
                 if (refused == 0)
                     std::_Exit(created ? kNothingRefused : 7);
+                // The caller learns why: memory, not another failure.
+                if (!created && ::GetLastError() != ERROR_NOT_ENOUGH_MEMORY)
+                    std::_Exit(10);
                 if (!created && !create(window))
                     std::_Exit(8);  // no window with memory
                 std::_Exit(window.SendMessage(WM_USER + 7) == 42 ? kMade : 9);
