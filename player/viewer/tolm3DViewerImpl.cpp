@@ -555,16 +555,20 @@ bool tolm3DViewerImpl::CreateBackBufferNow()
     if (!m_hWnd)
         return false;
     int32_t status = BACKBUFFER_FAILED;
-    CreateBackBuffer(m_hWnd, &m_backBuffer, &status);
+    const HRESULT made = CreateBackBuffer(m_hWnd, &m_backBuffer, &status);
     if (status == BACKBUFFER_OK) {
         m_backBufferExists = 1;
         return true;
     }
     if (m_backBuffer)
         ReleaseBackBuffer(&m_backBuffer);
-    // A window without client area gets its back buffer when it is given a size; any other
-    // failure stops drawing for the life of the window.
-    if (status != BACKBUFFER_NO_CLIENT)
+    // A window without client area gets its back buffer when it is given a size, and one that
+    // memory ran short for is a frame that showed nothing: the frame timer draws it again and
+    // tells the user when it keeps failing. Any other failure stops drawing for the life of the
+    // window.
+    if (made == E_OUTOFMEMORY)
+        ++m_framesShortOfMemory;
+    else if (status != BACKBUFFER_NO_CLIENT)
         m_backBufferAllowed = 0;
     return false;
 }

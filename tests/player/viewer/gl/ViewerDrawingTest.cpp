@@ -534,6 +534,37 @@ TEST_F(ViewerShortOfMemoryTest, FramesThatKeepFailingAreToldOnce)
     EXPECT_EQ(1u, boxes.texts.size());
 }
 
+// A back buffer that memory ran short for (the window given a new size while its making is
+// refused) is made by a later frame from the frame timer, and the view shows the model unsaid.
+TEST_F(ViewerShortOfMemoryTest, ABackBufferMemoryRanShortForIsMadeByALaterFrame)
+{
+    KORVELIN_REQUIRE_SHARED(testdata::shared("3ds/cubes_with_alpha.3DS"));
+    if (!testsupport::FailNthAllocation::PathFilterWorks())
+        GTEST_SKIP() << "no symbolizer to tell the allocations apart";
+    const uint32_t background = LoadUndrawn();
+    viewer->RenderNow();
+    const uint32_t model = At(Shown(), width / 2, height / 2);
+    ASSERT_NE(background, model);
+    uint32_t frames = 0, milliseconds = 0;
+    {
+        const testsupport::FailNthAllocation fail(1, true, testsupport::CountedThreads::All, {"CreateBackBuffer"});
+        Resize(width + 16, height + 16);
+        viewer->RenderNow();
+        EXPECT_GT(fail.Refused(), 0u);
+        EXPECT_NE(model, At(Shown(), width / 2, height / 2)) << "no frame without a back buffer";
+        viewer->GetFrameStats(&frames, &milliseconds);
+    }
+    uint32_t after = frames;
+    for (int i = 0; i < 500 && (after == frames || At(Shown(), width / 2, height / 2) != model); ++i) {
+        Pump();
+        ::usleep(10000);
+        viewer->GetFrameStats(&after, &milliseconds);
+    }
+    EXPECT_GT(after, frames);
+    EXPECT_EQ(model, At(Shown(), width / 2, height / 2));
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
 // The viewer's clock while the test runs.
 class SteppedClock : public IViewerClock {
 public:
