@@ -114,6 +114,8 @@ constexpr uint32_t kLitRed = 0xff800000;
 // next frame draws the whole quad. A frame whose draw got its memory ends right.
 TEST_F(FrameMemoryTest, AFrameWhoseDrawMemoryRanShortForIsMarkedAndTheNextIsWhole)
 {
+    if (!testsupport::FailNthAllocation::PathFilterWorks())
+        GTEST_SKIP() << "without the symbolizer the driver's allocations would be refused as the program's";
     uint64_t marked = 0;
     const testsupport::AllocationSweep sweep = testsupport::SweepAllocationFailures(
         [&](uint64_t n) {
@@ -168,6 +170,8 @@ TEST_F(FrameMemoryTest, ADrawOfAMadeStateAllocatesNothing)
 // validation builds it.
 TEST_F(FrameMemoryTest, ClearAndValidationAnswerInsteadOfThrowing)
 {
+    if (!testsupport::FailNthAllocation::PathFilterWorks())
+        GTEST_SKIP() << "without the symbolizer the driver's allocations would be refused as the program's";
     {
         const testsupport::FailNthAllocation fail(1, true, testsupport::CountedThreads::Calling);
         EXPECT_EQ(D3D_OK, device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0));
@@ -205,6 +209,8 @@ TEST_F(FrameMemoryTest, ClearAndValidationAnswerInsteadOfThrowing)
 // frame is marked.
 TEST_F(FrameMemoryTest, AStateChangeMemoryRanShortForAnswersAndMarksTheFrame)
 {
+    if (!testsupport::FailNthAllocation::PathFilterWorks())
+        GTEST_SKIP() << "without the symbolizer the driver's allocations would be refused as the program's";
     D3DLIGHT8 light{};
     light.Type = D3DLIGHT_POINT;
     light.Range = 10;
@@ -246,6 +252,8 @@ TEST_F(FrameMemoryTest, AStateChangeMemoryRanShortForAnswersAndMarksTheFrame)
 // one reads the picture.
 TEST_F(FrameMemoryTest, AReadBackMemoryRanShortForAnswersOutOfMemory)
 {
+    if (!testsupport::FailNthAllocation::PathFilterWorks())
+        GTEST_SKIP() << "without the symbolizer the driver's allocations would be refused as the program's";
     LitTexturedDevice(device_);
     ASSERT_EQ(D3D_OK, Frame(device_));
     IDirect3DSurface8* back = nullptr;
