@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -285,12 +286,22 @@ void BackG_::Draw(View_* view, BackBufferPart_* part, const RenderParamsStruct_T
         pass->mirrorPlane = mirrorPlane;
 }
 
-void BackG_::DrawGround(View_* view, BackBufferPart_* part, int32_t mode, const RenderParamsStruct_TYP* params, void*,
-                        PassState* pass)
+HRESULT BackG_::DrawGround(View_* view, BackBufferPart_* part, int32_t mode, const RenderParamsStruct_TYP* params,
+                           void*, PassState* pass)
 {
     IDirect3DDevice8* device = part && part->m_device ? part->m_device->m_device : nullptr;
     if (!m_ground || !device)
-        return;
+        return S_OK;
+    // The plane is drawn through an object of its own, made for the draw: without its place in the
+    // plane's list or its matrices there is no ground to draw, and the frame is not whole.
+    std::optional<Object_> ground;
+    try {
+        ground.emplace(m_ground, nullptr, nullptr, 1);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    if (!ground->IsAllocated())
+        return E_OUTOFMEMORY;
     device->SetRenderState(D3DRS_ZENABLE, FALSE);
     ViewParamsStruct_TYP saved = {};
     if (view) {
@@ -301,13 +312,11 @@ void BackG_::DrawGround(View_* view, BackBufferPart_* part, int32_t mode, const 
         view->SetParams(copy);
         view->Apply(part);
     }
-    {
-        Object_ ground(m_ground, nullptr, nullptr, 1);
-        ground.Draw(part, nullptr, mode, params, nullptr, pass);
-    }
+    ground->Draw(part, nullptr, mode, params, nullptr, pass);
     if (view)
         view->SetParams(saved);
     device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    return S_OK;
 }
 
 HRESULT BackG_::SetGroundMaterial(Material_* material)

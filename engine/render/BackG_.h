@@ -61,8 +61,9 @@ public:
     // Draw fills the target with the background colour (clearing depth and stencil outside
     // mirror passes) rather than clearing only the depth buffer.
     bool FillsTarget(const RenderParamsStruct_TYP* params) const;
-    // The ground plane, without depth test, drawn in the pass mode.
-    void DrawGround(View_* view, BackBufferPart_* part, int32_t mode, const RenderParamsStruct_TYP* params,
+    // The ground plane, without depth test, drawn in the pass mode; E_OUTOFMEMORY, with nothing
+    // drawn, where memory runs short for its object.
+    HRESULT DrawGround(View_* view, BackBufferPart_* part, int32_t mode, const RenderParamsStruct_TYP* params,
                     void* culler, PassState* pass);
     // Builds, changes or (null) removes the ground plane drawn with the material; E_OUTOFMEMORY,
     // with no ground plane, where memory runs short for it.

@@ -313,10 +313,8 @@ void Model_::ComputeCurrentBounds()
 
 void Model_::ActivateGroup(int32_t group)
 {
-    std::vector<DeviceSpecificDataContainer_*> all(m_others);
-    if (m_primary)
-        all.insert(all.begin(), m_primary);
-    for (DeviceSpecificDataContainer_* container : all) {
+    // Every device's meshes, walked where they are: a draw takes no memory for this.
+    const auto activate = [group](DeviceSpecificDataContainer_* container) {
         auto* data = static_cast<DeviceSpecificModelData_*>(container);
         for (uint32_t m = 0; m < data->m_meshCount; ++m) {
             TLXMesh_* mesh = data->m_meshes[m];
@@ -329,7 +327,11 @@ void Model_::ActivateGroup(int32_t group)
                 mesh->UseOwnVertices();
             }
         }
-    }
+    };
+    if (m_primary)
+        activate(m_primary);
+    for (DeviceSpecificDataContainer_* container : m_others)
+        activate(container);
     if (group < 0) {
         for (uint32_t k = 0; k < m_partCount; ++k)
             std::copy(m_parts[k].ownBox, m_parts[k].ownBox + 6, m_parts[k].currentBox);

@@ -477,8 +477,10 @@ HRESULT RenderObjectsPass(RenderParamsStruct_TYP* params, uint32_t objectCount, 
 
         d3d->SetRenderState(D3DRS_LIGHTING, TRUE);
         auto* background = static_cast<BackG_*>(params->background);
+        bool groundShort = false;
         if ((low < 0x100 || low > 0x103) && background)
-            background->DrawGround(view, part, int32_t(low), params, params->cellCuller, &pass);
+            groundShort = background->DrawGround(view, part, int32_t(low), params, params->cellCuller, &pass) ==
+                          E_OUTOFMEMORY;
         if (passMode & RENDER_WIREFRAME) {
             d3d->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
             passMode &= ~RENDER_WIREFRAME;
@@ -488,13 +490,13 @@ HRESULT RenderObjectsPass(RenderParamsStruct_TYP* params, uint32_t objectCount, 
                     reflect, lists, culled, objectLightsOn);
         if (params->stageWingHook)
             RenderStageWings(static_cast<StageWingList*>(params->stageWingHook), 0, view, lightCount, part, params, &pass);
-        // A frame that memory ran short for (a call of it, or the device's own memory) is no
-        // picture: it is neither presented nor read back, and the caller draws it again.
+        // A frame that memory ran short for (a call of it, the ground's object, or the device's own
+        // memory) is no picture: it is neither presented nor read back, and the caller draws it again.
         const HRESULT ended = d3d->EndScene();
         if (scissored)
             d3d->SetScissorRect(nullptr);
 
-        if (ended == E_OUTOFMEMORY) {
+        if (ended == E_OUTOFMEMORY || groundShort) {
             result = E_OUTOFMEMORY;
             presentedWhole = false;
         } else if (presents) {

@@ -24,6 +24,7 @@
 #include "win32/gdi/Bitmap.h"
 #include "win32/user/User.h"
 #include "../MovingAnimation.h"
+#include "support/FailingNew.h"
 #include "support/PixelColours.h"
 
 #include <gtest/gtest.h>
@@ -708,6 +709,54 @@ TEST_F(RenderPassDrawingTest, BackgroundsOfEveryKind)
         Frame();
         EXPECT_TRUE(Shows(0xFFFF00, At(100, 100))) << d.at.x << "," << d.at.y << "," << d.at.z;
     }
+}
+
+// A ground plane whose object for the draw memory ran short for fails the frame (neither presented
+// nor read back) instead of a picture without the ground counted as drawn; the next frame shows
+// the ground. Each allocation made within the ground's draw is refused in turn: the object's place
+// in the plane's list, its matrices and what the device makes for the first draw of the plane.
+TEST_F(RenderPassDrawingTest, AGroundMemoryRanShortForFailsItsFrameAndTheNextShowsIt)
+{
+    if (!testsupport::FailNthAllocation::PathFilterWorks())
+        GTEST_SKIP() << "no symbolizer to tell the allocations apart";
+    BackgroundDescStruct_TYP desc;
+    BackgroundDescSetDefaults(&desc);
+    desc.topColor = desc.upperHorizonColor = {0, 0, 1, 1};
+    desc.lowerHorizonColor = desc.bottomColor = {0, 1, 0, 1};
+    Material_* sand = Color(0, 0, 0);
+    sand->m_d3d.Emissive = {1, 1, 0, 1};
+    BackG_* withGround = Background(desc);
+    ASSERT_EQ(S_OK, BackgroundSetGroundMaterial(withGround, sand));
+    m_params.background = withGround;
+    Look({0, 0, 1}, {10, 0, 1}, {0, 0, 1});
+    uint64_t n = 1;
+    for (;; ++n) {
+        SCOPED_TRACE(n);
+        const int before = m_frames;
+        HRESULT drawn = E_FAIL;
+        uint64_t refused = 0;
+        std::string stack;
+        {
+            const testsupport::FailNthAllocation fail(n, false, testsupport::CountedThreads::All,
+                                                      {"BackG_::DrawGround"});
+            drawn = RenderObjects(&m_params, 0, nullptr, 0, nullptr);
+            refused = fail.Refused();
+            stack = refused ? fail.RefusedStack() : std::string();
+        }
+        if (!refused) {
+            EXPECT_EQ(S_OK, drawn);
+            EXPECT_EQ(before + 1, m_frames);
+            break;
+        }
+        EXPECT_EQ(E_OUTOFMEMORY, drawn) << stack;
+        EXPECT_EQ(before, m_frames) << "a frame without its ground was read back\n" << stack;
+        Frame();
+        EXPECT_TRUE(Shows(0xFFFF00, At(100, 180))) << std::hex << At(100, 180);
+        EXPECT_TRUE(Shows(0x0000FF, At(100, 20))) << std::hex << At(100, 20);
+        if (HasFatalFailure() || n > 200)
+            break;
+    }
+    EXPECT_GE(n, 5u) << "the object and its four matrices";
 }
 
 TEST_F(RenderPassDrawingTest, FogFillsTheBackgroundAndFadesDistantObjects)
