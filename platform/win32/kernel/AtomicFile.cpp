@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,45 +49,66 @@ ReadResult ReadWholeFile(const std::string& hostPath, std::string& bytes, DWORD*
         return ReadResult::Failed;
     }
     char buf[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno == EISDIR ? EACCES : errno;
-            close(fd);
-            bytes.clear();
-            failWith(error, err);
-            return ReadResult::Failed;
+    int err = 0;
+    try {
+        for (;;) {
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                err = errno == EISDIR ? EACCES : errno;
+                break;
+            }
+            if (n == 0)
+                break;
+            bytes.append(buf, static_cast<size_t>(n));
         }
-        if (n == 0)
-            break;
-        bytes.append(buf, static_cast<size_t>(n));
+    } catch (const std::bad_alloc&) {
+        err = ENOMEM;
     }
     close(fd);
+    if (err) {
+        bytes.clear();
+        bytes.shrink_to_fit();
+        if (error)
+            *error = ErrorFromErrno(err);
+        return ReadResult::Failed;
+    }
     return ReadResult::Ok;
 }
 
 bool WriteFileAtomically(const std::string& hostPath, const std::string& bytes, DWORD* error)
 {
-    std::string target = hostPath;
-    struct stat st;
-    if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char* real = realpath(target.c_str(), nullptr);
-        if (real) {
-            target = real;
-            std::free(real);
+    std::string target, temp;
+    mode_t mode = 0;
+    try {
+        target = hostPath;
+        struct stat st;
+        if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            char* real = realpath(target.c_str(), nullptr);
+            if (!real && errno == ENOMEM)
+                throw std::bad_alloc();
+            if (real) {
+                target = real;
+                std::free(real);
+            }
         }
-    }
-    const bool existed = stat(target.c_str(), &st) == 0;
-    if (existed && !S_ISREG(st.st_mode))
-        return failWith(error, EACCES);
-    const mode_t mode = existed ? (st.st_mode & 07777) : (0666 & ~currentUmask());
+        const bool existed = stat(target.c_str(), &st) == 0;
+        if (existed && !S_ISREG(st.st_mode))
+            return failWith(error, EACCES);
+        mode = existed ? (st.st_mode & 07777) : (0666 & ~currentUmask());
 
-    const size_t slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = folder + "/." + name + ".XXXXXX";
+        const size_t slash = target.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
+        const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+        temp = folder + "/." + name + ".XXXXXX";
+    } catch (const std::bad_alloc&) {
+        // Nothing is made before the temporary file: the file stays as it was.
+        if (error)
+            *error = ERROR_NOT_ENOUGH_MEMORY;
+        return false;
+    }
+    // From here on nothing allocates.
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return failWith(error, errno);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <new>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -176,12 +177,12 @@ bool writeIfChanged(const std::string& path, const std::string& bytes, bool& cha
 // Runs a tool found on PATH with one argument and waits for it; nothing when it is not installed.
 void runTool(const char* tool, const std::string& argument)
 {
+    std::string arg = argument;  // before the actions, which nothing may leave between their making and end
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string arg = argument;
     char* argv[] = {const_cast<char*>(tool), arg.data(), nullptr};
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, tool, &actions, nullptr, argv, environ);
@@ -231,10 +232,17 @@ std::string DesktopExecFor(const std::string& openCommand)
 
 void SetProgramDisplayName(const std::string& name)
 {
-    g_programDisplayName = name;
+    try {
+        g_programDisplayName = name;
+    } catch (const std::bad_alloc&) {
+        // The name as it was: entries written meanwhile carry the program file's name until a
+        // later start writes them again.
+    }
 }
 
-bool WriteDesktopFileType(const FileTypeRegistration& type)
+namespace {
+
+bool writeDesktopFiles(const FileTypeRegistration& type)
 {
     if (type.extensions.empty() || programOf(type.openCommand).empty())
         return true;
@@ -296,6 +304,18 @@ bool WriteDesktopFileType(const FileTypeRegistration& type)
     if (entryChanged)
         runTool("update-desktop-database", data + "/applications");
     return ok;
+}
+
+}  // namespace
+
+bool WriteDesktopFileType(const FileTypeRegistration& type)
+{
+    try {
+        return writeDesktopFiles(type);
+    } catch (const std::bad_alloc&) {
+        // Each file is replaced whole or not at all; what was not written is left to a later call.
+        return false;
+    }
 }
 
 }  // namespace korvelin

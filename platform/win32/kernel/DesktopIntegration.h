@@ -39,7 +39,8 @@ std::string DesktopExecFor(const std::string& openCommand);
 void SetProgramDisplayName(const std::string& name);
 
 // Writes (or refreshes) the MIME package and desktop entry of a type. False when a file could not
-// be written; a type without extensions or without an open command writes nothing and is true.
+// be written or memory ran short (each file is then as it was or wholly new); a type without
+// extensions or without an open command writes nothing and is true.
 bool WriteDesktopFileType(const FileTypeRegistration& type);
 
 }  // namespace korvelin

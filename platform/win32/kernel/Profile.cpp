@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <new>
+#include <string_view>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -99,6 +101,18 @@ DWORD copyValue(const std::string& value, LPSTR out, DWORD size)
     return static_cast<DWORD>(n);
 }
 
+// The default value without its trailing blanks (nothing here allocates).
+DWORD copyDefault(LPCSTR defaultValue, LPSTR out, DWORD size)
+{
+    const std::string_view fallback = defaultValue ? defaultValue : "";
+    const size_t end = fallback.find_last_not_of(' ');
+    const size_t length = end == std::string_view::npos ? 0 : end + 1;
+    const size_t n = std::min<size_t>(length, size - 1);
+    std::memcpy(out, fallback.data(), n);
+    out[n] = 0;
+    return static_cast<DWORD>(n);
+}
+
 }  // namespace
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR returned, DWORD size,
@@ -108,17 +122,20 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
         return 0;
     std::lock_guard<std::mutex> guard(profileLock());
     SetLastError(ERROR_SUCCESS);
-    const korvelin::IniDocument doc = load(fileName);
-    if (!section)
-        return copyList(doc.SectionNames(), returned, size);
-    if (!key)
-        return copyList(doc.KeyNames(section), returned, size);
-    if (const std::string* value = doc.Find(trimmed(section), trimmed(key)))
-        return copyValue(*value, returned, size);
-    std::string fallback = defaultValue ? defaultValue : "";
-    while (!fallback.empty() && fallback.back() == ' ')
-        fallback.pop_back();
-    return copyValue(fallback, returned, size);
+    try {
+        const korvelin::IniDocument doc = load(fileName);
+        if (!section)
+            return copyList(doc.SectionNames(), returned, size);
+        if (!key)
+            return copyList(doc.KeyNames(section), returned, size);
+        if (const std::string* value = doc.Find(trimmed(section), trimmed(key)))
+            return copyValue(*value, returned, size);
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        if (!section || !key)
+            return copyList({}, returned, size);
+    }
+    return copyDefault(defaultValue, returned, size);
 }
 
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName)
@@ -126,13 +143,16 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
     if (!section || !key)
         return static_cast<UINT>(defaultValue);
     std::string value;
-    {
+    try {
         std::lock_guard<std::mutex> guard(profileLock());
         const korvelin::IniDocument doc = load(fileName);
         const std::string* v = doc.Find(trimmed(section), trimmed(key));
         if (!v || v->empty())
             return static_cast<UINT>(defaultValue);
         value = *v;
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return static_cast<UINT>(defaultValue);
     }
     const char* p = value.c_str();
     bool negative = false;
@@ -144,15 +164,10 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
     return negative ? static_cast<UINT>(0u - n) : n;
 }
 
-BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName)
+namespace {
+
+BOOL writeProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName)
 {
-    if (!section) {
-        if (key || value) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return FALSE;
-        }
-        return TRUE;  // flush: nothing is cached
-    }
     const std::string sec = trimmed(section);
     const std::string k = key ? trimmed(key) : std::string();
     if (!korvelin::IniDocument::IsStorableSection(sec) || (key && !korvelin::IniDocument::IsStorableKey(k)) ||
@@ -196,4 +211,24 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         return FALSE;
     }
     return TRUE;
+}
+
+}  // namespace
+
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName)
+{
+    if (!section) {
+        if (key || value) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        return TRUE;  // flush: nothing is cached
+    }
+    try {
+        return writeProfileString(section, key, value, fileName);
+    } catch (const std::bad_alloc&) {
+        // The file is replaced whole or not at all: it is as it was.
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
 }

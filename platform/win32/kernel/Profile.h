@@ -4,7 +4,9 @@
 // (ProgramConfigFolder(), where Windows would use its own folder); any other name is a Windows path
 // (PathResolve.h). Every call reads the file anew, so changes by other programs are seen; writes
 // replace the file atomically and only when its contents change. A file that exists but cannot be
-// read is never replaced: the write fails and the file is left as it is.
+// read is never replaced: the write fails and the file is left as it is. Where memory runs short a
+// read gives the default (an empty list) with ERROR_NOT_ENOUGH_MEMORY as the last error, which a
+// successful read of a string clears; a write fails with it and leaves the file as it was.
 #pragma once
 
 #include "win32/kernel/Types.h"

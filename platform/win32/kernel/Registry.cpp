@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -124,10 +125,11 @@ class Store {
 public:
     std::mutex lock;
 
-    // Brings the in-memory store up to the file on disk.
-    void Sync()
+    // Brings the in-memory store up to the file on disk. ERROR_NOT_ENOUGH_MEMORY where memory ran
+    // short for reading or parsing it: the store is then as it was, and the next call reads again.
+    LONG Sync()
     {
-        const std::string path = korvelin::ProgramConfigFolder() + "/registry.reg";
+        std::string path = korvelin::ProgramConfigFolder() + "/registry.reg";
         struct stat st {};
         const bool present = stat(path.c_str(), &st) == 0;
         const bool same = path == path_ && present == present_ &&
@@ -135,17 +137,27 @@ public:
                                         st.st_size == stat_.st_size && st.st_mtim.tv_sec == stat_.st_mtim.tv_sec &&
                                         st.st_mtim.tv_nsec == stat_.st_mtim.tv_nsec));
         if (same && loaded_)
-            return;
-        path_ = path;
-        present_ = present;
-        stat_ = st;
-        loaded_ = true;
+            return ERROR_SUCCESS;
         std::string text;
         DWORD error = ERROR_SUCCESS;
         const korvelin::ReadResult r = korvelin::ReadWholeFile(path, text, &error);
-        unreadable_ = r == korvelin::ReadResult::Failed;
-        data_ = RegistryStore::Parse(unreadable_ ? std::string() : text);
+        if (r == korvelin::ReadResult::Failed && error == ERROR_NOT_ENOUGH_MEMORY)
+            return ERROR_NOT_ENOUGH_MEMORY;  // not a store that cannot be read: nothing is known yet
+        const bool unreadable = r == korvelin::ReadResult::Failed;
+        RegistryStore parsed = RegistryStore::Parse(unreadable ? std::string() : text);
+        // Taken over only once all of it is had.
+        path_ = std::move(path);
+        present_ = present;
+        stat_ = st;
+        unreadable_ = unreadable;
+        data_ = std::move(parsed);
+        loaded_ = true;
+        return ERROR_SUCCESS;
     }
+
+    // Lets go of what the store holds in memory: the next call reads the file again. What a call
+    // changed in memory and did not save goes with it.
+    void Forget() { loaded_ = false; }
 
     RegistryStore& Data() { return data_; }
 
@@ -159,15 +171,25 @@ public:
         return folderWritable();
     }
 
+    // Replaces the file with the store; where that fails (memory that ran short included) the
+    // change is forgotten and the file stays as it was.
     LONG Save()
     {
-        const std::string folder = korvelin::ProgramConfigFolder();
-        std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
         DWORD error = ERROR_SUCCESS;
-        if (ec || !korvelin::WriteFileAtomically(path_, data_.Serialize(), &error)) {
+        try {
+            const std::string folder = korvelin::ProgramConfigFolder();
+            std::error_code ec;
+            std::filesystem::create_directories(folder, ec);
+            if (ec)
+                error = ERROR_ACCESS_DENIED;
+            else
+                korvelin::WriteFileAtomically(path_, data_.Serialize(), &error);
+        } catch (const std::bad_alloc&) {
+            error = ERROR_NOT_ENOUGH_MEMORY;
+        }
+        if (error != ERROR_SUCCESS) {
             loaded_ = false;  // forget the change: the next call reads the file again
-            return static_cast<LONG>(ec ? ERROR_ACCESS_DENIED : error);
+            return static_cast<LONG>(error);
         }
         struct stat st {};
         present_ = stat(path_.c_str(), &st) == 0;
@@ -258,54 +280,107 @@ std::optional<korvelin::FileTypeRegistration> fileTypeAffected(const RegistrySto
     return reg;
 }
 
+// Runs a registry call's work. Where memory runs short the call answers ERROR_NOT_ENOUGH_MEMORY and
+// the store forgets what it holds in memory, so that a change the work made there and did not save
+// is gone and the next call reads the file again.
+template <class Work>
+LONG answeringMemory(Work&& work)
+{
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        try {
+            Store& s = store();
+            std::lock_guard<std::mutex> guard(s.lock);
+            s.Forget();
+        } catch (const std::bad_alloc&) {
+            // No store was made: none holds anything.
+        }
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+}
+
 LONG openKey(HKEY key, LPCSTR subKey, REGSAM desired, bool create, PHKEY result, LPDWORD disposition)
 {
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    KeyRef parent;
-    if (LONG rc = keyRefOf(key, parent); rc != ERROR_SUCCESS)
-        return rc;
-    std::vector<std::string> names;
-    if (!splitSubKey(subKey, names))
-        return create ? ERROR_INVALID_PARAMETER : ERROR_FILE_NOT_FOUND;
-    const REGSAM access = mapAccess(desired);
-    if (parent.root == kUnstored)
-        return (create || (access & kWriteAccess)) ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
+    HANDLE handle = nullptr;
+    const LONG rc = answeringMemory([&]() -> LONG {
+        KeyRef parent;
+        if (LONG rc = keyRefOf(key, parent); rc != ERROR_SUCCESS)
+            return rc;
+        std::vector<std::string> names;
+        if (!splitSubKey(subKey, names))
+            return create ? ERROR_INVALID_PARAMETER : ERROR_FILE_NOT_FOUND;
+        const REGSAM access = mapAccess(desired);
+        if (parent.root == kUnstored)
+            return (create || (access & kWriteAccess)) ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
+        std::vector<std::string> path = parent.path;
+        path.insert(path.end(), names.begin(), names.end());
+        // The handle is had before the store changes, so that a key made is a key handed out.
+        auto object = korvelin::Ref<KeyObject>::Adopt(new KeyObject(parent.root, std::move(path), access));
+        handle = korvelin::InsertHandle(object.get());
 
+        Store& s = store();
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (LONG rc = s.Sync(); rc != ERROR_SUCCESS)
+            return rc;
+        RegistryKey* base = s.Data().Find(parent.root, parent.path);
+        if (!base)
+            return ERROR_KEY_DELETED;
+        RegistryKey* target = base;
+        for (const std::string& n : names)
+            target = target ? target->Find(n) : nullptr;
+        const bool writable = s.Writable();
+        if ((access & kWriteAccess) && !writable)
+            return ERROR_ACCESS_DENIED;
+        if (!target) {
+            if (!create)
+                return ERROR_FILE_NOT_FOUND;
+            if (!(parent.access & KEY_CREATE_SUB_KEY) || !writable)
+                return ERROR_ACCESS_DENIED;
+            target = base;
+            for (const std::string& n : names)
+                target = &target->Child(n);
+            if (LONG rc = s.Save(); rc != ERROR_SUCCESS)
+                return rc;
+            if (disposition)
+                *disposition = REG_CREATED_NEW_KEY;
+        } else if (disposition) {
+            *disposition = REG_OPENED_EXISTING_KEY;
+        }
+        return ERROR_SUCCESS;
+    });
+    if (rc != ERROR_SUCCESS) {
+        if (handle)
+            korvelin::RemoveHandleOf<KeyObject>(handle);
+        return rc;
+    }
+    *result = reinterpret_cast<HKEY>(handle);
+    return ERROR_SUCCESS;
+}
+
+// The file-type registration that a value set under HKEY_CLASSES_ROOT belongs to, for the desktop.
+std::optional<korvelin::FileTypeRegistration> registrationOf(const std::vector<std::string>& path,
+                                                             const std::string& valueName)
+{
     Store& s = store();
     std::lock_guard<std::mutex> guard(s.lock);
-    s.Sync();
-    RegistryKey* base = s.Data().Find(parent.root, parent.path);
-    if (!base)
-        return ERROR_KEY_DELETED;
-    std::vector<std::string> path = parent.path;
-    RegistryKey* target = base;
-    for (const std::string& n : names) {
-        target = target ? target->Find(n) : nullptr;
-        path.push_back(n);
+    if (s.Sync() != ERROR_SUCCESS)
+        throw std::bad_alloc();
+    return fileTypeAffected(s.Data(), path, valueName);
+}
+
+// The desktop's files follow a registration, a step the registry's callers can do without: where
+// memory runs short for it, it is left to the next refresh (RefreshDesktopFileType).
+void updateDesktop(const std::vector<std::string>& path, const std::string& valueName)
+{
+    try {
+        if (const auto registration = registrationOf(path, valueName))
+            korvelin::WriteDesktopFileType(*registration);
+    } catch (const std::bad_alloc&) {
     }
-    const bool writable = s.Writable();
-    if ((access & kWriteAccess) && !writable)
-        return ERROR_ACCESS_DENIED;
-    if (!target) {
-        if (!create)
-            return ERROR_FILE_NOT_FOUND;
-        if (!(parent.access & KEY_CREATE_SUB_KEY) || !writable)
-            return ERROR_ACCESS_DENIED;
-        target = base;
-        for (const std::string& n : names)
-            target = &target->Child(n);
-        if (LONG rc = s.Save(); rc != ERROR_SUCCESS)
-            return rc;
-        if (disposition)
-            *disposition = REG_CREATED_NEW_KEY;
-    } else if (disposition) {
-        *disposition = REG_OPENED_EXISTING_KEY;
-    }
-    auto object = korvelin::Ref<KeyObject>::Adopt(new KeyObject(parent.root, std::move(path), access));
-    *result = reinterpret_cast<HKEY>(korvelin::InsertHandle(object.get()));
-    return ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -329,72 +404,76 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD options, REGSA
 LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD size)
 {
     KeyRef ref;
-    if (LONG rc = keyRefOf(key, ref); rc != ERROR_SUCCESS)
-        return rc;
-    if (!(ref.access & KEY_SET_VALUE) || ref.root == kUnstored)
-        return ERROR_ACCESS_DENIED;
-    if (!data && size)
-        return ERROR_NOACCESS;
-    if (type == REG_DWORD && size != 4)
-        return ERROR_INVALID_PARAMETER;
-    const std::string name = valueName ? valueName : "";
-    std::optional<korvelin::FileTypeRegistration> fileType;
-    {
+    std::string name;
+    const LONG rc = answeringMemory([&]() -> LONG {
+        if (LONG rc = keyRefOf(key, ref); rc != ERROR_SUCCESS)
+            return rc;
+        if (!(ref.access & KEY_SET_VALUE) || ref.root == kUnstored)
+            return ERROR_ACCESS_DENIED;
+        if (!data && size)
+            return ERROR_NOACCESS;
+        if (type == REG_DWORD && size != 4)
+            return ERROR_INVALID_PARAMETER;
+        name = valueName ? valueName : "";
+        std::string bytes(reinterpret_cast<const char*>(data), size);
         Store& s = store();
         std::lock_guard<std::mutex> guard(s.lock);
-        s.Sync();
+        if (LONG rc = s.Sync(); rc != ERROR_SUCCESS)
+            return rc;
         RegistryKey* target = s.Data().Find(ref.root, ref.path);
         if (!target)
             return ERROR_KEY_DELETED;
         if (!s.Writable())
             return ERROR_ACCESS_DENIED;
-        target->SetValue(name, type, std::string(reinterpret_cast<const char*>(data), size));
-        if (LONG rc = s.Save(); rc != ERROR_SUCCESS)
-            return rc;
-        if (ref.root == kClassesRoot)
-            fileType = fileTypeAffected(s.Data(), ref.path, name);
-    }
+        target->SetValue(name, type, std::move(bytes));
+        return s.Save();
+    });
+    if (rc != ERROR_SUCCESS)
+        return rc;
     // The desktop's files follow the registration; a failure there leaves the registry written.
-    if (fileType)
-        korvelin::WriteDesktopFileType(*fileType);
+    if (ref.root == kClassesRoot)
+        updateDesktop(ref.path, name);
     return ERROR_SUCCESS;
 }
 
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size)
 {
-    KeyRef ref;
-    if (LONG rc = keyRefOf(key, ref); rc != ERROR_SUCCESS)
-        return rc;
-    if (!(ref.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    if (data && !size)
-        return ERROR_INVALID_PARAMETER;
-    if (ref.root == kUnstored)
-        return ERROR_FILE_NOT_FOUND;
-    Store& s = store();
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.Sync();
-    const RegistryKey* target = s.Data().Find(ref.root, ref.path);
-    if (!target)
-        return ERROR_KEY_DELETED;
-    const korvelin::RegistryValue* v = target->FindValue(valueName ? valueName : "");
-    if (!v)
-        return ERROR_FILE_NOT_FOUND;
-    if (type)
-        *type = v->type;
-    const DWORD needed = static_cast<DWORD>(v->data.size());
-    if (!data) {
-        if (size)
+    return answeringMemory([&]() -> LONG {
+        KeyRef ref;
+        if (LONG rc = keyRefOf(key, ref); rc != ERROR_SUCCESS)
+            return rc;
+        if (!(ref.access & KEY_QUERY_VALUE))
+            return ERROR_ACCESS_DENIED;
+        if (data && !size)
+            return ERROR_INVALID_PARAMETER;
+        if (ref.root == kUnstored)
+            return ERROR_FILE_NOT_FOUND;
+        Store& s = store();
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (LONG rc = s.Sync(); rc != ERROR_SUCCESS)
+            return rc;
+        const RegistryKey* target = s.Data().Find(ref.root, ref.path);
+        if (!target)
+            return ERROR_KEY_DELETED;
+        const korvelin::RegistryValue* v = target->FindValue(valueName ? valueName : "");
+        if (!v)
+            return ERROR_FILE_NOT_FOUND;
+        if (type)
+            *type = v->type;
+        const DWORD needed = static_cast<DWORD>(v->data.size());
+        if (!data) {
+            if (size)
+                *size = needed;
+            return ERROR_SUCCESS;
+        }
+        if (*size < needed) {
             *size = needed;
-        return ERROR_SUCCESS;
-    }
-    if (*size < needed) {
+            return ERROR_MORE_DATA;
+        }
+        std::memcpy(data, v->data.data(), needed);
         *size = needed;
-        return ERROR_MORE_DATA;
-    }
-    std::memcpy(data, v->data.data(), needed);
-    *size = needed;
-    return ERROR_SUCCESS;
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegCloseKey(HKEY key)
@@ -402,4 +481,16 @@ LONG RegCloseKey(HKEY key)
     if (isPredefined(key))
         return ERROR_SUCCESS;
     return korvelin::RemoveHandleOf<KeyObject>(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+bool korvelin::RefreshDesktopFileType(const char* typeName)
+{
+    if (!typeName || !*typeName)
+        return true;
+    try {
+        const auto registration = registrationOf({typeName}, "");
+        return !registration || korvelin::WriteDesktopFileType(*registration);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }

@@ -12,6 +12,10 @@
 //
 // Values set under HKEY_CLASSES_ROOT that make up a file-type registration also update the
 // desktop's MIME type and application entry (DesktopIntegration.h).
+//
+// Where memory runs short a call answers ERROR_NOT_ENOUGH_MEMORY and changes nothing: the store's
+// file is replaced whole or not at all. A value that was stored whose desktop files memory ran short
+// for is stored all the same (ERROR_SUCCESS); RefreshDesktopFileType writes those files later.
 #pragma once
 
 #include "win32/kernel/Types.h"
@@ -72,3 +76,14 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, cons
 // Null data asks for the size; too small a buffer answers ERROR_MORE_DATA with the size needed.
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
 LONG RegCloseKey(HKEY key);
+
+namespace korvelin {
+
+// Brings the desktop's files of a file type registered under HKEY_CLASSES_ROOT up to its
+// registration (DesktopIntegration.h writes only what changed): setting the registration's values
+// writes them, but a step that failed there (memory that ran short) is made up for by this. True
+// when the type is not registered in full or its files are as it says; false when a file could
+// not be written or memory ran short.
+bool RefreshDesktopFileType(const char* typeName);
+
+}  // namespace korvelin

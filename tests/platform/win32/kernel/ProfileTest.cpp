@@ -1,4 +1,5 @@
 #include "TempFolder.h"
+#include "support/FailingNew.h"
 
 #include "win32/kernel/LastError.h"
 #include "win32/kernel/Profile.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -201,4 +203,84 @@ TEST(Profile, DamagedFileIsReadAsFarAsPossibleAndNeverCut)
     std::filesystem::create_directory(dir.host("unreadable.ini"));
     EXPECT_FALSE(WritePrivateProfileStringA("Main", "a", "1", dir.win("unreadable.ini").c_str()));
     EXPECT_TRUE(std::filesystem::is_directory(dir.host("unreadable.ini")));
+}
+
+// Reads and writes of a settings file (a long one, whose read takes several blocks) made with each
+// allocation refused in turn: a read gives the value, or the default with ERROR_NOT_ENOUGH_MEMORY;
+// a write succeeds with the whole new file, or fails with ERROR_NOT_ENOUGH_MEMORY and leaves the
+// file as it was, without a temporary file beside it. Nothing throws.
+TEST(Profile, ReadsAndWritesThatMemoryRunsShortFor)
+{
+    using testsupport::CountedThreads;
+    using testsupport::FailNthAllocation;
+    TempFolder dir;
+    const std::string text = std::string(kSettings) + "[Long]\r\n" + std::string(100000, 'z') + "=1\r\n";
+    dir.write("p.ini", text);
+    const std::string ini = dir.win("p.ini");
+
+    struct Call {
+        const char* name;
+        std::function<bool()> call;  // true: done as with memory
+        bool writes;
+    };
+    char buf[64] = {};
+    const Call calls[] = {
+        {"a string read",
+         [&] {
+             const DWORD n = GetPrivateProfileStringA("Main", "lastWindowPos", "default  ", buf, sizeof buf, ini.c_str());
+             // Compared without allocating: the refusals are on.
+             if (std::string_view(buf, n) == "1; 2; 3")
+                 return true;
+             EXPECT_EQ("default", std::string_view(buf, n));
+             return false;
+         },
+         false},
+        {"a list read",
+         [&] {
+             const DWORD n = GetPrivateProfileStringA(nullptr, nullptr, nullptr, buf, sizeof buf, ini.c_str());
+             if (std::string_view(buf, n + 1) == std::string_view("Main\0Global\0Long\0\0", 18))
+                 return true;
+             EXPECT_EQ(0u, n);
+             EXPECT_EQ(0, buf[0]);
+             return false;
+         },
+         false},
+        {"a number read", [&] { return GetPrivateProfileIntA("Global", "ToolTipTiming", 9, ini.c_str()) == 2; }, false},
+        {"a write", [&] { return WritePrivateProfileStringA("Global", "New", "1", ini.c_str()) != FALSE; }, true},
+    };
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.name);
+        uint64_t failures = 0;
+        const testsupport::AllocationSweep sweep = testsupport::SweepAllocationFailures(
+            [&](uint64_t n) {
+                dir.write("p.ini", text);
+                bool done = false, refused = false;
+                DWORD error = 0;
+                {
+                    const FailNthAllocation fail(n, false, CountedThreads::Calling);
+                    SetLastError(0);
+                    try {
+                        done = c.call();
+                        error = GetLastError();
+                    } catch (const std::bad_alloc&) {
+                        ADD_FAILURE() << "allocation " << n << ": std::bad_alloc thrown through the call";
+                    }
+                    refused = fail.Refused() > 0;
+                }
+                if (!done) {
+                    ++failures;
+                    EXPECT_EQ(DWORD(ERROR_NOT_ENOUGH_MEMORY), error) << "allocation " << n;
+                    EXPECT_EQ(text, dir.read("p.ini")) << "allocation " << n;
+                    EXPECT_TRUE(c.call()) << "allocation " << n << ": the call with memory";
+                }
+                if (c.writes) {
+                    EXPECT_NE(dir.read("p.ini").find("ToolTipTiming=2\r\nNew=1\r\n"), std::string::npos) << "allocation " << n;
+                }
+                EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.host()), {})) << "allocation " << n;
+                return refused;
+            },
+            1000, 1, 5);
+        EXPECT_GT(failures, 0u);
+        EXPECT_EQ(failures, sweep.failedRuns);
+    }
 }

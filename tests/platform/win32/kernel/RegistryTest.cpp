@@ -1,4 +1,5 @@
 #include "TempFolder.h"
+#include "support/FailingNew.h"
 
 #include "win32/kernel/DesktopIntegration.h"
 #include "win32/kernel/Registry.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -56,6 +58,31 @@ std::string queryString(HKEY root, const char* subKey, const char* name)
     if (rc != ERROR_SUCCESS || type != REG_SZ)
         return "<no value>";
     return std::string(buf, size ? size - 1 : 0);
+}
+
+// The file-type registration as the player writes it at start, the open command last.
+void registerFileType(const std::string& exe, const std::string& icon, const std::function<void()>& beforeCommand = {})
+{
+    HKEY ext = nullptr, type = nullptr, sub = nullptr, shell = nullptr, open = nullptr, command = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, ".qrb", 0, nullptr, REG_OPTION_NON_VOLATILE, 0x2001F, nullptr, &ext,
+                              nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(setString(ext, nullptr, "qrb_file"), ERROR_SUCCESS);
+    RegCloseKey(ext);
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "qrb_file", 0, nullptr, 0, 0x2001F, nullptr, &type, nullptr), ERROR_SUCCESS);
+    setString(type, nullptr, "QRB Internet Objekt");
+    setDword(type, "BrowserFlags", 8);
+    setDword(type, "EditFlags", 0);
+    RegCreateKeyExA(type, "DefaultIcon", 0, nullptr, 0, 0x2001F, nullptr, &sub, nullptr);
+    setString(sub, nullptr, icon);
+    RegCreateKeyExA(type, "shell", 0, nullptr, 0, 0x2001F, nullptr, &shell, nullptr);
+    RegCreateKeyExA(shell, "open", 0, nullptr, 0, 0x2001F, nullptr, &open, nullptr);
+    RegCreateKeyExA(open, "command", 0, nullptr, 0, 0x2001F, nullptr, &command, nullptr);
+    if (beforeCommand)
+        beforeCommand();
+    EXPECT_EQ(setString(command, nullptr, "\"" + exe + "\" \"%1\""), ERROR_SUCCESS);
+    for (HKEY k : {command, open, shell, sub, type})
+        RegCloseKey(k);
 }
 
 }  // namespace
@@ -202,26 +229,9 @@ TEST_F(RegistryHome, FileTypeRegistrationWritesTheDesktopFiles)
     home.write("icons/qrb.png", "png");
     const std::string icon = home.win("icons\\QRB.PNG") + ",0";
 
-    // The registration as the player writes it at start.
-    HKEY ext = nullptr, type = nullptr, sub = nullptr, shell = nullptr, open = nullptr, command = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, ".qrb", 0, nullptr, REG_OPTION_NON_VOLATILE, 0x2001F, nullptr, &ext,
-                              nullptr),
-              ERROR_SUCCESS);
-    EXPECT_EQ(setString(ext, nullptr, "qrb_file"), ERROR_SUCCESS);
-    RegCloseKey(ext);
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "qrb_file", 0, nullptr, 0, 0x2001F, nullptr, &type, nullptr), ERROR_SUCCESS);
-    setString(type, nullptr, "QRB Internet Objekt");
-    setDword(type, "BrowserFlags", 8);
-    setDword(type, "EditFlags", 0);
-    RegCreateKeyExA(type, "DefaultIcon", 0, nullptr, 0, 0x2001F, nullptr, &sub, nullptr);
-    setString(sub, nullptr, icon);
-    RegCreateKeyExA(type, "shell", 0, nullptr, 0, 0x2001F, nullptr, &shell, nullptr);
-    RegCreateKeyExA(shell, "open", 0, nullptr, 0, 0x2001F, nullptr, &open, nullptr);
-    RegCreateKeyExA(open, "command", 0, nullptr, 0, 0x2001F, nullptr, &command, nullptr);
-    EXPECT_FALSE(home.exists("data/applications/korvelin-qrb-file.desktop"));  // not complete yet
-    EXPECT_EQ(setString(command, nullptr, "\"" + exe + "\" \"%1\""), ERROR_SUCCESS);
-    for (HKEY k : {command, open, shell, sub, type})
-        RegCloseKey(k);
+    registerFileType(exe, icon, [&] {
+        EXPECT_FALSE(home.exists("data/applications/korvelin-qrb-file.desktop"));  // not complete yet
+    });
 
     EXPECT_EQ(queryString(HKEY_CLASSES_ROOT, "qrb_file\\shell\\open\\command", nullptr), "\"" + exe + "\" \"%1\"");
     EXPECT_EQ(home.read("data/mime/packages/korvelin-qrb-file.xml"),
@@ -246,6 +256,7 @@ TEST_F(RegistryHome, FileTypeRegistrationWritesTheDesktopFiles)
                                           home.host("bin/update-desktop-database") + " " + home.host("data/applications") + "\n");
 
     // Writing the same registration again changes nothing and runs no tool.
+    HKEY command = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "qrb_file\\shell\\open\\command", 0, KEY_SET_VALUE, &command), ERROR_SUCCESS);
     setString(command, nullptr, "\"" + exe + "\" \"%1\"");
     RegCloseKey(command);
@@ -258,4 +269,216 @@ TEST(DesktopIntegration, ExecLinesAndMimeNames)
     EXPECT_EQ(korvelin::DesktopExecFor("\"C:\\usr\\bin\\player\" \"%1\""), "/usr/bin/player %f");
     EXPECT_EQ(korvelin::DesktopExecFor("C:\\a$b\\p.exe /open %L 100%"), "\"/a\\$b/p.exe\" /open %f 100%%");
     EXPECT_EQ(korvelin::MimeTypeFor("QRB File!"), "application/x-qrb-file-");
+}
+
+namespace {
+
+using testsupport::AllocationSweep;
+using testsupport::CountedThreads;
+using testsupport::FailNthAllocation;
+using testsupport::SweepAllocationFailures;
+
+// Temporary files that a replacement of the store left beside it.
+int leftovers(const TempFolder& home)
+{
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(home.host("config/korvelin")))
+        n += entry.path().filename().string() != "registry.reg";
+    return n;
+}
+
+// A call made with the n-th allocation refused: its answer, and a failure where it threw.
+LONG refusing(uint64_t n, bool& refused, const std::function<LONG()>& call)
+{
+    LONG rc = -1;
+    const FailNthAllocation fail(n, false, CountedThreads::Calling);
+    try {
+        rc = call();
+    } catch (const std::bad_alloc&) {
+        ADD_FAILURE() << "allocation " << n << ": std::bad_alloc thrown through the call";
+    }
+    refused = fail.Refused() > 0;
+    return rc;
+}
+
+}  // namespace
+
+// Each change of the store made with each allocation refused in turn: ERROR_NOT_ENOUGH_MEMORY with
+// the store's file as it was (no temporary file left) and the change not seen by the next call, or
+// success with the whole new file; the same change with memory then succeeds.
+TEST_F(RegistryHome, AChangeThatMemoryRunsShortForLeavesTheStoreAsItWas)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Korvelin\\Player", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(setString(key, "Zuletzt", "C:\\Häuser\\Musterhaus.qrb"), ERROR_SUCCESS);
+    ASSERT_EQ(setDword(key, "Fenster", 3), ERROR_SUCCESS);
+    RegCloseKey(key);
+    const std::string base = store();
+
+    // Each change names what it changes by the run's number, made before the run's refusals.
+    struct Change {
+        const char* name;
+        std::function<std::string(uint64_t n)> text;
+        std::function<LONG(const std::string& text)> make;
+        std::function<bool(const std::string& text)> seen;  // whether the next call sees it
+    };
+    const Change changes[] = {
+        {"a value replaced", [](uint64_t n) { return "C:\\Häuser\\Haus " + std::to_string(n) + ".qrb"; },
+         [](const std::string& text) {
+             HKEY k = nullptr;
+             LONG rc = RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Korvelin\\Player", 0, KEY_SET_VALUE, &k);
+             if (rc == ERROR_SUCCESS) {
+                 rc = RegSetValueExA(k, "Zuletzt", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                                     static_cast<DWORD>(text.size() + 1));
+                 RegCloseKey(k);
+             }
+             return rc;
+         },
+         [](const std::string& text) {
+             return queryString(HKEY_CURRENT_USER, "Software\\Korvelin\\Player", "Zuletzt") == text;
+         }},
+        {"a key made", [](uint64_t n) { return "Software\\Korvelin\\Neu " + std::to_string(n); },
+         [](const std::string& text) {
+             HKEY k = nullptr;
+             LONG rc = RegCreateKeyExA(HKEY_CURRENT_USER, text.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+             if (rc == ERROR_SUCCESS)
+                 RegCloseKey(k);
+             else
+                 EXPECT_EQ(nullptr, k);
+             return rc;
+         },
+         [](const std::string& text) {
+             HKEY k = nullptr;
+             const bool found = RegOpenKeyExA(HKEY_CURRENT_USER, text.c_str(), 0, KEY_READ, &k) == ERROR_SUCCESS;
+             if (found)
+                 RegCloseKey(k);
+             return found;
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        uint64_t failures = 0;
+        const AllocationSweep sweep = SweepAllocationFailures(
+            [&](uint64_t n) {
+                // Each run starts from the same store, put in place as a new file (which the store
+                // tells from the one it wrote last by its inode).
+                home.write("config/korvelin/base.reg", base);
+                std::filesystem::rename(home.host("config/korvelin/base.reg"), home.host("config/korvelin/registry.reg"));
+                const std::string before = store(), text = change.text(n);
+                bool refused = false;
+                const LONG rc = refusing(n, refused, [&] { return change.make(text); });
+                if (rc == ERROR_SUCCESS) {
+                    EXPECT_NE(before, store()) << "allocation " << n;
+                    EXPECT_TRUE(change.seen(text)) << "allocation " << n;
+                } else {
+                    ++failures;
+                    EXPECT_EQ(ERROR_NOT_ENOUGH_MEMORY, rc) << "allocation " << n;
+                    EXPECT_EQ(before, store()) << "allocation " << n;
+                    EXPECT_FALSE(change.seen(text)) << "allocation " << n;
+                    EXPECT_EQ(ERROR_SUCCESS, change.make(text)) << "allocation " << n << ": the change with memory";
+                    EXPECT_TRUE(change.seen(text)) << "allocation " << n;
+                }
+                EXPECT_EQ(0, leftovers(home)) << "allocation " << n;
+                EXPECT_EQ(queryString(HKEY_CURRENT_USER, "Software\\Korvelin\\Player", "Zuletzt").rfind("C:\\Häuser\\", 0), 0u);
+                return refused;
+            },
+            1000, 1, 5);
+        EXPECT_GT(failures, 0u);
+        EXPECT_EQ(failures, sweep.failedRuns);
+    }
+}
+
+// A store that another program changed, read with each allocation refused in turn:
+// ERROR_NOT_ENOUGH_MEMORY or the value; the next read with memory gives the value (a read that
+// memory ran short for is not taken for a store that cannot be read, nor for an empty one).
+TEST_F(RegistryHome, AReadThatMemoryRunsShortForIsReadAgain)
+{
+    uint64_t failures = 0;
+    const AllocationSweep sweep = SweepAllocationFailures(
+        [&](uint64_t n) {
+            // A longer value each time: the store sees a file of another size and reads it.
+            const std::string value(n, 'x');
+            home.write("config/korvelin/registry.reg", "[HKEY_CURRENT_USER\\Other]\n@=\"" + value + "\"\n\"Zahl\"=dword:00000007\n");
+            bool refused = false;
+            char buf[2048] = {};
+            const LONG rc = refusing(n, refused, [&] {
+                HKEY k = nullptr;
+                LONG rc = RegOpenKeyExA(HKEY_CURRENT_USER, "Other", 0, KEY_QUERY_VALUE, &k);
+                if (rc != ERROR_SUCCESS)
+                    return rc;
+                DWORD size = sizeof buf;
+                rc = RegQueryValueExA(k, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size);
+                RegCloseKey(k);
+                return rc;
+            });
+            if (rc == ERROR_SUCCESS) {
+                EXPECT_EQ(value, buf) << "allocation " << n;
+            } else {
+                ++failures;
+                EXPECT_EQ(ERROR_NOT_ENOUGH_MEMORY, rc) << "allocation " << n;
+            }
+            EXPECT_EQ(value, queryString(HKEY_CURRENT_USER, "Other", nullptr)) << "allocation " << n;
+            return refused;
+        },
+        1000, 1, 5);
+    EXPECT_GT(failures, 0u);
+    EXPECT_EQ(failures, sweep.failedRuns);
+}
+
+// The registration's last value set with each allocation refused in turn: the value is stored, or
+// the call answers ERROR_NOT_ENOUGH_MEMORY with the store as it was; each desktop file is the whole
+// one or not there, and a refresh with memory writes what was left out.
+TEST_F(RegistryHome, DesktopFilesThatMemoryRanShortForAreWrittenByARefresh)
+{
+    const std::string exe = "C:\\opt\\Korvelin Player\\player.exe";
+    home.write("icons/qrb.png", "png");
+    registerFileType(exe, home.win("icons\\QRB.PNG") + ",0");
+    const char* const files[] = {"data/mime/packages/korvelin-qrb-file.xml", "data/applications/korvelin-qrb-file.desktop"};
+    std::string whole[2];
+    for (int i = 0; i < 2; ++i) {
+        whole[i] = home.read(files[i]);
+        ASSERT_FALSE(whole[i].empty());
+    }
+    const std::string command = "\"" + exe + "\" \"%1\"";
+    uint64_t failures = 0, left = 0;
+    const AllocationSweep sweep = SweepAllocationFailures(
+        [&](uint64_t n) {
+            for (const char* f : files)
+                std::filesystem::remove(home.host(f));
+            const std::string before = store();
+            bool refused = false;
+            const LONG rc = refusing(n, refused, [&] {
+                HKEY k = nullptr;
+                LONG rc = RegOpenKeyExA(HKEY_CLASSES_ROOT, "qrb_file\\shell\\open\\command", 0, KEY_SET_VALUE, &k);
+                if (rc == ERROR_SUCCESS) {
+                    rc = setString(k, nullptr, command);
+                    RegCloseKey(k);
+                }
+                return rc;
+            });
+            if (rc != ERROR_SUCCESS) {
+                ++failures;
+                EXPECT_EQ(ERROR_NOT_ENOUGH_MEMORY, rc) << "allocation " << n;
+                EXPECT_EQ(before, store()) << "allocation " << n;
+            }
+            bool missing = false;
+            for (int i = 0; i < 2; ++i) {
+                if (home.exists(files[i]))
+                    EXPECT_EQ(whole[i], home.read(files[i])) << "allocation " << n << ": " << files[i];
+                else
+                    missing = true;
+            }
+            left += rc == ERROR_SUCCESS && missing;
+            EXPECT_TRUE(korvelin::RefreshDesktopFileType("qrb_file")) << "allocation " << n;
+            for (int i = 0; i < 2; ++i)
+                EXPECT_EQ(whole[i], home.read(files[i])) << "allocation " << n << ": " << files[i];
+            EXPECT_EQ(command, queryString(HKEY_CLASSES_ROOT, "qrb_file\\shell\\open\\command", nullptr));
+            return refused;
+        },
+        2000, 1, 5);
+    EXPECT_GT(failures, 0u);
+    EXPECT_GT(left, 0u);  // values stored whose desktop step memory ran short for
+    EXPECT_LE(failures, sweep.failedRuns);
 }
