@@ -262,14 +262,18 @@ public:
     virtual bool RemapStringId(UINT id, UINT& newId);
     virtual bool InitCom();
     virtual void UninitCom();
-    // Settings, resources, help and hooks of the framework; see InitInstance.
+    // Settings, resources, help and hooks of the framework; see InitInstance. False where a
+    // language module is missing or memory runs short (ERROR_NOT_ENOUGH_MEMORY) for the program's
+    // files.
     virtual bool InitFramework(bool skipGdiplus, bool skipResourceDll);
 
     // Finds a file named after the executable module in the installation folder (or its shortcut)
-    // and stores a heap copy of its path in `field`.
-    void FindProgramFile(LPCSTR extension, bool localized, bool readOnly, LPCSTR& field);
-    // Loads the image module (the module title with "Res.DLL" appended), null when absent.
-    void LoadResDll();
+    // and stores a heap copy of its path in `field`. False with ERROR_NOT_ENOUGH_MEMORY, `field` as
+    // it was, where memory runs short.
+    bool FindProgramFile(LPCSTR extension, bool localized, bool readOnly, LPCSTR& field);
+    // Loads the image module (the module title with "Res.DLL" appended), null when absent. False
+    // with ERROR_NOT_ENOUGH_MEMORY where memory runs short for its name.
+    bool LoadResDll();
 
     afx_msg void OnLanguageCommand(UINT id);
     afx_msg void OnUpdateLanguageCommand(CCmdUI* pCmdUI);

@@ -19,6 +19,7 @@
 #include "win32/kernel/Locale.h"
 #include "win32/kernel/Files.h"
 #include "win32/kernel/KernelObject.h"
+#include "win32/kernel/LastError.h"
 #include "win32/kernel/Modules.h"
 #include "win32/kernel/Process.h"
 #include "win32/kernel/Threads.h"
@@ -31,6 +32,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -107,21 +109,23 @@ bool CAFWinAppImpl::InitFramework(bool skipGdiplus, bool skipResourceDll)
         ULONG_PTR token = 0;
         if (Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok) m_gdiplusToken = token;
     }
-    std::setlocale(LC_ALL, "");
-    ::InitCommonControls();
-    InitCom();
-    AfxEnableControlContainer();
-    FindProgramFile(".ini", false, false, m_pszProfileName);
-    if (!skipResourceDll && !LoadLanguageResourceDll()) {
+    // A start that cannot go on hands GDI+ back; the last error tells why.
+    auto stop = [this] {
         if (m_gdiplusToken) {
             Gdiplus::GdiplusShutdown(m_gdiplusToken);
             m_gdiplusToken = 0;
         }
         return false;
-    }
-    LoadResDll();
+    };
+    std::setlocale(LC_ALL, "");
+    ::InitCommonControls();
+    InitCom();
+    AfxEnableControlContainer();
+    if (!FindProgramFile(".ini", false, false, m_pszProfileName)) return stop();
+    if (!skipResourceDll && !LoadLanguageResourceDll()) return stop();
+    if (!LoadResDll()) return stop();
     ShowStartupSplash();
-    FindProgramFile(".chm", true, true, m_pszHelpFilePath);
+    if (!FindProgramFile(".chm", true, true, m_pszHelpFilePath)) return stop();
     ::HtmlHelpA(nullptr, nullptr, HH_INITIALIZE, reinterpret_cast<DWORD_PTR>(&m_helpCookie));
     LoadStdProfileSettings(4);
     SetToolTipTiming(GetToolTipTiming(), false);
@@ -131,36 +135,55 @@ bool CAFWinAppImpl::InitFramework(bool skipGdiplus, bool skipResourceDll)
     return true;
 }
 
-void CAFWinAppImpl::FindProgramFile(LPCSTR extension, bool localized, bool readOnly, LPCSTR& field)
+bool CAFWinAppImpl::FindProgramFile(LPCSTR extension, bool localized, bool readOnly, LPCSTR& field)
 {
-    CString installPath;
-    GetInstallPath(installPath, readOnly);
-    int slash = installPath.ReverseFind('\\');
-    if (slash < 0) return;
-    CString folder = installPath.Left(slash + 1);
-    CString title = GetModuleTitle();
-    CString result;
-    bool found = false;
-    if (localized && !m_languages.empty()) {
-        CString name;
-        name.Format("%s%s%u%s", static_cast<LPCSTR>(folder), static_cast<LPCSTR>(title),
-                    static_cast<unsigned>(GetCurrentLanguage()), extension);
-        if (linkTarget(name, result)) found = true;
-        else if (IsExistingFile(name)) {
-            result = name;
-            found = true;
+    try {
+        CString installPath;
+        GetInstallPath(installPath, readOnly);
+        int slash = installPath.ReverseFind('\\');
+        if (slash < 0) return true;
+        CString folder = installPath.Left(slash + 1);
+        CString title = GetModuleTitle();
+        CString result;
+        bool found = false;
+        if (localized && !m_languages.empty()) {
+            CString name;
+            name.Format("%s%s%u%s", static_cast<LPCSTR>(folder), static_cast<LPCSTR>(title),
+                        static_cast<unsigned>(GetCurrentLanguage()), extension);
+            if (linkTarget(name, result)) found = true;
+            else if (IsExistingFile(name)) {
+                result = name;
+                found = true;
+            }
         }
+        if (!found) {
+            CString name;
+            name.Format("%s%s%s", static_cast<LPCSTR>(folder), static_cast<LPCSTR>(title), extension);
+            if (!linkTarget(name, result)) result = name;
+        }
+        char* copy = strdup(result);
+        if (!copy) throw std::bad_alloc();
+        std::free(const_cast<char*>(field));
+        field = copy;
+        return true;
+    } catch (const std::bad_alloc&) {
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
     }
-    if (!found) {
-        CString name;
-        name.Format("%s%s%s", static_cast<LPCSTR>(folder), static_cast<LPCSTR>(title), extension);
-        if (!linkTarget(name, result)) result = name;
-    }
-    std::free(const_cast<char*>(field));
-    field = strdup(result);
 }
 
-void CAFWinAppImpl::LoadResDll() { m_imageModule = ::LoadLibraryA(GetModuleTitle() + "Res.DLL"); }
+bool CAFWinAppImpl::LoadResDll()
+{
+    CString name;
+    try {
+        name = GetModuleTitle() + "Res.DLL";
+    } catch (const std::bad_alloc&) {
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    m_imageModule = ::LoadLibraryA(name);
+    return true;
+}
 
 bool CAFWinAppImpl::SaveMainWindowPlacement(const WINDOWPLACEMENT& p)
 {

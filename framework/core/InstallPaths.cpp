@@ -1,12 +1,14 @@
 #include "framework/core/InstallPaths.h"
 
 #include "win32/kernel/Environment.h"
+#include "win32/kernel/LastError.h"
 #include "win32/kernel/Modules.h"
 #include "win32/kernel/Profile.h"
 #include "win32/kernel/Registry.h"
 #include "win32/kernel/ShellPath.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -45,12 +47,15 @@ bool readRegistryFolder(const CString& registryPath, CString& folder)
     CString keyPath = rest.Left(lastBackslash);
     CString valueName = rest.Mid(lastBackslash + 1);
     HKEY key = nullptr;
-    if (::RegOpenKeyExA(root->key, keyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+    const LONG opened = ::RegOpenKeyExA(root->key, keyPath, 0, KEY_QUERY_VALUE, &key);
+    if (opened == ERROR_NOT_ENOUGH_MEMORY) throw std::bad_alloc();
+    if (opened != ERROR_SUCCESS) return false;
     char value[MAX_PATH + 1] = {};
     DWORD type = 0;
     DWORD size = MAX_PATH;
     LONG result = ::RegQueryValueExA(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
     ::RegCloseKey(key);
+    if (result == ERROR_NOT_ENOUGH_MEMORY) throw std::bad_alloc();
     if (result != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
     // Only a terminated string counts.
     if (size == 0 || std::memchr(value, 0, size) == nullptr) return false;
@@ -58,16 +63,24 @@ bool readRegistryFolder(const CString& registryPath, CString& folder)
     return true;
 }
 
+// A value of "Installation.ini"; std::bad_alloc where memory ran short for reading it (its default
+// is no answer then).
+void readIni(const CString& ini, const CString& key, char* text, DWORD size)
+{
+    ::GetPrivateProfileStringA("Paths", key, "", text, size, ini);
+    if (::GetLastError() == ERROR_NOT_ENOUGH_MEMORY) throw std::bad_alloc();
+}
+
 // The folder that "Installation.ini" names with the given key suffix, if any.
 bool readInstallationIni(const CString& ini, const CString& suffix, bool readOnly, CString& folder)
 {
     CString registryKey = CString(readOnly ? "BaseRegKeyReadOnly" : "BaseRegKey") + suffix;
     char registryPath[1024] = {};
-    ::GetPrivateProfileStringA("Paths", registryKey, "", registryPath, sizeof registryPath, ini);
+    readIni(ini, registryKey, registryPath, sizeof registryPath);
     if (readRegistryFolder(registryPath, folder)) return true;
     CString folderKey = CString(readOnly ? "BaseReadOnly" : "Base") + suffix;
     char text[MAX_PATH] = {};
-    ::GetPrivateProfileStringA("Paths", folderKey, "", text, sizeof text, ini);
+    readIni(ini, folderKey, text, sizeof text);
     if (std::strlen(text) > 1) {
         folder = text;
         return true;

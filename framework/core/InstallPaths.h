@@ -1,7 +1,10 @@
 // Where the framework's files live: the installation folder, by default the executable's folder.
 // An "Installation.ini" beside the executable may move it (section "Paths") by naming a folder or
 // a registry value that holds one, separately for the writable location and for the read-only
-// location of files the program only reads. Each location is computed once per process.
+// location of files the program only reads. Each location is computed once per process. Where
+// memory runs short (for the strings, or for reading the file or the registry) these throw
+// std::bad_alloc and remember nothing: a folder computed without a setting that could not be read
+// is never taken for the location.
 #pragma once
 
 #include "mfc/StringT.h"

@@ -9,10 +9,12 @@
 #include "mfc/AfxDefs.h"
 #include "mfc/MessageBoxes.h"
 #include "win32/kernel/DesktopIntegration.h"
+#include "win32/kernel/LastError.h"
 #include "win32/kernel/Modules.h"
 #include "win32/kernel/Threads.h"
 
 #include <cstring>
+#include <new>
 
 IMPLEMENT_DYNAMIC(InternetControlApp, CAFWinAppImpl)
 
@@ -35,19 +37,34 @@ InternetControlApp::~InternetControlApp() = default;
 BOOL InternetControlApp::InitInstance()
 {
     // Each viewer window starts GDI+ itself, and the program's own resources serve every language.
-    InitFramework(true, true);
+    // Memory that runs short for the start, or for the file's name, is said before the program
+    // ends; the desktop's registration is a step the player can do without.
+    if (!InitFramework(true, true)) {
+        if (::GetLastError() == ERROR_NOT_ENOUGH_MEMORY)
+            AfxMessageBox(AFX_IDP_FAILED_MEMORY_ALLOC, MB_ICONERROR | MB_OK);
+        return FALSE;
+    }
     m_pCmdInfo = nullptr;
     ::DisableThreadLibraryCalls(m_hInstance);
-    ParseCommandLine(m_cmdInfo);
-    // The file the player opens: its pictures decode while the engine and OpenGL start.
-    if (!m_cmdInfo.m_strFileName.IsEmpty())
-        PrepareModelFile(m_cmdInfo.m_strFileName);
+    try {
+        ParseCommandLine(m_cmdInfo);
+        // The file the player opens: its pictures decode while the engine and OpenGL start.
+        if (!m_cmdInfo.m_strFileName.IsEmpty())
+            PrepareModelFile(m_cmdInfo.m_strFileName);
+    } catch (const std::bad_alloc&) {
+        AfxMessageBox(AFX_IDP_FAILED_MEMORY_ALLOC, MB_ICONERROR | MB_OK);
+        return FALSE;
+    }
 
     const bool registerSwitch = m_cmdInfo.m_nShellCommand == CCommandLineInfo::AppRegister;
     char path[MAX_PATH + 1] = {};
     ::GetModuleFileNameA(nullptr, path, MAX_PATH);
     // The desktop shows the program by its product name, next to its icon.
-    korvelin::SetProgramDisplayName(static_cast<const char*>(GetProductName()));
+    try {
+        korvelin::SetProgramDisplayName(static_cast<const char*>(GetProductName()));
+    } catch (const std::bad_alloc&) {
+        // The name as it was: a later start writes the desktop's entry with it.
+    }
     RegisterProjectFileType(registerSwitch, path);
     return !registerSwitch;
 }

@@ -1,8 +1,8 @@
 #include "player/app/ProjectFileType.h"
 
-#include "mfc/StringT.h"
 #include "win32/kernel/Registry.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -19,15 +19,19 @@ HKEY createKey(HKEY parent, const char* name)
     return key;
 }
 
-void setString(HKEY key, const char* name, const char* text)
+constexpr const char* kTypeName = "qrb_file";
+constexpr const char* kDescription = "QRB Internet Objekt";
+
+bool setString(HKEY key, const char* name, const char* text)
 {
-    ::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                     static_cast<DWORD>(std::strlen(text) + 1));
+    return ::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                            static_cast<DWORD>(std::strlen(text) + 1)) == ERROR_SUCCESS;
 }
 
-void setDword(HKEY key, const char* name, DWORD value)
+bool setDword(HKEY key, const char* name, DWORD value)
 {
-    ::RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    return ::RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
+           ERROR_SUCCESS;
 }
 
 void closeKey(HKEY key)
@@ -36,45 +40,76 @@ void closeKey(HKEY key)
         ::RegCloseKey(key);
 }
 
+// A string value of a key below HKEY_CLASSES_ROOT; false when it is not there.
+bool readString(const char* keyPath, char (&text)[MAX_PATH + 1])
+{
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_CLASSES_ROOT, keyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return false;
+    DWORD type = 0, size = MAX_PATH;
+    text[0] = 0;
+    const LONG rc = ::RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
+    ::RegCloseKey(key);
+    text[MAX_PATH] = 0;
+    return rc == ERROR_SUCCESS && type == REG_SZ;
+}
+
+// Whether a type key that opens is left as it is: someone else's, or ours in full. Ours that a
+// start cut short (memory that ran short between its values: its description or nothing, and no
+// open command) is written again.
+bool keptAsItIs()
+{
+    char text[MAX_PATH + 1];
+    const bool ours = !readString(kTypeName, text) || std::strcmp(text, kDescription) == 0;
+    return !ours || readString("qrb_file\\shell\\open\\command", text);
+}
+
 }  // namespace
 
 bool RegisterProjectFileType(bool force, const char* programPath)
 {
     if (!force) {
         HKEY type = nullptr;
-        if (::RegOpenKeyExA(HKEY_CLASSES_ROOT, "qrb_file", 0, kReadWrite, &type) == ERROR_SUCCESS) {
+        if (::RegOpenKeyExA(HKEY_CLASSES_ROOT, kTypeName, 0, kReadWrite, &type) == ERROR_SUCCESS) {
             ::RegCloseKey(type);
-            return false;
+            if (keptAsItIs()) {
+                // The desktop's files follow the registration; where an earlier start could not
+                // write them, this one does.
+                korvelin::RefreshDesktopFileType(kTypeName);
+                return false;
+            }
         }
     }
+    // The open command is made before anything is written: memory that runs short for it writes
+    // nothing.
+    char line[2 * MAX_PATH + 16];
+    const int length = std::snprintf(line, sizeof line, "\"%s\" \"%%1\"", programPath);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof line)
+        return false;
+
     HKEY extension = createKey(HKEY_CLASSES_ROOT, ".qrb");
     if (!extension)
         return false;
-    setString(extension, nullptr, "qrb_file");
+    bool written = setString(extension, nullptr, kTypeName);
     ::RegCloseKey(extension);
 
-    HKEY type = createKey(HKEY_CLASSES_ROOT, "qrb_file");
-    if (type) {
-        setString(type, nullptr, "QRB Internet Objekt");
-        setDword(type, "BrowserFlags", 8);
-        setDword(type, "EditFlags", 0);
-        HKEY icon = createKey(type, "DefaultIcon");
-        if (icon)
-            setString(icon, nullptr, programPath);
-        closeKey(icon);
-        HKEY shell = createKey(type, "shell");
-        HKEY open = shell ? createKey(shell, "open") : nullptr;
-        HKEY command = open ? createKey(open, "command") : nullptr;
-        if (command) {
-            CString line;
-            line.Format("\"%s\" \"%%1\"", programPath);
-            setString(command, nullptr, line);
-        }
-        closeKey(command);
-        closeKey(open);
-        closeKey(shell);
-        ::RegCloseKey(type);
-    }
-    return true;
+    HKEY type = createKey(HKEY_CLASSES_ROOT, kTypeName);
+    if (!type)
+        return false;
+    written = setString(type, nullptr, kDescription) && written;
+    written = setDword(type, "BrowserFlags", 8) && written;
+    written = setDword(type, "EditFlags", 0) && written;
+    HKEY icon = createKey(type, "DefaultIcon");
+    written = icon && setString(icon, nullptr, programPath) && written;
+    closeKey(icon);
+    HKEY shell = createKey(type, "shell");
+    HKEY open = shell ? createKey(shell, "open") : nullptr;
+    HKEY command = open ? createKey(open, "command") : nullptr;
+    // The open command last: a registration that has it is whole.
+    written = command && written && setString(command, nullptr, line);
+    closeKey(command);
+    closeKey(open);
+    closeKey(shell);
+    ::RegCloseKey(type);
+    return written;
 }
-
