@@ -2,6 +2,7 @@
 
 #include "framework/core/FrameworkUtilities.h"
 #include "mfc/Afx.h"
+#include "win32/kernel/LastError.h"
 #include "framework/dialogs/CAFFileDialog.h"
 #include "framework/toolbars/CAFToolbarWithCMDTarget.h"
 #include "player/app/CFloorCB.h"
@@ -46,14 +47,17 @@ int CMainWnd::OnCreate(LPCREATESTRUCT create)
     CRect client;
     GetClientRect(&client);
 
+    // The bar deletes itself with its window, and at once where its window cannot be made. A bar
+    // that memory ran short for fails the main window (the player says so); one that cannot be
+    // loaded otherwise leaves the window without it.
     auto* toolbar = new CAFToolBarEx;
-    if (toolbar->CreateEx(this, kToolbarStyle, kToolbarBarStyle, client, IDR_MAINTOOLBAR) &&
-        toolbar->LoadToolBar(IDR_MAINTOOLBAR, 0)) {
+    if (!toolbar->CreateEx(this, kToolbarStyle, kToolbarBarStyle, client, IDR_MAINTOOLBAR)) {
+        if (::GetLastError() == ERROR_NOT_ENOUGH_MEMORY)
+            return -1;
+    } else if (toolbar->LoadToolBar(IDR_MAINTOOLBAR, 0)) {
         m_toolbar = toolbar;
-    } else if (toolbar->m_hWnd) {
-        toolbar->DestroyWindow();  // the bar deletes itself with its window
     } else {
-        delete toolbar;
+        toolbar->DestroyWindow();
     }
     if (m_toolbar) {
         m_toolbar->SetCommandTarget(this);
@@ -66,7 +70,9 @@ int CMainWnd::OnCreate(LPCREATESTRUCT create)
         CreateFloorBox();
     }
 
-    m_control.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, client, this, 0);
+    // Without its view the window shows nothing and loads nothing: it is not made.
+    if (!m_control.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, client, this, 0))
+        return -1;
     m_control.GoToStartPosition();
     UpdateToolbarButtons(false);
 

@@ -8,12 +8,17 @@
 #include "player/app/CMainWnd.h"
 #include "player/viewer/ViewerScene.h"
 #include "resources/resource.h"
+#include "support/FailingNew.h"
 #include "support/RefusedThreadStarts.h"
 #include "win32/user/Menu.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace playertest;
 
@@ -197,6 +202,41 @@ TEST_F(MainWindowTest, AViewThatCannotStartIsToldAndThePlayerCloses)
     MSG message;
     ASSERT_TRUE(PeekMessageA(&message, window->m_hWnd, WM_COMMAND, WM_COMMAND, PM_REMOVE));
     EXPECT_EQ(static_cast<WPARAM>(ID_PLAYER_FILE_OPEN), message.wParam);
+}
+
+// A toolbar or view whose window memory runs short for (here its class, registered with the first
+// bar or view of the process) fails the main window: the player's modal run ends at once with -1,
+// for which the player says that memory ran short. Before, a bar whose window could not be made
+// was used after it had deleted itself, and a window without its view loaded nothing and stayed
+// open for ever. Each in a process of its own, where the classes are not yet registered; the
+// alarm ends a run that hangs.
+TEST_F(MainWindowTest, AToolbarOrViewWhoseWindowMemoryRanShortForFailsTheMainWindow)
+{
+    if (!testsupport::FailNthAllocation::PathFilterWorks())
+        GTEST_SKIP() << "no symbolizer to tell the allocations apart";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char* within : {"AFWindowClass::GetName", "AfxRegisterWndClass"}) {
+        SCOPED_TRACE(within);
+        EXPECT_EXIT(
+            {
+                alarm(30);
+                CMainWnd player;
+                player.SetFileName(home.win("fehlt.qrb").c_str());
+                MessageBoxCapture boxes;
+                INT_PTR result = 0;
+                uint64_t refused = 0;
+                {
+                    const testsupport::FailNthAllocation fail(1, true, testsupport::CountedThreads::Calling, {within});
+                    result = player.DoModal();
+                    refused = fail.Refused();
+                }
+                std::fprintf(stderr, "refused %llu, result %lld, %zu messages\n",
+                             static_cast<unsigned long long>(refused), static_cast<long long>(result),
+                             boxes.texts.size());
+                std::_Exit(refused > 0 && result == -1 && boxes.texts.empty() ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST_F(MainWindowTest, FirstShowLoadsTheFileOrAsksForOne)
