@@ -14,6 +14,7 @@
 #include "win32/gdi/DeviceContext.h"
 #include "win32/gdi/Region.h"
 #include "win32/gdi/SurfaceDC.h"
+#include "win32/kernel/LastError.h"
 
 #include <cairo.h>
 
@@ -286,15 +287,19 @@ HDC Graphics::GetHDC()
         return nullptr;
     }
     // A DC drawing on the bitmap's own pixels; GDI draws there until ReleaseHDC.
-    t.store->beginDrawing();
-    cairo_surface_flush(t.surface);
     korvelin::gdi::SurfaceTarget target;
     target.surface = t.surface;
     target.size = SIZE{t.store->width(), t.store->height()};
-    target.visible = korvelin::gdi::Region(RECT{0, 0, t.store->width(), t.store->height()});
+    if (!korvelin::gdi::ReplaceRegion(target.visible,
+                                      [&] { return korvelin::gdi::Region(RECT{0, 0, t.store->width(), t.store->height()}); })) {
+        setStatus(OutOfMemory);
+        return nullptr;
+    }
+    t.store->beginDrawing();
+    cairo_surface_flush(t.surface);
     t.surfaceDc = korvelin::gdi::CreateSurfaceDC(target, nullptr, nullptr);
     if (!t.surfaceDc)
-        setStatus(Win32Error);
+        setStatus(GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? OutOfMemory : Win32Error);
     return t.surfaceDc;
 }
 

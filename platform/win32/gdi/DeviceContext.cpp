@@ -7,11 +7,14 @@
 #include "win32/gdi/GdiObjects.h"
 #include "win32/gdi/Pens.h"
 #include "win32/gdi/SurfaceDC.h"
+#include "win32/kernel/LastError.h"
 #include "win32/kernel/NeverDestroyed.h"
 
 #include <cairo.h>
 
+#include <memory>
 #include <mutex>
+#include <new>
 #include <unordered_set>
 #include <strings.h>
 
@@ -31,20 +34,33 @@ Registry& registry()
     return r.get();
 }
 
+// A DC of the kind with the stock objects selected, or null with ERROR_NOT_ENOUGH_MEMORY where
+// memory runs short for it.
 HDC__* newDC(HDC__::Kind kind)
 {
-    auto* dc = new HDC__;
+    std::unique_ptr<HDC__> dc(new (std::nothrow) HDC__);
+    if (!dc) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     dc->kind = kind;
     dc->a.brush = GetStockObject(WHITE_BRUSH);
     dc->a.pen = GetStockObject(BLACK_PEN);
     dc->a.font = GetStockObject(SYSTEM_FONT);
+    {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> g(r.lock);
+        try {
+            r.dcs.insert(dc.get());
+        } catch (const std::bad_alloc&) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+    }
     AddSelection(dc->a.brush);
     AddSelection(dc->a.pen);
     AddSelection(dc->a.font);
-    Registry& r = registry();
-    std::lock_guard<std::mutex> g(r.lock);
-    r.dcs.insert(dc);
-    return dc;
+    return dc.release();
 }
 
 void selectionsOf(const HDC__::Attributes& a, void (*f)(HGDIOBJ))
@@ -95,23 +111,31 @@ COLORREF ResolveBrushColor(HDC__* dc, bool& isNull)
 HDC CreateSurfaceDC(const SurfaceTarget& target, void* owner, std::function<void(HDC)> onRelease)
 {
     HDC__* dc = newDC(HDC__::Kind::Surface);
+    if (!dc) return nullptr;
     dc->owner = owner;
+    if (!RetargetSurfaceDC(dc, target)) {
+        DeleteDC(dc);  // nothing was drawn on it: nothing to present
+        return nullptr;
+    }
     dc->onRelease = std::move(onRelease);
-    RetargetSurfaceDC(dc, target);
     return dc;
 }
 
-void RetargetSurfaceDC(HDC dcHandle, const SurfaceTarget& target)
+bool RetargetSurfaceDC(HDC dcHandle, const SurfaceTarget& target)
 {
     HDC__* dc = LookupDC(dcHandle);
-    if (!dc) return;
+    if (!dc) return false;
+    Region visible;
+    if (!ReplaceRegion(visible, [&] { return target.visible & Region(RECT{0, 0, target.size.cx, target.size.cy}); }))
+        return false;
     if (target.surface) cairo_surface_reference(target.surface);
     if (dc->surface) cairo_surface_destroy(dc->surface);
     dc->surface = target.surface;
     dc->origin = target.origin;
     dc->size = target.size;
-    dc->visible = target.visible & Region(RECT{0, 0, target.size.cx, target.size.cy});
+    dc->visible = std::move(visible);
     resetAttributes(dc);
+    return true;
 }
 
 void* SurfaceDCOwner(HDC dcHandle)
@@ -120,9 +144,18 @@ void* SurfaceDCOwner(HDC dcHandle)
     return dc ? dc->owner : nullptr;
 }
 
-void RestrictSurfaceDC(HDC dcHandle, const Region& region)
+void DiscardSurfaceDC(HDC dcHandle)
 {
-    if (HDC__* dc = LookupDC(dcHandle)) dc->visible = dc->visible & region;
+    if (HDC__* dc = LookupDC(dcHandle)) {
+        dc->onRelease = nullptr;
+        DeleteDC(dc);
+    }
+}
+
+bool RestrictSurfaceDC(HDC dcHandle, const Region& region)
+{
+    HDC__* dc = LookupDC(dcHandle);
+    return dc && ReplaceRegion(dc->visible, [&] { return dc->visible & region; });
 }
 
 void SetScreenSize(int width, int height)
@@ -143,26 +176,35 @@ Canvas::Canvas(HDC handle)
 {
     dc_ = LookupDC(handle);
     if (!dc_ || dc_->kind == HDC__::Kind::Info) return;
-    Region device;
     if (dc_->kind == HDC__::Kind::Memory) {
         surface_ = AcquireBitmapSurface(static_cast<HBITMAP>(dc_->a.bitmap));
         if (!surface_) return;
         dc_->size = SIZE{cairo_image_surface_get_width(surface_), cairo_image_surface_get_height(surface_)};
-        device = Region(RECT{0, 0, dc_->size.cx, dc_->size.cy});
     } else {
         surface_ = dc_->surface;
         if (!surface_) return;
-        device = dc_->visible;
     }
     cairo_surface_flush(surface_);
     data_ = cairo_image_surface_get_data(surface_);
     stride_ = cairo_image_surface_get_stride(surface_);
     width_ = cairo_image_surface_get_width(surface_);
     height_ = cairo_image_surface_get_height(surface_);
-    if (dc_->a.hasClip) device = device & dc_->a.clip;
+    // Where memory runs short for the clip, the canvas is not had: the drawing call fails and
+    // touches nothing.
+    const bool clipped = ReplaceRegion(clip_, [&] {
+        Region device = dc_->kind == HDC__::Kind::Memory ? Region(RECT{0, 0, dc_->size.cx, dc_->size.cy}) : dc_->visible;
+        if (dc_->a.hasClip) device = device & dc_->a.clip;
+        POINT o = dc_->kind == HDC__::Kind::Memory ? POINT{0, 0} : dc_->origin;
+        device.offset(o.x, o.y);
+        return device & Region(RECT{0, 0, width_, height_});
+    });
+    if (!clipped) {
+        if (dc_->kind == HDC__::Kind::Memory) ReleaseBitmapSurface(static_cast<HBITMAP>(dc_->a.bitmap), false);
+        surface_ = nullptr;
+        data_ = nullptr;
+        return;
+    }
     POINT o = dc_->kind == HDC__::Kind::Memory ? POINT{0, 0} : dc_->origin;
-    device.offset(o.x, o.y);
-    clip_ = device & Region(RECT{0, 0, width_, height_});
     offX_ = o.x + dc_->a.viewportOrg.x - dc_->a.windowOrg.x;
     offY_ = o.y + dc_->a.viewportOrg.y - dc_->a.windowOrg.y;
 }
@@ -203,7 +245,11 @@ cairo_user_data_key_t canvasKey;
 
 cairo_t* BeginCairo(HDC handle)
 {
-    auto* canvas = new Canvas(handle);
+    auto* canvas = new (std::nothrow) Canvas(handle);
+    if (!canvas) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     if (!*canvas) {
         delete canvas;
         return nullptr;
@@ -230,6 +276,7 @@ using namespace korvelin::gdi;
 HDC CreateCompatibleDC(HDC)
 {
     HDC__* dc = newDC(HDC__::Kind::Memory);
+    if (!dc) return nullptr;
     // A new memory DC holds a 1 x 1 monochrome bitmap, as on Windows.
     static HBITMAP stockBitmap = [] {
         HBITMAP b = CreateBitmap(1, 1, 1, 1, nullptr);
@@ -245,6 +292,7 @@ HDC CreateDCA(LPCSTR driver, LPCSTR, LPCSTR, const void*)
 {
     if (!driver || strcasecmp(driver, "DISPLAY") != 0) return nullptr;
     HDC__* dc = newDC(HDC__::Kind::Info);
+    if (!dc) return nullptr;
     dc->size = ScreenSize();
     return dc;
 }
@@ -285,7 +333,7 @@ HGDIOBJ SelectObject(HDC handle, HGDIOBJ object)
     case OBJ_REGION: {
         // Selecting a region sets the clip region; the answer is the region's complexity.
         Region* r = RegionFromHandle(static_cast<HRGN>(object));
-        dc->a.clip = *r;
+        if (!ReplaceRegion(dc->a.clip, [&] { return *r; })) return HGDI_ERROR;
         dc->a.hasClip = true;
         return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(r->complexity()));
     }
@@ -316,7 +364,12 @@ int SaveDC(HDC handle)
 {
     HDC__* dc = LookupDC(handle);
     if (!dc) return 0;
-    dc->saved.push_back(dc->a);
+    try {
+        dc->saved.push_back(dc->a);
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
     selectionsOf(dc->a, AddSelection);
     return static_cast<int>(dc->saved.size());
 }

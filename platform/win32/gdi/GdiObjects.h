@@ -36,6 +36,9 @@ constexpr int DEFAULT_GUI_FONT = 17;
 constexpr int DC_BRUSH = 18;
 constexpr int DC_PEN = 19;
 
+// SelectObject's answer for a region it could not select.
+#define HGDI_ERROR (reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(-1)))
+
 HGDIOBJ GetStockObject(int index);
 // Objects still selected into a device context are deleted when they are deselected.
 BOOL DeleteObject(HGDIOBJ object);

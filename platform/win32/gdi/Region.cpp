@@ -1,8 +1,10 @@
 #include "win32/gdi/Region.h"
 
 #include "win32/gdi/GdiObjects.h"
+#include "win32/kernel/LastError.h"
 
 #include <algorithm>
+#include <new>
 
 namespace korvelin::gdi {
 
@@ -160,6 +162,8 @@ struct RegionObject : HRGN__, GdiObject {
 
 }  // namespace
 
+void NoteRegionShortOfMemory() { SetLastError(ERROR_NOT_ENOUGH_MEMORY); }
+
 Region* RegionFromHandle(HRGN rgn)
 {
     auto* o = LookupObject<RegionObject>(rgn, OBJ_REGION);
@@ -173,9 +177,14 @@ using korvelin::gdi::RegionFromHandle;
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom)
 {
-    auto obj = std::make_unique<korvelin::gdi::RegionObject>();
-    obj->rgn = Region(RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)});
-    return static_cast<HRGN>(korvelin::gdi::RegisterObject(std::move(obj)));
+    try {
+        auto obj = std::make_unique<korvelin::gdi::RegionObject>();
+        obj->rgn = Region(RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)});
+        return static_cast<HRGN>(korvelin::gdi::RegisterObject(std::move(obj)));
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
 }
 
 HRGN CreateRectRgnIndirect(const RECT* r)
@@ -188,7 +197,10 @@ BOOL SetRectRgn(HRGN rgn, int left, int top, int right, int bottom)
 {
     Region* r = RegionFromHandle(rgn);
     if (!r) return FALSE;
-    *r = Region(RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)});
+    if (!korvelin::gdi::ReplaceRegion(*r, [&] {
+            return Region(RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)});
+        }))
+        return FALSE;
     return TRUE;
 }
 
@@ -197,14 +209,10 @@ int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode)
     Region* d = RegionFromHandle(dest);
     Region* a = RegionFromHandle(src1);
     if (!d || !a || mode < RGN_AND || mode > RGN_COPY) return ERROR;
-    if (mode == RGN_COPY) {
-        *d = *a;
-        return d->complexity();
-    }
+    if (mode == RGN_COPY) return korvelin::gdi::ReplaceRegion(*d, [&] { return *a; }) ? d->complexity() : ERROR;
     Region* b = RegionFromHandle(src2);
     if (!b) return ERROR;
-    *d = Region::combine(*a, *b, mode);
-    return d->complexity();
+    return korvelin::gdi::ReplaceRegion(*d, [&] { return Region::combine(*a, *b, mode); }) ? d->complexity() : ERROR;
 }
 
 int OffsetRgn(HRGN rgn, int dx, int dy)

@@ -3,6 +3,7 @@
 
 #include "win32/kernel/Types.h"
 
+#include <new>
 #include <vector>
 
 constexpr int ERROR = 0;
@@ -70,5 +71,24 @@ private:
 
 // The region behind a handle, or null for an invalid handle.
 Region* RegionFromHandle(HRGN rgn);
+
+// Leaves ERROR_NOT_ENOUGH_MEMORY as the thread's last error.
+void NoteRegionShortOfMemory();
+
+// Sets `target` to what `make` answers (a Region), or leaves it as it was and answers false with
+// ERROR_NOT_ENOUGH_MEMORY where memory runs short for the new region: the region calls answer
+// their failure instead of throwing, with nothing half-changed.
+template <typename Make>
+bool ReplaceRegion(Region& target, Make&& make)
+{
+    try {
+        Region made = make();
+        target = std::move(made);
+        return true;
+    } catch (const std::bad_alloc&) {
+        NoteRegionShortOfMemory();
+        return false;
+    }
+}
 
 }  // namespace korvelin::gdi

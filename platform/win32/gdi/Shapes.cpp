@@ -174,18 +174,22 @@ BOOL FrameRgn(HDC dc, HRGN region, HBRUSH brush, int width, int height)
     Region* r = RegionFromHandle(region);
     if (!r || width <= 0 || height <= 0) return FALSE;
     // The frame is the region minus the region shrunk by (width, height) on every side.
-    Region inner = *r;
-    for (int dx : {-width, width}) {
-        Region moved = *r;
-        moved.offset(dx, 0);
-        inner = inner & moved;
-    }
-    for (int dy : {-height, height}) {
-        Region moved = *r;
-        moved.offset(0, dy);
-        inner = inner & moved;
-    }
-    Region frame = *r - inner;
+    Region frame;
+    if (!ReplaceRegion(frame, [&] {
+            Region inner = *r;
+            for (int dx : {-width, width}) {
+                Region moved = *r;
+                moved.offset(dx, 0);
+                inner = inner & moved;
+            }
+            for (int dy : {-height, height}) {
+                Region moved = *r;
+                moved.offset(0, dy);
+                inner = inner & moved;
+            }
+            return *r - inner;
+        }))
+        return FALSE;
     Canvas c(dc);
     if (!c) return FALSE;
     for (const RECT& rect : frame.rects())

@@ -344,6 +344,7 @@ LRESULT DispatchMessageA(const MSG* msg)
         std::lock_guard<std::mutex> g(s.lock);
         if (Window* w = FindWindowLocked(msg->hwnd)) {
             w->update = korvelin::gdi::Region();
+            w->updateWhole = false;
             w->internalPaint = false;
             w->erase = false;
         }

@@ -25,10 +25,17 @@ namespace korvelin::user {
 
 using gdi::Region;
 
+namespace {
+
+// The client area in client coordinates.
+RECT clientAreaOf(const Window* w) { return RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top}; }
+
+}  // namespace
+
 void InvalidateLocked(Window* w, const Region* region, UINT flags)
 {
     if (!w || !IsVisibleLocked(w)) return;
-    RECT clientRect{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
+    const RECT clientRect = clientAreaOf(w);
     Region r = region ? (*region & Region(clientRect)) : Region(clientRect);
     if (flags & RDW_INVALIDATE) {
         w->update = w->update | r;
@@ -37,6 +44,7 @@ void InvalidateLocked(Window* w, const Region* region, UINT flags)
         if (flags & RDW_INTERNALPAINT) w->internalPaint = true;
     } else if (flags & RDW_VALIDATE) {
         w->update = w->update - r;
+        if (!region) w->updateWhole = false;
         if (flags & RDW_NOERASE) w->erase = false;
         if (flags & RDW_NOINTERNALPAINT) w->internalPaint = false;
         if (flags & RDW_NOFRAME) w->ncPaint = false;
@@ -58,13 +66,48 @@ void InvalidateLocked(Window* w, const Region* region, UINT flags)
             }
         }
     }
-    if (w->queue && (!w->update.empty() || w->internalPaint)) Wake(*w->queue);
+    if (w->queue && (!w->update.empty() || w->updateWhole || w->internalPaint)) Wake(*w->queue);
+}
+
+namespace {
+
+// Marks the window, and the children an invalidation with `flags` reaches, to be painted whole,
+// without memory.
+void markWholeLocked(Window* w, UINT flags)
+{
+    if (!w || !IsVisibleLocked(w)) return;
+    w->updateWhole = true;
+    if (flags & RDW_ERASE) w->erase = true;
+    if (flags & RDW_FRAME) w->ncPaint = true;
+    if ((flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !(w->style & WS_CLIPCHILDREN)))
+        for (HWND h : w->children)
+            if (Window* c = FindWindowLocked(h); c && (c->style & WS_VISIBLE)) {
+                if (flags & (RDW_FRAME | RDW_ERASE)) c->ncPaint = true;
+                markWholeLocked(c, (flags & RDW_ALLCHILDREN) ? flags : (flags & ~RDW_NOCHILDREN));
+            }
+    if (w->queue) Wake(*w->queue);
+}
+
+}  // namespace
+
+void InvalidateWholeLocked(Window* w, UINT flags)
+{
+    try {
+        InvalidateLocked(w, nullptr, flags);
+    } catch (const std::bad_alloc&) {
+        markWholeLocked(w, flags);
+    }
 }
 
 void InvalidateParentAreaLocked(Window* parent, const RECT& rectInParent)
 {
-    Region r(rectInParent);
-    InvalidateLocked(parent, &r, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    const UINT flags = RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN;
+    try {
+        Region r(rectInParent);
+        InvalidateLocked(parent, &r, flags);
+    } catch (const std::bad_alloc&) {
+        markWholeLocked(parent, flags);
+    }
 }
 
 namespace {
@@ -73,7 +116,8 @@ HWND findPaint(HWND hwnd, ThreadQueue& q, HWND filter)
 {
     Window* w = FindWindowLocked(hwnd);
     if (!w || !(w->style & WS_VISIBLE)) return nullptr;
-    if (w->queue.get() == &q && (!w->update.empty() || w->internalPaint) && (!filter || filter == hwnd)) return hwnd;
+    if (w->queue.get() == &q && (!w->update.empty() || w->updateWhole || w->internalPaint) && (!filter || filter == hwnd))
+        return hwnd;
     for (HWND c : w->children)
         if (HWND found = findPaint(c, q, filter)) return found;
     return nullptr;
@@ -107,9 +151,12 @@ Region visibleRegionLocked(Window* w, const RECT& area, HWND base, bool clipChil
     return r;
 }
 
+// Null with ERROR_NOT_ENOUGH_MEMORY where memory runs short for the DC or its visible region.
 HDC makeWindowDC(HWND hwnd, bool windowArea, bool clipChildren, bool clipSiblings)
 {
+    SetLastError(ERROR_SUCCESS);
     SurfaceInfo si = GetBackend()->GetSurface(hwnd);
+    if (!si.surface && GetLastError() == ERROR_NOT_ENOUGH_MEMORY) return nullptr;
     State& s = GetState();
     gdi::SurfaceTarget target;
     HWND base = si.base ? si.base : hwnd;
@@ -125,13 +172,22 @@ HDC makeWindowDC(HWND hwnd, bool windowArea, bool clipChildren, bool clipSibling
         target.surface = si.surface;
         target.origin = POINT{area.left - baseRect.left, area.top - baseRect.top};
         target.size = SIZE{area.right - area.left, area.bottom - area.top};
-        Region vis = visibleRegionLocked(w, area, base, clipChildren, clipSiblings);
-        vis = vis & Region(baseRect);
-        vis.offset(-area.left, -area.top);
-        target.visible = vis;
+        if (!gdi::ReplaceRegion(target.visible, [&] {
+                Region vis = visibleRegionLocked(w, area, base, clipChildren, clipSiblings) & Region(baseRect);
+                vis.offset(-area.left, -area.top);
+                return vis;
+            }))
+            return nullptr;
         present = RECT{target.origin.x, target.origin.y, target.origin.x + target.size.cx, target.origin.y + target.size.cy};
     }
-    return gdi::CreateSurfaceDC(target, hwnd, [base, present](HDC) { GetBackend()->Present(base, present); });
+    std::function<void(HDC)> onRelease;
+    try {
+        onRelease = [base, present](HDC) { GetBackend()->Present(base, present); };
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    return gdi::CreateSurfaceDC(target, hwnd, std::move(onRelease));
 }
 
 }  // namespace
@@ -263,14 +319,21 @@ BOOL UpdateWindow(HWND hwnd)
         State& s = GetState();
         std::lock_guard<std::mutex> g(s.lock);
         if (!FindWindowLocked(hwnd)) return FALSE;
-        std::vector<HWND> stack{hwnd};
-        while (!stack.empty()) {
-            HWND h = stack.back();
-            stack.pop_back();
-            Window* w = FindWindowLocked(h);
-            if (!w || !(w->style & WS_VISIBLE)) continue;
-            order.push_back(h);
-            for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) stack.push_back(*it);
+        // Where memory runs short for the list, nothing is painted: the windows keep their update
+        // regions for their next paint.
+        try {
+            std::vector<HWND> stack{hwnd};
+            while (!stack.empty()) {
+                HWND h = stack.back();
+                stack.pop_back();
+                Window* w = FindWindowLocked(h);
+                if (!w || !(w->style & WS_VISIBLE)) continue;
+                order.push_back(h);
+                for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) stack.push_back(*it);
+            }
+        } catch (const std::bad_alloc&) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return FALSE;
         }
     }
     for (HWND h : order) {
@@ -279,7 +342,7 @@ BOOL UpdateWindow(HWND hwnd)
             State& s = GetState();
             std::lock_guard<std::mutex> g(s.lock);
             Window* w = FindWindowLocked(h);
-            needs = w && IsVisibleLocked(w) && (!w->update.empty() || w->internalPaint || w->ncPaint);
+            needs = w && IsVisibleLocked(w) && (!w->update.empty() || w->updateWhole || w->internalPaint || w->ncPaint);
         }
         if (needs) {
             SendMessageA(h, WM_PAINT, 0, 0);
@@ -287,6 +350,7 @@ BOOL UpdateWindow(HWND hwnd)
             std::lock_guard<std::mutex> g(s.lock);
             if (Window* w = FindWindowLocked(h)) {
                 w->update = Region();
+                w->updateWhole = false;
                 w->internalPaint = false;
                 w->erase = false;
             }
@@ -303,11 +367,13 @@ BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase)
         std::lock_guard<std::mutex> g(s.lock);
         Window* w = FindWindowLocked(hwnd);
         if (!w) return FALSE;
-        empty = w->update.empty();
-        if (rect) *rect = w->update.bounds();
+        empty = w->update.empty() && !w->updateWhole;
+        if (rect) *rect = w->updateWhole ? clientAreaOf(w) : w->update.bounds();
     }
     if (!empty && erase) {
+        // Without a DC (memory ran short) the background is left to the paint.
         HDC dc = GetDCEx(hwnd, nullptr, DCX_USESTYLE);
+        if (!dc) return !empty;
         SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
         ReleaseDC(hwnd, dc);
         State& s = GetState();
@@ -324,7 +390,8 @@ int GetUpdateRgn(HWND hwnd, HRGN region, BOOL)
     Window* w = FindWindowLocked(hwnd);
     Region* r = korvelin::gdi::RegionFromHandle(region);
     if (!w || !r) return ERROR;
-    *r = w->update;
+    if (!korvelin::gdi::ReplaceRegion(*r, [&] { return w->updateWhole ? Region(clientAreaOf(w)) : w->update; }))
+        return ERROR;
     return r->complexity();
 }
 
@@ -348,8 +415,16 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags)
         Region* r = korvelin::gdi::RegionFromHandle(clip);
         if (r) {
             HDC__* state = korvelin::gdi::LookupDC(dc);
-            Region all(RECT{0, 0, state->size.cx, state->size.cy});
-            korvelin::gdi::RestrictSurfaceDC(dc, (flags & DCX_EXCLUDERGN) ? all - *r : *r);
+            Region narrowed;
+            const bool made = korvelin::gdi::ReplaceRegion(narrowed, [&] {
+                return (flags & DCX_EXCLUDERGN) ? Region(RECT{0, 0, state->size.cx, state->size.cy}) - *r : *r;
+            });
+            if (!made || !korvelin::gdi::RestrictSurfaceDC(dc, narrowed)) {
+                // Nothing was drawn on it: released without presenting.
+                korvelin::gdi::DiscardSurfaceDC(dc);
+                SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+                return nullptr;
+            }
         }
     }
     return dc;
@@ -376,24 +451,38 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps)
         w->ncPaint = false;
     }
     if (nc) SendMessageA(hwnd, WM_NCPAINT, 1, 0);
-    Region update;
-    bool erase;
+    // Where memory runs short for the DC or its narrowing to the update region, null with
+    // ERROR_NOT_ENOUGH_MEMORY and the window's update region as it was: it is painted again.
+    HDC dc = GetDCEx(hwnd, nullptr, DCX_USESTYLE);
+    if (!dc) {
+        CaretPaintEnds(hwnd);
+        return nullptr;
+    }
+    RECT paint{};
+    bool erase = false;
     {
         State& s = GetState();
         std::lock_guard<std::mutex> g(s.lock);
         Window* w = FindWindowLocked(hwnd);
-        if (!w) return nullptr;
-        update = w->update;
-        erase = w->erase;
-        w->update = Region();
-        w->erase = false;
-        w->internalPaint = false;
+        // A window to be painted whole is painted through all its DC shows.
+        const bool restricted = w && (w->updateWhole || korvelin::gdi::RestrictSurfaceDC(dc, w->update));
+        if (restricted) {
+            paint = w->updateWhole ? clientAreaOf(w) : w->update.bounds();
+            erase = w->erase;
+            w->update = Region();
+            w->updateWhole = false;
+            w->erase = false;
+            w->internalPaint = false;
+        }
+        if (!restricted) {
+            korvelin::gdi::DiscardSurfaceDC(dc);
+            CaretPaintEnds(hwnd);
+            return nullptr;
+        }
     }
-    HDC dc = GetDCEx(hwnd, nullptr, DCX_USESTYLE);
-    korvelin::gdi::RestrictSurfaceDC(dc, update);
     *ps = PAINTSTRUCT{};
     ps->hdc = dc;
-    ps->rcPaint = update.bounds();
+    ps->rcPaint = paint;
     ps->fErase = FALSE;
     if (erase) ps->fErase = SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
     return dc;

@@ -68,10 +68,15 @@ namespace korvelin::user {
 struct Window;
 struct ThreadQueue;
 
-// Lock held. `region` in client coordinates (null: the whole client area).
+// Lock held. `region` in client coordinates (null: the whole client area). std::bad_alloc where
+// memory runs short, with each window's update region either as it was or marked.
 void InvalidateLocked(Window* w, const gdi::Region* region, UINT flags);
+// Lock held: invalidates the whole client area. It takes no memory where none is left: the window
+// (and the children the flags name) are then marked to be painted whole.
+void InvalidateWholeLocked(Window* w, UINT flags);
 // Lock held: invalidates the part of the parent (or nothing for top-level windows) that a
-// rectangle in the parent's client coordinates covers, with the siblings below.
+// rectangle in the parent's client coordinates covers, with the siblings below; where memory runs
+// short for that, the parent and its children are painted whole.
 void InvalidateParentAreaLocked(Window* w, const RECT& rectInParent);
 // Lock held: the first window of the calling thread (parents before children) that needs
 // WM_PAINT and matches the filter.

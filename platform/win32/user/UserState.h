@@ -48,6 +48,7 @@ struct Window {
     HFONT font = nullptr;  // WM_SETFONT of windows that do not handle it themselves
 
     gdi::Region update;  // client coordinates
+    bool updateWhole = false;  // all the client area to paint: an invalidation memory ran short for
     bool erase = false;
     bool ncPaint = false;
     bool internalPaint = false;

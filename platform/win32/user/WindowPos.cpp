@@ -194,7 +194,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         Window* parent = FindWindowLocked(w->parent);
         if (wasVisible && parent && (!nowVisible || sizeChanged || moved)) InvalidateParentAreaLocked(parent, oldWindow);
         if (nowVisible && redraw && (!wasVisible || sizeChanged || moved || (wp.flags & SWP_FRAMECHANGED) || !(wp.flags & SWP_NOZORDER))) {
-            InvalidateLocked(w, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+            InvalidateWholeLocked(w, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
             if (parent && (moved || sizeChanged)) InvalidateParentAreaLocked(parent, newWindow);
         }
         activate = !isChild && (wp.flags & SWP_SHOWWINDOW) && !(wp.flags & SWP_NOACTIVATE) && !(w->exStyle & WS_EX_NOACTIVATE);

@@ -3,6 +3,7 @@
 #include "win32/gdi/Bitmap.h"
 #include "win32/gdi/GdiObjects.h"
 #include "win32/gdi/SystemColors.h"
+#include "win32/kernel/LastError.h"
 #include "win32/user/Window.h"
 #include "win32/user/WindowPos.h"
 #include "win32/user/WindowTree.h"
@@ -80,8 +81,16 @@ user::SurfaceInfo HeadlessBackend::GetSurface(HWND window)
         it = surfaces_.end();
     }
     if (it == surfaces_.end()) {
+        // A surface that memory ran short for is not kept: the window's next DC makes it.
         cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-        it = surfaces_.emplace(top, s).first;
+        try {
+            if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) throw std::bad_alloc();
+            it = surfaces_.emplace(top, s).first;
+        } catch (const std::bad_alloc&) {
+            cairo_surface_destroy(s);
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return {};
+        }
     }
     return user::SurfaceInfo{it->second, top};
 }

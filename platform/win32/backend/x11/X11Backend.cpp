@@ -7,6 +7,7 @@
 #include "win32/backend/x11/RandrMonitors.h"
 #include "win32/backend/x11/WindowManagerHints.h"
 #include "win32/gdi/SurfaceDC.h"
+#include "win32/kernel/LastError.h"
 #include "win32/kernel/Threads.h"
 #include "win32/user/Focus.h"
 #include "win32/user/Input.h"
@@ -541,7 +542,16 @@ user::SurfaceInfo X11Backend::GetSurface(HWND window)
         cairo_surface_destroy(t->surface);
         t->surface = nullptr;
     }
-    if (!t->surface) t->surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    if (!t->surface) {
+        // A surface that memory ran short for is not kept: the window's next DC makes it.
+        cairo_surface_t* made = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        if (cairo_surface_status(made) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(made);
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return {};
+        }
+        t->surface = made;
+    }
     return user::SurfaceInfo{t->surface, top};
 }
 
