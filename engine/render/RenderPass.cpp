@@ -121,9 +121,12 @@ PartState SettleDevice(AllGlobals_* engine, Device_* device, bool wantsNoMultisa
     return SUCCEEDED(engine->m_devices.m_list.ResetDevice(device)) ? PartState::Ready : PartState::ResetFailed;
 }
 
-void Present(BackBufferPart_* part)
+// The device's answer: E_OUTOFMEMORY where memory ran short for showing the picture, which then
+// did not reach the window.
+HRESULT Present(BackBufferPart_* part)
 {
-    part->m_device->m_device->Present(&part->m_presentSource, &part->m_clientRect, part->m_owner->m_window, nullptr);
+    return part->m_device->m_device->Present(&part->m_presentSource, &part->m_clientRect, part->m_owner->m_window,
+                                             nullptr);
 }
 
 // The offset from a part's pixels in the device's back buffer to its window's client coordinates.
@@ -149,14 +152,14 @@ RECT PartRedrawArea(const BackBufferPart_* part, const RECT& limit, const RECT& 
     return redraw;
 }
 
-// Presents the part's pixels in `area` only.
-void PresentArea(BackBufferPart_* part, const RECT& area)
+// Presents the part's pixels in `area` only; answers as Present.
+HRESULT PresentArea(BackBufferPart_* part, const RECT& area)
 {
     if (IsEmptyArea(area))
-        return;
+        return S_OK;
     const POINT offset = PartToClient(part);
     const RECT client = MoveArea(area, offset.x, offset.y);
-    part->m_device->m_device->Present(&area, &client, part->m_owner->m_window, nullptr);
+    return part->m_device->m_device->Present(&area, &client, part->m_owner->m_window, nullptr);
 }
 
 // Shows the part's picture to the read-back hook, and presents it when the hook agrees. A back
@@ -186,8 +189,8 @@ HRESULT ReadBackAndPresent(const RenderParamsStruct_TYP& params, BackBufferPart_
         info.bits = locked.pBits;
         const BOOL present = params.readBackHook(params.readBackUser, &info);
         surface->UnlockRect();
-        if (present)
-            Present(part);
+        if (present && Present(part) == E_OUTOFMEMORY)
+            hr = E_OUTOFMEMORY;
     }
     surface->Release();
     return hr;
@@ -500,15 +503,19 @@ HRESULT RenderObjectsPass(RenderParamsStruct_TYP* params, uint32_t objectCount, 
             result = E_OUTOFMEMORY;
             presentedWhole = false;
         } else if (presents) {
-            if (hook) {
-                const HRESULT read = ReadBackAndPresent(*params, part, uint32_t(index));
-                if (FAILED(read))
-                    result = read;
-            } else if (scissored) {
-                PresentArea(part, redraw);
-            } else {
-                Present(part);
-            }
+            // A picture that memory ran short for showing fails the frame as one that memory ran
+            // short for drawing: the caller draws it again.
+            HRESULT shown = S_OK;
+            if (hook)
+                shown = ReadBackAndPresent(*params, part, uint32_t(index));
+            else if (scissored)
+                shown = PresentArea(part, redraw);
+            else
+                shown = Present(part);
+            if (shown == E_OUTOFMEMORY)
+                presentedWhole = false;
+            if (shown == E_OUTOFMEMORY || (hook && FAILED(shown)))
+                result = shown;
         }
         part->m_busy = 0;
         lists.Empty();
@@ -581,10 +588,9 @@ HRESULT RenderObject(BackBuffer_* backBuffer, View_* view, uint32_t mode, D3DCOL
             batch.swap(object->m_instances);
         }
         d3d->LightEnable(0, FALSE);
-        if (d3d->EndScene() == E_OUTOFMEMORY)
-            result = E_OUTOFMEMORY;  // no picture to show: drawn again by the caller
-        else
-            Present(part);
+        // No picture to show, or one that could not be shown: drawn again by the caller.
+        if (d3d->EndScene() == E_OUTOFMEMORY || Present(part) == E_OUTOFMEMORY)
+            result = E_OUTOFMEMORY;
         part->m_busy = 0;
     }
     return result;

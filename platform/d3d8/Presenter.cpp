@@ -5,6 +5,7 @@
 #include "d3d8/WindowSystem.h"
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace korvelin::d3d {
@@ -40,8 +41,13 @@ HRESULT Presenter::Present(GLuint backBuffer, D3DFORMAT format, const RECT& sour
         return D3DERR_INVALIDCALL;
     // The buffer is kept from one presentation to the next: a picture is read back every frame.
     const size_t pixelCount = static_cast<size_t>(width) * height;
-    if (readBack_.size() < pixelCount)
-        readBack_.resize(pixelCount);
+    if (readBack_.size() < pixelCount) {
+        try {
+            readBack_.resize(pixelCount);
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+    }
     glReadPixels(readX, readY, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_BGRA, GL_UNSIGNED_BYTE,
                  readBack_.data());
     if (format == D3DFMT_X8R8G8B8) {
@@ -50,9 +56,7 @@ HRESULT Presenter::Present(GLuint backBuffer, D3DFORMAT format, const RECT& sour
             pixels[i] |= 0xff000000u;
     }
     return windowSystem->PresentPixels(window, dest, reinterpret_cast<const BYTE*>(readBack_.data()),
-                                       static_cast<int>(width * 4))
-               ? D3D_OK
-               : D3DERR_INVALIDCALL;
+                                       static_cast<int>(width * 4));
 }
 
 bool Presenter::AttachForReading(GLuint backBuffer)
@@ -105,16 +109,28 @@ HRESULT Presenter::PresentToX11(const RECT& source, HWND window, unsigned long x
     if (!display)
         return D3DERR_INVALIDCALL;
     if (!x11_ || x11_->NativeDisplay() != display) {
+        std::unique_ptr<X11WindowImage> image;
+        try {
+            image = std::make_unique<X11WindowImage>(display);
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
         for (auto& [known, target] : windows_)
             x11_->Forget(target);
         windows_.clear();
-        x11_ = std::make_unique<X11WindowImage>(display);
+        x11_ = std::move(image);
     }
     // A window handle that now names another X window (the old window went without notice) is
     // described anew.
     if (auto known = windows_.find(window); known != windows_.end() && X11WindowImage::Xid(known->second) != xid)
         ForgetWindow(window);
-    X11WindowImage::Window*& target = windows_[window];
+    X11WindowImage::Window** slot = nullptr;
+    try {
+        slot = &windows_[window];
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    X11WindowImage::Window*& target = *slot;
     if (!target)
         target = x11_->Describe(xid);
     if (!target) {

@@ -26,7 +26,8 @@ public:
 
     // `source` (inside the back buffer, an RGBA8 texture) to `destRect` of the window's client
     // area, or the whole client area without it. The context must be current; the framebuffer
-    // bindings and colour mask are left changed.
+    // bindings and colour mask are left changed. E_OUTOFMEMORY where memory ran short for showing
+    // the picture (the window shows what it showed before).
     HRESULT Present(GLuint backBuffer, D3DFORMAT format, const RECT& source, HWND window, const RECT* destRect);
 
     // Deletes the OpenGL objects (context current) and what the windows were given.

@@ -5,6 +5,7 @@
 // window fails with D3DERR_INVALIDCALL.
 #pragma once
 
+#include "d3d8/D3D8Types.h"
 #include "win32/kernel/Types.h"
 
 #include <vector>
@@ -33,9 +34,10 @@ public:
     virtual bool NativeWindow(HWND window, unsigned long* xid) = 0;
 
     // Presented pixels for a window without X window: rows top first, 4 bytes per pixel in
-    // B, G, R, A order, placed at `dest` (client coordinates, width x height pixels). False for
-    // a window the system does not know.
-    virtual bool PresentPixels(HWND window, const RECT& dest, const BYTE* pixels, int pitch) = 0;
+    // B, G, R, A order, placed at `dest` (client coordinates, width x height pixels).
+    // D3DERR_INVALIDCALL for a window the system does not know, E_OUTOFMEMORY where memory ran
+    // short for drawing there (nothing of the picture is shown).
+    virtual HRESULT PresentPixels(HWND window, const RECT& dest, const BYTE* pixels, int pitch) = 0;
 
 protected:
     ~IWindowSystem() = default;

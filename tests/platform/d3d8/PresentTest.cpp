@@ -25,10 +25,10 @@ public:
     }
     void* NativeDisplay() override { return nullptr; }
     bool NativeWindow(HWND, unsigned long*) override { return false; }
-    bool PresentPixels(HWND window, const RECT& dest, const BYTE* pixels, int pitch) override
+    HRESULT PresentPixels(HWND window, const RECT& dest, const BYTE* pixels, int pitch) override
     {
         if (!clients.count(window))
-            return false;
+            return D3DERR_INVALIDCALL;
         presentedTo = window;
         presentedRect = dest;
         const UINT w = static_cast<UINT>(dest.right - dest.left), h = static_cast<UINT>(dest.bottom - dest.top);
@@ -37,7 +37,7 @@ public:
         presented.pixels.assign(static_cast<size_t>(w) * h, 0);
         for (UINT y = 0; y < h; ++y)
             std::memcpy(&presented.pixels[static_cast<size_t>(y) * w], pixels + static_cast<size_t>(y) * pitch, w * 4);
-        return true;
+        return D3D_OK;
     }
 
     std::vector<MonitorDesc> monitors;

@@ -6,6 +6,7 @@
 #include "win32/user/Painting.h"
 #include "win32/user/Window.h"
 #include "win32/user/WindowPos.h"
+#include "win32/kernel/LastError.h"
 
 #include <cairo.h>
 
@@ -58,27 +59,36 @@ bool D3DWindowSystem::NativeWindow(HWND window, unsigned long* xid)
     return true;
 }
 
-bool D3DWindowSystem::PresentPixels(HWND window, const RECT& dest, const BYTE* pixels, int pitch)
+HRESULT D3DWindowSystem::PresentPixels(HWND window, const RECT& dest, const BYTE* pixels, int pitch)
 {
     const int width = dest.right - dest.left, height = dest.bottom - dest.top;
-    if (!IsWindow(window) || !pixels || width <= 0 || height <= 0 || pitch < width * 4) return false;
+    if (!IsWindow(window) || !pixels || width <= 0 || height <= 0 || pitch < width * 4) return D3DERR_INVALIDCALL;
+    // A DC or a clip that memory ran short for leaves ERROR_NOT_ENOUGH_MEMORY.
+    auto failure = [] { return GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? E_OUTOFMEMORY : D3DERR_INVALIDCALL; };
+    SetLastError(ERROR_SUCCESS);
     HDC dc = GetDC(window);
-    if (!dc) return false;
+    if (!dc) return failure();
     cairo_t* cr = gdi::BeginCairo(dc);
-    if (cr) {
-        // B, G, R, A bytes are cairo's native words on this machine; the alpha byte is ignored,
-        // as a presented picture is opaque.
-        cairo_surface_t* picture = cairo_image_surface_create_for_data(const_cast<BYTE*>(pixels), CAIRO_FORMAT_RGB24, width,
-                                                                       height, pitch);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, picture, dest.left, dest.top);
-        cairo_rectangle(cr, dest.left, dest.top, width, height);
-        cairo_fill(cr);
-        cairo_surface_destroy(picture);
-        gdi::EndCairo(dc, cr);
+    if (!cr) {
+        const HRESULT hr = failure();
+        ReleaseDC(window, dc);
+        return hr;
     }
+    // B, G, R, A bytes are cairo's native words on this machine; the alpha byte is ignored, as a
+    // presented picture is opaque.
+    cairo_surface_t* picture = cairo_image_surface_create_for_data(const_cast<BYTE*>(pixels), CAIRO_FORMAT_RGB24, width,
+                                                                   height, pitch);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, picture, dest.left, dest.top);
+    cairo_rectangle(cr, dest.left, dest.top, width, height);
+    cairo_fill(cr);
+    // Cairo draws nothing once it ran short of memory for the picture or the drawing.
+    const cairo_status_t status = cairo_status(cr);
+    cairo_surface_destroy(picture);
+    gdi::EndCairo(dc, cr);
     ReleaseDC(window, dc);
-    return cr != nullptr;
+    if (status == CAIRO_STATUS_SUCCESS) return D3D_OK;
+    return status == CAIRO_STATUS_NO_MEMORY ? E_OUTOFMEMORY : D3DERR_INVALIDCALL;
 }
 
 bool InstallD3DWindowSystem()

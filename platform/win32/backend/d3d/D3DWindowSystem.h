@@ -13,7 +13,7 @@ public:
     bool ClientSize(HWND window, SIZE* size) override;
     void* NativeDisplay() override;
     bool NativeWindow(HWND window, unsigned long* xid) override;
-    bool PresentPixels(HWND window, const RECT& dest, const BYTE* pixels, int pitch) override;
+    HRESULT PresentPixels(HWND window, const RECT& dest, const BYTE* pixels, int pitch) override;
 };
 
 // Installs it for the rest of the process; call after the backend is installed and before

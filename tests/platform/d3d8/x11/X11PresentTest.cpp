@@ -52,7 +52,7 @@ public:
         *xid = window_;
         return true;
     }
-    bool PresentPixels(HWND, const RECT&, const BYTE*, int) override { return false; }
+    HRESULT PresentPixels(HWND, const RECT&, const BYTE*, int) override { return D3DERR_INVALIDCALL; }
 
     static HWND Handle() { return reinterpret_cast<HWND>(0x100); }
 

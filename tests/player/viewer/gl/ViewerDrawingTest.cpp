@@ -509,6 +509,32 @@ TEST_F(ViewerShortOfMemoryTest, AFrameMemoryRanShortForIsDrawnAgain)
     EXPECT_TRUE(boxes.texts.empty());
 }
 
+// A frame whose picture memory ran short for showing (every allocation of the window's DC and its
+// drawing refused) leaves the window as it was and is drawn again by the frame timer, unsaid.
+TEST_F(ViewerShortOfMemoryTest, AFrameThatCouldNotBeShownIsDrawnAgain)
+{
+    KORVELIN_REQUIRE_SHARED(testdata::shared("3ds/cubes_with_alpha.3DS"));
+    if (!testsupport::FailNthAllocation::PathFilterWorks())
+        GTEST_SKIP() << "no symbolizer to tell the allocations apart";
+    const uint32_t background = LoadUndrawn();
+    uint32_t before = 0, after = 0, milliseconds = 0;
+    viewer->GetFrameStats(&before, &milliseconds);
+    {
+        const testsupport::FailNthAllocation fail(1, true, testsupport::CountedThreads::All, {"PresentPixels"});
+        try {
+            viewer->RenderNow();
+        } catch (const std::bad_alloc&) {
+            ADD_FAILURE() << "std::bad_alloc thrown through the frame's present";
+        }
+        EXPECT_GT(fail.Refused(), 0u);
+    }
+    EXPECT_EQ(background, At(Shown(), kWidth / 2, kHeight / 2)) << "the frame was not shown";
+    EXPECT_TRUE(WaitForTheModel(background));
+    viewer->GetFrameStats(&after, &milliseconds);
+    EXPECT_GE(after, before + 2);
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
 // Frames that keep failing (every program's making refused) are told once; the view is drawn once
 // memory suffices again.
 TEST_F(ViewerShortOfMemoryTest, FramesThatKeepFailingAreToldOnce)
