@@ -11,6 +11,7 @@
 #include "framework/core/FeatureManager.h"
 #include "framework/core/FrameworkCacheFile.h"
 #include "framework/core/FrameworkUtilities.h"
+#include "framework/core/InstallPaths.h"
 #include "framework/core/RegisteredMessages.h"
 #include "framework/core/ToolBarManagerLink.h"
 #include "framework/core/UiAssistant.h"
@@ -144,9 +145,7 @@ void CAFWinAppImpl::WinHelp(DWORD_PTR dwData, UINT nCmd)
 CString CAFWinAppImpl::GetModuleTitle()
 {
     if (!m_moduleTitleKnown) {
-        char path[MAX_PATH + 1] = {};
-        ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-        CString file(path);
+        CString file = ExecutablePath();
         int slash = file.ReverseFind('\\');
         if (slash >= 0) file = file.Mid(slash + 1);
         int dot = file.ReverseFind('.');

@@ -88,13 +88,6 @@ bool readInstallationIni(const CString& ini, const CString& suffix, bool readOnl
     return false;
 }
 
-CString executablePath()
-{
-    char path[MAX_PATH + 1] = {};
-    ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return path;
-}
-
 struct Location {
     bool folderKnown = false;
     CString folder;
@@ -109,6 +102,14 @@ Location& location(bool readOnly)
 }
 
 }  // namespace
+
+CString ExecutablePath()
+{
+    char path[MAX_PATH + 1] = {};
+    if (!::GetModuleFileNameA(nullptr, path, MAX_PATH) && ::GetLastError() == ERROR_NOT_ENOUGH_MEMORY)
+        throw std::bad_alloc();
+    return path;
+}
 
 CString ResolveInstallFolder(const CString& exe, bool readOnly)
 {
@@ -131,7 +132,7 @@ void GetInstallFolder(CString& folder, bool readOnly)
 {
     Location& l = location(readOnly);
     if (!l.folderKnown) {
-        l.folder = ResolveInstallFolder(executablePath(), readOnly);
+        l.folder = ResolveInstallFolder(ExecutablePath(), readOnly);
         l.folderKnown = true;
     }
     folder = l.folder;
@@ -143,7 +144,7 @@ void GetInstallPath(CString& path, bool readOnly)
     if (!l.pathKnown) {
         CString folder;
         GetInstallFolder(folder, readOnly);
-        CString exe = executablePath();
+        CString exe = ExecutablePath();
         int slash = exe.ReverseFind('\\');
         char buffer[MAX_PATH + 1] = {};
         std::strncpy(buffer, folder, MAX_PATH);

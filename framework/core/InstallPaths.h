@@ -9,6 +9,10 @@
 
 #include "mfc/StringT.h"
 
+// The running program's path in Windows form; std::bad_alloc where memory runs short for it, as
+// for the framework's strings (never an empty path taken for the program's).
+CString ExecutablePath();
+
 // The installation folder of the location (no trailing backslash unless it is a root).
 void GetInstallFolder(CString& folder, bool readOnly);
 // The folder, a backslash and the executable's file name; callers replace the file-name part.

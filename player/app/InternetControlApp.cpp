@@ -65,7 +65,9 @@ BOOL InternetControlApp::InitInstance()
     } catch (const std::bad_alloc&) {
         // The name as it was: a later start writes the desktop's entry with it.
     }
-    RegisterProjectFileType(registerSwitch, path);
+    // Without the program's path (memory ran short for it) the registration waits for a later start.
+    if (path[0])
+        RegisterProjectFileType(registerSwitch, path);
     return !registerSwitch;
 }
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <strings.h>
 #include <unistd.h>
@@ -86,6 +87,16 @@ ModuleRecord* recordOf(HMODULE module)
     return nullptr;
 }
 
+// The resource tables behind a handle: the program's for null or its handle; null when the handle
+// names no module. Call with the lock held.
+const std::vector<const korvelin::ResourceTable*>* resourcesOf(HMODULE module)
+{
+    if (!module || module == programHandle())
+        return &programRecord().resources;
+    ModuleRecord* rec = recordOf(module);
+    return rec ? &rec->resources : nullptr;
+}
+
 // A record for a module name that may not be registered yet (a module's resources or its test
 // switch can arrive before its registration). Call with the lock held.
 ModuleRecord& recordFor(Registry& r, const char* name)
@@ -138,18 +149,34 @@ void RegisterModuleResources(const char* moduleName, const ResourceTable& table)
         recordFor(r, moduleName).resources.push_back(&table);
 }
 
+bool VisitModuleResourceTables(HMODULE module, ResourceTableVisitor visit, void* context)
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    const std::vector<const ResourceTable*>* resources = resourcesOf(module);
+    if (!resources)
+        return false;
+    for (const ResourceTable* table : *resources)
+        if (visit(*table, context))
+            break;
+    return true;
+}
+
 bool ModuleResourceTables(HMODULE module, std::vector<const ResourceTable*>& tables)
 {
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
-    if (!module || module == programHandle()) {
-        tables = programRecord().resources;
-        return true;
-    }
-    ModuleRecord* rec = recordOf(module);
-    if (!rec)
+    const std::vector<const ResourceTable*>* resources = resourcesOf(module);
+    if (!resources) {
+        SetLastError(ERROR_INVALID_HANDLE);
         return false;
-    tables = rec->resources;
+    }
+    try {
+        tables = *resources;
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
     return true;
 }
 
@@ -239,24 +266,30 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size)
         return 0;
     }
     std::string path;
-    if (!module || module == programHandle()) {
-        char buf[4096];
-        ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-        if (n <= 0) {
-            SetLastError(ERROR_FILE_NOT_FOUND);
-            return 0;
+    try {
+        if (!module || module == programHandle()) {
+            char buf[4096];
+            ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+            if (n <= 0) {
+                SetLastError(ERROR_FILE_NOT_FOUND);
+                return 0;
+            }
+            // In Windows form: the system finds the executable's folder at its last backslash.
+            path = korvelin::WindowsPathOf(std::string(buf, static_cast<size_t>(n)));
+        } else {
+            Registry& r = registry();
+            std::lock_guard<std::mutex> guard(r.lock);
+            ModuleRecord* rec = recordOf(module);
+            if (!rec) {
+                SetLastError(ERROR_MOD_NOT_FOUND);
+                return 0;
+            }
+            path = rec->name;
         }
-        // In Windows form: the system finds the executable's folder at its last backslash.
-        path = korvelin::WindowsPathOf(std::string(buf, static_cast<size_t>(n)));
-    } else {
-        Registry& r = registry();
-        std::lock_guard<std::mutex> guard(r.lock);
-        ModuleRecord* rec = recordOf(module);
-        if (!rec) {
-            SetLastError(ERROR_MOD_NOT_FOUND);
-            return 0;
-        }
-        path = rec->name;
+    } catch (const std::bad_alloc&) {
+        fileName[0] = 0;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
     }
     // As on Windows: truncate, terminate, and answer the size with ERROR_INSUFFICIENT_BUFFER.
     if (path.size() >= size) {

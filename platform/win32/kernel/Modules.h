@@ -38,8 +38,16 @@ void RegisterBuiltinModule(const BuiltinModule& module);
 const BuiltinModule* BuiltinModuleFromHandle(HMODULE module);
 
 // The resource tables of a module (RegisterModuleResources in ResourceTable.h): the program's for
-// null or the program's handle. False when the handle names no module.
+// null or the program's handle. False when the handle names no module (ERROR_INVALID_HANDLE), or
+// with ERROR_NOT_ENOUGH_MEMORY and `tables` as it was where memory runs short for the copy.
 bool ModuleResourceTables(HMODULE module, std::vector<const ResourceTable*>& tables);
+
+// Hands each resource table of a module to `visit`, in the order of registration, until it
+// answers true; takes no memory (the lookups of FindResourceA and the rest). `visit` runs under
+// the module registry's lock and must not register modules or resources. False when the handle
+// names no module.
+using ResourceTableVisitor = bool (*)(const ResourceTable& table, void* context);
+bool VisitModuleResourceTables(HMODULE module, ResourceTableVisitor visit, void* context);
 
 // Tests only: make a module unavailable (or available again) regardless of its own check.
 void SetBuiltinModuleDisabled(const char* name, bool disabled);

@@ -7,6 +7,7 @@
 #include "win32/kernel/ResourceTable.h"
 
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -62,64 +63,62 @@ bool matches(const ResourceName& n, const Query& q)
     return n.name && equalNoCase(n.name, q.name);
 }
 
-bool tablesOf(HMODULE module, std::vector<const ResourceTable*>& tables)
-{
-    if (!korvelin::ModuleResourceTables(module, tables)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return false;
-    }
-    return true;
-}
-
-bool owns(const std::vector<const ResourceTable*>& tables, const ResourceEntry* entry)
-{
-    std::less<const ResourceEntry*> before;
-    for (const ResourceTable* t : tables)
-        if (!before(entry, t->entries) && before(entry, t->entries + t->count))
-            return true;
-    return false;
-}
-
+// The lookups read the module's tables where they are: a resource is found without memory.
 const ResourceEntry* entryOf(HMODULE module, HRSRC resource)
 {
-    std::vector<const ResourceTable*> tables;
-    if (!tablesOf(module, tables))
-        return nullptr;
-    auto* entry = reinterpret_cast<const ResourceEntry*>(resource);
-    if (!resource || !owns(tables, entry)) {
+    struct Search {
+        const ResourceEntry* entry;
+        bool owned;
+    } search{reinterpret_cast<const ResourceEntry*>(resource), false};
+    const auto owns = [](const ResourceTable& t, void* context) {
+        auto* s = static_cast<Search*>(context);
+        std::less<const ResourceEntry*> before;
+        s->owned = !before(s->entry, t.entries) && before(s->entry, t.entries + t.count);
+        return s->owned;
+    };
+    if (!korvelin::VisitModuleResourceTables(module, owns, &search) || !resource || !search.owned) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    return entry;
+    return search.entry;
 }
 
 }  // namespace
 
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type)
 {
-    std::vector<const ResourceTable*> tables;
-    if (!tablesOf(module, tables))
-        return nullptr;
-    const Query typeQuery = makeQuery(type);
-    const Query nameQuery = makeQuery(name);
-    bool typeFound = false;
-    const ResourceEntry* found = nullptr;
-    for (const ResourceTable* t : tables) {
-        for (size_t i = 0; i < t->count; ++i) {
-            const ResourceEntry& e = t->entries[i];
-            if (!matches(e.type, typeQuery))
+    struct Search {
+        Query type;
+        Query name;
+        bool typeFound;
+        const ResourceEntry* found;  // the first of another language
+        const ResourceEntry* neutral;
+    } search{makeQuery(type), makeQuery(name), false, nullptr, nullptr};
+    const auto find = [](const ResourceTable& t, void* context) {
+        auto* s = static_cast<Search*>(context);
+        for (size_t i = 0; i < t.count; ++i) {
+            const ResourceEntry& e = t.entries[i];
+            if (!matches(e.type, s->type))
                 continue;
-            typeFound = true;
-            if (!matches(e.name, nameQuery))
+            s->typeFound = true;
+            if (!matches(e.name, s->name))
                 continue;
-            if (e.language == LANG_NEUTRAL)
-                return reinterpret_cast<HRSRC>(const_cast<ResourceEntry*>(&e));
-            if (!found)
-                found = &e;
+            if (e.language == LANG_NEUTRAL) {
+                s->neutral = &e;
+                return true;
+            }
+            if (!s->found)
+                s->found = &e;
         }
+        return false;
+    };
+    if (!korvelin::VisitModuleResourceTables(module, find, &search)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
     }
+    const ResourceEntry* found = search.neutral ? search.neutral : search.found;
     if (!found)
-        SetLastError(typeFound ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
+        SetLastError(search.typeFound ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
     return reinterpret_cast<HRSRC>(const_cast<ResourceEntry*>(found));
 }
 
@@ -161,8 +160,13 @@ int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bufferMax)
         return 0;
     const void* data = LockResource(LoadResource(instance, block));
     std::u16string text;
-    if (!data || !korvelin::ReadStringFromBlock(data, SizeofResource(instance, block), id & 15, text))
+    try {
+        if (!data || !korvelin::ReadStringFromBlock(data, SizeofResource(instance, block), id & 15, text))
+            return 0;
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
+    }
     int n = 0;
     for (char16_t c : text) {
         if (n == bufferMax - 1)

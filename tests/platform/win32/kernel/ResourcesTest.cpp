@@ -1,6 +1,7 @@
 // Resources compiled from tests/data/rc/kernel.rc into this program, read back through the
 // resource functions and the template parsers.
 #include "TestData.h"
+#include "support/FailingNew.h"
 #include "win32/kernel/LastError.h"
 #include "win32/kernel/Modules.h"
 #include "win32/kernel/ResourceFormats.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -254,4 +256,61 @@ TEST(Resources, MenuAcceleratorAndIconTemplates)
     const std::string image = resourceBytes(MAKEINTRESOURCEA(e.id), RT_ICON);
     EXPECT_EQ(image.size(), e.bytesInRes);
     EXPECT_EQ(image, fileBytes("app.ico").substr(22));
+}
+
+// Looking a resource up takes no memory, and the calls that copy answer as the system does where
+// memory runs short (0 with ERROR_NOT_ENOUGH_MEMORY, the caller's copy as it was); the same calls
+// with memory answer in full. Every allocation of the calling thread is refused while they run
+// (their answers are checked after, as the checks take memory).
+TEST(Resources, CallsAnswerWithoutMemory)
+{
+    const std::string ring = fileBytes("ring.bin");
+    const std::vector<const korvelin::ResourceTable*> before;
+    std::vector<const korvelin::ResourceTable*> tables = before;
+    char text[64] = "x";
+    char path[MAX_PATH + 1] = "x";
+    struct Answer {
+        bool answered;
+        DWORD error;
+    };
+    HRSRC found = nullptr;
+    const void* data = nullptr;
+    DWORD size = 0;
+    Answer absent{}, string{}, program{}, list{};
+    uint64_t refusedByLookups = 0, refused = 0;
+    {
+        const testsupport::FailNthAllocation refuseAll(1, true, testsupport::CountedThreads::Calling);
+        found = FindResourceA(nullptr, "logo", "Image");
+        data = LoadResource(nullptr, found);
+        size = SizeofResource(nullptr, found);
+        absent = {FindResourceA(nullptr, MAKEINTRESOURCEA(201), "TexFile") != nullptr, GetLastError()};
+        refusedByLookups = refuseAll.Refused();
+        string = {LoadStringA(nullptr, 513, text, sizeof text) != 0, GetLastError()};
+        program = {GetModuleFileNameA(nullptr, path, MAX_PATH) != 0, GetLastError()};
+        list = {korvelin::ModuleResourceTables(nullptr, tables), GetLastError()};
+        refused = refuseAll.Refused();
+    }
+    ASSERT_NE(found, nullptr);
+    EXPECT_NE(data, nullptr);
+    EXPECT_EQ(size, ring.size());
+    EXPECT_FALSE(absent.answered);
+    EXPECT_EQ(absent.error, ERROR_RESOURCE_NAME_NOT_FOUND);
+    EXPECT_EQ(0u, refusedByLookups);
+    EXPECT_FALSE(string.answered);
+    EXPECT_EQ(string.error, ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_STREQ(text, "");
+    EXPECT_FALSE(program.answered);
+    EXPECT_EQ(program.error, ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_STREQ(path, "");
+    EXPECT_FALSE(list.answered);
+    EXPECT_EQ(list.error, ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(tables, before);
+    EXPECT_GE(refused, 3u);
+
+    EXPECT_EQ(LoadStringA(nullptr, 513, text, sizeof text), 44);
+    EXPECT_GT(GetModuleFileNameA(nullptr, path, MAX_PATH), 0u);
+    EXPECT_NE(std::string(path).find("test_win32_kernel"), std::string::npos) << path;
+    EXPECT_TRUE(korvelin::ModuleResourceTables(nullptr, tables));
+    ASSERT_FALSE(tables.empty());
+    EXPECT_NE(tables.front(), nullptr);
 }
