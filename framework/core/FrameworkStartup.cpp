@@ -225,7 +225,9 @@ bool CAFWinAppImpl::LoadMainWindowPlacement(WINDOWPLACEMENT& placement)
 
 int CAFWinAppImpl::ExitInstance()
 {
-    std::set<IPreAppExitCleaner*> cleaners = m_exitCleaners;
+    // Taken over rather than copied: the end of the program takes no memory for it.
+    std::set<IPreAppExitCleaner*> cleaners;
+    cleaners.swap(m_exitCleaners);
     for (IPreAppExitCleaner* cleaner : cleaners) cleaner->Cleanup();
     m_exitCleaners.clear();
     ReleaseMaterial(&m_greyMaterial);

@@ -67,7 +67,8 @@ int CMainWnd::OnCreate(LPCREATESTRUCT create)
         m_toolbarHeight = size.cy;
         m_toolbar->MoveWindow(client.left, client.top, client.Width(), m_toolbarHeight, TRUE);
         client.top += m_toolbarHeight;
-        CreateFloorBox();
+        if (!CreateFloorBox())
+            return -1;
     }
 
     // Without its view the window shows nothing and loads nothing: it is not made.
@@ -91,16 +92,15 @@ void CMainWnd::OnDestroy()
     CDialog::OnDestroy();
 }
 
-void CMainWnd::CreateFloorBox()
+bool CMainWnd::CreateFloorBox()
 {
     RECT slot;
     if (!m_toolbar || !m_toolbar->GetControlRect(IDC_FLOORBOX, slot))
-        return;
+        return true;
+    // A box whose window cannot be made has deleted itself, as it does with its window.
     auto* box = new CFloorCB(&m_control);
-    if (!box->Create(kFloorBoxStyle, slot, m_toolbar, IDC_FLOORBOX)) {
-        delete box;
-        return;
-    }
+    if (!box->Create(kFloorBoxStyle, slot, m_toolbar, IDC_FLOORBOX))
+        return false;
     m_floorBox = box;
     if (!m_font.m_hObject) {
         LOGFONTA font;
@@ -108,6 +108,7 @@ void CMainWnd::CreateFloorBox()
         m_font.CreateFontIndirect(&font);
     }
     m_floorBox->SetFont(&m_font, TRUE);
+    return true;
 }
 
 void CMainWnd::LayOut()

@@ -52,7 +52,8 @@ protected:
     afx_msg void OnPlayerCommand(UINT id);
     afx_msg void OnUpdatePlayerCommand(CCmdUI* cmdUI);
 
-    void CreateFloorBox();
+    // The toolbar's floor box where the bar has its slot; false where its window cannot be made.
+    bool CreateFloorBox();
     // Toolbar at the top with its stored height, the player control below it.
     void LayOut();
 

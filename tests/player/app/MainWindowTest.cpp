@@ -204,18 +204,18 @@ TEST_F(MainWindowTest, AViewThatCannotStartIsToldAndThePlayerCloses)
     EXPECT_EQ(static_cast<WPARAM>(ID_PLAYER_FILE_OPEN), message.wParam);
 }
 
-// A toolbar or view whose window memory runs short for (here its class, registered with the first
-// bar or view of the process) fails the main window: the player's modal run ends at once with -1,
-// for which the player says that memory ran short. Before, a bar whose window could not be made
-// was used after it had deleted itself, and a window without its view loaded nothing and stayed
-// open for ever. Each in a process of its own, where the classes are not yet registered; the
-// alarm ends a run that hangs.
-TEST_F(MainWindowTest, AToolbarOrViewWhoseWindowMemoryRanShortForFailsTheMainWindow)
+// A toolbar, floor box or view whose window memory runs short for (the bar's and the view's
+// class, registered with the first bar or view of the process; the box's own controls) fails the
+// main window: the player's modal run ends at once with -1, for which the player says that memory
+// ran short. Before, a bar or box whose window could not be made was used or deleted after it had
+// deleted itself, and a window without its view loaded nothing and stayed open for ever. Each in a
+// process of its own, where the classes are not yet registered; the alarm ends a run that hangs.
+TEST_F(MainWindowTest, AToolbarFloorBoxOrViewWhoseWindowMemoryRanShortForFailsTheMainWindow)
 {
     if (!testsupport::FailNthAllocation::PathFilterWorks())
         GTEST_SKIP() << "no symbolizer to tell the allocations apart";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const char* within : {"AFWindowClass::GetName", "AfxRegisterWndClass"}) {
+    for (const char* within : {"AFWindowClass::GetName", "CAFComboBox::OnCreate", "AfxRegisterWndClass"}) {
         SCOPED_TRACE(within);
         EXPECT_EXIT(
             {
