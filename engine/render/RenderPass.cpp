@@ -196,10 +196,12 @@ HRESULT ReadBackAndPresent(const RenderParamsStruct_TYP& params, BackBufferPart_
     return hr;
 }
 
-// Clears, background or fog, and the stage wings behind the scene.
-void DrawBackground(RenderParamsStruct_TYP* params, IDirect3DDevice8* device, BackBufferPart_* part,
-                    uint32_t passMode, uint32_t lightCount, PassState& pass)
+// Clears, background or fog, and the stage wings behind the scene; E_OUTOFMEMORY where the plain
+// background that stands in for none could not be made, so that the frame is not taken as whole.
+HRESULT DrawBackground(RenderParamsStruct_TYP* params, IDirect3DDevice8* device, BackBufferPart_* part,
+                       uint32_t passMode, uint32_t lightCount, PassState& pass)
 {
+    HRESULT result = S_OK;
     View_* view = params->view;
     auto* fog = static_cast<Fog_*>(params->fog);
     if (passMode == 0x102 || passMode == 0x103)
@@ -221,7 +223,7 @@ void DrawBackground(RenderParamsStruct_TYP* params, IDirect3DDevice8* device, Ba
             fog->FillBackground(device, pass.insideOnly != 0, pass.finalPass != 0,
                                 pass.finalPass ? pass.depthArea : nullptr);
             device->SetRenderState(D3DRS_ZFUNC, DepthFunction(passMode));
-            return;
+            return S_OK;
         }
     }
     device->SetRenderState(D3DRS_FOGENABLE, FALSE);
@@ -241,7 +243,10 @@ void DrawBackground(RenderParamsStruct_TYP* params, IDirect3DDevice8* device, Ba
         plain.type = BACKGROUND_COLOR;
         plain.topColor = {kDefaultBackground[0], kDefaultBackground[1], kDefaultBackground[2], 1.0f};
         BackG_* temporary = nullptr;
-        if (SUCCEEDED(CreateBackground(&plain, &temporary))) {
+        const HRESULT made = CreateBackground(&plain, &temporary);
+        if (made == E_OUTOFMEMORY)
+            result = E_OUTOFMEMORY;
+        else if (SUCCEEDED(made)) {
             temporary->Draw(view, part, params, &pass);
             ReleaseBackground(&temporary);
         }
@@ -250,6 +255,7 @@ void DrawBackground(RenderParamsStruct_TYP* params, IDirect3DDevice8* device, Ba
         RenderStageWings(static_cast<StageWingList*>(params->stageWingHook), 1, view, lightCount, part, params, &pass);
     if (fog && fog->m_enabled)
         fog->Apply(device);
+    return result;
 }
 
 // The objects, once or once per sub-pass of the record's pass filter.
@@ -468,7 +474,7 @@ HRESULT RenderObjectsPass(RenderParamsStruct_TYP* params, uint32_t objectCount, 
                              engine->m_devices.m_primaryLightLimit};
         SetPassLights(setup, lightCount, lights, objectCount, objects);
         SetRenderStateDefaults(d3d, low);
-        DrawBackground(params, d3d, part, low, lightCount, pass);
+        const bool backgroundShort = DrawBackground(params, d3d, part, low, lightCount, pass) == E_OUTOFMEMORY;
         if (limit && low == PASS_MODE_STENCIL) {
             // The stencil pass clears everything (no mark of an earlier frame may stay) and then
             // draws only within the mirrors' area: elsewhere it would leave depth that the passes
@@ -493,13 +499,13 @@ HRESULT RenderObjectsPass(RenderParamsStruct_TYP* params, uint32_t objectCount, 
                     reflect, lists, culled, objectLightsOn);
         if (params->stageWingHook)
             RenderStageWings(static_cast<StageWingList*>(params->stageWingHook), 0, view, lightCount, part, params, &pass);
-        // A frame that memory ran short for (a call of it, the ground's object, or the device's own
-        // memory) is no picture: it is neither presented nor read back, and the caller draws it again.
+        // A frame that memory ran short for (a call of it, the background or the ground's object, or
+        // the device's own memory) is no picture: it is neither presented nor read back, and the caller draws it again.
         const HRESULT ended = d3d->EndScene();
         if (scissored)
             d3d->SetScissorRect(nullptr);
 
-        if (ended == E_OUTOFMEMORY || groundShort) {
+        if (ended == E_OUTOFMEMORY || backgroundShort || groundShort) {
             result = E_OUTOFMEMORY;
             presentedWhole = false;
         } else if (presents) {

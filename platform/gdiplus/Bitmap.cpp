@@ -42,7 +42,7 @@ Bitmap::Bitmap(INT width, INT height, PixelFormat format) { allocate(width, heig
 
 void Bitmap::allocate(INT width, INT height, PixelFormat format)
 {
-    Status s = korvelin::gdiplus::StartedStatus();
+    Status s = hasContent() ? korvelin::gdiplus::StartedStatus() : OutOfMemory;
     if (s == Ok)
         s = formatStatus(format);
     if (s == Ok)
@@ -61,7 +61,7 @@ Bitmap::Bitmap(INT width, INT height, INT stride, PixelFormat format, BYTE* scan
         allocate(width, height, format);
         return;
     }
-    Status s = korvelin::gdiplus::StartedStatus();
+    Status s = hasContent() ? korvelin::gdiplus::StartedStatus() : OutOfMemory;
     if (s == Ok)
         s = formatStatus(format);
     if (s == Ok)
@@ -79,7 +79,7 @@ Bitmap::Bitmap(INT width, INT height, INT stride, PixelFormat format, BYTE* scan
 
 Bitmap::Bitmap(INT width, INT height, Graphics* target) : Bitmap(width, height, PixelFormat32bppPARGB)
 {
-    if (!target) {
+    if (!target && hasContent()) {
         content_->pixels.reset();
         SetStatus(InvalidParameter);
     }
@@ -122,7 +122,7 @@ std::shared_ptr<PixelStore> storeOf(int width, int height, const std::vector<uin
 Bitmap* Bitmap::FromHBITMAP(HBITMAP hbm, HPALETTE)
 {
     auto* bitmap = new Bitmap();
-    Status s = korvelin::gdiplus::StartedStatus();
+    Status s = bitmap->hasContent() ? korvelin::gdiplus::StartedStatus() : OutOfMemory;
     int width = 0, height = 0;
     std::vector<uint32_t> pixels;
     if (s == Ok && !hbm)
@@ -139,7 +139,7 @@ Bitmap* Bitmap::FromHBITMAP(HBITMAP hbm, HPALETTE)
 Bitmap* Bitmap::FromHICON(HICON hicon)
 {
     auto* bitmap = new Bitmap();
-    Status s = korvelin::gdiplus::StartedStatus();
+    Status s = bitmap->hasContent() ? korvelin::gdiplus::StartedStatus() : OutOfMemory;
     int width = 0, height = 0;
     std::vector<uint32_t> pixels;
     POINT hotSpot;
@@ -179,6 +179,11 @@ Bitmap* Bitmap::Clone(INT x, INT y, INT width, INT height, PixelFormat format)
         return nullptr;
     }
     auto* copy = new Bitmap();
+    if (!copy->hasContent()) {
+        delete copy;
+        SetStatus(OutOfMemory);
+        return nullptr;
+    }
     copy->content_->pixels = std::move(pixels);
     copy->content_->dpiX = content_->dpiX;
     copy->content_->dpiY = content_->dpiY;

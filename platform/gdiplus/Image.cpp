@@ -16,7 +16,7 @@
 
 namespace korvelin::gdiplus {
 
-ImageContent* ContentOf(Gdiplus::Image* image) { return image ? image->content_.get() : nullptr; }
+ImageContent* ContentOf(Gdiplus::Image* image) { return image && image->hasContent() ? image->content_.get() : nullptr; }
 
 }  // namespace korvelin::gdiplus
 
@@ -122,7 +122,31 @@ Status writeAll(IStream* stream, const std::vector<BYTE>& bytes)
 
 }  // namespace
 
-Image::Image() : content_(std::make_unique<ImageContent>()) {}
+namespace {
+
+ImageContent& noContent()
+{
+    static ImageContent none;
+    return none;
+}
+
+}  // namespace
+
+void Image::ContentDeleter::operator()(ImageContent* content) const noexcept
+{
+    if (content != &noContent())
+        delete content;
+}
+
+Image::Image() : content_(new (std::nothrow) ImageContent())
+{
+    if (!content_) {
+        content_.reset(&noContent());
+        lastResult_ = OutOfMemory;
+    }
+}
+
+bool Image::hasContent() const { return content_.get() != &noContent(); }
 
 Image::Image(const WCHAR* filename, BOOL) : Image() { loadFile(filename); }
 
@@ -132,7 +156,7 @@ Image::~Image() = default;
 
 void Image::loadFile(const WCHAR* filename)
 {
-    Status s = korvelin::gdiplus::StartedStatus();
+    Status s = hasContent() ? korvelin::gdiplus::StartedStatus() : OutOfMemory;
     std::vector<BYTE> bytes;
     if (s == Ok)
         s = readFile(filename, bytes);
@@ -143,7 +167,7 @@ void Image::loadFile(const WCHAR* filename)
 
 void Image::loadStream(IStream* stream)
 {
-    Status s = korvelin::gdiplus::StartedStatus();
+    Status s = hasContent() ? korvelin::gdiplus::StartedStatus() : OutOfMemory;
     std::vector<BYTE> bytes;
     if (s == Ok)
         s = readStream(stream, bytes);
@@ -178,6 +202,8 @@ Status Image::GetLastStatus() const
 
 Status Image::usable() const
 {
+    if (!hasContent())
+        return OutOfMemory;
     if (!content_->pixels)
         return InvalidParameter;
     if (content_->lock)
@@ -190,6 +216,10 @@ bool Image::copyContentTo(Image& target)
     Status s = usable();
     if (s != Ok) {
         SetStatus(s);
+        return false;
+    }
+    if (!target.hasContent()) {
+        SetStatus(OutOfMemory);
         return false;
     }
     const ImageContent& c = *content_;

@@ -81,7 +81,14 @@ protected:
     void loadFile(const WCHAR* filename);
     void loadStream(IStream* stream);
 
-    std::unique_ptr<korvelin::gdiplus::ImageContent> content_;
+    // Where memory ran short for an image's own content, it holds a shared, empty one that is never
+    // changed: the image answers OutOfMemory and has no pixels (its constructors throw nothing).
+    struct ContentDeleter {
+        void operator()(korvelin::gdiplus::ImageContent* content) const noexcept;
+    };
+    bool hasContent() const;
+
+    std::unique_ptr<korvelin::gdiplus::ImageContent, ContentDeleter> content_;
     mutable Status lastResult_ = Ok;
 
     friend korvelin::gdiplus::ImageContent* korvelin::gdiplus::ContentOf(Image* image);

@@ -211,6 +211,56 @@ TEST(CodecMemory, TheCodecLibrariesRunningOutOfMemorySaySo)
 // comes from a pool of freed ones when it can) says OutOfMemory instead of Ok with nothing drawn, and
 // the graphics draws it when asked again. (A refusal deeper in cairo's compositing is swallowed by
 // cairo itself: it draws nothing and says nothing.)
+// A bitmap made while memory runs short (its content or its pixels) says OutOfMemory and holds
+// nothing: its constructor throws nothing, every use of it fails, nothing is written for it, and
+// the next bitmap is whole.
+TEST(CodecMemory, ABitmapMemoryRanShortForSaysSoAndTheNextIsWhole)
+{
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "korvelin-short-bitmap.png";
+    std::filesystem::remove(file);
+    uint64_t n = 1;
+    for (;; ++n) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n);
+        std::unique_ptr<Bitmap> bitmap;
+        bool refused = false;
+        bool thrown = false;
+        {
+            const testsupport::FailNthAllocation fail(n);
+            try {
+                bitmap = std::make_unique<Bitmap>(16, 8, PixelFormat32bppARGB);
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+            refused = fail.Refused() > 0;
+        }
+        if (thrown) {
+            EXPECT_EQ(1u, n) << "only the object's own allocation, the caller's, throws";
+            continue;
+        }
+        if (!refused) {
+            EXPECT_EQ(Ok, bitmap->GetLastStatus());
+            EXPECT_EQ(16u, bitmap->GetWidth());
+            break;
+        }
+        EXPECT_EQ(OutOfMemory, bitmap->GetLastStatus());
+        EXPECT_EQ(0u, bitmap->GetWidth());
+        EXPECT_NE(Ok, bitmap->Save(file.wstring().c_str(), &CLSID_PngCodec));
+        EXPECT_FALSE(std::filesystem::exists(file));
+        Color colour;
+        EXPECT_NE(Ok, bitmap->GetPixel(0, 0, &colour));
+        EXPECT_EQ(nullptr, bitmap->Clone());
+        Graphics graphics(bitmap.get());
+        EXPECT_NE(Ok, graphics.GetLastStatus());
+        Bitmap next(16, 8, PixelFormat32bppARGB);
+        EXPECT_EQ(Ok, next.SetPixel(3, 2, Color(0xFF102030u)));
+        EXPECT_EQ(Ok, next.GetPixel(3, 2, &colour));
+        EXPECT_EQ(0xFF102030u, colour.GetValue());
+        if (n > 10)
+            break;
+    }
+    EXPECT_GE(n, 3u) << "the object, its content and its pixels";
+}
+
 TEST(CodecMemory, ADrawImageThatCairosMemoryRanShortForSaysSo)
 {
     constexpr int kSize = 8;

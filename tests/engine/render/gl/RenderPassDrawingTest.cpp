@@ -759,6 +759,42 @@ TEST_F(RenderPassDrawingTest, AGroundMemoryRanShortForFailsItsFrameAndTheNextSho
     EXPECT_GE(n, 5u) << "the object and its four matrices";
 }
 
+// A scene without a background is drawn over a plain one made for the frame: where memory ran short
+// for it the frame fails instead of being read back with whatever the target held, and the next
+// frame shows the default colour.
+TEST_F(RenderPassDrawingTest, APlainBackgroundMemoryRanShortForFailsItsFrameAndTheNextShowsIt)
+{
+    if (!testsupport::FailNthAllocation::PathFilterWorks())
+        GTEST_SKIP() << "no symbolizer to tell the allocations apart";
+    m_params.background = nullptr;
+    Look({0, 0, 1}, {10, 0, 1}, {0, 0, 1});
+    uint64_t n = 1;
+    for (;; ++n) {
+        SCOPED_TRACE(n);
+        const int before = m_frames;
+        HRESULT drawn = E_FAIL;
+        uint64_t refused = 0;
+        {
+            const testsupport::FailNthAllocation fail(n, false, testsupport::CountedThreads::All,
+                                                      {"CreateBackground"});
+            drawn = RenderObjects(&m_params, 0, nullptr, 0, nullptr);
+            refused = fail.Refused();
+        }
+        if (!refused) {
+            EXPECT_EQ(S_OK, drawn);
+            EXPECT_EQ(before + 1, m_frames);
+            break;
+        }
+        EXPECT_EQ(E_OUTOFMEMORY, drawn);
+        EXPECT_EQ(before, m_frames) << "a frame without its background was read back";
+        Frame();
+        EXPECT_TRUE(Shows(0x3A6EA5, At(100, 100))) << std::hex << At(100, 100);
+        if (HasFatalFailure() || n > 50)
+            break;
+    }
+    EXPECT_GE(n, 2u) << "the background and its matrix";
+}
+
 TEST_F(RenderPassDrawingTest, FogFillsTheBackgroundAndFadesDistantObjects)
 {
     const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
