@@ -7,6 +7,7 @@
 #include "win32/gdi/Clipping.h"
 #include "win32/gdi/Font.h"
 #include "win32/gdi/GdiObjects.h"
+#include "win32/kernel/LastError.h"
 
 IMPLEMENT_DYNCREATE(CDC, CObject)
 IMPLEMENT_DYNAMIC(CPaintDC, CDC)
@@ -242,9 +243,27 @@ int CDC::SelectClipRgn(CRgn* pRgn, int nMode)
     return ::ExtSelectClipRgn(m_hDC, pRgn ? static_cast<HRGN>(pRgn->m_hObject) : nullptr, nMode);
 }
 
+namespace {
+
+// A DC the window layer did not hand out (or the framework could not attach): CMemoryException
+// where memory ran short for it, else CResourceException.
+[[noreturn]] void throwWithoutDC(DWORD error)
+{
+    if (error == ERROR_NOT_ENOUGH_MEMORY) AfxThrowMemoryException();
+    AfxThrowResourceException();
+}
+
+}  // namespace
+
 CPaintDC::CPaintDC(CWnd* pWnd) : m_ps{}, m_hWnd(pWnd->m_hWnd)
 {
-    if (!Attach(::BeginPaint(m_hWnd, &m_ps))) AfxThrowResourceException();
+    HDC dc = ::BeginPaint(m_hWnd, &m_ps);
+    if (!Attach(dc)) {
+        // A paint begun but not attached is ended: its DC and the caret are let go.
+        const DWORD error = ::GetLastError();
+        if (dc) ::EndPaint(m_hWnd, &m_ps);
+        throwWithoutDC(error);
+    }
 }
 
 CPaintDC::~CPaintDC()
@@ -255,14 +274,24 @@ CPaintDC::~CPaintDC()
 
 CClientDC::CClientDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr)
 {
-    if (!Attach(::GetDC(m_hWnd))) AfxThrowResourceException();
+    HDC dc = ::GetDC(m_hWnd);
+    if (!Attach(dc)) {
+        const DWORD error = ::GetLastError();
+        if (dc) ::ReleaseDC(m_hWnd, dc);
+        throwWithoutDC(error);
+    }
 }
 
 CClientDC::~CClientDC() { ::ReleaseDC(m_hWnd, Detach()); }
 
 CWindowDC::CWindowDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr)
 {
-    if (!Attach(::GetWindowDC(m_hWnd))) AfxThrowResourceException();
+    HDC dc = ::GetWindowDC(m_hWnd);
+    if (!Attach(dc)) {
+        const DWORD error = ::GetLastError();
+        if (dc) ::ReleaseDC(m_hWnd, dc);
+        throwWithoutDC(error);
+    }
 }
 
 CWindowDC::~CWindowDC() { ::ReleaseDC(m_hWnd, Detach()); }

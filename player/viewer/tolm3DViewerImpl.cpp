@@ -14,6 +14,7 @@
 #include "framework/core/RegisteredMessages.h"
 #include "gdiplus/GdiplusStartup.h"
 #include "mfc/DC.h"
+#include "mfc/Exception.h"
 #include "mfc/MessageBoxes.h"
 #include "player/viewer/PickResult.h"
 #include "player/viewer/T3DVMouseEventSink.h"
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -916,9 +918,23 @@ bool tolm3DViewerImpl::EndFrame(bool markDirty)
 
 void tolm3DViewerImpl::OnPaint()
 {
-    CPaintDC dc(this);
-    m_paintArea = dc.m_ps.rcPaint;
-    PaintToDC(&dc);
+    // A paint whose DC memory ran short for is a frame that showed nothing: the window is validated,
+    // as a failed paint is, and the frame timer draws it again.
+    std::optional<CPaintDC> dc;
+    try {
+        dc.emplace(this);
+    } catch (CException* e) {
+        e->Delete();
+    } catch (const std::bad_alloc&) {
+    }
+    if (!dc) {
+        ::ValidateRect(m_hWnd, nullptr);
+        ++m_framesShortOfMemory;
+        SetTimer(VIEWER_FRAME_TIMER, VIEWER_FRAME_INTERVAL, nullptr);
+        return;
+    }
+    m_paintArea = dc->m_ps.rcPaint;
+    PaintToDC(&*dc);
     ::SetRectEmpty(&m_paintArea);
 }
 

@@ -535,6 +535,26 @@ TEST_F(ViewerShortOfMemoryTest, AFrameThatCouldNotBeShownIsDrawnAgain)
     EXPECT_TRUE(boxes.texts.empty());
 }
 
+// A paint whose DC memory ran short for (every allocation of BeginPaint refused) shows nothing and
+// is drawn again by the frame timer, unsaid; the framework took it for a failed paint and
+// validated the view for good.
+TEST_F(ViewerShortOfMemoryTest, APaintWithoutItsDCIsDrawnAgain)
+{
+    KORVELIN_REQUIRE_SHARED(testdata::shared("3ds/cubes_with_alpha.3DS"));
+    if (!testsupport::FailNthAllocation::PathFilterWorks())
+        GTEST_SKIP() << "no symbolizer to tell the allocations apart";
+    const uint32_t background = LoadUndrawn();
+    {
+        const testsupport::FailNthAllocation fail(1, true, testsupport::CountedThreads::All, {"BeginPaint"});
+        viewer->Invalidate(FALSE);
+        Pump();
+        EXPECT_GT(fail.Refused(), 0u);
+    }
+    EXPECT_EQ(background, At(Shown(), kWidth / 2, kHeight / 2)) << "no frame without the paint's DC";
+    EXPECT_TRUE(WaitForTheModel(background));
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
 // Frames that keep failing (every program's making refused) are told once; the view is drawn once
 // memory suffices again.
 TEST_F(ViewerShortOfMemoryTest, FramesThatKeepFailingAreToldOnce)
