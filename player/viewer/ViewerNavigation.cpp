@@ -167,8 +167,15 @@ void tolm3DViewerImpl::FitAll()
     ViewerScene* scene = m_currentScene;
     if (!scene)
         return;
-    if (!scene->viewCreated || scene->viewUpdateNeeded)
-        PrepareFrame(&m_renderParams);
+    if (!scene->viewCreated || scene->viewUpdateNeeded) {
+        const uint32_t shortBefore = m_framesShortOfMemory;
+        // Without its back buffer, which memory ran short for, the view's window is not known: the
+        // fit is made by the frame that makes the buffer, not against the window as it was.
+        if (!PrepareFrame(&m_renderParams) && m_framesShortOfMemory != shortBefore) {
+            scene->fitPending = 1;
+            return;
+        }
+    }
     if (!scene->view) {
         scene->fitPending = 1;
         return;

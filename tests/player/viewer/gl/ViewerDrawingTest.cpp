@@ -611,6 +611,33 @@ TEST_F(ViewerShortOfMemoryTest, ABackBufferMemoryRanShortForIsMadeByALaterFrame)
     EXPECT_TRUE(boxes.texts.empty());
 }
 
+// A model loaded while memory runs short for the back buffer that its fit needs (the window has a
+// new size) is fitted by the frame that makes the buffer: the view shows what fitting it with
+// memory shows, not the model placed against the window's old size.
+TEST_F(ViewerShortOfMemoryTest, AFitWhoseBackBufferMemoryRanShortForIsMadeByALaterFrame)
+{
+    KORVELIN_REQUIRE_SHARED(testdata::shared("3ds/cubes_with_alpha.3DS"));
+    if (!testsupport::FailNthAllocation::PathFilterWorks())
+        GTEST_SKIP() << "no symbolizer to tell the allocations apart";
+    {
+        const testsupport::FailNthAllocation fail(1, true, testsupport::CountedThreads::All, {"CreateBackBuffer"});
+        Resize(width + 60, height - 40);
+        ASSERT_TRUE(viewer->LoadFile(testdata::shared("3ds/cubes_with_alpha.3DS").string().c_str(), nullptr));
+        EXPECT_GT(fail.Refused(), 0u);
+    }
+    uint32_t frames = 0, milliseconds = 0;
+    for (int i = 0; i < 500 && frames == 0; ++i) {
+        Pump();
+        ::usleep(10000);
+        viewer->GetFrameStats(&frames, &milliseconds);
+    }
+    ASSERT_GT(frames, 0u);
+    const std::vector<uint32_t> loaded = Picture();
+    viewer->FitAll();
+    EXPECT_EQ(Picture(), loaded) << "the model was fitted against the window's old size";
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
 // The viewer's clock while the test runs.
 class SteppedClock : public IViewerClock {
 public:
