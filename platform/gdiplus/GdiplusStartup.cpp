@@ -1,8 +1,11 @@
 #include "gdiplus/GdiplusStartup.h"
 
+#include "win32/kernel/NeverDestroyed.h"
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace {
@@ -16,8 +19,8 @@ struct StartupState {
 
 StartupState& state()
 {
-    static StartupState* s = new StartupState;
-    return *s;
+    static korvelin::NeverDestroyed<StartupState> s;
+    return s.get();
 }
 
 // The background thread's work (cache trimming) happens inline here, so the hook has nothing to do.
@@ -49,8 +52,13 @@ Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, Gdiplu
     }
     StartupState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
+    // A start that memory runs short for hands out no token and leaves GDI+ as it was.
+    try {
+        s.tokens.push_back(s.nextToken);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory;
+    }
     *token = s.nextToken++;
-    s.tokens.push_back(*token);
     s.active = static_cast<int>(s.tokens.size());
     return Ok;
 }

@@ -9,6 +9,7 @@
 #include "win32/controls/Controls.h"
 #include "win32/kernel/CodePage.h"
 #include "win32/kernel/CommandLine.h"
+#include "win32/kernel/LastError.h"
 #include "win32/kernel/Modules.h"
 #include "win32/kernel/Profile.h"
 #include "win32/user/Cursors.h"
@@ -17,6 +18,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -230,32 +232,54 @@ BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
     if (!hInstance) hInstance = ::GetModuleHandleA(nullptr);
     module->m_hCurrentInstanceHandle = hInstance;
     if (!module->m_hCurrentResourceHandle) module->m_hCurrentResourceHandle = hInstance;
-    // The standard and common controls are there for every dialog of the application.
-    korvelin::controls::RegisterStandardControls();
-    InitCommonControls();
+    // The standard and common controls are there for every dialog of the application. A start
+    // that memory runs short for answers FALSE with ERROR_NOT_ENOUGH_MEMORY, the application's
+    // names and command line as they were.
+    if (!korvelin::controls::RegisterStandardControls()) return FALSE;
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
+    if (!InitCommonControlsEx(&controls) && ::GetLastError() == ERROR_NOT_ENOUGH_MEMORY) return FALSE;
     CWinApp* app = AfxGetApp();
     if (!app) return TRUE;
-    app->m_hInstance = hInstance;
-    std::free(app->m_lpCmdLine);
-    app->m_lpCmdLine = strdup(lpCmdLine ? lpCmdLine : "");
-    app->m_nCmdShow = nCmdShow;
     // The names the application is known by, from the executable's path.
     char path[MAX_PATH + 1] = {0};
-    ::GetModuleFileNameA(hInstance, path, MAX_PATH);
-    std::string full(path);
-    size_t slash = full.find_last_of("\\/");
-    std::string file = slash == std::string::npos ? full : full.substr(slash + 1);
-    size_t dot = file.rfind('.');
-    std::string title = dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
-    std::string stem = full.substr(0, full.size() - (file.size() - title.size()));
-    if (!app->m_pszExeName) app->m_pszExeName = duplicate(title.c_str());
-    if (!app->m_pszAppName) {
-        std::string name;
-        app->m_pszAppName = duplicate(korvelin::mfc::LoadResourceString(hInstance, AFX_IDS_APP_TITLE, name) ? name.c_str() : title.c_str());
+    if (!::GetModuleFileNameA(hInstance, path, MAX_PATH) && ::GetLastError() == ERROR_NOT_ENOUGH_MEMORY) return FALSE;
+    std::string exeName, appName, helpPath, profileName;
+    try {
+        std::string full(path);
+        size_t slash = full.find_last_of("\\/");
+        std::string file = slash == std::string::npos ? full : full.substr(slash + 1);
+        size_t dot = file.rfind('.');
+        std::string title = dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
+        std::string stem = full.substr(0, full.size() - (file.size() - title.size()));
+        exeName = title;
+        if (!app->m_pszAppName && !korvelin::mfc::LoadResourceString(hInstance, AFX_IDS_APP_TITLE, appName)) appName = title;
+        helpPath = stem + ".chm";
+        profileName = title + ".INI";
+    } catch (const std::bad_alloc&) {
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
     }
+    // Each name the application has not set yet, and its command line, are had before any is set.
+    char* commandLine = duplicate(lpCmdLine ? lpCmdLine : "");
+    char* exe = app->m_pszExeName ? nullptr : duplicate(exeName.c_str());
+    char* name = app->m_pszAppName ? nullptr : duplicate(appName.c_str());
+    char* help = app->m_pszHelpFilePath ? nullptr : duplicate(helpPath.c_str());
+    char* profile = app->m_pszProfileName ? nullptr : duplicate(profileName.c_str());
+    if (!commandLine || (!app->m_pszExeName && !exe) || (!app->m_pszAppName && !name) || (!app->m_pszHelpFilePath && !help) ||
+        (!app->m_pszProfileName && !profile)) {
+        for (char* made : {commandLine, exe, name, help, profile}) std::free(made);
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    app->m_hInstance = hInstance;
+    std::free(app->m_lpCmdLine);
+    app->m_lpCmdLine = commandLine;
+    app->m_nCmdShow = nCmdShow;
+    if (exe) app->m_pszExeName = exe;
+    if (name) app->m_pszAppName = name;
     module->m_lpszCurrentAppName = app->m_pszAppName;
-    if (!app->m_pszHelpFilePath) app->m_pszHelpFilePath = duplicate((stem + ".chm").c_str());
-    if (!app->m_pszProfileName) app->m_pszProfileName = duplicate((title + ".INI").c_str());
+    if (help) app->m_pszHelpFilePath = help;
+    if (profile) app->m_pszProfileName = profile;
     return TRUE;
 }
 
@@ -264,7 +288,12 @@ int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, in
     int result = -1;
     CWinThread* thread = AfxGetThread();
     CWinApp* app = AfxGetApp();
-    if (!AfxWinInit(hInstance, hPrevInstance, lpCmdLine, nCmdShow) || !thread) return result;
+    if (!AfxWinInit(hInstance, hPrevInstance, lpCmdLine, nCmdShow)) {
+        // The user is told where memory ran short for the start.
+        if (::GetLastError() == ERROR_NOT_ENOUGH_MEMORY) AfxMessageBox(AFX_IDP_FAILED_MEMORY_ALLOC, MB_ICONERROR | MB_OK);
+        return result;
+    }
+    if (!thread) return result;
     if (app && !app->InitApplication()) return result;
     if (!thread->InitInstance()) {
         if (thread->m_pMainWnd && thread->m_pMainWnd->m_hWnd) thread->m_pMainWnd->DestroyWindow();
@@ -279,13 +308,19 @@ int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, in
 
 int AfxMain(int argc, char* argv[])
 {
-    std::string commandLine;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) commandLine += ' ';
-        commandLine += korvelin::QuoteArgument(korvelin::Utf8ToAnsi(argv[i] ? argv[i] : ""));
+    std::vector<char> buffer;
+    try {
+        std::string commandLine;
+        for (int i = 1; i < argc; ++i) {
+            if (i > 1) commandLine += ' ';
+            commandLine += korvelin::QuoteArgument(korvelin::Utf8ToAnsi(argv[i] ? argv[i] : ""));
+        }
+        buffer.assign(commandLine.begin(), commandLine.end());
+        buffer.push_back('\0');
+    } catch (const std::bad_alloc&) {
+        AfxMessageBox(AFX_IDP_FAILED_MEMORY_ALLOC, MB_ICONERROR | MB_OK);
+        return -1;
     }
-    std::vector<char> buffer(commandLine.begin(), commandLine.end());
-    buffer.push_back('\0');
     return AfxWinMain(::GetModuleHandleA(nullptr), nullptr, buffer.data(), SW_SHOWDEFAULT);
 }
 

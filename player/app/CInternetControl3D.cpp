@@ -12,6 +12,7 @@
 #include "player/viewer/ViewerScene.h"
 #include "player/viewer/ViewpointFlight.h"
 #include "resources/resource.h"
+#include "win32/kernel/LastError.h"
 #include "win32/user/Accelerators.h"
 
 namespace {
@@ -65,6 +66,14 @@ CInternetControl3D::~CInternetControl3D()
 
 int CInternetControl3D::OnCreate(LPCREATESTRUCT)
 {
+    // The viewer's GDI+ and its keys, where memory ran short for them with the viewer, are had now
+    // or the view is not made (its main window says that memory ran short).
+    if (!StartGdiplus())
+        return -1;
+    if (!m_accelerators)
+        m_accelerators = ::LoadAcceleratorsA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_ACCELERATORS));
+    if (!m_accelerators && ::GetLastError() == ERROR_NOT_ENOUGH_MEMORY)
+        return -1;
     OnCreateViewer();
     SetMouseEventSink(this);
     return 0;

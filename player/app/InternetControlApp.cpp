@@ -14,6 +14,7 @@
 #include "win32/kernel/Threads.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 IMPLEMENT_DYNAMIC(InternetControlApp, CAFWinAppImpl)
@@ -58,7 +59,10 @@ BOOL InternetControlApp::InitInstance()
 
     const bool registerSwitch = m_cmdInfo.m_nShellCommand == CCommandLineInfo::AppRegister;
     char path[MAX_PATH + 1] = {};
-    ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (!::GetModuleFileNameA(nullptr, path, MAX_PATH) && ::GetLastError() == ERROR_NOT_ENOUGH_MEMORY) {
+        AfxMessageBox(AFX_IDP_FAILED_MEMORY_ALLOC, MB_ICONERROR | MB_OK);
+        return FALSE;
+    }
     // The desktop shows the program by its product name, next to its icon.
     try {
         korvelin::SetProgramDisplayName(static_cast<const char*>(GetProductName()));
@@ -73,11 +77,17 @@ BOOL InternetControlApp::InitInstance()
 
 int InternetControlApp::Run()
 {
-    CMainWnd mainWnd(nullptr);
-    mainWnd.SetFileName(m_cmdInfo.m_strFileName);
-    // A main window that cannot be made (memory that ran short while its toolbar or view was
-    // made ends its creation) is said before the program ends, instead of ending without a word.
-    if (mainWnd.DoModal() == -1)
+    // A main window that cannot be made (memory that ran short for its objects, the file's name,
+    // or while its toolbar or view was made) is said before the program ends, instead of ending
+    // without a word.
+    std::unique_ptr<CMainWnd> mainWnd;
+    try {
+        mainWnd = std::make_unique<CMainWnd>(nullptr);
+        mainWnd->SetFileName(m_cmdInfo.m_strFileName);
+    } catch (const std::bad_alloc&) {
+        mainWnd.reset();
+    }
+    if (!mainWnd || mainWnd->DoModal() == -1)
         AfxMessageBox(AFX_IDP_FAILED_MEMORY_ALLOC, MB_ICONERROR | MB_OK);
     ExitInstance();
     return 1;

@@ -20,6 +20,7 @@
 #include "player/viewer/T3DVMouseEventSink.h"
 #include "player/viewer/ViewerClock.h"
 #include "player/viewer/ViewerScene.h"
+#include "win32/kernel/LastError.h"
 #include "win32/user/SystemMetrics.h"
 #include "win32/user/Timers.h"
 
@@ -98,9 +99,23 @@ tolm3DViewerImpl::tolm3DViewerImpl() : m_shadowJob(std::make_unique<LightBufsJob
     m_dragThreshold[0] = ::GetSystemMetrics(SM_CXDRAG);
     m_dragThreshold[1] = ::GetSystemMetrics(SM_CYDRAG);
     ::SetRectEmpty(&m_lastWindowRect);
-    // Each viewer starts GDI+ for its snapshots and backgrounds itself.
+    // Each viewer starts GDI+ for its snapshots and backgrounds itself; a start that memory ran
+    // short for is tried again when the window is made.
+    StartGdiplus();
+}
+
+bool tolm3DViewerImpl::StartGdiplus()
+{
+    if (m_gdiplusToken)
+        return true;
     Gdiplus::GdiplusStartupInput input;
-    Gdiplus::GdiplusStartup(&m_gdiplusToken, &input, nullptr);
+    ULONG_PTR token = 0;
+    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) {
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    m_gdiplusToken = token;
+    return true;
 }
 
 tolm3DViewerImpl::~tolm3DViewerImpl()
@@ -119,13 +134,16 @@ tolm3DViewerImpl::~tolm3DViewerImpl()
         m_backBufferExists = 0;
     }
     m_defaultLight.Release();
-    Gdiplus::GdiplusShutdown(m_gdiplusToken);
+    if (m_gdiplusToken)
+        Gdiplus::GdiplusShutdown(m_gdiplusToken);
 }
 
 // ---- Window and engine life ----
 
 int tolm3DViewerImpl::OnCreate(LPCREATESTRUCT)
 {
+    if (!StartGdiplus())
+        return -1;
     OnCreateViewer();
     return 0;
 }

@@ -201,6 +201,11 @@ protected:
 
     afx_msg int OnCreate(LPCREATESTRUCT create);
     afx_msg void OnDestroy();
+
+    // GDI+ for the viewer's snapshots and pictures, started again where memory ran short for its
+    // start with the viewer; false with ERROR_NOT_ENOUGH_MEMORY where it still cannot start (the
+    // window is then not made).
+    bool StartGdiplus();
     afx_msg void OnPaint();
     afx_msg LRESULT OnPrintClient(WPARAM wParam, LPARAM lParam);
     afx_msg void OnTimer(UINT_PTR id);

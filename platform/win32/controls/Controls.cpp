@@ -1,6 +1,7 @@
 #include "win32/controls/Controls.h"
 
 #include "win32/controls/ControlSupport.h"
+#include "win32/kernel/LastError.h"
 
 #include <mutex>
 
@@ -8,7 +9,7 @@ namespace korvelin::controls {
 
 namespace {
 
-void registerClass(const char* name, WNDPROC proc, UINT style, LPCSTR cursor)
+bool registerClass(const char* name, WNDPROC proc, UINT style, LPCSTR cursor)
 {
     WNDCLASSA wc{};
     wc.style = style | CS_GLOBALCLASS;
@@ -16,23 +17,39 @@ void registerClass(const char* name, WNDPROC proc, UINT style, LPCSTR cursor)
     wc.cbWndExtra = kStateBytes;
     wc.hCursor = LoadCursorA(nullptr, cursor);
     wc.lpszClassName = name;
-    RegisterClassA(&wc);
+    // A class of the name that is there already serves as well.
+    return RegisterClassA(&wc) != 0 || GetLastError() == 1410;  // ERROR_CLASS_ALREADY_EXISTS
 }
 
 }  // namespace
 
-void RegisterStandardControls()
+bool RegisterStandardControls()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        registerClass("Button", ButtonProc, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW);
-        registerClass("Static", StaticProc, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW);
-        registerClass("Edit", EditProc, CS_DBLCLKS | CS_PARENTDC, IDC_IBEAM);
-        registerClass("ListBox", ListBoxProc, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW);
-        registerClass("ComboLBox", ListBoxProc, CS_DBLCLKS | CS_SAVEBITS | CS_DROPSHADOW, IDC_ARROW);
-        registerClass("ComboBox", ComboBoxProc, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW);
-        registerClass("ScrollBar", ScrollBarProc, CS_PARENTDC, IDC_ARROW);
-    });
+    static const struct {
+        const char* name;
+        WNDPROC proc;
+        UINT style;
+        LPCSTR cursor;
+    } kClasses[] = {
+        {"Button", ButtonProc, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW},
+        {"Static", StaticProc, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW},
+        {"Edit", EditProc, CS_DBLCLKS | CS_PARENTDC, IDC_IBEAM},
+        {"ListBox", ListBoxProc, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW},
+        {"ComboLBox", ListBoxProc, CS_DBLCLKS | CS_SAVEBITS | CS_DROPSHADOW, IDC_ARROW},
+        {"ComboBox", ComboBoxProc, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW},
+        {"ScrollBar", ScrollBarProc, CS_PARENTDC, IDC_ARROW},
+    };
+    constexpr size_t kCount = sizeof kClasses / sizeof kClasses[0];
+    static std::mutex lock;
+    static bool registered[kCount] = {};
+    std::lock_guard<std::mutex> guard(lock);
+    bool all = true;
+    for (size_t i = 0; i < kCount; ++i) {
+        if (!registered[i])
+            registered[i] = registerClass(kClasses[i].name, kClasses[i].proc, kClasses[i].style, kClasses[i].cursor);
+        all = all && registered[i];
+    }
+    return all;
 }
 
 }  // namespace korvelin::controls

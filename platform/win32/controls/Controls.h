@@ -13,7 +13,8 @@ namespace korvelin::controls {
 // Registers "Button", "Static", "Edit", "ListBox", "ComboBox", "ComboLBox" and "ScrollBar"
 // as global classes, so that CreateWindowEx and dialog templates (class ordinals 0x80 to
 // 0x85) make them. Programs call it once at start-up, before their first dialog; later calls
-// do nothing.
-void RegisterStandardControls();
+// register only what an earlier one could not. False, with the last error of RegisterClassA
+// (ERROR_NOT_ENOUGH_MEMORY), where a class could not be registered.
+bool RegisterStandardControls();
 
 }  // namespace korvelin::controls

@@ -1,5 +1,6 @@
 #include "win32/kernel/Files.h"
 
+#include "win32/kernel/AnswerNotEnoughMemory.h"
 #include "win32/kernel/CodePage.h"
 #include "win32/kernel/KernelObject.h"
 #include "win32/kernel/LastError.h"
@@ -39,6 +40,15 @@ bool fail(DWORD error)
 {
     SetLastError(error);
     return false;
+}
+
+// The file's path on this system; false with ERROR_NOT_ENOUGH_MEMORY where memory runs short.
+bool resolve(LPCSTR name, korvelin::ResolvedPath& path)
+{
+    return korvelin::AnswerNotEnoughMemory(false, [&] {
+        path = korvelin::ResolvePath(name);
+        return true;
+    });
 }
 
 }  // namespace
@@ -89,7 +99,9 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTRI
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    korvelin::ResolvedPath path = korvelin::ResolvePath(fileName);
+    korvelin::ResolvedPath path;
+    if (!resolve(fileName, path))
+        return INVALID_HANDLE_VALUE;
     if (!path.exists && (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING || !path.parentExists)) {
         SetLastError(path.error);
         return INVALID_HANDLE_VALUE;
@@ -291,11 +303,8 @@ BOOL DeleteFileA(LPCSTR fileName)
         return fail(ERROR_INVALID_PARAMETER);
     // Deleting serves clean-up, also while unwinding from a failure: it answers, never throws.
     korvelin::ResolvedPath path;
-    try {
-        path = korvelin::ResolvePath(fileName);
-    } catch (const std::bad_alloc&) {
-        return fail(ERROR_NOT_ENOUGH_MEMORY);
-    }
+    if (!resolve(fileName, path))
+        return FALSE;
     if (!path.exists)
         return fail(path.error);
     struct stat st;
@@ -314,7 +323,9 @@ DWORD GetFileAttributesA(LPCSTR fileName)
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_FILE_ATTRIBUTES;
     }
-    korvelin::ResolvedPath path = korvelin::ResolvePath(fileName);
+    korvelin::ResolvedPath path;
+    if (!resolve(fileName, path))
+        return INVALID_FILE_ATTRIBUTES;
     struct stat st;
     if (!path.exists || stat(path.host.c_str(), &st) != 0) {
         SetLastError(path.exists ? korvelin::ErrorFromErrno(errno) : path.error);
@@ -395,7 +406,9 @@ BOOL SetCurrentDirectoryA(LPCSTR pathName)
 {
     if (!pathName)
         return fail(ERROR_INVALID_PARAMETER);
-    korvelin::ResolvedPath path = korvelin::ResolvePath(pathName);
+    korvelin::ResolvedPath path;
+    if (!resolve(pathName, path))
+        return FALSE;
     if (!path.exists)
         return fail(path.error);
     struct stat st;

@@ -1,5 +1,6 @@
 #include "win32/kernel/Modules.h"
 
+#include "win32/kernel/AnswerNotEnoughMemory.h"
 #include "win32/kernel/CodePage.h"
 #include "win32/kernel/Kernel32Module.h"
 #include "win32/kernel/LastError.h"
@@ -74,6 +75,17 @@ Registry::Registry()
     rec->module = kernel;
     rec->name = kernel.name;
     modules[baseKey(kernel.name)] = std::move(rec);
+}
+
+// The registry and a module name's key in it; false with ERROR_NOT_ENOUGH_MEMORY where memory
+// runs short for either.
+bool findRegistry(const char* name, std::string& key, Registry*& found)
+{
+    return korvelin::AnswerNotEnoughMemory(false, [&] {
+        key = baseKey(name);
+        found = &registry();
+        return true;
+    });
 }
 
 HMODULE programHandle() { return reinterpret_cast<HMODULE>(&programRecord()); }
@@ -186,9 +198,13 @@ HMODULE GetModuleHandleA(LPCSTR name)
 {
     if (!name)
         return programHandle();
-    Registry& r = registry();
+    std::string key;
+    Registry* registered = nullptr;
+    if (!findRegistry(name, key, registered))
+        return nullptr;
+    Registry& r = *registered;
     std::lock_guard<std::mutex> guard(r.lock);
-    auto it = r.modules.find(baseKey(name));
+    auto it = r.modules.find(key);
     if (it == r.modules.end() || it->second->loadCount == 0) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
@@ -202,11 +218,15 @@ HMODULE LoadLibraryA(LPCSTR fileName)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    Registry& r = registry();
+    std::string key;
+    Registry* registered = nullptr;
+    if (!findRegistry(fileName, key, registered))
+        return nullptr;
+    Registry& r = *registered;
     ModuleRecord* rec = nullptr;
     {
         std::lock_guard<std::mutex> guard(r.lock);
-        auto it = r.modules.find(baseKey(fileName));
+        auto it = r.modules.find(key);
         if (it != r.modules.end() && it->second->module.name && !it->second->disabled)
             rec = it->second.get();
         if (rec && rec->loadCount > 0) {

@@ -1,5 +1,6 @@
 #include "win32/kernel/ShellPath.h"
 
+#include "win32/kernel/AnswerNotEnoughMemory.h"
 #include "win32/kernel/CodePage.h"
 
 #include <string>
@@ -64,12 +65,9 @@ std::string canonicalise(const std::string& path)
     return out;
 }
 
-}  // namespace
-
-BOOL PathAppendA(LPSTR path, LPCSTR more)
+// PathAppendA's work; std::bad_alloc where memory runs short, with the path as it was.
+BOOL appendPath(LPSTR path, LPCSTR more)
 {
-    if (!path || !more)
-        return FALSE;
     std::string joined = path;
     const char* tail = more;
     while (isSep(*tail))
@@ -84,6 +82,15 @@ BOOL PathAppendA(LPSTR path, LPCSTR more)
         return FALSE;
     std::memcpy(path, out.c_str(), out.size() + 1);
     return TRUE;
+}
+
+}  // namespace
+
+BOOL PathAppendA(LPSTR path, LPCSTR more)
+{
+    if (!path || !more)
+        return FALSE;
+    return korvelin::AnswerNotEnoughMemory(FALSE, [&]() -> BOOL { return appendPath(path, more); });
 }
 
 void PathRemoveExtensionA(LPSTR path)
@@ -133,16 +140,18 @@ BOOL PathIsSameRootA(LPCSTR path1, LPCSTR path2)
     const size_t r2 = rootLength(path2);
     if (r1 == 0 || r2 == 0)
         return FALSE;
-    std::string a(path1, r1), b(path2, r2);
-    while (!a.empty() && isSep(a.back()))
-        a.pop_back();
-    while (!b.empty() && isSep(b.back()))
-        b.pop_back();
-    for (char& c : a)
-        if (c == '/')
-            c = '\\';
-    for (char& c : b)
-        if (c == '/')
-            c = '\\';
-    return _stricmp(a.c_str(), b.c_str()) == 0 ? TRUE : FALSE;
+    return korvelin::AnswerNotEnoughMemory(FALSE, [&]() -> BOOL {
+        std::string a(path1, r1), b(path2, r2);
+        while (!a.empty() && isSep(a.back()))
+            a.pop_back();
+        while (!b.empty() && isSep(b.back()))
+            b.pop_back();
+        for (char& c : a)
+            if (c == '/')
+                c = '\\';
+        for (char& c : b)
+            if (c == '/')
+                c = '\\';
+        return _stricmp(a.c_str(), b.c_str()) == 0 ? TRUE : FALSE;
+    });
 }

@@ -1,6 +1,8 @@
 #include "win32/user/Accelerators.h"
 
+#include "win32/kernel/AnswerNotEnoughMemory.h"
 #include "win32/kernel/LastError.h"
+#include "win32/kernel/NeverDestroyed.h"
 #include "win32/kernel/ResourceFormats.h"
 #include "win32/kernel/Resources.h"
 
@@ -8,6 +10,7 @@
 #include "win32/user/MessageQueue.h"
 #include "win32/user/Window.h"
 
+#include <memory>
 #include <mutex>
 #include <unordered_set>
 #include <vector>
@@ -22,14 +25,14 @@ namespace {
 
 std::mutex& lock()
 {
-    static std::mutex* m = new std::mutex;
-    return *m;
+    static korvelin::NeverDestroyed<std::mutex> m;
+    return m.get();
 }
 
 std::unordered_set<HACCEL__*>& tables()
 {
-    static auto* t = new std::unordered_set<HACCEL__*>;
-    return *t;
+    static korvelin::NeverDestroyed<std::unordered_set<HACCEL__*>> t;
+    return t.get();
 }
 
 HACCEL__* lookup(HACCEL h)
@@ -38,23 +41,30 @@ HACCEL__* lookup(HACCEL h)
     return tables().count(h) ? h : nullptr;
 }
 
+// The new table's handle; std::bad_alloc where memory runs short, with no table made.
 HACCEL add(std::vector<ACCEL> entries)
 {
-    auto* t = new HACCEL__{std::move(entries)};
+    auto t = std::make_unique<HACCEL__>(HACCEL__{std::move(entries)});
     std::lock_guard<std::mutex> g(lock());
-    tables().insert(t);
-    return t;
+    tables().insert(t.get());
+    return t.release();
 }
 
 }  // namespace
 
 HACCEL LoadAcceleratorTemplate(const void* data, size_t size)
 {
-    std::vector<AcceleratorEntry> parsed;
-    if (!data || !ParseAcceleratorTable(data, size, parsed)) return nullptr;
-    std::vector<ACCEL> entries;
-    for (const AcceleratorEntry& e : parsed) entries.push_back(ACCEL{e.flags, e.key, e.command});
-    return add(std::move(entries));
+    return AnswerNotEnoughMemory<HACCEL>(nullptr, [&]() -> HACCEL {
+        std::vector<AcceleratorEntry> parsed;
+        if (!data || !ParseAcceleratorTable(data, size, parsed)) {
+            ::SetLastError(ERROR_INVALID_DATA);
+            return nullptr;
+        }
+        std::vector<ACCEL> entries;
+        entries.reserve(parsed.size());
+        for (const AcceleratorEntry& e : parsed) entries.push_back(ACCEL{e.flags, e.key, e.command});
+        return add(std::move(entries));
+    });
 }
 
 }  // namespace korvelin::user
@@ -64,7 +74,7 @@ using namespace korvelin::user;
 HACCEL CreateAcceleratorTableA(LPACCEL entries, int count)
 {
     if (!entries || count <= 0) return nullptr;
-    return add(std::vector<ACCEL>(entries, entries + count));
+    return korvelin::AnswerNotEnoughMemory<HACCEL>(nullptr, [&] { return add(std::vector<ACCEL>(entries, entries + count)); });
 }
 
 HACCEL LoadAcceleratorsA(HINSTANCE instance, LPCSTR name)
@@ -72,9 +82,7 @@ HACCEL LoadAcceleratorsA(HINSTANCE instance, LPCSTR name)
     HRSRC res = FindResourceA(instance, name, RT_ACCELERATOR);
     if (!res) return nullptr;
     const void* data = LockResource(LoadResource(instance, res));
-    HACCEL table = LoadAcceleratorTemplate(data, SizeofResource(instance, res));
-    if (!table) SetLastError(ERROR_INVALID_DATA);
-    return table;
+    return LoadAcceleratorTemplate(data, SizeofResource(instance, res));
 }
 
 BOOL DestroyAcceleratorTable(HACCEL table)

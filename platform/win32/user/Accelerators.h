@@ -31,7 +31,8 @@ int TranslateAcceleratorA(HWND hwnd, HACCEL table, LPMSG msg);
 
 namespace korvelin::user {
 
-// An accelerator resource (8-byte entries, the last flagged with 0x80); null when damaged.
+// An accelerator resource (8-byte entries, the last flagged with 0x80); null with ERROR_INVALID_DATA
+// when damaged, or with ERROR_NOT_ENOUGH_MEMORY where memory runs short.
 HACCEL LoadAcceleratorTemplate(const void* data, size_t size);
 
 }  // namespace korvelin::user

@@ -1,6 +1,11 @@
 #include "TestSupport.h"
 
+#include "support/FailingNew.h"
+
 #include <gtest/gtest.h>
+
+#include <new>
+#include <vector>
 
 using namespace Gdiplus;
 
@@ -58,5 +63,46 @@ TEST(Startup, LastStatusHoldsTheLatestFailureUntilRead)
     EXPECT_EQ(b.GetPixel(9, 9, &c), InvalidParameter);
     EXPECT_EQ(b.GetPixel(0, 0, &c), Ok);  // a success does not clear it
     EXPECT_EQ(b.GetLastStatus(), InvalidParameter);
+    EXPECT_EQ(b.GetLastStatus(), Ok);
+}
+
+// A start that memory runs short for answers OutOfMemory and hands out no token; the next start
+// succeeds, and every token handed out ends its start.
+TEST(Startup, AStartThatMemoryRunsShortForHandsOutNoToken)
+{
+    GdiplusStartupInput input;
+    std::vector<ULONG_PTR> tokens;
+    tokens.reserve(64);
+    bool refusedOne = false;
+    // The starts' list grows now and then: the start that needs it to grow is refused.
+    while (!refusedOne && tokens.size() < 60) {
+        ULONG_PTR token = 0;
+        Status status = Ok;
+        uint64_t refused = 0;
+        {
+            const testsupport::FailNthAllocation fail(1, false, testsupport::CountedThreads::Calling);
+            try {
+                status = GdiplusStartup(&token, &input, nullptr);
+            } catch (const std::bad_alloc&) {
+                ADD_FAILURE() << "std::bad_alloc thrown through GdiplusStartup";
+            }
+            refused = fail.Refused();
+        }
+        if (refused) {
+            refusedOne = true;
+            EXPECT_EQ(status, OutOfMemory);
+            EXPECT_EQ(token, 0u);
+            ASSERT_EQ(GdiplusStartup(&token, &input, nullptr), Ok);
+        } else {
+            ASSERT_EQ(status, Ok);
+        }
+        ASSERT_NE(token, 0u);
+        tokens.push_back(token);
+    }
+    EXPECT_TRUE(refusedOne);
+    for (ULONG_PTR token : tokens)
+        GdiplusShutdown(token);
+    // The test's own start still holds the layer.
+    Bitmap b(4, 4);
     EXPECT_EQ(b.GetLastStatus(), Ok);
 }

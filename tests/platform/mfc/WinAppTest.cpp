@@ -2,10 +2,15 @@
 #include "platform/win32/kernel/TempFolder.h"
 #include "win32/kernel/KernelObject.h"
 #include "win32/kernel/Sync.h"
+#include "win32/kernel/LastError.h"
 #include "win32/kernel/Wait.h"
+
+#include "support/FailingNew.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
 
 using namespace mfctest;
 
@@ -201,3 +206,51 @@ TEST(WinThreadTest, WorkerAndMessageLoopThreads)
 }
 
 }  // namespace
+
+// The application's start with each of its allocations refused in turn answers FALSE with
+// ERROR_NOT_ENOUGH_MEMORY and leaves the application's names and command line as they were; the
+// same start with memory sets them.
+TEST(WinAppTest, AStartThatMemoryRunsShortForChangesNothing)
+{
+    CTestApp& app = App();
+    LPCSTR names[] = {app.m_pszExeName, app.m_pszHelpFilePath, app.m_pszProfileName};
+    LPSTR commandLine = app.m_lpCmdLine;
+    app.m_pszExeName = app.m_pszHelpFilePath = app.m_pszProfileName = nullptr;
+    app.m_lpCmdLine = strdup("before");
+    char line[] = "\"a file with a long name.qrb\"";
+    for (uint64_t n = 1;; ++n) {
+        BOOL started = FALSE;
+        uint64_t refused = 0;
+        {
+            const testsupport::FailNthAllocation fail(n, false, testsupport::CountedThreads::Calling);
+            try {
+                started = AfxWinInit(AfxGetInstanceHandle(), nullptr, line, SW_SHOW);
+            } catch (const std::bad_alloc&) {
+                ADD_FAILURE() << "allocation " << n << ": std::bad_alloc thrown through AfxWinInit";
+            }
+            refused = fail.Refused();
+        }
+        if (!refused) {
+            ASSERT_GT(n, 1u);
+            EXPECT_TRUE(started);
+            break;
+        }
+        EXPECT_FALSE(started) << "allocation " << n;
+        EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY) << "allocation " << n;
+        EXPECT_STREQ(app.m_lpCmdLine, "before") << "allocation " << n;
+        EXPECT_EQ(app.m_pszExeName, nullptr) << "allocation " << n;
+        EXPECT_EQ(app.m_pszProfileName, nullptr) << "allocation " << n;
+    }
+    EXPECT_STREQ(app.m_lpCmdLine, line);
+    ASSERT_NE(app.m_pszExeName, nullptr);
+    EXPECT_NE(std::strstr(app.m_pszExeName, "test_mfc"), nullptr);
+    ASSERT_NE(app.m_pszProfileName, nullptr);
+    EXPECT_STREQ(app.m_pszProfileName, (std::string(app.m_pszExeName) + ".INI").c_str());
+    std::free(app.m_lpCmdLine);
+    for (LPCSTR* field : {&app.m_pszExeName, &app.m_pszHelpFilePath, &app.m_pszProfileName})
+        std::free(const_cast<char*>(*field));
+    app.m_pszExeName = names[0];
+    app.m_pszHelpFilePath = names[1];
+    app.m_pszProfileName = names[2];
+    app.m_lpCmdLine = commandLine;
+}

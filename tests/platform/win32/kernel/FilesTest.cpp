@@ -7,9 +7,13 @@
 #include "win32/kernel/FindFile.h"
 #include "win32/kernel/LastError.h"
 
+#include "RefusedCall.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+#include <new>
 #include <unistd.h>
 #include <vector>
 
@@ -271,4 +275,37 @@ TEST(CRuntimeFiles, FopenTakesWindowsPathsAndModes)
     FILE* w = _wfopen(korvelin::AnsiToWide(dir.win("SCENE\\WORLD.wrl")).c_str(), L"rb");
     ASSERT_NE(w, nullptr);
     fclose(w);
+}
+
+// The file calls that memory runs short for while they find the file answer their failure with
+// ERROR_NOT_ENOUGH_MEMORY and touch nothing; the same call with memory then succeeds.
+TEST(Files, CallsThatMemoryRunsShortForAnswerNotEnoughMemory)
+{
+    TempFolder dir;
+    dir.write("A folder with a long name/File.txt", "x");
+    const std::string file = dir.win("a folder with a long name\\file.txt");
+    const std::string folder = dir.win("A FOLDER WITH A LONG NAME");
+    char before[MAX_PATH];
+    ASSERT_GT(GetCurrentDirectoryA(MAX_PATH, before), 0u);
+    const struct Case {
+        const char* name;
+        std::function<bool()> call;  // true where it succeeded
+    } cases[] = {
+        {"GetFileAttributesA", [&] { return GetFileAttributesA(file.c_str()) == FILE_ATTRIBUTE_ARCHIVE; }},
+        {"CreateFileA",
+         [&] {
+             HANDLE h = open(file, GENERIC_READ, OPEN_EXISTING);
+             if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+             return h != INVALID_HANDLE_VALUE;
+         }},
+        {"SetCurrentDirectoryA", [&] { return SetCurrentDirectoryA(folder.c_str()) && SetCurrentDirectoryA(before); }},
+        {"DeleteFileA", [&] { return DeleteFileA(file.c_str()) != FALSE; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(SucceedsWithFirstAllocationRefused(c.call));
+        EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+        EXPECT_TRUE(dir.exists("A folder with a long name/File.txt"));
+        EXPECT_TRUE(c.call());
+    }
 }

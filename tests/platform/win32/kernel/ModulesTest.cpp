@@ -1,7 +1,12 @@
 #include "win32/kernel/LastError.h"
 #include "win32/kernel/Modules.h"
 
+#include "RefusedCall.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
 
 namespace {
 
@@ -62,4 +67,33 @@ TEST(Modules, ProgramHandleAndFileName)
     EXPECT_EQ(GetModuleFileNameA(nullptr, tiny, 4), 4u);
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
     EXPECT_EQ(tiny[3], '\0');
+}
+
+// Each module call that memory runs short for answers as the system does (null or 0 with
+// ERROR_NOT_ENOUGH_MEMORY), and the same call with memory then succeeds.
+TEST(Modules, CallsThatMemoryRunsShortForAnswerNotEnoughMemory)
+{
+    HMODULE loaded = LoadLibraryA("testmod.dll");
+    ASSERT_NE(loaded, nullptr);
+    char path[MAX_PATH];
+    const struct Case {
+        const char* name;
+        std::function<bool()> call;  // true where it succeeded
+    } cases[] = {
+        {"LoadLibraryA",
+         [] {
+             HMODULE m = LoadLibraryA("C:\\Windows\\System32\\TESTMOD.DLL");
+             if (m) FreeLibrary(m);
+             return m != nullptr;
+         }},
+        {"GetModuleHandleA", [] { return GetModuleHandleA("C:\\Windows\\System32\\testmod.dll") != nullptr; }},
+        {"GetModuleFileNameA", [&] { return GetModuleFileNameA(nullptr, path, MAX_PATH) > 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(SucceedsWithFirstAllocationRefused(c.call));
+        EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+        EXPECT_TRUE(c.call());
+    }
+    FreeLibrary(loaded);
 }

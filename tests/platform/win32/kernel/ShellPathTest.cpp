@@ -1,4 +1,7 @@
+#include "win32/kernel/LastError.h"
 #include "win32/kernel/ShellPath.h"
+
+#include "RefusedCall.h"
 
 #include <gtest/gtest.h>
 
@@ -85,4 +88,15 @@ TEST(ShellPath, NetworkPathsAndRoots)
         root = shorter;
     }
     EXPECT_EQ(root, "\\\\server\\share");
+}
+
+// A path that memory runs short for appending to stays as it was, with ERROR_NOT_ENOUGH_MEMORY.
+TEST(ShellPath, AppendThatMemoryRunsShortForLeavesThePath)
+{
+    char path[MAX_PATH] = "C:\\Program Files\\Korvelin\\Bin";
+    EXPECT_FALSE(SucceedsWithFirstAllocationRefused([&] { return PathAppendA(path, "..\\Data\\settings.ini") != FALSE; }));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_STREQ(path, "C:\\Program Files\\Korvelin\\Bin");
+    ASSERT_TRUE(PathAppendA(path, "..\\Data\\settings.ini"));
+    EXPECT_STREQ(path, "C:\\Program Files\\Korvelin\\Data\\settings.ini");
 }

@@ -1,8 +1,11 @@
 #include "UserTestSupport.h"
+#include "support/FailingNew.h"
 
 #include "win32/kernel/LastError.h"
 
 #include <algorithm>
+#include <functional>
+#include <new>
 
 using namespace testsupport;
 using namespace korvelin::user;
@@ -267,6 +270,52 @@ TEST_F(MenuTest, AcceleratorsTranslateKeysWithModifiers)
     EXPECT_EQ(CopyAcceleratorTableA(cut, nullptr, 0), 1);
     DestroyAcceleratorTable(cut);
     EXPECT_EQ(LoadAcceleratorTemplate(resource, 7), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
+}
+
+// A table that memory runs short for is not made, with ERROR_NOT_ENOUGH_MEMORY and nothing left;
+// the same table with memory is made whole.
+TEST(Accelerators, TablesThatMemoryRunsShortForAreNotMade)
+{
+    const BYTE resource[16] = {FVIRTKEY | FCONTROL, 0, 'O', 0, 0x01, 0xE1, 0, 0, FVIRTKEY | 0x80, 0, VK_F1, 0, 0x10, 0x27, 0, 0};
+    ACCEL entries[2] = {{FVIRTKEY, 'A', 600}, {FVIRTKEY, 'B', 601}};
+    const struct Case {
+        const char* name;
+        std::function<HACCEL()> make;
+    } cases[] = {
+        {"LoadAcceleratorTemplate", [&] { return LoadAcceleratorTemplate(resource, sizeof resource); }},
+        {"CreateAcceleratorTableA", [&] { return CreateAcceleratorTableA(entries, 2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each of the call's allocations in turn: the parsed entries, the table, its place in the list.
+        for (uint64_t n = 1;; ++n) {
+            HACCEL table = nullptr;
+            uint64_t refused = 0;
+            {
+                const testsupport::FailNthAllocation fail(n, false, testsupport::CountedThreads::Calling);
+                try {
+                    table = c.make();
+                } catch (const std::bad_alloc&) {
+                    ADD_FAILURE() << "allocation " << n << ": std::bad_alloc thrown through the call";
+                }
+                refused = fail.Refused();
+            }
+            if (!refused) {
+                ASSERT_GT(n, 1u);
+                ASSERT_TRUE(table);
+                EXPECT_EQ(CopyAcceleratorTableA(table, nullptr, 0), 2);
+                EXPECT_TRUE(DestroyAcceleratorTable(table));
+                break;
+            }
+            EXPECT_EQ(table, nullptr) << "allocation " << n;
+            EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY) << "allocation " << n;
+        }
+        HACCEL again = c.make();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(CopyAcceleratorTableA(again, nullptr, 0), 2);
+        DestroyAcceleratorTable(again);
+    }
 }
 
 }  // namespace
