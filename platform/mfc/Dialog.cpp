@@ -86,11 +86,12 @@ BOOL CDialog::CreateIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWnd, 
 BOOL CDialog::CreateDlgIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWnd, HINSTANCE hInst)
 {
     if (!lpDialogTemplate) return FALSE;
-    // Dialog templates may name standard and common controls.
-    korvelin::controls::RegisterStandardControls();
-    InitCommonControls();
     // EndDialog during OnInitDialog clears the flag: the window is then not kept.
     m_nModalResult = -1;
+    // Dialog templates may name standard and common controls: a dialog whose controls memory ran
+    // short for registering is not made.
+    if (!korvelin::controls::RegisterStandardControls()) return FALSE;
+    InitCommonControls();
     m_nFlags |= WF_CONTINUEMODAL;
     AfxHookWindowCreate(this);
     HWND hWnd = ::CreateDialogIndirectParamA(hInst, lpDialogTemplate, AfxGetSafeHwnd(pParentWnd), AfxDlgProc, 0);

@@ -1,10 +1,12 @@
 #include "win32/gdi/Bitmap.h"
 
 #include "win32/gdi/GdiObjects.h"
+#include "win32/kernel/LastError.h"
 
 #include <cairo.h>
 
 #include <memory>
+#include <new>
 
 namespace korvelin::gdi {
 
@@ -105,17 +107,30 @@ struct BitmapObject : HBITMAP__, GdiObject {
 
 BitmapObject* lookup(HBITMAP b) { return LookupObject<BitmapObject>(b, OBJ_BITMAP); }
 
+// The bitmap's handle; null with ERROR_NOT_ENOUGH_MEMORY (the bitmap gone) where memory runs short.
 HBITMAP registerBitmap(std::unique_ptr<BitmapObject> obj)
 {
-    BitmapObject* raw = obj.get();
-    RegisterObject(std::move(obj));
-    return raw;
+    try {
+        return static_cast<HBITMAP>(RegisterObject(std::move(obj)));
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+}
+
+// A bitmap object without pixels yet; null with ERROR_NOT_ENOUGH_MEMORY where memory runs short.
+std::unique_ptr<BitmapObject> newBitmapObject()
+{
+    std::unique_ptr<BitmapObject> obj(new (std::nothrow) BitmapObject);
+    if (!obj) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return obj;
 }
 
 std::unique_ptr<BitmapObject> newSurfaceBitmap(int w, int h, int bpp)
 {
     if (w <= 0 || h <= 0 || w > 32767 || h > 32767) return nullptr;
-    auto obj = std::make_unique<BitmapObject>();
+    auto obj = newBitmapObject();
+    if (!obj) return nullptr;
     obj->width = w;
     obj->height = h;
     obj->bpp = bpp;
@@ -220,7 +235,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     int w = h.biWidth;
     int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
     if (w > 32767 || height > 32767) return nullptr;
-    auto obj = std::make_unique<BitmapObject>();
+    auto obj = newBitmapObject();
+    if (!obj) return nullptr;
     obj->width = w;
     obj->height = height;
     obj->bpp = h.biBitCount;
@@ -228,7 +244,11 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     obj->topDown = h.biHeight < 0;
     obj->dibStride = ((w * h.biBitCount + 31) / 32) * 4;
     size_t bytes = static_cast<size_t>(obj->dibStride) * height;
-    obj->dibBits.reset(new uint8_t[bytes]());
+    obj->dibBits.reset(new (std::nothrow) uint8_t[bytes]());
+    if (!obj->dibBits) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     obj->header = h;
     obj->header.biSizeImage = static_cast<DWORD>(bytes);
     if (obj->wrapsBits()) {
@@ -237,8 +257,10 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
         obj->surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, height);
     }
     if (cairo_surface_status(obj->surface) != CAIRO_STATUS_SUCCESS) return nullptr;
-    if (bits) *bits = obj->dibBits.get();
-    return registerBitmap(std::move(obj));
+    void* pixels = obj->dibBits.get();
+    HBITMAP made = registerBitmap(std::move(obj));
+    if (made && bits) *bits = pixels;
+    return made;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "win32/gdi/Bitmap.h"
 #include "win32/gdi/GdiObjects.h"
+#include "win32/kernel/AnswerNotEnoughMemory.h"
 #include "win32/gdi/SystemColors.h"
 
 #include <vector>
@@ -65,27 +66,28 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* brush)
 {
     if (!brush) return nullptr;
     if (brush->lbStyle == BS_PATTERN) return CreatePatternBrush(reinterpret_cast<HBITMAP>(brush->lbHatch));
-    auto obj = std::make_unique<BrushObject>();
-    obj->lb = *brush;
+    LOGBRUSH lb = *brush;
     // Hatched brushes draw as their solid colour.
-    if (obj->lb.lbStyle == BS_HATCHED) obj->lb.lbStyle = BS_SOLID;
-    if (obj->lb.lbStyle != BS_SOLID && obj->lb.lbStyle != BS_NULL) return nullptr;
-    BrushObject* raw = obj.get();
-    RegisterObject(std::move(obj));
-    return raw;
+    if (lb.lbStyle == BS_HATCHED) lb.lbStyle = BS_SOLID;
+    if (lb.lbStyle != BS_SOLID && lb.lbStyle != BS_NULL) return nullptr;
+    return korvelin::AnswerNotEnoughMemory<HBRUSH>(nullptr, [&] {
+        auto obj = std::make_unique<BrushObject>();
+        obj->lb = lb;
+        return static_cast<HBRUSH>(RegisterObject(std::move(obj)));
+    });
 }
 
 HBRUSH CreatePatternBrush(HBITMAP bitmap)
 {
-    int w = 0, h = 0;
-    std::vector<uint32_t> px;
-    if (!ReadBitmapPixels(bitmap, w, h, px)) return nullptr;
-    auto obj = std::make_unique<BrushObject>();
-    obj->lb = LOGBRUSH{BS_PATTERN, 0, reinterpret_cast<ULONG_PTR>(bitmap)};
-    obj->pw = w;
-    obj->ph = h;
-    obj->pattern = std::move(px);
-    BrushObject* raw = obj.get();
-    RegisterObject(std::move(obj));
-    return raw;
+    return korvelin::AnswerNotEnoughMemory<HBRUSH>(nullptr, [&]() -> HBRUSH {
+        int w = 0, h = 0;
+        std::vector<uint32_t> px;
+        if (!ReadBitmapPixels(bitmap, w, h, px)) return nullptr;
+        auto obj = std::make_unique<BrushObject>();
+        obj->lb = LOGBRUSH{BS_PATTERN, 0, reinterpret_cast<ULONG_PTR>(bitmap)};
+        obj->pw = w;
+        obj->ph = h;
+        obj->pattern = std::move(px);
+        return static_cast<HBRUSH>(RegisterObject(std::move(obj)));
+    });
 }

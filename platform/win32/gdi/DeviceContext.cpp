@@ -47,6 +47,10 @@ HDC__* newDC(HDC__::Kind kind)
     dc->a.brush = GetStockObject(WHITE_BRUSH);
     dc->a.pen = GetStockObject(BLACK_PEN);
     dc->a.font = GetStockObject(SYSTEM_FONT);
+    if (!dc->a.brush || !dc->a.pen || !dc->a.font) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);  // a stock object memory ran short for
+        return nullptr;
+    }
     {
         Registry& r = registry();
         std::lock_guard<std::mutex> g(r.lock);

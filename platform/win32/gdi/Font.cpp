@@ -2,6 +2,7 @@
 
 #include "win32/gdi/DeviceContextState.h"
 #include "win32/gdi/GdiObjects.h"
+#include "win32/kernel/AnswerNotEnoughMemory.h"
 #include "win32/kernel/CodePage.h"
 
 #include <pango/pangocairo.h>
@@ -204,12 +205,12 @@ using namespace korvelin::gdi;
 HFONT CreateFontIndirectA(const LOGFONTA* font)
 {
     if (!font) return nullptr;
-    auto obj = std::make_unique<FontObject>();
-    obj->lf = *font;
-    obj->lf.lfFaceName[LF_FACESIZE - 1] = 0;
-    FontObject* raw = obj.get();
-    RegisterObject(std::move(obj));
-    return raw;
+    return korvelin::AnswerNotEnoughMemory<HFONT>(nullptr, [&] {
+        auto obj = std::make_unique<FontObject>();
+        obj->lf = *font;
+        obj->lf.lfFaceName[LF_FACESIZE - 1] = 0;
+        return static_cast<HFONT>(RegisterObject(std::move(obj)));
+    });
 }
 
 HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,

@@ -1,6 +1,7 @@
 #include "win32/gdi/Pens.h"
 
 #include "win32/gdi/GdiObjects.h"
+#include "win32/kernel/AnswerNotEnoughMemory.h"
 
 namespace korvelin::gdi {
 
@@ -40,10 +41,10 @@ HPEN CreatePen(int style, int width, COLORREF color)
 HPEN CreatePenIndirect(const LOGPEN* pen)
 {
     if (!pen || (pen->lopnStyle & PS_STYLE_MASK) > PS_INSIDEFRAME) return nullptr;
-    auto obj = std::make_unique<korvelin::gdi::PenObject>();
-    obj->lp = *pen;
-    obj->lp.lopnStyle &= PS_STYLE_MASK;
-    auto* raw = obj.get();
-    korvelin::gdi::RegisterObject(std::move(obj));
-    return raw;
+    return korvelin::AnswerNotEnoughMemory<HPEN>(nullptr, [&] {
+        auto obj = std::make_unique<korvelin::gdi::PenObject>();
+        obj->lp = *pen;
+        obj->lp.lopnStyle &= PS_STYLE_MASK;
+        return static_cast<HPEN>(korvelin::gdi::RegisterObject(std::move(obj)));
+    });
 }

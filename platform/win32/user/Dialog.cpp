@@ -5,6 +5,7 @@
 #include "win32/gdi/GdiObjects.h"
 #include "win32/gdi/Shapes.h"
 #include "win32/gdi/SystemColors.h"
+#include "win32/kernel/AnswerNotEnoughMemory.h"
 #include "win32/kernel/LastError.h"
 #include "win32/kernel/ResourceFormats.h"
 #include "win32/kernel/Resources.h"
@@ -195,13 +196,23 @@ namespace {
 
 HWND createDialog(HINSTANCE instance, const void* tmpl, size_t size, HWND parent, DLGPROC proc, LPARAM param, bool modal)
 {
+    // What memory runs short for answers null with ERROR_NOT_ENOUGH_MEMORY, and no window stays.
     korvelin::DialogTemplate t;
-    if (!korvelin::ParseDialogTemplate(tmpl, size, t)) {
+    bool parsed = false;
+    std::unique_ptr<DialogData> data;
+    if (!korvelin::AnswerNotEnoughMemory(false, [&] {
+            parsed = korvelin::ParseDialogTemplate(tmpl, size, t);
+            if (parsed) {
+                EnsureSystemClasses();
+                data = std::make_unique<DialogData>();
+            }
+            return true;
+        }))
+        return nullptr;
+    if (!parsed) {
         SetLastError(ERROR_INVALID_DATA);
         return nullptr;
     }
-    EnsureSystemClasses();
-    auto data = std::make_unique<DialogData>();
     if (t.hasFont) {
         LOGFONTA lf = DefaultUiLogFont();
         // 96 dots per inch; DS_SHELLFONT takes the shell's dialog face.
@@ -211,6 +222,7 @@ HWND createDialog(HINSTANCE instance, const void* tmpl, size_t size, HWND parent
         lf.lfCharSet = t.charset;
         std::strncpy(lf.lfFaceName, (t.style & DS_FIXEDSYS) ? "MS Shell Dlg" : t.typeface.c_str(), LF_FACESIZE - 1);
         data->font = CreateFontIndirectA(&lf);
+        if (!data->font) return nullptr;
         data->ownsFont = true;
     }
     baseUnitsOf(data->font, data->baseX, data->baseY);
@@ -227,8 +239,7 @@ HWND createDialog(HINSTANCE instance, const void* tmpl, size_t size, HWND parent
     // A top-level dialog shows the menu its template names.
     HMENU menu = nullptr;
     if (t.menu.present && !(style & WS_CHILD)) {
-        std::string menuName = t.menu.name;
-        menu = LoadMenuA(instance, t.menu.isOrdinal ? MAKEINTRESOURCEA(t.menu.ordinal) : menuName.c_str());
+        menu = LoadMenuA(instance, t.menu.isOrdinal ? MAKEINTRESOURCEA(t.menu.ordinal) : t.menu.name.c_str());
     }
     RECT rc{0, 0, px(t.cx), py(t.cy)};
     AdjustWindowRectEx(&rc, style, menu != nullptr, exStyle);
@@ -255,10 +266,9 @@ HWND createDialog(HINSTANCE instance, const void* tmpl, size_t size, HWND parent
             pos = POINT{a.left + (a.right - a.left - w) / 2, a.top + (a.bottom - a.top - h) / 2};
         }
     }
-    std::string clsStorage;
     const char* cls = !t.windowClass.present ? kDialogClass
                       : t.windowClass.isOrdinal ? MAKEINTATOM(t.windowClass.ordinal)
-                                                : (clsStorage = t.windowClass.name).c_str();
+                                                : t.windowClass.name.c_str();
     t_pendingProc = proc;
     t_pendingData = data.release();
     HWND hwnd = CreateWindowExA(exStyle, cls, t.title.c_str(), style & ~WS_VISIBLE, pos.x, pos.y, w, h,
@@ -282,11 +292,19 @@ HWND createDialog(HINSTANCE instance, const void* tmpl, size_t size, HWND parent
     if (DialogData* d = dataOf(hwnd)) font = d->font;
     if (font) SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     for (const korvelin::DialogItemTemplate& item : t.items) {
-        std::string storage;
-        const char* itemClass = controlClass(item.windowClass, storage);
+        std::string storage, text;
+        const char* itemClass = nullptr;
         // An ordinal title (the icon of an SS_ICON static) is passed as "#id", which the resource
         // functions take for the integer.
-        std::string text = item.title.isOrdinal ? korvelin::user::OrdinalText(item.title.ordinal) : item.title.name;
+        if (!korvelin::AnswerNotEnoughMemory(false, [&] {
+                itemClass = controlClass(item.windowClass, storage);
+                text = item.title.isOrdinal ? korvelin::user::OrdinalText(item.title.ordinal) : item.title.name;
+                return true;
+            })) {
+            DestroyWindow(hwnd);
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
         const void* creation = item.creationData.empty() ? nullptr : item.creationData.data();
         HWND c = itemClass ? CreateWindowExA(item.exStyle | WS_EX_NOPARENTNOTIFY, itemClass, text.c_str(), item.style | WS_CHILD,
                                              px(item.x), py(item.y), px(item.cx), py(item.cy), hwnd,
@@ -294,8 +312,12 @@ HWND createDialog(HINSTANCE instance, const void* tmpl, size_t size, HWND parent
                                              const_cast<void*>(creation))
                            : nullptr;
         if (!c) {
-            if (t.style & DS_NOFAILCREATE) continue;
+            // A control that memory ran short for fails the dialog even where the template
+            // lets others be missing.
+            const DWORD error = GetLastError();
+            if ((t.style & DS_NOFAILCREATE) && error != ERROR_NOT_ENOUGH_MEMORY) continue;
             DestroyWindow(hwnd);
+            SetLastError(error);
             return nullptr;
         }
         if (font) SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
@@ -306,7 +328,13 @@ HWND createDialog(HINSTANCE instance, const void* tmpl, size_t size, HWND parent
             if (DialogData* d = dataOf(hwnd)) d->defId = GetDlgCtrlID(c);
             break;
         }
+    SetLastError(ERROR_SUCCESS);
     HWND first = GetNextDlgTabItem(hwnd, nullptr, FALSE);
+    if (!first && GetLastError() == ERROR_NOT_ENOUGH_MEMORY) {
+        DestroyWindow(hwnd);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     if (SendMessageA(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) && IsWindow(hwnd)) {
         HWND focus = GetNextDlgTabItem(hwnd, nullptr, FALSE);
         if (focus) {

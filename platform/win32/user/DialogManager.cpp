@@ -1,5 +1,7 @@
 #include "win32/user/DialogManager.h"
 
+#include "win32/kernel/AnswerNotEnoughMemory.h"
+
 #include "win32/user/Dialog.h"
 #include "win32/user/Focus.h"
 #include "win32/user/Hooks.h"
@@ -24,6 +26,16 @@ void tabOrder(HWND parent, std::vector<HWND>& out)
         if ((ex & WS_EX_CONTROLPARENT) && IsWindowVisible(c) && IsWindowEnabled(c)) tabOrder(c, out);
         else out.push_back(c);
     }
+}
+
+// The dialog's controls in tab order; false with ERROR_NOT_ENOUGH_MEMORY where memory runs short
+// for the list.
+bool tabOrderOf(HWND dialog, std::vector<HWND>& out)
+{
+    return korvelin::AnswerNotEnoughMemory(false, [&] {
+        tabOrder(dialog, out);
+        return true;
+    });
 }
 
 bool usable(HWND c) { return IsWindowVisible(c) && IsWindowEnabled(c); }
@@ -69,7 +81,7 @@ bool hasMnemonic(HWND c, char ch)
 HWND findMnemonic(HWND dialog, HWND from, char ch)
 {
     std::vector<HWND> order;
-    tabOrder(dialog, order);
+    if (!tabOrderOf(dialog, order)) return nullptr;
     if (order.empty()) return nullptr;
     auto it = std::find(order.begin(), order.end(), from);
     size_t start = it == order.end() ? order.size() - 1 : static_cast<size_t>(it - order.begin());
@@ -93,7 +105,7 @@ bool activateMnemonic(HWND dialog, HWND from, char ch)
     LRESULT code = SendMessageA(c, WM_GETDLGCODE, 0, 0);
     if (code & DLGC_STATIC) {
         std::vector<HWND> order;
-        tabOrder(dialog, order);
+        if (!tabOrderOf(dialog, order)) return false;
         auto it = std::find(order.begin(), order.end(), c);
         for (++it; it != order.end(); ++it) {
             if (!usable(*it) || (SendMessageA(*it, WM_GETDLGCODE, 0, 0) & DLGC_STATIC)) continue;
@@ -117,7 +129,7 @@ bool activateMnemonic(HWND dialog, HWND from, char ch)
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous)
 {
     std::vector<HWND> order;
-    tabOrder(dialog, order);
+    if (!tabOrderOf(dialog, order)) return nullptr;
     if (order.empty()) return nullptr;
     auto it = std::find(order.begin(), order.end(), control);
     size_t n = order.size();
@@ -133,7 +145,7 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous)
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous)
 {
     std::vector<HWND> order;
-    tabOrder(dialog, order);
+    if (!tabOrderOf(dialog, order)) return nullptr;
     auto it = std::find(order.begin(), order.end(), control);
     if (it == order.end()) return GetNextDlgTabItem(dialog, control, previous);
     // The group runs from the nearest WS_GROUP control at or before this one to the next one.

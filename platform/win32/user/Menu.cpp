@@ -1,6 +1,8 @@
 #include "win32/user/Menu.h"
 
+#include "win32/kernel/AnswerNotEnoughMemory.h"
 #include "win32/kernel/LastError.h"
+#include "win32/kernel/NeverDestroyed.h"
 #include "win32/kernel/ResourceFormats.h"
 #include "win32/kernel/Resources.h"
 #include "win32/user/MenuState.h"
@@ -9,6 +11,8 @@
 #include "win32/user/Window.h"
 #include "win32/user/WindowPos.h"
 
+#include <memory>
+#include <new>
 #include <unordered_set>
 
 namespace korvelin::user {
@@ -23,17 +27,18 @@ std::mutex& menuLock()
 
 std::unordered_set<HMENU__*>& menus()
 {
-    static auto* s = new std::unordered_set<HMENU__*>;
-    return *s;
+    static korvelin::NeverDestroyed<std::unordered_set<HMENU__*>> s;
+    return s.get();
 }
 
+// A new empty menu; std::bad_alloc where memory runs short, with no menu made.
 HMENU newMenu(bool popup)
 {
-    auto* m = new HMENU__;
+    auto m = std::make_unique<HMENU__>();
     m->popup = popup;
     std::lock_guard<std::mutex> g(menuLock());
-    menus().insert(m);
-    return m;
+    menus().insert(m.get());
+    return m.release();
 }
 
 }  // namespace
@@ -98,17 +103,24 @@ HMENU__::Item itemFromFlags(UINT flags, UINT_PTR id, LPCSTR item)
 
 namespace {
 
+// The menu of the template's items; std::bad_alloc where memory runs short, with no menu left.
 HMENU buildMenu(const std::vector<MenuTemplateItem>& items, bool popup)
 {
-    HMENU menu = popup ? CreatePopupMenu() : CreateMenu();
-    for (const MenuTemplateItem& t : items) {
-        HMENU__::Item it;
-        it.type = t.type;
-        it.state = t.state;
-        it.id = t.id;
-        it.text = t.text;
-        if (t.popup) it.sub = buildMenu(t.children, true);
-        if (HMENU__* m = LookupMenu(menu)) m->items.push_back(std::move(it));
+    HMENU menu = newMenu(popup);
+    try {
+        menu->items.reserve(items.size());
+        for (const MenuTemplateItem& t : items) {
+            HMENU__::Item it;
+            it.type = t.type;
+            it.state = t.state;
+            it.id = t.id;
+            it.text = t.text;
+            if (t.popup) it.sub = buildMenu(t.children, true);
+            menu->items.push_back(std::move(it));  // room kept: a submenu made is never left out
+        }
+    } catch (const std::bad_alloc&) {
+        DestroyMenu(menu);
+        throw;
     }
     return menu;
 }
@@ -117,17 +129,22 @@ HMENU buildMenu(const std::vector<MenuTemplateItem>& items, bool popup)
 
 HMENU LoadMenuTemplate(const void* data, size_t size)
 {
-    MenuTemplate t;
-    if (!data || !ParseMenuTemplate(data, size, t)) return nullptr;
-    return buildMenu(t.items, false);
+    return AnswerNotEnoughMemory<HMENU>(nullptr, [&]() -> HMENU {
+        MenuTemplate t;
+        if (!data || !ParseMenuTemplate(data, size, t)) {
+            ::SetLastError(ERROR_INVALID_DATA);
+            return nullptr;
+        }
+        return buildMenu(t.items, false);
+    });
 }
 
 }  // namespace korvelin::user
 
 using namespace korvelin::user;
 
-HMENU CreateMenu() { return newMenu(false); }
-HMENU CreatePopupMenu() { return newMenu(true); }
+HMENU CreateMenu() { return korvelin::AnswerNotEnoughMemory<HMENU>(nullptr, [] { return newMenu(false); }); }
+HMENU CreatePopupMenu() { return korvelin::AnswerNotEnoughMemory<HMENU>(nullptr, [] { return newMenu(true); }); }
 
 BOOL DestroyMenu(HMENU menu)
 {
@@ -457,9 +474,7 @@ HMENU LoadMenuA(HINSTANCE instance, LPCSTR name)
     HRSRC res = FindResourceA(instance, name, RT_MENU);
     if (!res) return nullptr;
     const void* data = LockResource(LoadResource(instance, res));
-    HMENU menu = LoadMenuTemplate(data, SizeofResource(instance, res));
-    if (!menu) SetLastError(ERROR_INVALID_DATA);
-    return menu;
+    return LoadMenuTemplate(data, SizeofResource(instance, res));
 }
 
 HMENU LoadMenuIndirectA(const MENUTEMPLATEA* tmpl)

@@ -143,7 +143,8 @@ HMENU LoadMenuIndirectA(const MENUTEMPLATEA* tmpl);
 
 namespace korvelin::user {
 
-// Reads a MENU or MENUEX template of `size` bytes; null for a damaged one.
+// Reads a MENU or MENUEX template of `size` bytes; null with ERROR_INVALID_DATA for a damaged one,
+// or with ERROR_NOT_ENOUGH_MEMORY (no menu left) where memory runs short.
 HMENU LoadMenuTemplate(const void* data, size_t size);
 
 }  // namespace korvelin::user

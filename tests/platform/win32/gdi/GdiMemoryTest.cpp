@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -197,3 +198,66 @@ TEST(GdiMemoryTest, DrawingAndDCsThatMemoryRunsShortForAnswerFailure)
 }
 
 }  // namespace
+
+// Fonts, pens, brushes and bitmaps that memory runs short for are not made: null with
+// ERROR_NOT_ENOUGH_MEMORY (a DIB section hands out no pixels); the same call with memory makes one.
+TEST(GdiMemoryTest, ObjectsThatMemoryRunsShortForAreNotMade)
+{
+    HBITMAP pattern = CreateBitmap(8, 8, 1, 32, nullptr);
+    ASSERT_TRUE(pattern);
+    void* dibPixels = nullptr;
+    const struct {
+        const char* name;
+        std::function<HGDIOBJ()> make;
+    } cases[] = {
+        {"CreateFontIndirectA",
+         [] {
+             LOGFONTA lf{};
+             lf.lfHeight = -12;
+             std::strcpy(lf.lfFaceName, "Sans");
+             return static_cast<HGDIOBJ>(CreateFontIndirectA(&lf));
+         }},
+        {"CreatePenIndirect",
+         [] {
+             LOGPEN lp{PS_SOLID, POINT{2, 0}, RGB(1, 2, 3)};
+             return static_cast<HGDIOBJ>(CreatePenIndirect(&lp));
+         }},
+        {"CreateSolidBrush", [] { return static_cast<HGDIOBJ>(CreateSolidBrush(RGB(1, 2, 3))); }},
+        {"CreatePatternBrush", [&] { return static_cast<HGDIOBJ>(CreatePatternBrush(pattern)); }},
+        {"CreateBitmap", [] { return static_cast<HGDIOBJ>(CreateBitmap(4, 4, 1, 32, nullptr)); }},
+        {"CreateDIBSection",
+         [&] {
+             BITMAPINFO info{};
+             info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 4, -4, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+             dibPixels = reinterpret_cast<void*>(1);
+             return static_cast<HGDIOBJ>(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &dibPixels, nullptr, 0));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint64_t failures = 0;
+        for (uint64_t n = 1;; ++n) {
+            HGDIOBJ made = nullptr;
+            DWORD error = 0;
+            const bool refused = CallRefusingNth(n, error, [&] { made = c.make(); });
+            if (!refused) {
+                ASSERT_TRUE(made) << "allocation " << n;
+                DeleteObject(made);
+                break;
+            }
+            ++failures;
+            EXPECT_EQ(made, nullptr) << "allocation " << n;
+            EXPECT_EQ(DWORD(ERROR_NOT_ENOUGH_MEMORY), error) << "allocation " << n;
+            EXPECT_EQ(dibPixels, nullptr) << "allocation " << n;
+            if (made) DeleteObject(made);
+            dibPixels = nullptr;
+        }
+        EXPECT_GT(failures, 0u);
+        HGDIOBJ again = c.make();
+        ASSERT_TRUE(again);
+        EXPECT_NE(GetObjectType(again), 0u);
+        DeleteObject(again);
+        dibPixels = nullptr;
+    }
+    DeleteObject(pattern);
+}

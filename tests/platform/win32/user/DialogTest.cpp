@@ -1,9 +1,13 @@
 #include "UserTestSupport.h"
+#include "support/FailingNew.h"
 
 #include "data/rc/user/user_ids.h"
 #include "win32/kernel/CodePage.h"
 #include "win32/kernel/LastError.h"
 #include "win32/kernel/Modules.h"
+#include "win32/kernel/Resources.h"
+
+#include <new>
 
 using namespace testsupport;
 using namespace korvelin::user;
@@ -320,6 +324,53 @@ TEST_F(DialogTest, DialogsFromResourcesByName)
     EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(999), owner, recordingDialog, 0), -1);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
     EXPECT_FALSE(CreateDialogParamA(nullptr, "NOSUCHDIALOG", owner, recordingDialog, 0));
+}
+
+// A dialog that memory runs short for making (its template's texts, its font, a control) is not
+// made: null with ERROR_NOT_ENOUGH_MEMORY and no window left; the same dialog with memory is made
+// whole.
+TEST_F(DialogTest, ADialogThatMemoryRunsShortForIsNotMade)
+{
+    HWND owner = MakeWindow("owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr);
+    HRSRC res = FindResourceA(nullptr, MAKEINTRESOURCEA(IDD_NAMED), RT_DIALOG);
+    ASSERT_TRUE(res);
+    const auto* tmpl = static_cast<LPCDLGTEMPLATEA>(LockResource(LoadResource(nullptr, res)));
+    ASSERT_TRUE(tmpl);
+    // The dialog's procedure takes no memory, so that every refusal falls in the dialog layer.
+    const DLGPROC quiet = [](HWND, UINT msg, WPARAM, LPARAM) -> INT_PTR { return msg == WM_INITDIALOG; };
+    uint64_t failures = 0;
+    for (uint64_t n = 1;; ++n) {
+        HWND dlg = nullptr;
+        uint64_t refused = 0;
+        DWORD error = 0;
+        {
+            const testsupport::FailNthAllocation fail(n, false, testsupport::CountedThreads::Calling);
+            try {
+                dlg = CreateDialogIndirectParamA(nullptr, tmpl, owner, quiet, 0);
+            } catch (const std::bad_alloc&) {
+                ADD_FAILURE() << "allocation " << n << ": std::bad_alloc thrown through CreateDialogIndirectParamA from\n"
+                              << fail.RefusedStack();
+            }
+            error = GetLastError();
+            refused = fail.Refused();
+        }
+        if (!refused) {
+            ASSERT_TRUE(dlg);
+            EXPECT_TRUE(GetDlgItem(dlg, IDC_NAME));
+            DestroyWindow(dlg);
+            break;
+        }
+        if (dlg) {
+            // A refusal the dialog could do without (a control's text drawn later) leaves it whole.
+            EXPECT_TRUE(GetDlgItem(dlg, IDC_NAME)) << "allocation " << n;
+            DestroyWindow(dlg);
+            continue;
+        }
+        ++failures;
+        EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY)) << "allocation " << n;
+        EXPECT_FALSE(FindWindowA(nullptr, "Benannt")) << "allocation " << n;
+    }
+    EXPECT_GT(failures, 0u);
 }
 
 }  // namespace
