@@ -237,41 +237,47 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
 
 BOOL GetTextMetricsA(HDC handle, TEXTMETRICA* tm)
 {
-    HDC__* dc = LookupDC(handle);
-    if (!dc || !tm) return FALSE;
-    FontObject* f = lookup(static_cast<HFONT>(dc->a.font));
-    if (!f) return FALSE;
-    const FontMetrics& m = f->metrics;
-    *tm = TEXTMETRICA{};
-    tm->tmHeight = m.height;
-    tm->tmAscent = m.ascent;
-    tm->tmDescent = m.descent;
-    tm->tmInternalLeading = m.internalLeading;
-    tm->tmAveCharWidth = m.aveCharWidth;
-    tm->tmMaxCharWidth = m.maxCharWidth;
-    tm->tmWeight = f->lf.lfWeight ? f->lf.lfWeight : FW_NORMAL;
-    tm->tmDigitizedAspectX = 96;
-    tm->tmDigitizedAspectY = 96;
-    tm->tmFirstChar = 0x20;
-    tm->tmLastChar = 0xFF;
-    tm->tmDefaultChar = 0x1F;
-    tm->tmBreakChar = 0x20;
-    tm->tmItalic = f->lf.lfItalic;
-    tm->tmUnderlined = f->lf.lfUnderline;
-    tm->tmStruckOut = f->lf.lfStrikeOut;
-    // TMPF_FIXED_PITCH set means variable pitch; outline fonts set TMPF_VECTOR | TMPF_TRUETYPE.
-    bool fixed = MapFaceName(f->lf.lfFaceName) == "DejaVu Sans Mono";
-    tm->tmPitchAndFamily = static_cast<BYTE>((fixed ? 0 : 1) | 0x2 | 0x4 | (fixed ? FF_MODERN : FF_SWISS));
-    tm->tmCharSet = ANSI_CHARSET;
-    return TRUE;
+    // The font's metrics are had on first use: FALSE with ERROR_NOT_ENOUGH_MEMORY where memory
+    // runs short for them.
+    return korvelin::AnswerNotEnoughMemory<BOOL>(FALSE, [&]() -> BOOL {
+        HDC__* dc = LookupDC(handle);
+        if (!dc || !tm) return FALSE;
+        FontObject* f = lookup(static_cast<HFONT>(dc->a.font));
+        if (!f) return FALSE;
+        const FontMetrics& m = f->metrics;
+        *tm = TEXTMETRICA{};
+        tm->tmHeight = m.height;
+        tm->tmAscent = m.ascent;
+        tm->tmDescent = m.descent;
+        tm->tmInternalLeading = m.internalLeading;
+        tm->tmAveCharWidth = m.aveCharWidth;
+        tm->tmMaxCharWidth = m.maxCharWidth;
+        tm->tmWeight = f->lf.lfWeight ? f->lf.lfWeight : FW_NORMAL;
+        tm->tmDigitizedAspectX = 96;
+        tm->tmDigitizedAspectY = 96;
+        tm->tmFirstChar = 0x20;
+        tm->tmLastChar = 0xFF;
+        tm->tmDefaultChar = 0x1F;
+        tm->tmBreakChar = 0x20;
+        tm->tmItalic = f->lf.lfItalic;
+        tm->tmUnderlined = f->lf.lfUnderline;
+        tm->tmStruckOut = f->lf.lfStrikeOut;
+        // TMPF_FIXED_PITCH set means variable pitch; outline fonts set TMPF_VECTOR | TMPF_TRUETYPE.
+        bool fixed = MapFaceName(f->lf.lfFaceName) == "DejaVu Sans Mono";
+        tm->tmPitchAndFamily = static_cast<BYTE>((fixed ? 0 : 1) | 0x2 | 0x4 | (fixed ? FF_MODERN : FF_SWISS));
+        tm->tmCharSet = ANSI_CHARSET;
+        return TRUE;
+    });
 }
 
 BOOL GetTextExtentPoint32A(HDC handle, LPCSTR text, int length, LPSIZE size)
 {
     HDC__* dc = LookupDC(handle);
     if (!dc || !size || length < 0 || (length > 0 && !text)) return FALSE;
-    *size = MeasureText(static_cast<HFONT>(dc->a.font), std::string(text ? text : "", static_cast<size_t>(length)));
-    return TRUE;
+    return korvelin::AnswerNotEnoughMemory<BOOL>(FALSE, [&] {
+        *size = MeasureText(static_cast<HFONT>(dc->a.font), std::string(text ? text : "", static_cast<size_t>(length)));
+        return TRUE;
+    });
 }
 
 BOOL GetTextExtentPointA(HDC dc, LPCSTR text, int length, LPSIZE size) { return GetTextExtentPoint32A(dc, text, length, size); }

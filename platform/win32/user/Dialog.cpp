@@ -52,18 +52,30 @@ DialogData* dataOf(HWND hwnd)
     return w->dialog.get();
 }
 
-void baseUnitsOf(HFONT font, int& bx, int& by)
+// The font's dialog base units; false with ERROR_NOT_ENOUGH_MEMORY where memory runs short for
+// measuring it.
+bool baseUnitsOf(HFONT font, int& bx, int& by)
 {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));
-    SIZE sz;
-    GetTextExtentPoint32A(dc, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &sz);
-    TEXTMETRICA tm;
-    GetTextMetricsA(dc, &tm);
+    HGDIOBJ chosen = font ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT);
+    HDC dc = chosen ? CreateCompatibleDC(nullptr) : nullptr;
+    if (!dc) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    HGDIOBJ old = SelectObject(dc, chosen);
+    SIZE sz{};
+    TEXTMETRICA tm{};
+    const bool measured = GetTextExtentPoint32A(dc, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &sz) &&
+                          GetTextMetricsA(dc, &tm);
     SelectObject(dc, old);
     DeleteDC(dc);
+    if (!measured) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
     bx = std::max<int>(1, (sz.cx / 26 + 1) / 2);
     by = std::max<int>(1, tm.tmHeight);
+    return true;
 }
 
 const char* controlClass(const korvelin::ResourceNameOrOrdinal& n, std::string& storage)
@@ -225,7 +237,10 @@ HWND createDialog(HINSTANCE instance, const void* tmpl, size_t size, HWND parent
         if (!data->font) return nullptr;
         data->ownsFont = true;
     }
-    baseUnitsOf(data->font, data->baseX, data->baseY);
+    if (!baseUnitsOf(data->font, data->baseX, data->baseY)) {
+        if (data->ownsFont) DeleteObject(data->font);
+        return nullptr;
+    }
     int bx = data->baseX, by = data->baseY;
     auto px = [bx](int v) { return (v * bx + 2) / 4; };
     auto py = [by](int v) { return (v * by + 4) / 8; };
@@ -447,8 +462,9 @@ BOOL MapDialogRect(HWND dialog, LPRECT rect)
 
 LONG GetDialogBaseUnits()
 {
-    int bx, by;
-    baseUnitsOf(nullptr, bx, by);
+    // The system font's units, or 0 with ERROR_NOT_ENOUGH_MEMORY where it could not be measured.
+    int bx = 0, by = 0;
+    if (!baseUnitsOf(nullptr, bx, by)) return 0;
     return MAKELONG(bx, by);
 }
 
