@@ -123,7 +123,11 @@ bool tolm3DViewerImpl::RenderToImageFile(ViewerScene* scene, const char* path, i
         Gdiplus::Bitmap picture(INT(float(width) * f), INT(float(height) * f),
                                 scaled ? PixelFormat24bppRGB : PixelFormat32bppPARGB);
         shortOfMemory = picture.GetLastStatus() == Gdiplus::OutOfMemory;
-        if (picture.GetLastStatus() == Gdiplus::Ok && PrepareFrame(&m_renderParams)) {
+        const uint32_t framesShortBefore = m_framesShortOfMemory;
+        const bool prepared = picture.GetLastStatus() == Gdiplus::Ok && PrepareFrame(&m_renderParams);
+        // A frame that could not be prepared for want of memory (its back buffer, view or lights).
+        shortOfMemory = shortOfMemory || (!prepared && m_framesShortOfMemory != framesShortBefore);
+        if (prepared) {
             tolmvis::CTVSceneDrawerUser user(static_cast<uint32_t>(scene->objects.size()), scene->objects.data(),
                                              static_cast<uint32_t>(scene->lights.size()), scene->lights.data());
             std::optional<tolmvis::CTVSceneToBitmap> drawer;

@@ -555,8 +555,15 @@ void tolm3DViewerImpl::SetUpView()
     }
     camera.windowWidth = scene->viewSize * w;
     camera.windowHeight = scene->viewSize * h;
-    CreateView(&camera.eye, &camera.target, &camera.up, scene->orthographic, camera.windowWidth, camera.windowHeight,
-               camera.nearPlane, camera.farPlane, &scene->view);
+    const HRESULT made = CreateView(&camera.eye, &camera.target, &camera.up, scene->orthographic, camera.windowWidth,
+                                    camera.windowHeight, camera.nearPlane, camera.farPlane, &scene->view);
+    if (FAILED(made)) {
+        // No view, no frame: the next one makes it. One that memory ran short for is drawn again
+        // by the frame timer.
+        scene->viewUpdateNeeded = 1;
+        if (made == E_OUTOFMEMORY)
+            ++m_framesShortOfMemory;
+    }
     if (scene->viewChanged)
         scene->viewChanged->OnViewChanged();
 }
@@ -610,7 +617,13 @@ bool tolm3DViewerImpl::PrepareFrame(RenderParamsStruct_TYP* params)
     if (scene->fitPending) {
         scene->fitPending = 0;
         FitAll();
+        // The fit moved the camera: this frame is drawn from where it put it (a hidden window's
+        // fit draws no frame of its own that would have set the view up).
+        if (scene->viewUpdateNeeded)
+            SetUpView();
     }
+    if (!scene->view)
+        return false;
 
     RenderParamsStruct_TYP::Init(params);
     params->backBuffer = m_backBuffer;
@@ -655,6 +668,7 @@ bool tolm3DViewerImpl::BuildStandardLights()
     try {
         m_standardLights.reserve(std::size(kStandardLights));
     } catch (const std::bad_alloc&) {
+        ++m_framesShortOfMemory;
         return false;
     }
     const BoundingBox box = VisibleBox(false);
@@ -684,7 +698,10 @@ bool tolm3DViewerImpl::BuildStandardLights()
         desc.light.Position = position;
         desc.light.Direction = direction;
         Light_* light = nullptr;
-        if (CreateLight(&desc, &light) < 0 || !light) {
+        const HRESULT made = CreateLight(&desc, &light);
+        if (made < 0 || !light) {
+            if (made == E_OUTOFMEMORY)
+                ++m_framesShortOfMemory;
             ReleaseStandardLights();
             return false;
         }

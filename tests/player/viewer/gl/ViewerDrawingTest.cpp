@@ -422,6 +422,45 @@ TEST_F(ViewerDrawingTest, ASnapshotWhoseFrameMemoryRanShortForIsNotWritten)
     std::remove(file.c_str());
 }
 
+// A snapshot whose frame could not be prepared for want of memory (its view made again after the
+// camera moved, or its standard lights) writes nothing and says why; the view is made by the next
+// snapshot, which is written.
+TEST_F(ViewerDrawingTest, ASnapshotWhoseViewOrLightsMemoryRanShortForIsNotWritten)
+{
+    const auto path = testdata::shared("3ds/cubes_with_alpha.3DS");
+    KORVELIN_REQUIRE_SHARED(path);
+    if (!testsupport::FailNthAllocation::PathFilterWorks())
+        GTEST_SKIP() << "no symbolizer to tell the allocations apart";
+    viewer->ShowWindow(SW_HIDE);
+    ASSERT_TRUE(viewer->LoadFile(path.string().c_str(), nullptr));
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("viewer_prepare_" + std::to_string(::getpid()) + ".png")).string();
+    for (const char* within : {"CreateViewFromParams", "tolm3DViewerImpl::BuildStandardLights"}) {
+        SCOPED_TRACE(within);
+        D3DXVECTOR3 eye, target, up;
+        viewer->GetCamera(&eye, &target, &up);
+        viewer->SetCamera(&eye, &target, &up, false);  // the view is made again by the next frame
+        std::remove(file.c_str());
+        {
+            const testsupport::FailNthAllocation fail(1, false, testsupport::CountedThreads::All, {within});
+            ::SetLastError(ERROR_SUCCESS);
+            EXPECT_FALSE(viewer->RenderToImageFile(nullptr, file.c_str(), kWidth, kHeight, "image/png", 1, nullptr));
+            EXPECT_EQ(ERROR_NOT_ENOUGH_MEMORY, ::GetLastError());
+            EXPECT_EQ(1u, fail.Refused());
+        }
+        EXPECT_FALSE(std::filesystem::exists(file));
+        ASSERT_TRUE(viewer->RenderToImageFile(nullptr, file.c_str(), kWidth, kHeight, "image/png", 1, nullptr));
+        const std::wstring wide(file.begin(), file.end());
+        Gdiplus::Bitmap image(wide.c_str());
+        ASSERT_EQ(Gdiplus::Ok, image.GetLastStatus());
+        Gdiplus::Color corner, middle;
+        image.GetPixel(2, 2, &corner);
+        image.GetPixel(kWidth / 2, kHeight / 2, &middle);
+        EXPECT_NE(corner.GetValue(), middle.GetValue()) << "the model in the middle";
+    }
+    std::remove(file.c_str());
+}
+
 // A snapshot whose shadows memory ran short for (the device tells GL_OUT_OF_MEMORY at the end of
 // their computation's first scene) writes no file and says why, the shadows switched off as after
 // any failed computation; switched on again, they are computed and the snapshot is written (and
@@ -636,6 +675,44 @@ TEST_F(ViewerShortOfMemoryTest, AFitWhoseBackBufferMemoryRanShortForIsMadeByALat
     viewer->FitAll();
     EXPECT_EQ(Picture(), loaded) << "the model was fitted against the window's old size";
     EXPECT_TRUE(boxes.texts.empty());
+}
+
+// The same for a hidden viewer, whose fit draws no frame: the snapshot that makes the back buffer
+// shows the model fitted to it.
+TEST_F(ViewerShortOfMemoryTest, AHiddenViewsFitWhoseBackBufferMemoryRanShortForIsMadeByItsSnapshot)
+{
+    KORVELIN_REQUIRE_SHARED(testdata::shared("3ds/cubes_with_alpha.3DS"));
+    if (!testsupport::FailNthAllocation::PathFilterWorks())
+        GTEST_SKIP() << "no symbolizer to tell the allocations apart";
+    viewer->ShowWindow(SW_HIDE);
+    {
+        const testsupport::FailNthAllocation fail(1, true, testsupport::CountedThreads::All, {"CreateBackBuffer"});
+        Resize(width + 60, height - 40);
+        ASSERT_TRUE(viewer->LoadFile(testdata::shared("3ds/cubes_with_alpha.3DS").string().c_str(), nullptr));
+        EXPECT_GT(fail.Refused(), 0u);
+    }
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("viewer_fit_" + std::to_string(::getpid()) + ".png")).string();
+    const auto snapshot = [&] {
+        std::vector<uint32_t> pixels;
+        EXPECT_TRUE(viewer->RenderToImageFile(nullptr, file.c_str(), width, height, "image/png", 1, nullptr));
+        const std::wstring wide(file.begin(), file.end());
+        Gdiplus::Bitmap image(wide.c_str());
+        EXPECT_EQ(Gdiplus::Ok, image.GetLastStatus());
+        for (UINT y = 0; y < image.GetHeight(); ++y)
+            for (UINT x = 0; x < image.GetWidth(); ++x) {
+                Gdiplus::Color colour;
+                image.GetPixel(INT(x), INT(y), &colour);
+                pixels.push_back(colour.GetValue());
+            }
+        std::remove(file.c_str());
+        return pixels;
+    };
+    const std::vector<uint32_t> loaded = snapshot();
+    viewer->FitAll();
+    const std::vector<uint32_t> fitted = snapshot();
+    ASSERT_EQ(size_t(width) * size_t(height), fitted.size());
+    EXPECT_TRUE(loaded == fitted) << "the snapshot shows the model where no fit put it";
 }
 
 // The viewer's clock while the test runs.
