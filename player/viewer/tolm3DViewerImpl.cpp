@@ -145,6 +145,10 @@ int tolm3DViewerImpl::OnCreate(LPCREATESTRUCT)
     if (!StartGdiplus())
         return -1;
     OnCreateViewer();
+    if (!m_created) {
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return -1;
+    }
     return 0;
 }
 
@@ -158,10 +162,17 @@ void tolm3DViewerImpl::OnCreateViewer()
     desc.light.Diffuse = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 1.0f};
     desc.light.Ambient = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 1.0f};
     desc.diffuseOn = desc.specularOn = desc.ambientOn = 1;
+    // The first scene and its place in the list are had before the engine starts: where memory
+    // runs short for them there is no viewer, and nothing to stop.
+    ViewerScene* scene = nullptr;
+    try {
+        m_scenes.reserve(m_scenes.size() + 1);
+        CreateScene(&scene, 0);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
     // Kept for the owner to tell the user: a viewer whose engine did not start draws nothing.
     m_engineStartResult = TVStart(nullptr);
-    ViewerScene* scene = nullptr;
-    CreateScene(&scene, 0);
     RegisterScene(scene);
     SetCurrentScene(scene, true);
     m_defaultLight = tolmvis::tvhLightWrapper(desc);

@@ -461,6 +461,34 @@ TEST_F(ViewerDrawingTest, ASnapshotWhoseViewOrLightsMemoryRanShortForIsNotWritte
     std::remove(file.c_str());
 }
 
+// A viewer whose first scene memory ran short for is not made, says so and leaves no engine of its
+// own running; the next one draws.
+TEST_F(ViewerDrawingTest, AViewerWhoseSceneMemoryRanShortForIsNotMadeAndTheNextIs)
+{
+    if (!testsupport::FailNthAllocation::PathFilterWorks())
+        GTEST_SKIP() << "no symbolizer to tell the allocations apart";
+    viewer->DestroyWindow();
+    delete viewer;
+    viewer = new SampleHost();
+    ASSERT_EQ(nullptr, g_pAllGlobals);
+    const CRect place(20, 10, 20 + kWidth, 10 + kHeight);
+    {
+        const testsupport::FailNthAllocation fail(1, false, testsupport::CountedThreads::All,
+                                                  {"tolm3DViewerImpl::CreateScene"});
+        ::SetLastError(ERROR_SUCCESS);
+        EXPECT_FALSE(viewer->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, place, &parent, 1));
+        EXPECT_EQ(ERROR_NOT_ENOUGH_MEMORY, ::GetLastError());
+        EXPECT_EQ(1u, fail.Refused());
+    }
+    EXPECT_EQ(nullptr, g_pAllGlobals) << "the engine of a viewer that was not made runs on";
+    delete viewer;
+    viewer = new SampleHost();
+    ASSERT_TRUE(viewer->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, place, &parent, 1));
+    ASSERT_TRUE(viewer->LoadFile(testdata::shared("3ds/cubes_with_alpha.3DS").string().c_str(), nullptr));
+    const std::vector<uint32_t> picture = Picture();
+    EXPECT_NE(At(picture, 2, 2), At(picture, kWidth / 2, kHeight / 2)) << "the model in the middle";
+}
+
 // A snapshot whose shadows memory ran short for (the device tells GL_OUT_OF_MEMORY at the end of
 // their computation's first scene) writes no file and says why, the shadows switched off as after
 // any failed computation; switched on again, they are computed and the snapshot is written (and
