@@ -7,6 +7,7 @@
 #include "win32/backend/select/BackendSelection.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,17 @@ int main(int argc, char* argv[])
         return 2;
     }
     std::vector<std::string> arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.push_back(i == 0 ? std::string(argv[0]) : ProgramArgument(argv[i]));
     std::vector<char*> pointers;
-    for (std::string& argument : arguments)
-        pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
+    try {
+        for (int i = 0; i < argc; ++i)
+            arguments.push_back(i == 0 ? std::string(argv[0]) : ProgramArgument(argv[i]));
+        for (std::string& argument : arguments)
+            pointers.push_back(argument.data());
+        pointers.push_back(nullptr);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "korvelin-player: out of memory\n");
+        return 2;
+    }
     // The arguments are turned from UTF-8 into the system's code page on the way.
     return AfxMain(argc, pointers.data());
 }
