@@ -197,7 +197,8 @@ HRESULT ReadBackAndPresent(const RenderParamsStruct_TYP& params, BackBufferPart_
 }
 
 // Clears, background or fog, and the stage wings behind the scene; E_OUTOFMEMORY where the plain
-// background that stands in for none could not be made, so that the frame is not taken as whole.
+// background that stands in for none or a wing could not be made, so that the frame is not taken
+// as whole.
 HRESULT DrawBackground(RenderParamsStruct_TYP* params, IDirect3DDevice8* device, BackBufferPart_* part,
                        uint32_t passMode, uint32_t lightCount, PassState& pass)
 {
@@ -251,8 +252,10 @@ HRESULT DrawBackground(RenderParamsStruct_TYP* params, IDirect3DDevice8* device,
             ReleaseBackground(&temporary);
         }
     }
-    if (params->stageWingHook)
-        RenderStageWings(static_cast<StageWingList*>(params->stageWingHook), 1, view, lightCount, part, params, &pass);
+    if (params->stageWingHook &&
+        RenderStageWings(static_cast<StageWingList*>(params->stageWingHook), 1, view, lightCount, part, params,
+                         &pass) == E_OUTOFMEMORY)
+        result = E_OUTOFMEMORY;
     if (fog && fog->m_enabled)
         fog->Apply(device);
     return result;
@@ -497,15 +500,18 @@ HRESULT RenderObjectsPass(RenderParamsStruct_TYP* params, uint32_t objectCount, 
         view->Apply(part);
         DrawObjects(params, objectCount, objects, lightCount, lights, mirrorPlane, part, eye, low, shadowLight, pass,
                     reflect, lists, culled, objectLightsOn);
+        bool wingsShort = false;
         if (params->stageWingHook)
-            RenderStageWings(static_cast<StageWingList*>(params->stageWingHook), 0, view, lightCount, part, params, &pass);
-        // A frame that memory ran short for (a call of it, the background or the ground's object, or
-        // the device's own memory) is no picture: it is neither presented nor read back, and the caller draws it again.
+            wingsShort = RenderStageWings(static_cast<StageWingList*>(params->stageWingHook), 0, view, lightCount,
+                                          part, params, &pass) == E_OUTOFMEMORY;
+        // A frame that memory ran short for (a call of it, the background, the ground's or a wing's
+        // object, or the device's own memory) is no picture: it is neither presented nor read back,
+        // and the caller draws it again.
         const HRESULT ended = d3d->EndScene();
         if (scissored)
             d3d->SetScissorRect(nullptr);
 
-        if (ended == E_OUTOFMEMORY || backgroundShort || groundShort) {
+        if (ended == E_OUTOFMEMORY || backgroundShort || groundShort || wingsShort) {
             result = E_OUTOFMEMORY;
             presentedWhole = false;
         } else if (presents) {

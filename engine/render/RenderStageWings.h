@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/tolmVector.h"
+#include "win32/kernel/Types.h"
 
 #include <cstdint>
 
@@ -20,5 +21,6 @@ typedef ItolmVector<tolmVisEx::ItvxStageWing*> StageWingList;
 
 // Draws the wings of the list whose layer is the one asked for (1 behind the scene, 0 in front),
 // inside the render pass of the part. The first lightCount lights are switched off meanwhile.
-void RenderStageWings(StageWingList* wings, uint8_t layer, View_* view, uint32_t lightCount, BackBufferPart_* part,
-                      const RenderParamsStruct_TYP* params, PassState* pass);
+// E_OUTOFMEMORY where memory ran short for a wing (the others are drawn): the frame is not whole.
+HRESULT RenderStageWings(StageWingList* wings, uint8_t layer, View_* view, uint32_t lightCount,
+                         BackBufferPart_* part, const RenderParamsStruct_TYP* params, PassState* pass);

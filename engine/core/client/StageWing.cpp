@@ -159,12 +159,16 @@ Material_* CtvxStageWing::GetMaterial()
         D3DMATERIAL8 record;
         std::memset(&record, 0, sizeof record);
         record.Diffuse = {m_descriptor.color[0], m_descriptor.color[1], m_descriptor.color[2], m_descriptor.color[3]};
+        // The picture is not repeated beyond its edges.
+        auto* stage = new (std::nothrow) TextureStageStruct_TYP;
+        if (!stage)
+            return nullptr;
         m_material = new (std::nothrow) Material_(&record, texture, nullptr, nullptr, m_descriptor.tint != 0, false,
                                                   false, 1.0f, 1.0f, false, 0);
-        if (!m_material)
+        if (!m_material) {
+            delete stage;
             return nullptr;
-        // The picture is not repeated beyond its edges.
-        auto* stage = new TextureStageStruct_TYP;
+        }
         std::memset(stage, 0, sizeof *stage);
         for (int i = 0; i < 4; ++i)
             stage->matrix[i][i] = 1.0f;
@@ -176,12 +180,17 @@ Material_* CtvxStageWing::GetMaterial()
     return m_material;
 }
 
-Model_* CtvxStageWing::GetModel()
+Model_* CtvxStageWing::GetModel(HRESULT* status)
 {
+    if (status)
+        *status = S_OK;
     if (!m_model) {
         Material_* material = GetMaterial();
-        if (!material)
+        if (!material) {
+            if (status)
+                *status = E_OUTOFMEMORY;
             return nullptr;
+        }
         // One quad facing the eye at (0, -1, 0): x to the right, z upwards, the picture's top row
         // at the top.
         static const float vertices[4 * 5] = {-1, 0, -1, 0, 1, 1, 0, -1, 1, 1, 1, 0, 1, 1, 0, -1, 0, 1, 0, 0};
@@ -192,29 +201,37 @@ Model_* CtvxStageWing::GetModel()
         part.faceCount = 2;
         part.material = material;
         part.sourceId[0] = part.sourceId[1] = part.sourceId[2] = -1;
-        HRESULT status = E_FAIL;
-        auto* model = new (std::nothrow) Model_(true, vertices, normals, 4, indices, 2, &part, 1, nullptr, nullptr,
-                                                &status, false, 0, 0, nullptr, true);
-        if (model && FAILED(status))
+        HRESULT made = E_FAIL;
+        Model_* model = nullptr;
+        try {
+            model = new Model_(true, vertices, normals, 4, indices, 2, &part, 1, nullptr, nullptr, &made, false, 0,
+                               0, nullptr, true);
+        } catch (const std::bad_alloc&) {
+            made = E_OUTOFMEMORY;
+        }
+        if (model && FAILED(made))
             ReleasePart(model);
+        if (status)
+            *status = made;
         m_model = model;
     }
     return m_model;
 }
 
-void CtvxStageWing::Render(View_* view, BackBufferPart_* part, const RenderParamsStruct_TYP* params,
-                           const PassState* pass)
+HRESULT CtvxStageWing::Render(View_* view, BackBufferPart_* part, const RenderParamsStruct_TYP* params,
+                              const PassState* pass)
 {
     UINT width = 0, height = 0;
     if (!view || !part || !PictureSize(GetTexture(), &width, &height))
-        return;
+        return S_OK;
     ViewParamsStruct_TYP record;
     view->GetParams(&record);
     if (!m_placement.ComputeView(width, height, m_descriptor.horizonFraction, record, ViewportOf(part)))
-        return;
-    Model_* model = GetModel();
+        return S_OK;
+    HRESULT result = S_OK;
+    Model_* model = GetModel(&result);
     if (!model)
-        return;
+        return result == E_OUTOFMEMORY ? E_OUTOFMEMORY : S_OK;
 
     D3DXMATRIX world;
     D3DXMatrixIdentity(&world);
@@ -225,8 +242,12 @@ void CtvxStageWing::Render(View_* view, BackBufferPart_* part, const RenderParam
 
     View_* wingView = nullptr;
     Object_* object = nullptr;
-    if (SUCCEEDED(CreateViewFromParams(&record, &wingView)) && SUCCEEDED(wingView->Apply(part)) &&
-        SUCCEEDED(CreateObject(model, &object, &world))) {
+    result = CreateViewFromParams(&record, &wingView);
+    if (SUCCEEDED(result))
+        result = wingView->Apply(part);
+    if (SUCCEEDED(result))
+        result = CreateObject(model, &object, &world);
+    if (SUCCEEDED(result)) {
         RenderParamsStruct_TYP wingParams;
         std::memset(&wingParams, 0, sizeof wingParams);
         wingParams.view = wingView;
@@ -237,10 +258,11 @@ void CtvxStageWing::Render(View_* view, BackBufferPart_* part, const RenderParam
             wingParams.redrawOut = params->redrawOut;
         }
         const D3DXVECTOR3 eye(record.eye);
-        object->Draw(part, &eye, 0, &wingParams, nullptr, pass);
+        result = object->Draw(part, &eye, 0, &wingParams, nullptr, pass);
     }
     ReleaseObject(&object);
     ReleaseView(&wingView);
+    return result == E_OUTOFMEMORY ? E_OUTOFMEMORY : S_OK;
 }
 
 }  // namespace tolmVisEx
@@ -250,12 +272,13 @@ tolmVisEx::ItvxStageWing* CreateStageWing(const StageWingDesc& descriptor, const
     return new (std::nothrow) tolmVisEx::CtvxStageWing(descriptor, placement);
 }
 
-void RenderStageWings(StageWingList* wings, uint8_t layer, View_* view, uint32_t lightCount, BackBufferPart_* part,
-                      const RenderParamsStruct_TYP* params, PassState* pass)
+HRESULT RenderStageWings(StageWingList* wings, uint8_t layer, View_* view, uint32_t lightCount,
+                         BackBufferPart_* part, const RenderParamsStruct_TYP* params, PassState* pass)
 {
     IDirect3DDevice8* device = part && part->m_device ? part->m_device->m_device : nullptr;
     if (!wings || !device)
-        return;
+        return S_OK;
+    HRESULT result = S_OK;
     // Wings are not reflected.
     const float* mirrorPlane = nullptr;
     if (pass) {
@@ -289,7 +312,13 @@ void RenderStageWings(StageWingList* wings, uint8_t layer, View_* view, uint32_t
             device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
             // Light 0 is the wings' own: it is put back afterwards even when the scene has no lights.
             const uint32_t saved = lightCount > 0 ? lightCount : 1;
-            savedLights.resize(saved);
+            try {
+                savedLights.resize(saved);
+            } catch (const std::bad_alloc&) {
+                // Nothing is changed yet but the states above, put back below.
+                result = E_OUTOFMEMORY;
+                break;
+            }
             for (uint32_t l = 0; l < saved; ++l) {
                 SavedLight& s = savedLights[l];
                 if (FAILED(device->GetLightEnable(l, &s.enabled)))
@@ -305,7 +334,8 @@ void RenderStageWings(StageWingList* wings, uint8_t layer, View_* view, uint32_t
             device->SetLight(0, &front);
             device->LightEnable(0, TRUE);
         }
-        wing->Render(view, part, params, pass);
+        if (wing->Render(view, part, params, pass) == E_OUTOFMEMORY)
+            result = E_OUTOFMEMORY;
     }
 
     if (drawing) {
@@ -321,4 +351,5 @@ void RenderStageWings(StageWingList* wings, uint8_t layer, View_* view, uint32_t
     }
     if (pass)
         pass->mirrorPlane = mirrorPlane;
+    return result;
 }

@@ -90,12 +90,14 @@ public:
     bool GetScreenRect(View_* view, const BackBufferPart_* part, D3DXVECTOR2* min, D3DXVECTOR2* max) override;
     bool GetScreenRectInViewport(View_* view, const RECT& viewport, D3DXVECTOR2* min, D3DXVECTOR2* max) override;
 
-    // Draws the wing into the part, inside a render pass.
-    void Render(View_* view, BackBufferPart_* part, const RenderParamsStruct_TYP* params, const PassState* pass);
+    // Draws the wing into the part, inside a render pass; E_OUTOFMEMORY, with the wing not drawn,
+    // where memory ran short for its material, model, view or object.
+    HRESULT Render(View_* view, BackBufferPart_* part, const RenderParamsStruct_TYP* params, const PassState* pass);
 
-    // Made on first use.
+    // Made on first use; null where it could not be made (status, if given, tells why:
+    // E_OUTOFMEMORY where memory ran short).
     Material_* GetMaterial();
-    Model_* GetModel();
+    Model_* GetModel(HRESULT* status = nullptr);
 
     int32_t GetRefCount() const { return m_refCount; }
 

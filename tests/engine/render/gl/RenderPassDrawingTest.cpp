@@ -7,6 +7,7 @@
 #include "engine/core/BackBuffer_.h"
 #include "engine/core/Light_.h"
 #include "engine/core/View_.h"
+#include "engine/core/client/StageWing.h"
 #include "engine/import/Animation_.h"
 #include "engine/import/VrmlImporter.h"
 #include "engine/render/BackG_.h"
@@ -757,6 +758,64 @@ TEST_F(RenderPassDrawingTest, AGroundMemoryRanShortForFailsItsFrameAndTheNextSho
             break;
     }
     EXPECT_GE(n, 5u) << "the object and its four matrices";
+}
+
+// A stage wing whose material, model, view or object memory ran short for fails the frame instead of
+// a picture without the wing counted as drawn, behind the scene (layer 1) as in front (layer 0);
+// the next frame shows the wing. Each allocation made within the wings' draw is refused in turn,
+// on a wing new each time so that what it makes on first use is refused too.
+TEST_F(RenderPassDrawingTest, AStageWingMemoryRanShortForFailsItsFrameAndTheNextShowsIt)
+{
+    if (!testsupport::FailNthAllocation::PathFilterWorks())
+        GTEST_SKIP() << "no symbolizer to tell the allocations apart";
+    BackgroundDescStruct_TYP plain = {};
+    plain.topColor = {0, 0, 1, 1};
+    m_params.background = Background(plain);
+    Texture_* red = Picture({0xFFFF0000});
+    Look({0, 0, 1}, {10, 0, 1}, {0, 0, 1});
+    for (const uint8_t layer : {uint8_t(1), uint8_t(0)}) {
+        SCOPED_TRACE(int(layer));
+        uint64_t n = 1;
+        for (;; ++n) {
+            SCOPED_TRACE(n);
+            StageWingPlacement placement;
+            placement.Init(layer);
+            tolmVisEx::ItvxStageWing* wing = CreateStageWing(StageWingDesc(), placement);
+            ASSERT_NE(nullptr, wing);
+            wing->AddRef();
+            wing->SetTexture(red);
+            tolmVector<tolmVisEx::ItvxStageWing*> wings;
+            wings.PushBack(wing);
+            m_params.stageWingHook = &wings;
+            const int before = m_frames;
+            HRESULT drawn = E_FAIL;
+            uint64_t refused = 0;
+            std::string stack;
+            {
+                const testsupport::FailNthAllocation fail(n, false, testsupport::CountedThreads::All,
+                                                          {"RenderStageWings"});
+                drawn = RenderObjects(&m_params, 0, nullptr, 0, nullptr);
+                refused = fail.Refused();
+                stack = refused ? fail.RefusedStack() : std::string();
+            }
+            // A stable sort without room for its buffer sorts in place: nothing is missing.
+            const bool sortedInPlace = stack.find("get_temporary_buffer") != std::string::npos;
+            if (refused && !sortedInPlace) {
+                EXPECT_EQ(E_OUTOFMEMORY, drawn) << stack;
+                EXPECT_EQ(before, m_frames) << "a frame without its wing was read back\n" << stack;
+                Frame();
+            } else {
+                EXPECT_EQ(S_OK, drawn);
+                EXPECT_EQ(before + 1, m_frames);
+            }
+            EXPECT_TRUE(Shows(0xFF0000, At(100, 100))) << std::hex << At(100, 100);
+            m_params.stageWingHook = nullptr;
+            wing->Release();
+            if (!refused || HasFatalFailure() || n > 200)
+                break;
+        }
+        EXPECT_GE(n, 5u) << "the material, the model, the view and the object";
+    }
 }
 
 // A scene without a background is drawn over a plain one made for the frame: where memory ran short
