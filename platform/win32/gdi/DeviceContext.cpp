@@ -206,6 +206,7 @@ Canvas::Canvas(HDC handle)
         if (dc_->kind == HDC__::Kind::Memory) ReleaseBitmapSurface(static_cast<HBITMAP>(dc_->a.bitmap), false);
         surface_ = nullptr;
         data_ = nullptr;
+        ranShort_ = true;
         return;
     }
     POINT o = dc_->kind == HDC__::Kind::Memory ? POINT{0, 0} : dc_->origin;

@@ -49,6 +49,8 @@ public:
     Canvas& operator=(const Canvas&) = delete;
 
     explicit operator bool() const { return dc_ != nullptr && surface_ != nullptr; }
+    // Not had because memory ran short for the clip (ERROR_NOT_ENOUGH_MEMORY is the last error).
+    bool ranShortOfMemory() const { return ranShort_; }
     HDC__* dc() const { return dc_; }
     int offsetX() const { return offX_; }
     int offsetY() const { return offY_; }
@@ -88,6 +90,7 @@ private:
     Region clip_;
     bool modified_ = false;
     bool dataDirty_ = false;
+    bool ranShort_ = false;
 };
 
 // 0x00BBGGRR to the surface's 0xXXRRGGBB and back.

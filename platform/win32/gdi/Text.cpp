@@ -3,6 +3,7 @@
 #include "win32/gdi/DeviceContext.h"
 #include "win32/gdi/DeviceContextState.h"
 #include "win32/gdi/Font.h"
+#include "win32/kernel/AnswerNotEnoughMemory.h"
 
 #include <cairo.h>
 
@@ -63,10 +64,12 @@ void drawRun(Canvas& c, HFONT font, int x, int y, const std::string& s, const RE
 
 }  // namespace
 
-BOOL ExtTextOutA(HDC handle, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length, const INT*)
+namespace {
+
+BOOL extTextOut(HDC handle, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length)
 {
     Canvas c(handle);
-    if (!c) return LookupDC(handle) != nullptr;
+    if (!c) return !c.ranShortOfMemory() && LookupDC(handle) != nullptr;
     HDC__* dc = c.dc();
     HFONT font = static_cast<HFONT>(dc->a.font);
     if ((options & ETO_OPAQUE) && rect) fillLogical(c, *rect, dc->a.bk);
@@ -89,6 +92,17 @@ BOOL ExtTextOutA(HDC handle, int x, int y, UINT options, const RECT* rect, LPCST
     drawRun(c, font, x, y, s, (options & ETO_CLIPPED) ? rect : nullptr);
     dc->a.bkMode = savedMode;
     return TRUE;
+}
+
+}  // namespace
+
+// The text calls answer FALSE or 0 with ERROR_NOT_ENOUGH_MEMORY where memory runs short for the
+// text's copies (its lines, or its UTF-8 form for measuring and drawing).
+BOOL ExtTextOutA(HDC handle, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length, const INT*)
+{
+    return korvelin::AnswerNotEnoughMemory<BOOL>(FALSE, [&] {
+        return extTextOut(handle, x, y, options, rect, text, length);
+    });
 }
 
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length)
@@ -210,7 +224,9 @@ std::vector<std::string> breakLines(const std::string& text, HFONT font, UINT fo
 
 }  // namespace
 
-int DrawTextA(HDC handle, LPCSTR text, int length, LPRECT rect, UINT format)
+namespace {
+
+int drawText(HDC handle, LPCSTR text, int length, LPRECT rect, UINT format)
 {
     HDC__* dc = LookupDC(handle);
     if (!dc || !rect || !text) return 0;
@@ -246,7 +262,7 @@ int DrawTextA(HDC handle, LPCSTR text, int length, LPRECT rect, UINT format)
         else if (format & DT_BOTTOM) y = rect->bottom - lineHeight;
     }
     Canvas c(handle);
-    if (!c) return total;
+    if (!c) return c.ranShortOfMemory() ? 0 : total;
     const RECT* clip = (format & DT_NOCLIP) ? nullptr : rect;
     for (const Line& l : lines) {
         int w = MeasureText(font, l.text).cx;
@@ -268,4 +284,11 @@ int DrawTextA(HDC handle, LPCSTR text, int length, LPRECT rect, UINT format)
         y += lineHeight;
     }
     return total;
+}
+
+}  // namespace
+
+int DrawTextA(HDC handle, LPCSTR text, int length, LPRECT rect, UINT format)
+{
+    return korvelin::AnswerNotEnoughMemory<int>(0, [&] { return drawText(handle, text, length, rect, format); });
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -194,6 +195,47 @@ TEST(GdiMemoryTest, DrawingAndDCsThatMemoryRunsShortForAnswerFailure)
             return refused;
         });
         EXPECT_GT(failures, 0u);
+    }
+}
+
+// Text whose copies memory runs short for (its lines, its UTF-8 form) answers 0 with
+// ERROR_NOT_ENOUGH_MEMORY instead of throwing; the same call with memory draws the text.
+TEST(GdiMemoryTest, TextThatMemoryRunsShortForAnswersFailure)
+{
+    HDC dc = nullptr;
+    const Case calls[] = {
+        {"DrawTextA", [&] {
+             RECT area{0, 0, 16, 16};
+             return DrawTextA(dc, "W&x\tW", -1, &area, DT_EXPANDTABS | DT_WORDBREAK);
+         }},
+        {"DrawTextA DT_CALCRECT", [&] {
+             RECT area{0, 0, 16, 16};
+             return DrawTextA(dc, "W&x W", -1, &area, DT_CALCRECT | DT_WORDBREAK);
+         }},
+        {"ExtTextOutA", [&] { return int(ExtTextOutA(dc, 0, 0, ETO_OPAQUE, nullptr, "Wx", 2, nullptr)); }},
+    };
+    for (const Case& c : calls) {
+        SCOPED_TRACE(c.name);
+        uint64_t failures = 0;
+        SweepAllocationFailures([&](uint64_t n) {
+            MemoryDC m;
+            dc = m.dc;
+            int answer = 0;
+            DWORD error = 0;
+            const bool refused = CallRefusingNth(n, error, [&] { answer = c.call(); });
+            if (answer == 0) {
+                ++failures;
+                EXPECT_EQ(DWORD(ERROR_NOT_ENOUGH_MEMORY), error) << "allocation " << n;
+                EXPECT_NE(0, c.call()) << "allocation " << n << ": the call with memory";
+            }
+            if (std::strcmp(c.name, "DrawTextA DT_CALCRECT") != 0) {
+                const std::vector<COLORREF> pixels = m.pixels();
+                EXPECT_NE(pixels.end(), std::find(pixels.begin(), pixels.end(), RGB(0, 0, 0)))
+                    << "allocation " << n << ": no text drawn";
+            }
+            return refused;
+        });
+        EXPECT_GT(failures, 0u) << "no allocation of the call was refused";
     }
 }
 
