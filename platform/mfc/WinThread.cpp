@@ -102,9 +102,24 @@ BOOL CWinThread::PreTranslateMessage(MSG* pMsg)
     return FALSE;
 }
 
+namespace {
+
+// GetMessageA for a pump: FALSE for WM_QUIT; -1 (memory ran short for taking a message) is no
+// message to dispatch, and the loop goes on to the next.
+BOOL NextMessage(MSG& msg, bool& taken)
+{
+    const BOOL got = ::GetMessageA(&msg, nullptr, 0, 0);
+    taken = got > 0;
+    return got != 0;
+}
+
+}  // namespace
+
 BOOL CWinThread::PumpMessage()
 {
-    if (!::GetMessageA(&m_msgCur, nullptr, 0, 0)) return FALSE;
+    bool taken = false;
+    if (!NextMessage(m_msgCur, taken)) return FALSE;
+    if (!taken) return TRUE;
     if (m_msgCur.message != WM_KICKIDLE && !AfxPreTranslateMessage(&m_msgCur)) {
         ::TranslateMessage(&m_msgCur);
         ::DispatchMessageA(&m_msgCur);
@@ -244,7 +259,9 @@ BOOL AfxPumpMessage()
 {
     if (CWinThread* thread = AfxGetThread()) return thread->PumpMessage();
     MSG& msg = AfxGetThreadState()->m_msgCur;
-    if (!::GetMessageA(&msg, nullptr, 0, 0)) return FALSE;
+    bool taken = false;
+    if (!NextMessage(msg, taken)) return FALSE;
+    if (!taken) return TRUE;
     if (msg.message != WM_KICKIDLE && !AfxPreTranslateMessage(&msg)) {
         ::TranslateMessage(&msg);
         ::DispatchMessageA(&msg);

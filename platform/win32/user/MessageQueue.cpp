@@ -1,5 +1,6 @@
 #include "win32/user/MessageQueue.h"
 
+#include "win32/kernel/AnswerNotEnoughMemory.h"
 #include "win32/kernel/LastError.h"
 #include "win32/user/Hooks.h"
 #include "win32/user/Input.h"
@@ -158,13 +159,16 @@ int WaitForQueue(UINT, DWORD timeoutMs, const int* descriptors, int count)
         ready = !q->posted.empty() || !q->incoming.empty() || !q->input.empty() || !s.raw.empty() || q->quit;
     }
     if (ready) return count;
-    std::vector<pollfd> fds;
-    for (int i = 0; i < count; ++i) fds.push_back(pollfd{descriptors[i], POLLIN, 0});
-    fds.push_back(pollfd{q->wakeFd, POLLIN, 0});
+    // Waiting takes no memory: the descriptors are polled from the stack.
+    if (count < 0 || count > kMostWaitDescriptors) return -1;
+    pollfd fds[kMostWaitDescriptors + 2];
+    size_t used = 0;
+    for (int i = 0; i < count; ++i) fds[used++] = pollfd{descriptors[i], POLLIN, 0};
+    fds[used++] = pollfd{q->wakeFd, POLLIN, 0};
     int backendFd = GetBackend()->EventDescriptor();
-    if (backendFd >= 0) fds.push_back(pollfd{backendFd, POLLIN, 0});
+    if (backendFd >= 0) fds[used++] = pollfd{backendFd, POLLIN, 0};
     DWORD wait = std::min(timeoutMs, timerDelay);
-    int rc = ::poll(fds.data(), fds.size(), wait == INFINITE ? -1 : static_cast<int>(wait));
+    int rc = ::poll(fds, used, wait == INFINITE ? -1 : static_cast<int>(wait));
     if (rc <= 0) return timerDelay <= timeoutMs && rc == 0 ? count : -1;
     for (int i = 0; i < count; ++i)
         if (fds[static_cast<size_t>(i)].revents) return i;
@@ -300,8 +304,12 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return -1;
     }
-    retrieve(msg, hwnd, filterMin, filterMax, PM_REMOVE, true);
-    return msg->message == WM_QUIT ? FALSE : TRUE;
+    // -1 with ERROR_NOT_ENOUGH_MEMORY where memory runs short for the thread's queue or for taking
+    // a message.
+    return korvelin::AnswerNotEnoughMemory<BOOL>(-1, [&] {
+        retrieve(msg, hwnd, filterMin, filterMax, PM_REMOVE, true);
+        return msg->message == WM_QUIT ? FALSE : TRUE;
+    });
 }
 
 BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remove)

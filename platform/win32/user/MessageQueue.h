@@ -72,7 +72,9 @@ namespace korvelin::user {
 int QueueWakeDescriptor();
 // Waits until a message of the `wakeMask` kinds is available for the calling thread, or until
 // `timeoutMs` passes (INFINITE waits); extra descriptors are polled alongside. Answers the
-// index of the ready descriptor, `count` when a message is there, -1 on timeout.
+// index of the ready descriptor, `count` when a message is there, -1 on timeout or for more than
+// kMostWaitDescriptors descriptors. Takes no memory.
+constexpr int kMostWaitDescriptors = 64;
 int WaitForQueue(UINT wakeMask, DWORD timeoutMs, const int* descriptors, int count);
 
 }  // namespace korvelin::user

@@ -3,6 +3,7 @@
 // the same call with memory works; destroying windows takes no memory at all.
 #include "UserTestSupport.h"
 #include "support/FailingNew.h"
+#include "support/RefusedWindowsCalls.h"
 
 #include "win32/kernel/LastError.h"
 #include "win32/user/Backend.h"
@@ -276,3 +277,28 @@ TEST_F(WindowMemoryTest, ABackendIsInstalledWholeOrNotAndTheBuiltInOneTakesNoMem
 }
 
 }  // namespace
+
+// Waiting for a message takes no memory, and GetMessageA answers -1 with ERROR_NOT_ENOUGH_MEMORY
+// where memory runs short for taking one instead of throwing; the next call takes the message.
+TEST_F(WindowMemoryTest, GetMessageThatMemoryRunsShortForAnswersMinusOne)
+{
+    const UINT_PTR timer = SetTimer(nullptr, 0, 5, nullptr);
+    ASSERT_NE(0u, timer);
+    SweepAllocationFailures([&](uint64_t n) {
+        MSG msg{};
+        BOOL got = 0;
+        DWORD error = 0;
+        // The queue is empty: the call waits for the timer.
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        const bool refused = CallRefusingNth(n, error, [&] { got = GetMessageA(&msg, nullptr, 0, 0); });
+        if (got == -1) {
+            EXPECT_EQ(DWORD(ERROR_NOT_ENOUGH_MEMORY), error) << "allocation " << n;
+            got = GetMessageA(&msg, nullptr, 0, 0);
+        }
+        EXPECT_EQ(TRUE, got) << "allocation " << n;
+        EXPECT_EQ(UINT(WM_TIMER), msg.message) << "allocation " << n;
+        return refused;
+    });
+    KillTimer(nullptr, timer);
+}
