@@ -4,7 +4,6 @@
 #include "win32/kernel/LastError.h"
 
 #include <new>
-#include <vector>
 
 CHandleMap::~CHandleMap() { DeleteTemp(); }
 
@@ -48,12 +47,11 @@ void CHandleMap::RemoveHandle(void* handle)
 
 void CHandleMap::DeleteTemp()
 {
-    // Deleting may touch the maps again: take the objects out first.
-    std::vector<CObject*> temps;
-    temps.reserve(temporary_.size());
-    for (auto& entry : temporary_) temps.push_back(entry.second);
-    temporary_.clear();
-    for (CObject* temp : temps) destroy_(temp);
+    // Deleting may touch the maps again: take the objects out first, without taking memory (a
+    // release path cannot fail).
+    std::unordered_map<void*, CObject*> temps;
+    temps.swap(temporary_);
+    for (auto& entry : temps) destroy_(entry.second);
 }
 
 CHandleMap* AfxGetHandleMap(AfxHandleKind kind, CHandleMap::CreateTemporary create, CHandleMap::DeleteTemporary destroy)

@@ -254,3 +254,39 @@ TEST(WinAppTest, AStartThatMemoryRunsShortForChangesNothing)
     app.m_pszProfileName = names[2];
     app.m_lpCmdLine = commandLine;
 }
+
+// Letting go of the temporary objects takes no memory: with every allocation refused the temporary
+// DC is deleted, and the map makes a new one afterwards.
+TEST(WinAppTest, TemporaryObjectsAreDeletedWithoutMemory)
+{
+    HDC screen = ::GetDC(nullptr);
+    ASSERT_NE(nullptr, screen);
+    CDC* temporary = CDC::FromHandle(screen);
+    ASSERT_NE(nullptr, temporary);
+    CHandleMap* map = AfxLookupHandleMap(afxMapHDC);
+    ASSERT_NE(nullptr, map);
+    ASSERT_EQ(temporary, map->LookupTemporary(screen));
+    BOOL unlocked = FALSE;
+    bool thrown = false;
+    uint64_t refused = 0;
+    {
+        const testsupport::FailNthAllocation fail(1, true, testsupport::CountedThreads::Calling);
+        try {
+            unlocked = AfxUnlockTempMaps(TRUE);
+        } catch (const std::bad_alloc&) {
+            thrown = true;
+        }
+        refused = fail.Refused();
+    }
+    EXPECT_FALSE(thrown) << "std::bad_alloc thrown through AfxUnlockTempMaps";
+    EXPECT_EQ(0u, refused);
+    EXPECT_TRUE(unlocked);
+    EXPECT_EQ(nullptr, map->LookupTemporary(screen));
+    CDC* again = CDC::FromHandle(screen);
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(screen, again->m_hDC);
+    EXPECT_EQ(again, map->LookupTemporary(screen));
+    ::ReleaseDC(nullptr, screen);
+    AfxUnlockTempMaps(TRUE);
+    EXPECT_EQ(nullptr, map->LookupTemporary(screen));
+}
