@@ -945,7 +945,10 @@ bool tolm3DViewerImpl::EndFrame(bool markDirty)
     ViewerScene* scene = m_currentScene;
     if (!scene)
         return false;
-    ++m_frameCount;
+    // A frame that memory ran short for showed nothing: it is not counted as drawn, so that what
+    // waits for a picture (the frame statistics' users) waits for the frame that shows one.
+    if (m_framesShortOfMemory == 0)
+        ++m_frameCount;
     if (markDirty)
         scene->viewUpdateNeeded = 1;
     const DWORD now = ViewerClock().GetTickCount();

@@ -571,8 +571,9 @@ TEST_F(ViewerShortOfMemoryTest, AFrameMemoryRanShortForIsDrawnAgain)
     }
     EXPECT_EQ(background, At(Shown(), kWidth / 2, kHeight / 2)) << "the failed frame is not shown";
     EXPECT_TRUE(WaitForTheModel(background));
+    // The failed frame is not counted; the one drawn again is.
     viewer->GetFrameStats(&after, &milliseconds);
-    EXPECT_GE(after, before + 2);
+    EXPECT_GE(after, before + 1);
     EXPECT_TRUE(boxes.texts.empty());
 }
 
@@ -597,8 +598,9 @@ TEST_F(ViewerShortOfMemoryTest, AFrameThatCouldNotBeShownIsDrawnAgain)
     }
     EXPECT_EQ(background, At(Shown(), kWidth / 2, kHeight / 2)) << "the frame was not shown";
     EXPECT_TRUE(WaitForTheModel(background));
+    // The failed frame is not counted; the one drawn again is.
     viewer->GetFrameStats(&after, &milliseconds);
-    EXPECT_GE(after, before + 2);
+    EXPECT_GE(after, before + 1);
     EXPECT_TRUE(boxes.texts.empty());
 }
 
@@ -675,6 +677,34 @@ TEST_F(ViewerShortOfMemoryTest, ABackBufferMemoryRanShortForIsMadeByALaterFrame)
     }
     EXPECT_GT(after, frames);
     EXPECT_EQ(model, At(Shown(), width / 2, height / 2));
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
+// A frame whose objects' selection memory ran short for is not counted as drawn: the frame
+// statistics count the later frame that shows the model, and what waits for the first frame (the
+// player's start) does not take the failed one for the picture.
+TEST_F(ViewerShortOfMemoryTest, AFrameMemoryRanShortForIsNotCountedAsDrawn)
+{
+    KORVELIN_REQUIRE_SHARED(testdata::shared("3ds/cubes_with_alpha.3DS"));
+    if (!testsupport::FailNthAllocation::PathFilterWorks())
+        GTEST_SKIP() << "no symbolizer to tell the allocations apart";
+    const uint32_t background = LoadUndrawn();
+    viewer->GetFrameStats(nullptr, nullptr);
+    uint32_t frames = 0, milliseconds = 0;
+    {
+        const testsupport::FailNthAllocation fail(1, true, testsupport::CountedThreads::All, {"SelectObjects"});
+        viewer->RenderNow();
+        EXPECT_GT(fail.Refused(), 0u);
+        viewer->GetFrameStats(&frames, &milliseconds);
+    }
+    EXPECT_EQ(0u, frames) << "a frame that showed nothing was counted";
+    for (int i = 0; i < 500 && frames == 0; ++i) {
+        Pump();
+        ::usleep(10000);
+        viewer->GetFrameStats(&frames, &milliseconds);
+    }
+    ASSERT_GT(frames, 0u);
+    EXPECT_NE(background, At(Shown(), width / 2, height / 2)) << "the counted frame shows no model";
     EXPECT_TRUE(boxes.texts.empty());
 }
 
