@@ -32,8 +32,9 @@ bool DependsOnObject(const Model_* model)
 void Batch(Object_* object, Model_* model, PassLists& lists)
 {
     if (model->m_batchLeaders.empty()) {
-        model->m_batchLeaders.push_back(object);
+        // Listed before it has a leader (see PassLists).
         lists.models.push_back(model);
+        model->m_batchLeaders.push_back(object);
         return;
     }
     for (Object_* leader : model->m_batchLeaders) {
@@ -152,7 +153,18 @@ void SelectImpostors(const SelectionContext& context, PassLists& lists)
 
 }  // namespace
 
-void PassLists::Empty()
+PassLists& PassLists::operator=(PassLists&& other) noexcept
+{
+    if (this != &other) {
+        Empty();
+        models.swap(other.models);
+        pairs.swap(other.pairs);
+        impostors.swap(other.impostors);
+    }
+    return *this;
+}
+
+void PassLists::Empty() noexcept
 {
     for (Model_* model : models) {
         for (Object_* leader : model->m_batchLeaders)

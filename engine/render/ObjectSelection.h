@@ -20,14 +20,23 @@ constexpr uint32_t kOutlinePassModes = 0x100;
 
 // The lists of one pass, built for every back-buffer part and emptied after it. The batch leaders
 // live in the models (Model_::m_batchLeaders), each leader's instances in the leader
-// (Object_::m_instances).
+// (Object_::m_instances); a model with leaders is always listed, so that the lists let them go
+// when they end, also where a selection ran short of memory part-way: a leader left in its model
+// would keep the model out of every later pass.
 struct PassLists {
     std::vector<Model_*> models;  // models with batch leaders, in the order their first object came
     std::vector<std::pair<Object_*, Model_*>> pairs;  // drawn in this order, each with its model
     std::vector<Object_*> impostors;
 
+    PassLists() = default;
+    PassLists(PassLists&&) noexcept = default;  // the leaders go with the lists
+    PassLists& operator=(PassLists&& other) noexcept;  // lets its own go first
+    PassLists(const PassLists&) = delete;
+    PassLists& operator=(const PassLists&) = delete;
+    ~PassLists() { Empty(); }
+
     // Empties the lists and every listed model's leaders and their instances.
-    void Empty();
+    void Empty() noexcept;
 };
 
 // What selection needs of the pass.

@@ -36,8 +36,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -141,6 +143,53 @@ protected:
         ASSERT_EQ(S_OK, RenderObjects(&m_params, uint32_t(objects.size()), objects.data(), uint32_t(lights.size()),
                                       lights.empty() ? nullptr : lights.data()));
         ASSERT_EQ(before + 1, m_frames) << "the hook saw no picture";
+    }
+
+    // What RefuseEachAllocationWithin draws.
+    struct RefusedFrames {
+        const char* within;  // a function: the allocations made inside it are refused in turn
+        std::vector<Object_*> objects;
+        std::function<void()> prepare;  // readies each frame (may be empty)
+        std::function<void()> check;    // looks at a whole frame's picture
+        // A refusal that the draw makes good, so that its frame is whole (may be empty).
+        std::function<bool(const std::string& stack)> madeGood;
+        uint64_t limit = 200;
+    };
+
+    // Draws frames with the n-th allocation made within `run.within` refused, n = 1, 2, ... until a
+    // frame refuses nothing. A frame with a refusal fails with E_OUTOFMEMORY and reads nothing back
+    // (a frame without that part counted as drawn is the fault); `check` then looks at the next
+    // frame, drawn with memory. The frame that refuses nothing is drawn and checked. Answers that n.
+    uint64_t RefuseEachAllocationWithin(const RefusedFrames& run)
+    {
+        uint64_t n = 1;
+        for (;; ++n) {
+            SCOPED_TRACE(n);
+            if (run.prepare)
+                run.prepare();
+            const int before = m_frames;
+            HRESULT drawn = E_FAIL;
+            uint64_t refused = 0;
+            std::string stack;
+            {
+                const testsupport::FailNthAllocation fail(n, false, testsupport::CountedThreads::All, {run.within});
+                drawn = RenderObjects(&m_params, uint32_t(run.objects.size()),
+                                      const_cast<Object_**>(run.objects.data()), 0, nullptr);
+                refused = fail.Refused();
+                stack = refused ? fail.RefusedStack() : std::string();
+            }
+            if (refused && !(run.madeGood && run.madeGood(stack))) {
+                EXPECT_EQ(E_OUTOFMEMORY, drawn) << stack;
+                EXPECT_EQ(before, m_frames) << "a frame without what memory ran short for was read back\n" << stack;
+                Frame(run.objects);
+            } else {
+                EXPECT_EQ(S_OK, drawn) << stack;
+                EXPECT_EQ(before + 1, m_frames) << stack;
+            }
+            run.check();
+            if (!refused || HasFatalFailure() || n >= run.limit)
+                return n;
+        }
     }
 
     // The picture's pixel at window coordinates, without alpha.
@@ -730,34 +779,13 @@ TEST_F(RenderPassDrawingTest, AGroundMemoryRanShortForFailsItsFrameAndTheNextSho
     ASSERT_EQ(S_OK, BackgroundSetGroundMaterial(withGround, sand));
     m_params.background = withGround;
     Look({0, 0, 1}, {10, 0, 1}, {0, 0, 1});
-    uint64_t n = 1;
-    for (;; ++n) {
-        SCOPED_TRACE(n);
-        const int before = m_frames;
-        HRESULT drawn = E_FAIL;
-        uint64_t refused = 0;
-        std::string stack;
-        {
-            const testsupport::FailNthAllocation fail(n, false, testsupport::CountedThreads::All,
-                                                      {"BackG_::DrawGround"});
-            drawn = RenderObjects(&m_params, 0, nullptr, 0, nullptr);
-            refused = fail.Refused();
-            stack = refused ? fail.RefusedStack() : std::string();
-        }
-        if (!refused) {
-            EXPECT_EQ(S_OK, drawn);
-            EXPECT_EQ(before + 1, m_frames);
-            break;
-        }
-        EXPECT_EQ(E_OUTOFMEMORY, drawn) << stack;
-        EXPECT_EQ(before, m_frames) << "a frame without its ground was read back\n" << stack;
-        Frame();
+    RefusedFrames run;
+    run.within = "BackG_::DrawGround";
+    run.check = [&] {
         EXPECT_TRUE(Shows(0xFFFF00, At(100, 180))) << std::hex << At(100, 180);
         EXPECT_TRUE(Shows(0x0000FF, At(100, 20))) << std::hex << At(100, 20);
-        if (HasFatalFailure() || n > 200)
-            break;
-    }
-    EXPECT_GE(n, 5u) << "the object and its four matrices";
+    };
+    EXPECT_GE(RefuseEachAllocationWithin(run), 5u) << "the object and its four matrices";
 }
 
 // A stage wing whose material, model, view or object memory ran short for fails the frame instead of
@@ -775,46 +803,30 @@ TEST_F(RenderPassDrawingTest, AStageWingMemoryRanShortForFailsItsFrameAndTheNext
     Look({0, 0, 1}, {10, 0, 1}, {0, 0, 1});
     for (const uint8_t layer : {uint8_t(1), uint8_t(0)}) {
         SCOPED_TRACE(int(layer));
-        uint64_t n = 1;
-        for (;; ++n) {
-            SCOPED_TRACE(n);
+        tolmVisEx::ItvxStageWing* wing = nullptr;
+        tolmVector<tolmVisEx::ItvxStageWing*> wings;
+        RefusedFrames run;
+        run.within = "RenderStageWings";
+        run.prepare = [&] {
+            if (wing)
+                wing->Release();
             StageWingPlacement placement;
             placement.Init(layer);
-            tolmVisEx::ItvxStageWing* wing = CreateStageWing(StageWingDesc(), placement);
+            wing = CreateStageWing(StageWingDesc(), placement);
             ASSERT_NE(nullptr, wing);
             wing->AddRef();
             wing->SetTexture(red);
-            tolmVector<tolmVisEx::ItvxStageWing*> wings;
+            wings.Clear();
             wings.PushBack(wing);
             m_params.stageWingHook = &wings;
-            const int before = m_frames;
-            HRESULT drawn = E_FAIL;
-            uint64_t refused = 0;
-            std::string stack;
-            {
-                const testsupport::FailNthAllocation fail(n, false, testsupport::CountedThreads::All,
-                                                          {"RenderStageWings"});
-                drawn = RenderObjects(&m_params, 0, nullptr, 0, nullptr);
-                refused = fail.Refused();
-                stack = refused ? fail.RefusedStack() : std::string();
-            }
-            // A stable sort without room for its buffer sorts in place: nothing is missing.
-            const bool sortedInPlace = stack.find("get_temporary_buffer") != std::string::npos;
-            if (refused && !sortedInPlace) {
-                EXPECT_EQ(E_OUTOFMEMORY, drawn) << stack;
-                EXPECT_EQ(before, m_frames) << "a frame without its wing was read back\n" << stack;
-                Frame();
-            } else {
-                EXPECT_EQ(S_OK, drawn);
-                EXPECT_EQ(before + 1, m_frames);
-            }
-            EXPECT_TRUE(Shows(0xFF0000, At(100, 100))) << std::hex << At(100, 100);
-            m_params.stageWingHook = nullptr;
+        };
+        run.check = [&] { EXPECT_TRUE(Shows(0xFF0000, At(100, 100))) << std::hex << At(100, 100); };
+        // A stable sort without room for its buffer sorts in place: nothing is missing.
+        run.madeGood = [](const std::string& stack) { return stack.find("get_temporary_buffer") != std::string::npos; };
+        EXPECT_GE(RefuseEachAllocationWithin(run), 5u) << "the material, the model, the view and the object";
+        m_params.stageWingHook = nullptr;
+        if (wing)
             wing->Release();
-            if (!refused || HasFatalFailure() || n > 200)
-                break;
-        }
-        EXPECT_GE(n, 5u) << "the material, the model, the view and the object";
     }
 }
 
@@ -827,31 +839,43 @@ TEST_F(RenderPassDrawingTest, APlainBackgroundMemoryRanShortForFailsItsFrameAndT
         GTEST_SKIP() << "no symbolizer to tell the allocations apart";
     m_params.background = nullptr;
     Look({0, 0, 1}, {10, 0, 1}, {0, 0, 1});
-    uint64_t n = 1;
-    for (;; ++n) {
-        SCOPED_TRACE(n);
-        const int before = m_frames;
-        HRESULT drawn = E_FAIL;
-        uint64_t refused = 0;
-        {
-            const testsupport::FailNthAllocation fail(n, false, testsupport::CountedThreads::All,
-                                                      {"CreateBackground"});
-            drawn = RenderObjects(&m_params, 0, nullptr, 0, nullptr);
-            refused = fail.Refused();
-        }
-        if (!refused) {
-            EXPECT_EQ(S_OK, drawn);
-            EXPECT_EQ(before + 1, m_frames);
-            break;
-        }
-        EXPECT_EQ(E_OUTOFMEMORY, drawn);
-        EXPECT_EQ(before, m_frames) << "a frame without its background was read back";
-        Frame();
-        EXPECT_TRUE(Shows(0x3A6EA5, At(100, 100))) << std::hex << At(100, 100);
-        if (HasFatalFailure() || n > 50)
-            break;
-    }
-    EXPECT_GE(n, 2u) << "the background and its matrix";
+    RefusedFrames run;
+    run.within = "CreateBackground";
+    run.check = [&] { EXPECT_TRUE(Shows(0x3A6EA5, At(100, 100))) << std::hex << At(100, 100); };
+    run.limit = 50;
+    EXPECT_GE(RefuseEachAllocationWithin(run), 2u) << "the background and its matrix";
+}
+
+// A pass whose lists memory ran short for fails the frame, and the objects it had begun to list
+// are drawn by the next: a model left with a batch leader of the failed pass was drawn by no pass
+// after it. Two objects share one model (a batch), a third has its own.
+TEST_F(RenderPassDrawingTest, APassWhoseListsMemoryRanShortForFailsAndTheNextDrawsEveryObject)
+{
+    if (!testsupport::FailNthAllocation::PathFilterWorks())
+        GTEST_SKIP() << "no symbolizer to tell the allocations apart";
+    BackgroundDescStruct_TYP plain = {};
+    plain.topColor = {0, 0, 1, 1};
+    m_params.background = Background(plain);
+    // Glowing materials show their colours without a light.
+    auto glowing = [&](float r, float g, float b) {
+        Material_* material = Color(0, 0, 0);
+        material->m_d3d.Emissive = {r, g, b, 1};
+        return material;
+    };
+    Model_* square = MakeModel({{{-0.5f, -0.5f, 0.5f, 0.5f, 0}, glowing(1, 0, 0)}});
+    D3DXMATRIX left, right;
+    D3DXMatrixTranslation(&left, -1.2f, 0, 0);
+    D3DXMatrixTranslation(&right, 1.2f, 0, 0);
+    RefusedFrames run;
+    run.within = "SelectObjects";
+    run.objects = {Place(square, &left), Place(MakeModel({{{-0.5f, 1.0f, 0.5f, 1.8f, 0}, glowing(0, 1, 0)}})),
+                   Place(square, &right)};
+    run.check = [&] {
+        for (auto [x, y, colour] : {std::tuple{-1.2f, 0.0f, 0xFF0000u}, {1.2f, 0.0f, 0xFF0000u}, {0.0f, 1.4f, 0x00FF00u},
+                                    {0.0f, 0.0f, 0x0000FFu}})
+            EXPECT_TRUE(Shows(colour, World(x, y))) << x << "," << y << ": " << std::hex << World(x, y);
+    };
+    EXPECT_GE(RefuseEachAllocationWithin(run), 3u) << "the models' list, a leader's place and the draw list";
 }
 
 TEST_F(RenderPassDrawingTest, FogFillsTheBackgroundAndFadesDistantObjects)
