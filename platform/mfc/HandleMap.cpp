@@ -12,9 +12,15 @@ CObject* CHandleMap::FromHandle(void* handle)
     if (!handle) return nullptr;
     if (CObject* p = LookupPermanent(handle)) return p;
     if (CObject* p = LookupTemporary(handle)) return p;
-    CObject* temp = create_(handle);
-    temporary_[handle] = temp;
-    return temp;
+    // The entry is made first, so that an object made is never left outside the map.
+    auto entry = temporary_.try_emplace(handle, nullptr).first;
+    try {
+        entry->second = create_(handle);
+    } catch (const std::bad_alloc&) {
+        temporary_.erase(entry);
+        throw;
+    }
+    return entry->second;
 }
 
 CObject* CHandleMap::LookupPermanent(void* handle) const

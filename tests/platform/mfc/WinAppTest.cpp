@@ -255,6 +255,42 @@ TEST(WinAppTest, AStartThatMemoryRunsShortForChangesNothing)
     app.m_lpCmdLine = commandLine;
 }
 
+// A temporary object that memory ran short for making or entering in the map is not made: the call
+// throws std::bad_alloc with nothing left behind (the leak check at the end sees an object made
+// but not entered), and the next call makes it.
+TEST(WinAppTest, ATemporaryObjectMemoryRanShortForIsNotLeftBehind)
+{
+    HDC screen = ::GetDC(nullptr);
+    ASSERT_NE(nullptr, screen);
+    const testsupport::AllocationSweep sweep = testsupport::SweepAllocationFailures([&](uint64_t n) {
+        AfxUnlockTempMaps(TRUE);
+        CDC* made = nullptr;
+        bool thrown = false;
+        uint64_t refused = 0;
+        {
+            const testsupport::FailNthAllocation fail(n, false, testsupport::CountedThreads::Calling);
+            try {
+                made = CDC::FromHandle(screen);
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+            refused = fail.Refused();
+        }
+        CHandleMap* map = AfxLookupHandleMap(afxMapHDC);
+        EXPECT_EQ(refused != 0, thrown);
+        if (thrown)
+            EXPECT_TRUE(!map || map->LookupTemporary(screen) == nullptr);
+        else
+            EXPECT_EQ(made, map->LookupTemporary(screen));
+        CDC* again = CDC::FromHandle(screen);
+        EXPECT_TRUE(again && again->m_hDC == screen);
+        return refused != 0;
+    });
+    EXPECT_GE(sweep.failedRuns, 2u) << "the object and its entry";
+    ::ReleaseDC(nullptr, screen);
+    AfxUnlockTempMaps(TRUE);
+}
+
 // Letting go of the temporary objects takes no memory: with every allocation refused the temporary
 // DC is deleted, and the map makes a new one afterwards.
 TEST(WinAppTest, TemporaryObjectsAreDeletedWithoutMemory)
