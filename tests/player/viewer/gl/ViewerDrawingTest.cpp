@@ -119,6 +119,7 @@ protected:
         Pump();
         while (g_pAllGlobals)
             TVStop();
+        std::remove(snapshotFile.c_str());
     }
 
     // The viewer's pixels as 0x00RRGGBB, row by row, after a whole frame.
@@ -143,6 +144,38 @@ protected:
         for (uint32_t& pixel : pixels)
             pixel &= 0xFFFFFF;
         return pixels;
+    }
+
+    // A picture the viewer saved: its size and pixels as 0xAARRGGBB, row by row.
+    struct SavedPicture {
+        UINT width = 0;
+        UINT height = 0;
+        std::vector<uint32_t> argb;
+        uint32_t At(UINT x, UINT y) const { return argb.at(size_t(y) * width + x); }
+    };
+
+    // Reads the picture a snapshot wrote to `snapshotFile` and removes the file (nothing where
+    // none was written or it cannot be read).
+    SavedPicture ReadSnapshot()
+    {
+        SavedPicture picture;
+        {
+            const std::wstring wide(snapshotFile.begin(), snapshotFile.end());
+            Gdiplus::Bitmap image(wide.c_str());
+            EXPECT_EQ(Gdiplus::Ok, image.GetLastStatus()) << "no picture in " << snapshotFile;
+            if (image.GetLastStatus() == Gdiplus::Ok) {
+                picture.width = image.GetWidth();
+                picture.height = image.GetHeight();
+                for (UINT y = 0; y < picture.height; ++y)
+                    for (UINT x = 0; x < picture.width; ++x) {
+                        Gdiplus::Color colour;
+                        image.GetPixel(INT(x), INT(y), &colour);
+                        picture.argb.push_back(colour.GetValue());
+                    }
+            }
+        }
+        std::remove(snapshotFile.c_str());
+        return picture;
     }
 
     // Loads the main sample, whose producer the player accepts.
@@ -289,6 +322,9 @@ protected:
     }
 
     std::shared_ptr<korvelin::headless::HeadlessBackend> backend;
+    // Where the tests' snapshots are written (none is left behind).
+    const std::string snapshotFile =
+        (std::filesystem::temp_directory_path() / ("viewer_snapshot_" + std::to_string(::getpid()) + ".png")).string();
     PaintingParent parent;
     SampleHost* viewer = nullptr;
     int width = kWidth, height = kHeight;  // of the viewer's window
@@ -321,8 +357,7 @@ TEST_F(ViewerDrawingTest, ASnapshotIsRenderedLargerAndSavedAtTheAskedSize)
     KORVELIN_REQUIRE_SHARED(path);
     ASSERT_TRUE(viewer->LoadFile(path.string().c_str(), nullptr));
     const std::vector<uint32_t> window = Picture();
-    const std::string file =
-        (std::filesystem::temp_directory_path() / ("viewer_snapshot_" + std::to_string(::getpid()) + ".png")).string();
+    const std::string& file = snapshotFile;
     static int reports = 0;
     reports = 0;
     auto progress = [](float) {
@@ -332,38 +367,28 @@ TEST_F(ViewerDrawingTest, ASnapshotIsRenderedLargerAndSavedAtTheAskedSize)
     ASSERT_TRUE(viewer->RenderToImageFile(nullptr, file.c_str(), kWidth, kHeight, "image/png", 2, progress));
     EXPECT_GT(reports, 0);
     {
-        const std::wstring wide(file.begin(), file.end());
-        Gdiplus::Bitmap image(wide.c_str());
-        ASSERT_EQ(Gdiplus::Ok, image.GetLastStatus());
-        EXPECT_EQ(UINT(kWidth), image.GetWidth());
-        EXPECT_EQ(UINT(kHeight), image.GetHeight());
+        const SavedPicture image = ReadSnapshot();
+        ASSERT_EQ(UINT(kWidth), image.width);
+        ASSERT_EQ(UINT(kHeight), image.height);
         // The same view as the window: background in the corner, the model in the middle.
-        Gdiplus::Color corner, middle;
-        image.GetPixel(2, 2, &corner);
-        image.GetPixel(kWidth / 2, kHeight / 2, &middle);
-        EXPECT_EQ(At(window, 2, 2), corner.GetValue() & 0xFFFFFF);
-        EXPECT_NE(corner.GetValue() & 0xFFFFFF, middle.GetValue() & 0xFFFFFF);
+        const uint32_t corner = image.At(2, 2) & 0xFFFFFF;
+        EXPECT_EQ(At(window, 2, 2), corner);
+        EXPECT_NE(corner, image.At(kWidth / 2, kHeight / 2) & 0xFFFFFF);
     }
-    std::remove(file.c_str());
 
     // At factor 1 too: the window's background in the corners, the model in the middle, all opaque.
     ASSERT_TRUE(viewer->RenderToImageFile(nullptr, file.c_str(), kWidth, kHeight, "image/png", 1, nullptr));
     {
-        const std::wstring wide(file.begin(), file.end());
-        Gdiplus::Bitmap image(wide.c_str());
-        ASSERT_EQ(Gdiplus::Ok, image.GetLastStatus());
-        EXPECT_EQ(UINT(kWidth), image.GetWidth());
-        EXPECT_EQ(UINT(kHeight), image.GetHeight());
-        Gdiplus::Color corner, last, middle;
-        image.GetPixel(2, 2, &corner);
-        image.GetPixel(kWidth - 1, kHeight - 1, &last);
-        image.GetPixel(kWidth / 2, kHeight / 2, &middle);
-        EXPECT_EQ(0xFF000000u | At(window, 2, 2), corner.GetValue());
-        EXPECT_EQ(0xFF000000u | At(window, kWidth - 1, kHeight - 1), last.GetValue());
-        EXPECT_EQ(0xFFu, middle.GetAlpha());
-        EXPECT_NE(corner.GetValue(), middle.GetValue());
+        const SavedPicture image = ReadSnapshot();
+        ASSERT_EQ(UINT(kWidth), image.width);
+        ASSERT_EQ(UINT(kHeight), image.height);
+        const uint32_t corner = image.At(2, 2);
+        const uint32_t middle = image.At(kWidth / 2, kHeight / 2);
+        EXPECT_EQ(0xFF000000u | At(window, 2, 2), corner);
+        EXPECT_EQ(0xFF000000u | At(window, kWidth - 1, kHeight - 1), image.At(kWidth - 1, kHeight - 1));
+        EXPECT_EQ(0xFFu, middle >> 24);
+        EXPECT_NE(corner, middle);
     }
-    std::remove(file.c_str());
 
     // No encoder for the type: no file, and a failure.
     EXPECT_FALSE(viewer->RenderToImageFile(nullptr, file.c_str(), kWidth, kHeight, "image/x-none", 1, nullptr));
@@ -396,9 +421,7 @@ TEST_F(ViewerDrawingTest, ASnapshotWhoseFrameMemoryRanShortForIsNotWritten)
     // Hidden, the viewer draws nothing of its own: the snapshot's frame makes the model's programs.
     viewer->ShowWindow(SW_HIDE);
     ASSERT_TRUE(viewer->LoadFile(path.string().c_str(), nullptr));
-    const std::string file =
-        (std::filesystem::temp_directory_path() / ("viewer_short_" + std::to_string(::getpid()) + ".png")).string();
-    std::remove(file.c_str());
+    const std::string& file = snapshotFile;
     {
         const testsupport::FailNthAllocation fail(1, false, testsupport::CountedThreads::All,
                                                   {"korvelin::d3d::ProgramCache::Find"});
@@ -410,16 +433,9 @@ TEST_F(ViewerDrawingTest, ASnapshotWhoseFrameMemoryRanShortForIsNotWritten)
     EXPECT_FALSE(std::filesystem::exists(file));
 
     ASSERT_TRUE(viewer->RenderToImageFile(nullptr, file.c_str(), kWidth, kHeight, "image/png", 1, nullptr));
-    {
-        const std::wstring wide(file.begin(), file.end());
-        Gdiplus::Bitmap image(wide.c_str());
-        ASSERT_EQ(Gdiplus::Ok, image.GetLastStatus());
-        Gdiplus::Color corner, middle;
-        image.GetPixel(2, 2, &corner);
-        image.GetPixel(kWidth / 2, kHeight / 2, &middle);
-        EXPECT_NE(corner.GetValue(), middle.GetValue()) << "the model in the middle";
-    }
-    std::remove(file.c_str());
+    const SavedPicture image = ReadSnapshot();
+    ASSERT_EQ(UINT(kWidth), image.width);
+    EXPECT_NE(image.At(2, 2), image.At(kWidth / 2, kHeight / 2)) << "the model in the middle";
 }
 
 // A snapshot whose frame could not be prepared for want of memory (its view made again after the
@@ -433,14 +449,12 @@ TEST_F(ViewerDrawingTest, ASnapshotWhoseViewOrLightsMemoryRanShortForIsNotWritte
         GTEST_SKIP() << "no symbolizer to tell the allocations apart";
     viewer->ShowWindow(SW_HIDE);
     ASSERT_TRUE(viewer->LoadFile(path.string().c_str(), nullptr));
-    const std::string file =
-        (std::filesystem::temp_directory_path() / ("viewer_prepare_" + std::to_string(::getpid()) + ".png")).string();
+    const std::string& file = snapshotFile;
     for (const char* within : {"CreateViewFromParams", "tolm3DViewerImpl::BuildStandardLights"}) {
         SCOPED_TRACE(within);
         D3DXVECTOR3 eye, target, up;
         viewer->GetCamera(&eye, &target, &up);
         viewer->SetCamera(&eye, &target, &up, false);  // the view is made again by the next frame
-        std::remove(file.c_str());
         {
             const testsupport::FailNthAllocation fail(1, false, testsupport::CountedThreads::All, {within});
             ::SetLastError(ERROR_SUCCESS);
@@ -450,15 +464,10 @@ TEST_F(ViewerDrawingTest, ASnapshotWhoseViewOrLightsMemoryRanShortForIsNotWritte
         }
         EXPECT_FALSE(std::filesystem::exists(file));
         ASSERT_TRUE(viewer->RenderToImageFile(nullptr, file.c_str(), kWidth, kHeight, "image/png", 1, nullptr));
-        const std::wstring wide(file.begin(), file.end());
-        Gdiplus::Bitmap image(wide.c_str());
-        ASSERT_EQ(Gdiplus::Ok, image.GetLastStatus());
-        Gdiplus::Color corner, middle;
-        image.GetPixel(2, 2, &corner);
-        image.GetPixel(kWidth / 2, kHeight / 2, &middle);
-        EXPECT_NE(corner.GetValue(), middle.GetValue()) << "the model in the middle";
+        const SavedPicture image = ReadSnapshot();
+        ASSERT_EQ(UINT(kWidth), image.width);
+        EXPECT_NE(image.At(2, 2), image.At(kWidth / 2, kHeight / 2)) << "the model in the middle";
     }
-    std::remove(file.c_str());
 }
 
 // A viewer whose first scene memory ran short for is not made, says so and leaves no engine of its
@@ -503,9 +512,7 @@ TEST_F(ViewerDrawingTest, ASnapshotWhoseShadowsMemoryRanShortForIsNotWritten)
     ViewerScene* scene = viewer->GetCurrentScene();
     ASSERT_NE(nullptr, scene);
     scene->shadows = 1;
-    const std::string file =
-        (std::filesystem::temp_directory_path() / ("viewer_shadows_" + std::to_string(::getpid()) + ".png")).string();
-    std::remove(file.c_str());
+    const std::string& file = snapshotFile;
 
     d3dtest::ReportOutOfMemoryOnce();
     ::SetLastError(ERROR_SUCCESS);
@@ -520,8 +527,7 @@ TEST_F(ViewerDrawingTest, ASnapshotWhoseShadowsMemoryRanShortForIsNotWritten)
     EXPECT_TRUE(viewer->GetShadowJob().IsDone());
     EXPECT_FALSE(viewer->GetShadowJob().RanShortOfMemory());
     EXPECT_TRUE(viewer->RenderToImageFile(nullptr, file.c_str(), kWidth, kHeight, "image/png", 1, nullptr));
-    EXPECT_TRUE(std::filesystem::exists(file));
-    std::remove(file.c_str());
+    EXPECT_EQ(UINT(kWidth), ReadSnapshot().width);
 }
 
 class ViewerShortOfMemoryTest : public ViewerDrawingTest {
@@ -749,22 +755,9 @@ TEST_F(ViewerShortOfMemoryTest, AHiddenViewsFitWhoseBackBufferMemoryRanShortForI
         ASSERT_TRUE(viewer->LoadFile(testdata::shared("3ds/cubes_with_alpha.3DS").string().c_str(), nullptr));
         EXPECT_GT(fail.Refused(), 0u);
     }
-    const std::string file =
-        (std::filesystem::temp_directory_path() / ("viewer_fit_" + std::to_string(::getpid()) + ".png")).string();
     const auto snapshot = [&] {
-        std::vector<uint32_t> pixels;
-        EXPECT_TRUE(viewer->RenderToImageFile(nullptr, file.c_str(), width, height, "image/png", 1, nullptr));
-        const std::wstring wide(file.begin(), file.end());
-        Gdiplus::Bitmap image(wide.c_str());
-        EXPECT_EQ(Gdiplus::Ok, image.GetLastStatus());
-        for (UINT y = 0; y < image.GetHeight(); ++y)
-            for (UINT x = 0; x < image.GetWidth(); ++x) {
-                Gdiplus::Color colour;
-                image.GetPixel(INT(x), INT(y), &colour);
-                pixels.push_back(colour.GetValue());
-            }
-        std::remove(file.c_str());
-        return pixels;
+        EXPECT_TRUE(viewer->RenderToImageFile(nullptr, snapshotFile.c_str(), width, height, "image/png", 1, nullptr));
+        return ReadSnapshot().argb;
     };
     const std::vector<uint32_t> loaded = snapshot();
     viewer->FitAll();
