@@ -197,7 +197,9 @@ BOOL GetMenuInfo(HMENU menu, LPMENUINFO info)
     return TRUE;
 }
 
-BOOL InsertMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCSTR item)
+namespace {
+
+BOOL insertMenu(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCSTR item)
 {
     HMENU__* m = LookupMenu(menu);
     if (!m) return FALSE;
@@ -221,21 +223,6 @@ BOOL InsertMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCSTR item
     return TRUE;
 }
 
-BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR item)
-{
-    return InsertMenuA(menu, static_cast<UINT>(-1), (flags & ~MF_BYPOSITION) | MF_BYPOSITION, id, item);
-}
-
-BOOL ModifyMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCSTR item)
-{
-    HMENU__::Item* it = findItem(menu, position, (flags & MF_BYPOSITION) != 0);
-    if (!it) return FALSE;
-    *it = itemFromFlags(flags, id, item);
-    return TRUE;
-}
-
-namespace {
-
 void applyInfo(HMENU__::Item& it, const MENUITEMINFOA* info)
 {
     if (info->fMask & MIIM_TYPE) {
@@ -258,9 +245,7 @@ bool infoSizeOk(const MENUITEMINFOA* info)
     return info && (info->cbSize == sizeof(MENUITEMINFOA) || info->cbSize == offsetof(MENUITEMINFOA, hbmpItem));
 }
 
-}  // namespace
-
-BOOL InsertMenuItemA(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFOA info)
+BOOL insertMenuItem(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFOA info)
 {
     HMENU__* m = LookupMenu(menu);
     if (!m || !infoSizeOk(info)) return FALSE;
@@ -280,12 +265,47 @@ BOOL InsertMenuItemA(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFOA in
     return TRUE;
 }
 
+}  // namespace
+
+// The item calls answer FALSE with ERROR_NOT_ENOUGH_MEMORY where memory runs short for the item's
+// text or the menu's room, with the menu as it was: the item is made whole before the menu takes
+// it, and a vector that cannot grow is left unchanged.
+BOOL InsertMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCSTR item)
+{
+    return korvelin::AnswerNotEnoughMemory(FALSE, [&]() -> BOOL { return insertMenu(menu, position, flags, id, item); });
+}
+
+BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR item)
+{
+    return InsertMenuA(menu, static_cast<UINT>(-1), (flags & ~MF_BYPOSITION) | MF_BYPOSITION, id, item);
+}
+
+BOOL ModifyMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCSTR item)
+{
+    HMENU__::Item* it = findItem(menu, position, (flags & MF_BYPOSITION) != 0);
+    if (!it) return FALSE;
+    return korvelin::AnswerNotEnoughMemory(FALSE, [&]() -> BOOL {
+        *it = itemFromFlags(flags, id, item);
+        return TRUE;
+    });
+}
+
+BOOL InsertMenuItemA(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFOA info)
+{
+    return korvelin::AnswerNotEnoughMemory(FALSE, [&] { return insertMenuItem(menu, item, byPosition, info); });
+}
+
 BOOL SetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFOA info)
 {
     HMENU__::Item* it = findItem(menu, item, byPosition != FALSE);
     if (!it || !infoSizeOk(info)) return FALSE;
-    applyInfo(*it, info);
-    return TRUE;
+    // Changed on a copy: an item whose new text memory ran short for keeps all it had.
+    return korvelin::AnswerNotEnoughMemory(FALSE, [&]() -> BOOL {
+        HMENU__::Item changed = *it;
+        applyInfo(changed, info);
+        *it = std::move(changed);
+        return TRUE;
+    });
 }
 
 BOOL GetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, LPMENUITEMINFOA info)

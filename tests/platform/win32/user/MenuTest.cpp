@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <new>
+#include <string>
 
 using namespace testsupport;
 using namespace korvelin::user;
@@ -271,6 +272,78 @@ TEST_F(MenuTest, AcceleratorsTranslateKeysWithModifiers)
     DestroyAcceleratorTable(cut);
     EXPECT_EQ(LoadAcceleratorTemplate(resource, 7), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
+}
+
+// What a menu holds, item by item: id, state and type, text.
+std::string menuContents(HMENU menu)
+{
+    std::string contents;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        char text[64] = {};
+        GetMenuStringA(menu, UINT(i), text, sizeof text, MF_BYPOSITION);
+        contents += std::to_string(GetMenuItemID(menu, i)) + "/" + std::to_string(GetMenuState(menu, UINT(i), MF_BYPOSITION)) +
+                    "/" + text + "\n";
+    }
+    return contents;
+}
+
+// An item call that memory runs short for (the item's text, the menu's room to grow) answers FALSE
+// with ERROR_NOT_ENOUGH_MEMORY and leaves the menu as it was; with memory it is carried out.
+TEST(MenuMemory, ItemCallsThatMemoryRunsShortForLeaveTheMenuAsItWas)
+{
+    // Longer than a string holds without memory of its own.
+    static char longText[] = "Ansicht von Nordosten mit Garten";
+    MENUITEMINFOA info{sizeof info};
+    info.fMask = MIIM_FTYPE | MIIM_STRING | MIIM_ID | MIIM_STATE;
+    info.fType = MFT_STRING | MFT_RADIOCHECK;
+    info.fState = MFS_CHECKED;
+    info.wID = 700;
+    info.dwTypeData = longText;
+    const struct Case {
+        const char* name;
+        std::function<BOOL(HMENU)> call;
+    } cases[] = {
+        {"AppendMenuA", [](HMENU m) { return AppendMenuA(m, MF_STRING, 700, longText); }},
+        {"InsertMenuA", [](HMENU m) { return InsertMenuA(m, 1, MF_BYPOSITION | MF_STRING, 700, longText); }},
+        {"InsertMenuA by command", [](HMENU m) { return InsertMenuA(m, 514, MF_BYCOMMAND | MF_STRING, 700, longText); }},
+        {"ModifyMenuA", [](HMENU m) { return ModifyMenuA(m, 513, MF_BYCOMMAND | MF_STRING | MF_CHECKED, 700, longText); }},
+        {"InsertMenuItemA", [&](HMENU m) { return InsertMenuItemA(m, 2, TRUE, &info); }},
+        {"SetMenuItemInfoA", [&](HMENU m) { return SetMenuItemInfoA(m, 514, FALSE, &info); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Four items fill the menu's room: an item more makes it grow.
+        HMENU m = CreatePopupMenu();
+        AppendMenuA(m, MF_STRING, 513, "Startposition");
+        AppendMenuA(m, MF_SEPARATOR, 0, nullptr);
+        AppendMenuA(m, MF_STRING | MF_GRAYED, 514, "Grau");
+        AppendMenuA(m, MF_STRING, 1000, "Ansicht 1");
+        const std::string before = menuContents(m);
+        uint64_t n = 1;
+        for (;; ++n) {
+            BOOL done = FALSE;
+            uint64_t refused = 0;
+            {
+                const testsupport::FailNthAllocation fail(n, false, testsupport::CountedThreads::Calling);
+                try {
+                    done = c.call(m);
+                } catch (const std::bad_alloc&) {
+                    ADD_FAILURE() << "allocation " << n << ": std::bad_alloc thrown through the call";
+                }
+                refused = fail.Refused();
+            }
+            if (!refused) {
+                EXPECT_TRUE(done);
+                break;
+            }
+            EXPECT_FALSE(done) << "allocation " << n;
+            EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY) << "allocation " << n;
+            EXPECT_EQ(before, menuContents(m)) << "allocation " << n;
+        }
+        EXPECT_GT(n, 1u) << "the text";
+        EXPECT_NE(std::string::npos, menuContents(m).find(longText));
+        DestroyMenu(m);
+    }
 }
 
 // A table that memory runs short for is not made, with ERROR_NOT_ENOUGH_MEMORY and nothing left;
