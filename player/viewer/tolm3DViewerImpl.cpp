@@ -1079,10 +1079,9 @@ void tolm3DViewerImpl::BeginAnimation()
 {
     if (m_animationNesting++ != 0 || !m_hWnd)
         return;
-    if (!m_frameTimerRunning) {
-        m_frameTimerRunning = 1;
-        SetTimer(VIEWER_FRAME_TIMER, VIEWER_FRAME_INTERVAL, nullptr);
-    }
+    // A timer that memory ran short for is not running: the frames that ask for the next set it.
+    if (!m_frameTimerRunning)
+        m_frameTimerRunning = SetTimer(VIEWER_FRAME_TIMER, VIEWER_FRAME_INTERVAL, nullptr) != 0 ? 1 : 0;
     if (m_currentScene)
         m_currentScene->viewUpdateNeeded = 1;
     Invalidate(FALSE);

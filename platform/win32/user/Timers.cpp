@@ -1,5 +1,6 @@
 #include "win32/user/Timers.h"
 
+#include "win32/kernel/AnswerNotEnoughMemory.h"
 #include "win32/kernel/LastError.h"
 #include "win32/user/UserState.h"
 
@@ -42,7 +43,9 @@ void KillWindowTimersLocked(HWND hwnd)
 
 using namespace korvelin::user;
 
-UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
+namespace {
+
+UINT_PTR setTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
 {
     std::shared_ptr<ThreadQueue> me = CurrentQueue();
     State& s = GetState();
@@ -79,6 +82,15 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
     s.timers.push_back(Timer{hwnd, id, q, elapse, NowMs() + elapse, proc});
     Wake(*q);
     return hwnd ? (id ? id : 1) : id;
+}
+
+}  // namespace
+
+// 0 with ERROR_NOT_ENOUGH_MEMORY where memory runs short for the thread's queue or the timer: no
+// timer is set or changed.
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
+{
+    return korvelin::AnswerNotEnoughMemory<UINT_PTR>(0, [&] { return setTimer(hwnd, id, elapse, proc); });
 }
 
 BOOL KillTimer(HWND hwnd, UINT_PTR id)

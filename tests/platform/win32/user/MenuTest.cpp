@@ -1,5 +1,6 @@
 #include "UserTestSupport.h"
 #include "support/FailingNew.h"
+#include "support/RefusedWindowsCalls.h"
 
 #include "win32/kernel/LastError.h"
 
@@ -312,36 +313,21 @@ TEST(MenuMemory, ItemCallsThatMemoryRunsShortForLeaveTheMenuAsItWas)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Four items fill the menu's room: an item more makes it grow.
-        HMENU m = CreatePopupMenu();
-        AppendMenuA(m, MF_STRING, 513, "Startposition");
-        AppendMenuA(m, MF_SEPARATOR, 0, nullptr);
-        AppendMenuA(m, MF_STRING | MF_GRAYED, 514, "Grau");
-        AppendMenuA(m, MF_STRING, 1000, "Ansicht 1");
-        const std::string before = menuContents(m);
-        uint64_t n = 1;
-        for (;; ++n) {
-            BOOL done = FALSE;
-            uint64_t refused = 0;
-            {
-                const testsupport::FailNthAllocation fail(n, false, testsupport::CountedThreads::Calling);
-                try {
-                    done = c.call(m);
-                } catch (const std::bad_alloc&) {
-                    ADD_FAILURE() << "allocation " << n << ": std::bad_alloc thrown through the call";
-                }
-                refused = fail.Refused();
-            }
-            if (!refused) {
-                EXPECT_TRUE(done);
-                break;
-            }
-            EXPECT_FALSE(done) << "allocation " << n;
-            EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY) << "allocation " << n;
-            EXPECT_EQ(before, menuContents(m)) << "allocation " << n;
-        }
-        EXPECT_GT(n, 1u) << "the text";
-        EXPECT_NE(std::string::npos, menuContents(m).find(longText));
+        HMENU m = nullptr;
+        const uint64_t failures = SweepRefusedCall(
+            [&] {
+                // Four items fill the menu's room: an item more makes it grow.
+                if (m)
+                    DestroyMenu(m);
+                m = CreatePopupMenu();
+                AppendMenuA(m, MF_STRING, 513, "Startposition");
+                AppendMenuA(m, MF_SEPARATOR, 0, nullptr);
+                AppendMenuA(m, MF_STRING | MF_GRAYED, 514, "Grau");
+                AppendMenuA(m, MF_STRING, 1000, "Ansicht 1");
+            },
+            [&] { return int(c.call(m)); }, [&] { return menuContents(m); },
+            [&] { EXPECT_NE(std::string::npos, menuContents(m).find(longText)); });
+        EXPECT_GE(failures, 1u) << "the text";
         DestroyMenu(m);
     }
 }

@@ -8,8 +8,12 @@
 #include "win32/kernel/LastError.h"
 #include "win32/user/Backend.h"
 #include "win32/user/Cursors.h"
+#include "win32/user/UserState.h"
 
+#include <functional>
+#include <mutex>
 #include <new>
+#include <vector>
 
 using namespace testsupport;
 
@@ -301,4 +305,70 @@ TEST_F(WindowMemoryTest, GetMessageThatMemoryRunsShortForAnswersMinusOne)
         return refused;
     });
     KillTimer(nullptr, timer);
+}
+
+// A timer that memory runs short for is not set: SetTimer answers 0 with ERROR_NOT_ENOUGH_MEMORY
+// and the timers stay as they were, for a window's timer as for the thread's; with memory it is
+// set and fires. The list of timers is full before each call, so that the call makes it grow.
+TEST_F(WindowMemoryTest, ATimerThatMemoryRunsShortForIsNotSet)
+{
+    Ends ends;
+    HWND hwnd = counted(ends, WS_OVERLAPPED, nullptr);
+    std::vector<UINT_PTR> fillers;
+    // The timers set, less the fillers.
+    const auto timers = [] {
+        korvelin::user::State& s = korvelin::user::GetState();
+        std::lock_guard<std::mutex> g(s.lock);
+        std::vector<std::pair<HWND, UINT>> set;
+        for (const korvelin::user::Timer& t : s.timers)
+            if (t.elapse != USER_TIMER_MAXIMUM)
+                set.emplace_back(t.hwnd, t.elapse);
+        return set;
+    };
+    const auto fill = [&] {
+        for (;;) {
+            korvelin::user::State& s = korvelin::user::GetState();
+            {
+                std::lock_guard<std::mutex> g(s.lock);
+                if (s.timers.size() == s.timers.capacity())
+                    return;
+            }
+            fillers.push_back(SetTimer(nullptr, 0, USER_TIMER_MAXIMUM, nullptr));
+        }
+    };
+    UINT_PTR threadTimer = 0;
+    const struct Case {
+        const char* name;
+        std::function<void()> unset;
+        std::function<int()> set;
+    } cases[] = {
+        {"window", [&] { KillTimer(hwnd, 7); }, [&] { return int(SetTimer(hwnd, 7, 5, nullptr)); }},
+        {"thread",
+         [&] {
+             if (threadTimer)
+                 KillTimer(nullptr, threadTimer);
+             threadTimer = 0;
+         },
+         [&] {
+             threadTimer = SetTimer(nullptr, 0, 5, nullptr);
+             return int(threadTimer != 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t failures = SweepRefusedCall(
+            [&] {
+                c.unset();
+                fill();
+            },
+            c.set, timers, [] {});
+        EXPECT_GE(failures, 1u) << "the list's room";
+        MSG msg{};
+        ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
+        EXPECT_EQ(UINT(WM_TIMER), msg.message);
+        c.unset();
+    }
+    for (UINT_PTR filler : fillers)
+        KillTimer(nullptr, filler);
+    DestroyWindow(hwnd);
 }
