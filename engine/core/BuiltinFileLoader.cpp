@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -90,8 +91,9 @@ int ReadFor(BuiltinLoaderPaths* paths, const std::string& requested, const char*
         (pre.empty() && file.compare(0, dir.size(), dir) == 0) ? file : dir + pre + file;
 
     std::unique_ptr<std::FILE, FileCloser> f(fopen(path.c_str(), "rb"));
+    // A file the system had no memory to open is not a file that is missing.
     if (!f)
-        return kNotFound;
+        return errno == ENOMEM ? E_OUTOFMEMORY : kNotFound;
     std::string where = path;
     if (!dir.empty())
         where[dir.size() - 1] = '>';

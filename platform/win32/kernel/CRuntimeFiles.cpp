@@ -4,6 +4,7 @@
 #include "win32/kernel/PathResolve.h"
 
 #include <cerrno>
+#include <new>
 #include <string>
 
 #undef fopen
@@ -61,7 +62,12 @@ FILE* OpenFile(const char* windowsPath, const char* mode)
         errno = EINVAL;
         return nullptr;
     }
-    return openResolved(ResolvePath(windowsPath), mode);
+    try {
+        return openResolved(ResolvePath(windowsPath), mode);
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return nullptr;
+    }
 }
 
 }  // namespace korvelin
@@ -72,5 +78,10 @@ FILE* _wfopen(const wchar_t* windowsPath, const wchar_t* mode)
         errno = EINVAL;
         return nullptr;
     }
-    return openResolved(korvelin::ResolveWidePath(windowsPath), korvelin::WideToUtf8(mode));
+    try {
+        return openResolved(korvelin::ResolveWidePath(windowsPath), korvelin::WideToUtf8(mode));
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return nullptr;
+    }
 }

@@ -15,7 +15,7 @@ namespace korvelin {
 
 // Modes: "r", "w", "a", each with "+" and with "b" or "t"; the Windows-only letters c, n, N, S, R,
 // T, D and a ",ccs=..." suffix are accepted and ignored. A missing file opened for reading sets
-// errno to ENOENT.
+// errno to ENOENT; memory that runs short for the path or the stream answers null with ENOMEM.
 FILE* OpenFile(const char* windowsPath, const char* mode);
 
 }  // namespace korvelin

@@ -3,12 +3,14 @@
 #include "engine/core/AllLoaders_.h"
 #include "engine/core/BuiltinFileLoader.h"
 #include "engine/core/LoadedPart_.h"
+#include "support/FailingNew.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 
 namespace enginetest {
@@ -97,6 +99,40 @@ TEST_F(BuiltinFileLoaderTest, SearchesThePathInOrderWithoutRegardToCase)
     EXPECT_EQ("B-ONLY", Load("only.png").content);
     EXPECT_EQ(-1, Load("nowhere.png").answer);
     EXPECT_EQ(-2, Load("empty.png").answer);  // found but unreadable
+}
+
+// A file that memory ran short for opening (its path's resolving refused) is answered as memory
+// that ran short, never as a file that is missing; with memory it is read.
+TEST_F(BuiltinFileLoaderTest, AFileMemoryRanShortForOpeningIsNotTakenForMissing)
+{
+    if (!testsupport::FailNthAllocation::PathFilterWorks())
+        GTEST_SKIP() << "no symbolizer to tell the allocations apart";
+    SetSearchPath(Dir("a"));
+    uint64_t n = 1;
+    for (;; ++n) {
+        SCOPED_TRACE(n);
+        Result got{};
+        uint64_t refused = 0;
+        {
+            const testsupport::FailNthAllocation fail(n, false, testsupport::CountedThreads::Calling,
+                                                      {"korvelin::OpenFile"});
+            try {
+                got = Load("Tex1.png");
+            } catch (const std::bad_alloc&) {
+                ADD_FAILURE() << "std::bad_alloc thrown through the file's opening";
+            }
+            refused = fail.Refused();
+        }
+        if (!refused) {
+            EXPECT_EQ(0, got.answer);
+            EXPECT_EQ("A-TEX1", got.content);
+            break;
+        }
+        EXPECT_EQ(E_OUTOFMEMORY, got.answer);
+        if (n > 100)
+            break;
+    }
+    EXPECT_GT(n, 1u) << "the path";
 }
 
 TEST_F(BuiltinFileLoaderTest, SearchesSubfoldersOnlyWhenAsked)
