@@ -67,8 +67,10 @@ public:
             m_outOfMemory = ::GetLastError() == ERROR_NOT_ENOUGH_MEMORY;
             return false;
         }
-        m_viewer = new (std::nothrow) tolm3DViewerImpl();
-        if (!m_viewer) {
+        // The viewer's own objects are made by its constructor too.
+        try {
+            m_viewer = new tolm3DViewerImpl();
+        } catch (const std::bad_alloc&) {
             m_outOfMemory = true;
             return false;
         }

@@ -111,10 +111,17 @@ HRESULT Device::Create(Direct3D8* d3d, const Adapter& adapter, D3DDEVTYPE type, 
     if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING && processing != D3DCREATE_HARDWARE_VERTEXPROCESSING &&
         processing != D3DCREATE_MIXED_VERTEXPROCESSING)
         return D3DERR_INVALIDCALL;
-    std::unique_ptr<EglContext> context = EglContext::Create(d3d->Display());
-    if (!context)
-        return D3DERR_NOTAVAILABLE;
-    Device* created = new Device(d3d, adapter, type, focusWindow, behaviorFlags, std::move(context));
+    // Memory that runs short for the context's or the device's own objects makes no device.
+    std::unique_ptr<EglContext> context;
+    Device* created = nullptr;
+    try {
+        context = EglContext::Create(d3d->Display());
+        if (!context)
+            return D3DERR_NOTAVAILABLE;
+        created = new Device(d3d, adapter, type, focusWindow, behaviorFlags, std::move(context));
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     const HRESULT hr = created->ApplyPresentParameters(parameters);
     if (FAILED(hr)) {
         created->Release();
@@ -154,9 +161,11 @@ Device::Device(Direct3D8* d3d, const Adapter& adapter, D3DDEVTYPE type, HWND foc
       behaviorFlags_(behaviorFlags), caps_(adapter.Caps()), displayMode_(adapter.DisplayMode()),
       context_(std::move(context)), presenter_(*context_)
 {
+    {
+        std::lock_guard<std::mutex> lock(LiveDevicesLock());
+        LiveDevices().insert(this);  // first: a device that memory ran short for holds nothing
+    }
     d3d_->AddRef();
-    std::lock_guard<std::mutex> lock(LiveDevicesLock());
-    LiveDevices().insert(this);
 }
 
 void Device::ForgetWindow(HWND window)

@@ -438,7 +438,12 @@ std::unique_ptr<EglContext> EglContext::Create(EglDisplay* display)
     EGLContext context = display->TakeContext();
     if (context == EGL_NO_CONTEXT)
         return nullptr;
-    return std::unique_ptr<EglContext>(new EglContext(display, context));
+    try {
+        return std::unique_ptr<EglContext>(new EglContext(display, context));
+    } catch (const std::bad_alloc&) {
+        display->DestroyContext(context);
+        throw;
+    }
 }
 
 EglContext::~EglContext()

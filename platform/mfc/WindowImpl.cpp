@@ -1,9 +1,11 @@
 #include "mfc/WindowImpl.h"
 
+#include "win32/kernel/LastError.h"
 #include "win32/kernel/Modules.h"
 
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 RECT CWindow::rcDefault = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
@@ -16,15 +18,21 @@ std::mutex& implLock()
     return *lock;
 }
 
+using ImplWindows = std::unordered_map<HWND, CWindowImplRoot*>;
+
 // The object of each window made by CWindowImplRoot (any thread may make them).
-std::unordered_map<HWND, CWindowImplRoot*>& implWindows()
+ImplWindows& implWindows()
 {
-    static auto* windows = new std::unordered_map<HWND, CWindowImplRoot*>;
+    static auto* windows = new ImplWindows;
     return *windows;
 }
 
-// The object whose window this thread is creating: its first message binds the two.
+// The object whose window this thread is creating: its first message binds the two, with the
+// entry made for it beforehand (a window procedure cannot answer memory that runs short). Where
+// the entry cannot go into the map after all, the creation fails.
 thread_local CWindowImplRoot* creating = nullptr;
+thread_local ImplWindows::node_type* creatingEntry = nullptr;
+thread_local bool creatingUnbound = false;
 
 void getRect(_U_RECT rect, int& x, int& y, int& cx, int& cy)
 {
@@ -92,12 +100,39 @@ HWND CWindowImplRoot::CreateImpl(ATOM atom, HWND hWndParent, _U_RECT rect, LPCST
     if (m_hWnd) return nullptr;
     int x, y, cx, cy;
     getRect(rect, x, y, cx, cy);
+    // The window's entry and the map's room for it, made before the window: null with
+    // ERROR_NOT_ENOUGH_MEMORY where memory runs short for them.
+    ImplWindows::node_type entry;
+    try {
+        ImplWindows made;
+        made.emplace(nullptr, this);
+        entry = made.extract(made.begin());
+        std::lock_guard<std::mutex> guard(implLock());
+        implWindows().reserve(implWindows().size() + 1);
+    } catch (const std::bad_alloc&) {
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     m_bDestroyed = FALSE;
     CWindowImplRoot* outer = creating;
+    ImplWindows::node_type* outerEntry = creatingEntry;
+    const bool outerUnbound = creatingUnbound;
     creating = this;
+    creatingEntry = &entry;
+    creatingUnbound = false;
     HWND h = ::CreateWindowExA(dwExStyle, MAKEINTATOM(atom), szWindowName, dwStyle, x, y, cx, cy, hWndParent, MenuOrID.m_hMenu,
                                ::GetModuleHandleA(nullptr), lpCreateParam);
+    const bool unbound = creatingUnbound;
     creating = outer;
+    creatingEntry = outerEntry;
+    creatingUnbound = outerUnbound;
+    if (unbound) {
+        // The window never reached its object: it is not this object's window.
+        if (h) ::DestroyWindow(h);
+        m_hWnd = nullptr;
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     // A window that failed during creation has already left the object.
     if (!h) m_hWnd = nullptr;
     return h;
@@ -111,10 +146,16 @@ LRESULT CALLBACK CWindowImplRoot::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam
         auto it = implWindows().find(hWnd);
         if (it != implWindows().end()) {
             self = it->second;
-        } else if (creating && !creating->m_hWnd) {
-            self = creating;
-            self->m_hWnd = hWnd;
-            implWindows()[hWnd] = self;
+        } else if (creating && !creating->m_hWnd && creatingEntry && !creatingEntry->empty() && !creatingUnbound) {
+            creatingEntry->key() = hWnd;
+            try {
+                // Room was made for the entry; another thread's window may have taken it.
+                implWindows().insert(std::move(*creatingEntry));
+                self = creating;
+                self->m_hWnd = hWnd;
+            } catch (const std::bad_alloc&) {
+                creatingUnbound = true;
+            }
         }
     }
     // A window whose object has gone gets the default handling.

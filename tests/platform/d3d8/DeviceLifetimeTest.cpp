@@ -1,9 +1,11 @@
 // Devices: creation, reset, lost state, threads, references and argument checks.
 #include "D3D8TestSupport.h"
+#include "support/FailingNew.h"
 
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -73,6 +75,42 @@ TEST_F(DeviceTest, CreationChecksItsArgumentsAndFillsInTheParameters)
         EXPECT_EQ(nullptr, device) << c.what;
     }
     EXPECT_EQ(D3DERR_INVALIDCALL, d3d_->CreateDevice(7, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device));
+}
+
+// A device whose context or own objects memory ran short for is not made: CreateDevice answers
+// E_OUTOFMEMORY with no device (nothing thrown), and the next one is made.
+TEST_F(DeviceTest, ADeviceMemoryRanShortForIsNotMadeAndTheNextIs)
+{
+    uint64_t n = 1;
+    for (;; ++n) {
+        SCOPED_TRACE(n);
+        D3DPRESENT_PARAMETERS p = SmallParameters(16, 16);
+        IDirect3DDevice8* device = nullptr;
+        HRESULT made = E_FAIL;
+        uint64_t refused = 0;
+        {
+            const testsupport::FailNthAllocation fail(n, false, testsupport::CountedThreads::Calling);
+            try {
+                made = d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device);
+            } catch (const std::bad_alloc&) {
+                ADD_FAILURE() << "std::bad_alloc thrown through CreateDevice";
+            }
+            refused = fail.Refused();
+        }
+        if (!refused) {
+            ASSERT_EQ(D3D_OK, made);
+            ASSERT_NE(nullptr, device);
+            EXPECT_EQ(0u, device->Release());
+            break;
+        }
+        EXPECT_EQ(E_OUTOFMEMORY, made);
+        EXPECT_EQ(nullptr, device);
+        if (device)
+            device->Release();
+        if (n > 300)
+            break;
+    }
+    EXPECT_GE(n, 3u) << "the context, the device and its place among the live devices";
 }
 
 TEST_F(DeviceTest, ResetNeedsTheDefaultPoolReleasedAndRestoresDefaults)

@@ -2,7 +2,10 @@
 #include "mfc/RegKey.h"
 #include "mfc/WindowImpl.h"
 #include "platform/win32/kernel/TempFolder.h"
+#include "support/FailingNew.h"
+#include "win32/kernel/LastError.h"
 
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,6 +125,56 @@ TEST(WindowImplTest, MessagesReachTheMapOfTheWindowsObject)
     EXPECT_EQ(nullptr, wnd.m_hWnd);
     EXPECT_EQ(h, wnd.finalHandle);
     EXPECT_FALSE(IsWindow(h));
+}
+
+// A window whose object's entry memory ran short for is not made: Create answers null with
+// ERROR_NOT_ENOUGH_MEMORY (nothing thrown through the window procedure), no window is left, and the
+// next Create makes the window, whose messages reach the object.
+TEST(WindowImplTest, AWindowMemoryRanShortForIsNotMadeAndTheNextIs)
+{
+    const auto windows = [] {
+        int count = 0;
+        EnumWindows([](HWND, LPARAM p) {
+            ++*reinterpret_cast<int*>(p);
+            return TRUE;
+        }, reinterpret_cast<LPARAM>(&count));
+        return count;
+    };
+    const int before = windows();
+    uint64_t n = 1;
+    for (;; ++n) {
+        SCOPED_TRACE(n);
+        CSizedWnd wnd(64, 48);
+        HWND made = nullptr;
+        uint64_t refused = 0;
+        DWORD error = 0;
+        {
+            const testsupport::FailNthAllocation fail(n, false, testsupport::CountedThreads::Calling);
+            ::SetLastError(ERROR_SUCCESS);
+            try {
+                made = wnd.Create();
+            } catch (const std::bad_alloc&) {
+                ADD_FAILURE() << "std::bad_alloc thrown through Create";
+            }
+            error = ::GetLastError();
+            refused = fail.Refused();
+        }
+        if (!refused) {
+            ASSERT_NE(nullptr, made);
+            EXPECT_EQ(11, wnd.SendMessage(WM_USER + 1, 0));
+            EXPECT_TRUE(wnd.DestroyWindow());
+            break;
+        }
+        EXPECT_EQ(nullptr, made);
+        EXPECT_EQ(nullptr, wnd.m_hWnd);
+        EXPECT_EQ(DWORD(ERROR_NOT_ENOUGH_MEMORY), error);
+        EXPECT_EQ(before, windows());
+        if (made)
+            wnd.DestroyWindow();
+        if (n > 300)
+            break;
+    }
+    EXPECT_GE(n, 3u) << "the entry, the map's room and the window";
 }
 
 TEST(WindowImplTest, WindowsOfOtherThreadsAndObjectsThatGoFirst)
