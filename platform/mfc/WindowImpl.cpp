@@ -2,6 +2,7 @@
 
 #include "win32/kernel/LastError.h"
 #include "win32/kernel/Modules.h"
+#include "win32/kernel/NeverDestroyed.h"
 
 #include <cstdio>
 #include <mutex>
@@ -12,10 +13,11 @@ RECT CWindow::rcDefault = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
 
 namespace {
 
+// The tables live on while static destructors run and take no memory from the heap to make.
 std::mutex& implLock()
 {
-    static std::mutex* lock = new std::mutex;
-    return *lock;
+    static korvelin::NeverDestroyed<std::mutex> lock;
+    return lock.get();
 }
 
 using ImplWindows = std::unordered_map<HWND, CWindowImplRoot*>;
@@ -23,8 +25,8 @@ using ImplWindows = std::unordered_map<HWND, CWindowImplRoot*>;
 // The object of each window made by CWindowImplRoot (any thread may make them).
 ImplWindows& implWindows()
 {
-    static auto* windows = new ImplWindows;
-    return *windows;
+    static korvelin::NeverDestroyed<ImplWindows> windows;
+    return windows.get();
 }
 
 // The object whose window this thread is creating: its first message binds the two, with the

@@ -6,6 +6,7 @@
 #include "support/FailingNew.h"
 
 #include "mfc/Afx.h"
+#include "mfc/WindowImpl.h"
 #include "win32/backend/headless/HeadlessBackend.h"
 #include "win32/kernel/LastError.h"
 
@@ -35,7 +36,24 @@ BOOL create(CAnsweringWnd& window)
     return window.CreateEx(0, nullptr, "first", WS_POPUP, 0, 0, 100, 80, nullptr, nullptr);
 }
 
-TEST(FirstWindow, AFirstWindowThatMemoryRunsShortForIsMadeByTheNextCreate)
+// The same for a window of the lightweight window classes: its class, the table of such windows
+// and their lock.
+class CAnsweringImpl : public CWindowImpl<CAnsweringImpl> {
+public:
+    BEGIN_MSG_MAP(CAnsweringImpl)
+        MESSAGE_HANDLER(WM_USER + 7, OnAsk)
+    END_MSG_MAP()
+    LRESULT OnAsk(UINT, WPARAM, LPARAM, BOOL&) { return 42; }
+};
+
+BOOL create(CAnsweringImpl& window)
+{
+    RECT rect{0, 0, 100, 80};
+    return window.Create(nullptr, rect, "first", WS_POPUP) != nullptr;
+}
+
+template <class Window>
+void SweepFirstWindow(uint64_t fewest)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     constexpr int kMade = 0;
@@ -54,7 +72,7 @@ TEST(FirstWindow, AFirstWindowThatMemoryRunsShortForIsMadeByTheNextCreate)
                 auto backend = korvelin::headless::Install(640, 480);
                 if (!backend)
                     std::_Exit(4);
-                CAnsweringWnd window;
+                Window window;
                 BOOL created = FALSE;
                 ::SetLastError(0);
                 uint64_t refused = 0;
@@ -90,7 +108,14 @@ TEST(FirstWindow, AFirstWindowThatMemoryRunsShortForIsMadeByTheNextCreate)
             made, "");
     }
     EXPECT_EQ(kNothingRefused, exitCode) << "the sweep reached past the first window's allocations";
-    EXPECT_GT(n, 10u);
+    EXPECT_GT(n, fewest);
+}
+
+TEST(FirstWindow, AFirstWindowThatMemoryRunsShortForIsMadeByTheNextCreate) { SweepFirstWindow<CAnsweringWnd>(10); }
+
+TEST(FirstWindow, AFirstLightweightWindowThatMemoryRunsShortForIsMadeByTheNextCreate)
+{
+    SweepFirstWindow<CAnsweringImpl>(3);
 }
 
 }  // namespace
