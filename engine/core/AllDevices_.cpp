@@ -4,6 +4,7 @@
 #include "engine/core/Device_.h"
 #include "engine/core/EngineTrace.h"
 #include "engine/core/EngineWindows.h"
+#include "win32/kernel/LastError.h"
 #include "win32/kernel/Modules.h"
 
 #include <cstring>
@@ -55,9 +56,15 @@ void AllDevices_::Start(const EngineStartStruct_TYP& descriptor)
     }
     EngineWindows& windows = GetEngineWindows();
 
+    // Memory that runs short for the library or its first object is the start's answer; anything
+    // else leaves it without graphics output.
+    ::SetLastError(ERROR_SUCCESS);
     m_module = LoadLibraryA("d3d8.dll");
-    if (!m_module)
+    if (!m_module) {
+        if (::GetLastError() == ERROR_NOT_ENOUGH_MEMORY)
+            m_error = E_OUTOFMEMORY;
         return;
+    }
     const HWND desktop = windows.DesktopWindow();
     auto create = reinterpret_cast<PFN_Direct3DCreate8>(reinterpret_cast<void*>(GetProcAddress(m_module, "Direct3DCreate8")));
     if (!create) {
@@ -65,9 +72,13 @@ void AllDevices_::Start(const EngineStartStruct_TYP& descriptor)
         m_module = nullptr;
         return;
     }
+    ::SetLastError(ERROR_SUCCESS);
     m_d3d = create(D3D_SDK_VERSION);
-    if (!m_d3d)
+    if (!m_d3d) {
+        if (::GetLastError() == ERROR_NOT_ENOUGH_MEMORY)
+            m_error = E_OUTOFMEMORY;
         return;
+    }
     m_error = -2;
 
     const UINT adapterCount = m_d3d->GetAdapterCount();
@@ -188,8 +199,12 @@ void AllDevices_::Start(const EngineStartStruct_TYP& descriptor)
         if (descriptor.smallBackBuffers) {
             present.BackBufferWidth = 1;
             present.BackBufferHeight = 1;
-            if (FAILED(m_list.CreateDevice(&record)))
+            const HRESULT made = m_list.CreateDevice(&record);
+            if (FAILED(made)) {
+                if (made == E_OUTOFMEMORY)
+                    m_error = E_OUTOFMEMORY;
                 return;
+            }
             present.BackBufferWidth = 0;
             present.BackBufferHeight = 0;
         } else {
@@ -217,8 +232,12 @@ void AllDevices_::Start(const EngineStartStruct_TYP& descriptor)
             if (FAILED(hr)) {
                 present.BackBufferWidth = 1;
                 present.BackBufferHeight = 1;
-                if (FAILED(m_list.CreateDevice(&record)))
+                const HRESULT last = m_list.CreateDevice(&record);
+                if (FAILED(last)) {
+                    if (last == E_OUTOFMEMORY)
+                        m_error = E_OUTOFMEMORY;
                     return;
+                }
                 present.BackBufferWidth = 0;
                 present.BackBufferHeight = 0;
             }

@@ -2,6 +2,7 @@
 
 #include "d3d8/Device.h"
 #include "d3d8/WindowSystem.h"
+#include "win32/kernel/LastError.h"
 #include "win32/kernel/Modules.h"
 
 #include <cstring>
@@ -40,6 +41,8 @@ Direct3D8* Direct3D8::Create()
             return nullptr;
         return new Direct3D8(display, EnumerateAdapters(InstalledWindowSystem(), *display));
     } catch (const std::bad_alloc&) {
+        // Null as for no graphics output; the last error tells the two apart.
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
 }

@@ -8,6 +8,7 @@
 #include "engine/render/Fog_.h"
 #include "engine/render/ModelInterface.h"
 #include "engine/render/ObjectInterface.h"
+#include "libs/scenegraph/ParseReason.h"
 #include "mfc/WaitCursor.h"
 #include "player/app/CMainWnd.h"
 #include "player/app/CtolmP3DDLL.h"
@@ -58,7 +59,10 @@ void CInternetControl3D::LoadProject(const char* path)
         const HRESULT created = ::CreateObject(model, &object, nullptr);
         ReleaseModel(&model);
         if (created < 0 || !object) {
-            ReportUnreadableFile(path, nullptr, E_FAIL);
+            // The model was read: where memory ran short for its object, the user learns that.
+            ModelLoadFailure shortOfMemory;
+            shortOfMemory.reason = static_cast<int>(CyberX3D::ParseReason::OutOfMemory);
+            ReportUnreadableFile(path, created == E_OUTOFMEMORY ? &shortOfMemory : nullptr, E_FAIL);
             return;
         }
         ResetScene();

@@ -41,6 +41,36 @@ TEST_F(EngineStartStop, CountsStartsAndStops)
     EXPECT_EQ(0, d3d.liveObjects.load());
 }
 
+// Memory that ran short for Direct3D's first object or for the device is the start's answer
+// (E_OUTOFMEMORY, which the player tells as memory); a Direct3D or a device that is not there for
+// another reason leaves the start without graphics output, as before.
+TEST_F(EngineStartStop, AStartThatMemoryRanShortForSaysSo)
+{
+    const struct Case {
+        const char* name;
+        DWORD createError;
+        HRESULT deviceResult;
+        HRESULT start;
+    } cases[] = {
+        {"Direct3D without memory", ERROR_NOT_ENOUGH_MEMORY, D3D_OK, E_OUTOFMEMORY},
+        {"Direct3D not there", ERROR_FILE_NOT_FOUND, D3D_OK, -1},
+        {"a device without memory", 0, E_OUTOFMEMORY, E_OUTOFMEMORY},
+        {"no device", 0, D3DERR_NOTAVAILABLE, -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        d3d.createError = c.createError;
+        d3d.deviceResult = c.deviceResult;
+        EXPECT_EQ(c.start, Start());
+        EXPECT_EQ(S_OK, TVStop());
+        EXPECT_EQ(nullptr, g_pAllGlobals);
+    }
+    d3d.createError = 0;
+    d3d.deviceResult = D3D_OK;
+    EXPECT_EQ(S_OK, Start());
+    EXPECT_EQ(S_OK, TVStop());
+}
+
 TEST_F(EngineStartStop, WithoutDirect3DStartFailsButStopStillDestroys)
 {
     korvelin::SetBuiltinModuleDisabled("d3d8.dll", true);

@@ -1,5 +1,7 @@
 #include "ScriptedDirect3D.h"
 
+#include "win32/kernel/LastError.h"
+
 #include "com/ComObject.h"
 #include "win32/kernel/Modules.h"
 
@@ -72,7 +74,7 @@ public:
                          IDirect3DDevice8** device) override
     {
         const ScriptedAdapter& a = m_script.adapters.at(adapter);
-        const bool ok = a.accepts(*present);
+        const bool ok = a.accepts(*present) && SUCCEEDED(m_script.deviceResult);
         {
             std::lock_guard<std::mutex> lock(m_script.mutex);
             m_script.creates.push_back({adapter, type, behavior, *present, ok});
@@ -80,7 +82,7 @@ public:
         }
         if (!ok) {
             *device = nullptr;
-            return D3DERR_NOTAVAILABLE;
+            return FAILED(m_script.deviceResult) ? m_script.deviceResult : D3DERR_NOTAVAILABLE;
         }
         *device = new ScriptedDevice(m_script, a, *present);
         return D3D_OK;
@@ -94,6 +96,10 @@ IDirect3D8* WINAPI ScriptedCreate(UINT version)
 {
     if (version != D3D_SDK_VERSION || !g_current)
         return nullptr;
+    if (g_current->createError) {
+        ::SetLastError(g_current->createError);
+        return nullptr;
+    }
     return new ScriptedD3D(*g_current);
 }
 

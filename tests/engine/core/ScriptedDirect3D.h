@@ -46,6 +46,11 @@ public:
     ~ScriptedDirect3D();
 
     std::vector<ScriptedAdapter> adapters = {ScriptedAdapter{}};
+    // Where not 0, Direct3DCreate8 answers null with this last error (memory that ran short is
+    // told apart from no graphics output only by it).
+    DWORD createError = 0;
+    // Where failed, every device creation answers this.
+    HRESULT deviceResult = D3D_OK;
     // Recorded from any thread.
     std::mutex mutex;
     std::vector<CreateCall> creates;

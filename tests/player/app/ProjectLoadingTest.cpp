@@ -14,6 +14,7 @@
 #include "player/app/FileMessages.h"
 #include "player/viewer/ViewerScene.h"
 #include "resources/resource.h"
+#include "support/FailingNew.h"
 #include "support/LargeVrmlFile.h"
 #include "support/ResidentMemory.h"
 #include "win32/kernel/PathResolve.h"
@@ -261,6 +262,30 @@ int RunWithLimitedAddressSpace(const char* test)
 // space with room for a few hundred megabytes: a VRML file over the parser's limit is refused
 // unread with its size (a read would have run out of memory), one within the limit runs out of
 // memory and is said to be a model too large for memory, not a project. No temporary copy stays.
+// A model read whole whose object memory ran short for keeps the scene and says that memory ran
+// short, not that the file is neither a model nor a project.
+TEST_F(ProjectLoading, AModelWhoseObjectMemoryRanShortForIsSaidToBeSo)
+{
+    if (!testsupport::FailNthAllocation::PathFilterWorks())
+        GTEST_SKIP() << "no symbolizer to tell the allocations apart";
+    const auto path = testdata::shared("3ds/fels.3ds");
+    KORVELIN_REQUIRE_SHARED(path);
+    MarkScene();
+    MessageBoxCapture boxes;
+    uint64_t refused = 0;
+    {
+        const testsupport::FailNthAllocation fail(1, false, testsupport::CountedThreads::Calling, {"Object_::Object_"});
+        control->LoadProject(korvelin::WindowsPathOf(path.string()).c_str());
+        refused = fail.Refused();
+    }
+    ASSERT_EQ(1u, refused);
+    EXPECT_TRUE(Marked()) << "the scene stays";
+    CString tooLarge;
+    tooLarge.LoadString(IDS_FILE_MODEL_TOO_LARGE);
+    ASSERT_EQ(1u, boxes.texts.size());
+    EXPECT_NE(std::string::npos, boxes.texts[0].find(tooLarge.GetString())) << boxes.texts[0];
+}
+
 TEST_F(ProjectLoading, AModelFileTooLargeForMemoryIsSaidToBeSo)
 {
     if (!std::getenv(kLimitedRunVariable)) {
