@@ -38,14 +38,15 @@ std::string hostMode(const std::string& mode)
     return out;
 }
 
-FILE* openResolved(const korvelin::ResolvedPath& path, const std::string& mode)
+// Opens the resolved path with the host mode made of a mode of this kind ('r', 'w' or 'a'; an empty
+// host mode: not a valid mode).
+FILE* openResolved(const korvelin::ResolvedPath& path, char kind, const std::string& host)
 {
-    const std::string host = hostMode(mode);
     if (host.empty()) {
         errno = EINVAL;
         return nullptr;
     }
-    if (!path.exists && (mode[0] == 'r' || !path.parentExists)) {
+    if (!path.exists && (kind == 'r' || !path.parentExists)) {
         errno = ENOENT;
         return nullptr;
     }
@@ -62,12 +63,17 @@ FILE* OpenFile(const char* windowsPath, const char* mode)
         errno = EINVAL;
         return nullptr;
     }
+    // What takes memory is made before the C library is called, and only that is caught.
+    korvelin::ResolvedPath path;
+    std::string hostModeOf;
     try {
-        return openResolved(ResolvePath(windowsPath), mode);
+        path = ResolvePath(windowsPath);
+        hostModeOf = hostMode(mode);
     } catch (const std::bad_alloc&) {
         errno = ENOMEM;
         return nullptr;
     }
+    return openResolved(path, mode[0], hostModeOf);
 }
 
 }  // namespace korvelin
@@ -78,10 +84,16 @@ FILE* _wfopen(const wchar_t* windowsPath, const wchar_t* mode)
         errno = EINVAL;
         return nullptr;
     }
+    korvelin::ResolvedPath path;
+    std::string narrowMode;
+    std::string hostModeOf;
     try {
-        return openResolved(korvelin::ResolveWidePath(windowsPath), korvelin::WideToUtf8(mode));
+        path = korvelin::ResolveWidePath(windowsPath);
+        narrowMode = korvelin::WideToUtf8(mode);
+        hostModeOf = hostMode(narrowMode);
     } catch (const std::bad_alloc&) {
         errno = ENOMEM;
         return nullptr;
     }
+    return openResolved(path, narrowMode.empty() ? '\0' : narrowMode[0], hostModeOf);
 }
