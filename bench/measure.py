@@ -5,6 +5,7 @@ other viewers and starts the X server; see there for the options."""
 
 import argparse
 import glob
+import math
 import os
 import shutil
 import signal
@@ -40,6 +41,29 @@ def picture_written(path):
 
 
 # ---- First picture: start, load, one 800 x 600 frame off screen, a PNG, exit ----
+
+def write_vrml_grids(path, grids=10, quads=160):
+    """A VRML 97 file of `grids` wavy grids of quads x quads quads side by side, facing the file's
+    viewer, each a shape of its own with creaseAngle 1 and no normals, so that the importer computes
+    them (about 13 MB at the defaults)."""
+    with open(path, "w") as out:
+        out.write("#VRML V2.0 utf8\n")
+        for grid in range(grids):
+            out.write(f"Transform {{ translation {grid * 1.1:.1f} 0 0 children Shape {{\n"
+                      " appearance Appearance { material Material { diffuseColor 0.7 0.7 0.66 } }\n"
+                      " geometry IndexedFaceSet { creaseAngle 1 coord Coordinate { point [\n")
+            step = 1.0 / quads
+            for j in range(quads + 1):
+                out.write("".join(f"{i * step:.5f} {j * step:.5f} "
+                                  f"{0.05 * math.sin(0.3 * i + grid) * math.cos(0.2 * j):.5f},\n"
+                                  for i in range(quads + 1)))
+            out.write(" ] } coordIndex [\n")
+            for j in range(quads):
+                row = j * (quads + 1)
+                out.write("".join(f"{row + i} {row + i + 1} {row + quads + 2 + i} {row + quads + 1 + i} -1,\n"
+                                  for i in range(quads)))
+            out.write(" ] } } }\n")
+
 
 def first_picture_commands(build, model, png):
     return {
@@ -243,7 +267,11 @@ def main():
         teapot = testdata("vrml97/demo/vrml_2/teapot.wrl")
         sample = args.sample if args.sample and os.path.exists(args.sample) else None
         if "first" in only:
-            files = [f for f in (castle, teapot, testdata("3ds/fels.3ds"), testdata("x/Testwuson.X"), sample) if f]
+            # Shapes without normals, which the importer computes by their crease angle.
+            grids = os.path.join(work, "grids160.wrl")
+            write_vrml_grids(grids)
+            files = [f for f in (castle, teapot, testdata("3ds/fels.3ds"), testdata("x/Testwuson.X"), grids, sample)
+                     if f]
             measure_first_picture(args.build, files, runs, work)
         if "import" in only:
             generated = os.path.join(work, "generated")

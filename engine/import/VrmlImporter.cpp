@@ -145,6 +145,8 @@ constexpr float kFlatAngle = 1e-3f;
 // surface has such edges) is compared with the nearest of them only, so that the work stays
 // linear in the faces.
 constexpr size_t kPairedFacesPerEdge = 8;
+// No vertex made yet.
+constexpr uint32_t kNoVertex = UINT32_MAX;
 
 uint32_t FindGroup(std::vector<uint32_t>& parent, uint32_t corner)
 {
@@ -163,24 +165,17 @@ std::vector<uint32_t> SmoothGroups(const std::vector<Vec3f>& positions, const st
                                    float creaseAngle)
 {
     const size_t faces = triangles.size();
+    const size_t points = positions.size();
     std::vector<D3DXVECTOR3> normals(faces, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
     auto at = [&](const CornerTriple& corner) {
         const Vec3f& p = positions[size_t(corner.coord)];
         return D3DXVECTOR3(p.x, p.y, p.z);
     };
-    auto inside = [&](const CornerTriple& corner) {
-        return corner.coord >= 0 && size_t(corner.coord) < positions.size();
-    };
-    struct Edge {
-        uint64_t points;
-        uint32_t face;
-        bool operator<(const Edge& other) const
-        {
-            return points != other.points ? points < other.points : face < other.face;
-        }
-    };
-    std::vector<Edge> edges;
-    edges.reserve(faces * 3);
+    auto inside = [&](const CornerTriple& corner) { return corner.coord >= 0 && size_t(corner.coord) < points; };
+    // The faces' edges, listed under their lower point (a counting sort: the lists of all points
+    // one after the other, point p's from edgesFrom[p] on), each naming its other point and its
+    // face, the faces of one edge in their order. A face without a normal has no edges.
+    std::vector<uint32_t> edgesFrom(points + 1, 0);
     for (size_t f = 0; f < faces; ++f) {
         const CornerTriple* c = triangles[f].corners;
         if (!inside(c[0]) || !inside(c[1]) || !inside(c[2]))
@@ -191,12 +186,28 @@ std::vector<uint32_t> SmoothGroups(const std::vector<Vec3f>& positions, const st
         if (D3DXVec3LengthSq(&normal) == 0.0f)
             continue;
         D3DXVec3Normalize(&normals[f], &normal);
-        for (int k = 0; k < 3; ++k) {
-            const uint32_t a = uint32_t(c[k].coord), b = uint32_t(c[(k + 1) % 3].coord);
-            edges.push_back({uint64_t(std::min(a, b)) << 32 | std::max(a, b), uint32_t(f)});
+        for (int k = 0; k < 3; ++k)
+            ++edgesFrom[size_t(std::min(c[k].coord, c[(k + 1) % 3].coord)) + 1];
+    }
+    for (size_t p = 0; p < points; ++p)
+        edgesFrom[p + 1] += edgesFrom[p];
+    struct Edge {
+        uint32_t other;
+        uint32_t face;
+    };
+    std::vector<Edge> edges(edgesFrom[points]);
+    {
+        std::vector<uint32_t> next(edgesFrom.begin(), edgesFrom.end() - 1);
+        for (size_t f = 0; f < faces; ++f) {
+            if (normals[f].x == 0.0f && normals[f].y == 0.0f && normals[f].z == 0.0f)
+                continue;
+            const CornerTriple* c = triangles[f].corners;
+            for (int k = 0; k < 3; ++k) {
+                const int32_t a = c[k].coord, b = c[(k + 1) % 3].coord;
+                edges[next[size_t(std::min(a, b))]++] = {uint32_t(std::max(a, b)), uint32_t(f)};
+            }
         }
     }
-    std::sort(edges.begin(), edges.end());
 
     // Beyond pi every angle between two faces is below the crease angle; below the flat angle
     // (also a negative or undefined one) only faces in one plane meet smooth.
@@ -210,21 +221,38 @@ std::vector<uint32_t> SmoothGroups(const std::vector<Vec3f>& positions, const st
         const uint32_t k = uint32_t(c[0].coord) == point ? 0 : uint32_t(c[1].coord) == point ? 1 : 2;
         return face * 3 + k;
     };
-    for (size_t begin = 0; begin < edges.size();) {
-        size_t end = begin + 1;
-        while (end < edges.size() && edges[end].points == edges[begin].points)
-            ++end;
-        const uint32_t points[2] = {uint32_t(edges[begin].points >> 32), uint32_t(edges[begin].points)};
-        for (size_t j = begin + 1; j < end; ++j) {
-            for (size_t i = j - std::min(j - begin, kPairedFacesPerEdge); i < j; ++i) {
-                const uint32_t f = edges[i].face, g = edges[j].face;
-                if (!(D3DXVec3Dot(&normals[f], &normals[g]) > limit))
-                    continue;
-                for (uint32_t point : points)
-                    parent[FindGroup(parent, cornerOf(f, point))] = FindGroup(parent, cornerOf(g, point));
+    const auto byOther = [](const Edge& a, const Edge& b) { return a.other < b.other; };
+    for (size_t p = 0; p < points; ++p) {
+        Edge* const first = edges.data() + edgesFrom[p];
+        Edge* const last = edges.data() + edgesFrom[p + 1];
+        // The edges of one point pair together, each pair's faces still in their order.
+        if (last - first > 32) {
+            std::stable_sort(first, last, byOther);
+        } else {
+            for (Edge* e = first + 1; e < last; ++e) {
+                const Edge moving = *e;
+                Edge* to = e;
+                for (; to > first && to[-1].other > moving.other; --to)
+                    *to = to[-1];
+                *to = moving;
             }
         }
-        begin = end;
+        for (Edge* begin = first; begin < last;) {
+            Edge* end = begin + 1;
+            while (end < last && end->other == begin->other)
+                ++end;
+            const uint32_t ends[2] = {uint32_t(p), begin->other};
+            for (Edge* j = begin + 1; j < end; ++j) {
+                for (Edge* i = j - std::min(size_t(j - begin), kPairedFacesPerEdge); i < j; ++i) {
+                    const uint32_t f = i->face, g = j->face;
+                    if (!(D3DXVec3Dot(&normals[f], &normals[g]) > limit))
+                        continue;
+                    for (uint32_t point : ends)
+                        parent[FindGroup(parent, cornerOf(f, point))] = FindGroup(parent, cornerOf(g, point));
+                }
+            }
+            begin = end;
+        }
     }
     for (uint32_t i = 0; i < parent.size(); ++i)
         parent[i] = FindGroup(parent, i);
@@ -466,11 +494,23 @@ struct VrmlImporter::ShapeGeometry {
     std::vector<Vec3f> positions;
     std::vector<Vec2f> texCoords;
     std::vector<Vec3f> normals;
-    std::map<CornerTriple, uint32_t> vertexOfCorner;
-    // Without normals of the file: a corner's normal index names its smooth group, and the first
-    // vertex made for each group sums the normals of all the group's faces.
+    // The vertices made for the shape's corners, found by their point: the first made for each
+    // point, and after each the next made for the same point, with its texture coordinate and
+    // normal. Corners whose point is not in the list are found in the map.
+    struct MadeVertex {
+        int32_t texCoord;
+        int32_t normal;
+        uint32_t vertex;
+        uint32_t next;
+    };
+    std::vector<uint32_t> firstOfPoint;
+    std::vector<MadeVertex> made;
+    std::map<CornerTriple, uint32_t> vertexOfOtherCorner;
+    // Without normals of the file: a corner's normal index names its smooth group (one of the
+    // group's corners), and the first vertex made for each group, listed under that corner, sums
+    // the normals of all the group's faces.
     bool smoothGroups = false;
-    std::map<int32_t, uint32_t> vertexOfGroup;
+    std::vector<uint32_t> vertexOfGroup;
 };
 
 VrmlImporter::VrmlImporter() : m_sceneGraph(new (std::nothrow) SceneGraph) {}
@@ -622,6 +662,8 @@ void VrmlImporter::ConvertShape(ShapeNode* shape)
     part.material = GetAppearanceMaterial(shape->getAppearanceNode(), solid);
     m_parts.push_back(part);
 
+    local.firstOfPoint.assign(local.positions.size(), kNoVertex);
+    local.made.reserve(local.positions.size());
     shape->getLocalToWorldMatrix(local.matrix);
     bool mirrors = false;
     NormalMatrix(local.matrix, local.normalMatrix, mirrors);
@@ -630,6 +672,7 @@ void VrmlImporter::ConvertShape(ShapeNode* shape)
         const auto* faceSet = dynamic_cast<const IndexedFaceSetNode*>(geometry);
         groups = SmoothGroups(local.positions, triangles, faceSet ? faceSet->getCreaseAngle() : 0.0f);
         local.smoothGroups = true;
+        local.vertexOfGroup.assign(groups.size(), kNoVertex);
     }
     // A mirroring matrix turns the faces' winding over: their corners go the other way round, so
     // that what the file sees from outside stays the outside.
@@ -647,11 +690,24 @@ void VrmlImporter::ConvertShape(ShapeNode* shape)
 
 uint32_t VrmlImporter::GetVertex(const CornerTriple& corner, ShapeGeometry& shape)
 {
-    const auto found = shape.vertexOfCorner.find(corner);
-    if (found != shape.vertexOfCorner.end())
-        return found->second;
     const uint32_t index = static_cast<uint32_t>(m_vertices.size());
-    shape.vertexOfCorner.emplace(corner, index);
+    if (corner.coord >= 0 && size_t(corner.coord) < shape.firstOfPoint.size()) {
+        uint32_t last = kNoVertex;
+        for (uint32_t at = shape.firstOfPoint[size_t(corner.coord)]; at != kNoVertex; at = shape.made[at].next) {
+            const ShapeGeometry::MadeVertex& other = shape.made[at];
+            if (other.texCoord == corner.texCoord && other.normal == corner.normal)
+                return other.vertex;
+            last = at;
+        }
+        const uint32_t entry = static_cast<uint32_t>(shape.made.size());
+        shape.made.push_back({corner.texCoord, corner.normal, index, kNoVertex});
+        (last == kNoVertex ? shape.firstOfPoint[size_t(corner.coord)] : shape.made[last].next) = entry;
+    } else {
+        const auto found = shape.vertexOfOtherCorner.find(corner);
+        if (found != shape.vertexOfOtherCorner.end())
+            return found->second;
+        shape.vertexOfOtherCorner.emplace(corner, index);
+    }
 
     VrmlConstructionVertex vertex = {};
     if (corner.coord >= 0 && size_t(corner.coord) < shape.positions.size()) {
@@ -668,8 +724,12 @@ uint32_t VrmlImporter::GetVertex(const CornerTriple& corner, ShapeGeometry& shap
     if (corner.normal >= 0 && size_t(corner.normal) < shape.normals.size())
         normal = TransformVrmlNormal(shape.normalMatrix, shape.normals[size_t(corner.normal)]);
     uint32_t sum = index;
-    if (shape.smoothGroups)
-        sum = shape.vertexOfGroup.emplace(corner.normal, index).first->second;
+    if (shape.smoothGroups) {
+        uint32_t& first = shape.vertexOfGroup[size_t(corner.normal)];
+        if (first == kNoVertex)
+            first = index;
+        sum = first;
+    }
     m_vertices.push_back(vertex);
     m_normals.push_back(normal);
     m_normalSums.push_back(sum);
