@@ -107,14 +107,17 @@ bool IsGzipData(const void* data, uint32_t size)
     return StartsWith(data, size, "\x1F\x8B", 2);
 }
 
-bool IsGzipVrmlData(const void* data, uint32_t size)
+std::optional<GzipContent> ReadGzipContent(const void* data, uint32_t size)
 {
     if (!IsGzipData(data, size))
-        return false;
-    // Only the head is inflated; a stream that breaks off after it still shows what it holds.
+        return std::nullopt;
+    static constexpr char kVrml97Header[] = "#VRML V2.0 utf8";
     std::vector<uint8_t> head;
-    return InflateBlock(Bytes(data), size, 5, DeflateWrapping::Gzip, head) &&
-           IsVrmlData(head.data(), static_cast<uint32_t>(head.size()));
+    GzipContent content;
+    content.whole = InflatesToItsEnd(Bytes(data), size, DeflateWrapping::Gzip, sizeof kVrml97Header - 1, head);
+    content.vrml = IsVrmlData(head.data(), static_cast<uint32_t>(head.size()));
+    content.vrml97 = head.size() == sizeof kVrml97Header - 1 && std::memcmp(head.data(), kVrml97Header, head.size()) == 0;
+    return content;
 }
 
 ModelFileFormat DetectModelFileFormat(const void* data, uint32_t size)

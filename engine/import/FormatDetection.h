@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 enum class ModelFileFormat {
     None,
@@ -32,7 +33,14 @@ bool Is3DSData(const void* data, uint32_t size);
 bool IsO2cData(const void* data, uint32_t size);
 bool IsAcoData(const void* data, uint32_t size);
 bool IsChunkedObjectData(const void* data, uint32_t size);
-// Data compressed with gzip (its two magic bytes), which no reader takes; and such data whose
-// first bytes, once inflated, begin as a VRML file does (a .wrz or .wrl.gz file).
+// Data compressed with gzip (its two magic bytes), which no reader takes.
 bool IsGzipData(const void* data, uint32_t size);
-bool IsGzipVrmlData(const void* data, uint32_t size);
+// What gzip data holds, read to the end of its stream: whether the stream inflates whole (its
+// checksum agreeing), and how what it gives begins.
+struct GzipContent {
+    bool whole = false;
+    bool vrml = false;    // begins as a VRML file of any version does ("#VRML")
+    bool vrml97 = false;  // begins with the VRML 97 header
+};
+// Null for data that is not gzip. Memory that runs short throws std::bad_alloc.
+std::optional<GzipContent> ReadGzipContent(const void* data, uint32_t size);

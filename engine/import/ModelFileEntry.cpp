@@ -272,13 +272,20 @@ bool HasExtension(const char* name, const char* extension)
     return length >= extensionLength && _stricmp(name + length - extensionLength, extension) == 0;
 }
 
-// A VRML file compressed with gzip: gzip data that inflates to a VRML head, or that is named as
-// such a file (its stream may be damaged).
-bool IsCompressedVrmlFile(const char* name, const void* data, uint32_t size)
+// What the entry says of gzip data that a VRML file's name or head claims (.wrz or .wrl.gz, or a
+// stream that begins with "#VRML"): a damaged stream, a VRML 97 file compressed, or a compressed
+// file that holds no VRML 97 text. None for anything else.
+ModelFileReason CompressedVrmlReason(const char* name, const void* data, uint32_t size)
 {
-    if (!IsGzipData(data, size))
-        return false;
-    return (name && (HasExtension(name, ".wrz") || HasExtension(name, ".wrl.gz"))) || IsGzipVrmlData(data, size);
+    const std::optional<GzipContent> content = ReadGzipContent(data, size);
+    if (!content)
+        return ModelFileReason::None;
+    const bool named = name && (HasExtension(name, ".wrz") || HasExtension(name, ".wrl.gz"));
+    if (!named && !content->vrml)
+        return ModelFileReason::None;
+    if (!content->whole)
+        return ModelFileReason::GzipDamaged;
+    return content->vrml97 ? ModelFileReason::CompressedVrml : ModelFileReason::GzipWithoutVrml97;
 }
 
 // Recognises the record's bytes and hands them to their reader.
@@ -321,12 +328,15 @@ HRESULT BuildModel(const char* name, const LoadOptions& options, LoadRecord* rec
         return ReadChunkedObjectContainer(data, size, name, noSplit, record, model);
     case ModelFileFormat::None: {
         // Not recognised; a 3D Studio file that was cut off is told as such, and so is a VRML file
-        // compressed with gzip.
+        // compressed with gzip (or what stands in the place of one).
         ModelFileFailure failure;
-        if (Is3DSFileCutOff(data, size, &failure))
+        if (Is3DSFileCutOff(data, size, &failure)) {
             SetModelLoadError(failure);
-        else if (IsCompressedVrmlFile(name, data, size))
-            SetModelLoadError(ModelFileFailure{ModelFileReason::CompressedVrml, {}, 0});
+        } else {
+            const ModelFileReason compressed = CompressedVrmlReason(name, data, size);
+            if (compressed != ModelFileReason::None)
+                SetModelLoadError(ModelFileFailure{compressed, {}, 0});
+        }
         break;
     }
     }

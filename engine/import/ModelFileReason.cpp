@@ -35,6 +35,8 @@ constexpr Entry kPatterns[] = {
     {ModelFileReason::StudioGroupFace, "material group '%1' of mesh '%2' refers to face %3 of %4"},
     {ModelFileReason::StudioNoMesh, "the file holds no mesh with faces"},
     {ModelFileReason::CompressedVrml, "the file is gzip-compressed VRML, which is not read"},
+    {ModelFileReason::GzipDamaged, "the file is compressed with gzip, but its stream is damaged or cut off"},
+    {ModelFileReason::GzipWithoutVrml97, "the file is compressed with gzip, but holds no VRML 97 text"},
 };
 
 constexpr ModelFileFormat FormatOfCode(int code)

@@ -47,9 +47,12 @@ enum class ModelFileReason : int {
     StudioGroupFace = 125,
     StudioNoMesh = 126,
     StudioEnd,
-    // The model-file entry's own: a gzip-compressed VRML file.
+    // The model-file entry's own: a gzip-compressed VRML file, and a file named or begun as one
+    // whose stream does not inflate to its end or that holds no VRML 97 text.
     EntryFirst = 131,
     CompressedVrml = EntryFirst,
+    GzipDamaged = 132,
+    GzipWithoutVrml97 = 133,
     EntryEnd,
 };
 

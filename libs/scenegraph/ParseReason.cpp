@@ -85,6 +85,7 @@ constexpr Entry kPatterns[] = {
     {ParseReason::ImageHeader, "SFImage needs a width, a height and 0 to 4 components"},
     {ParseReason::ImagePixelsMissing, "SFImage of %1x%2 needs %3 pixel values"},
     {ParseReason::NothingToDraw, "the file holds no faces to draw (only IndexedFaceSet geometry is drawn)"},
+    {ParseReason::FileEndsEarly, "the file ends early"},
 };
 
 constexpr bool InCodeOrder()

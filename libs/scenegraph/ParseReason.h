@@ -85,6 +85,8 @@ enum class ParseReason : int {
     ImagePixelsMissing = 70,
     // The file parses but holds no face to draw; said by the importer rather than the parser.
     NothingToDraw = 71,
+    // The file ends where the text asks for more (a node, a value, a closing brace or bracket).
+    FileEndsEarly = 72,
     Count
 };
 

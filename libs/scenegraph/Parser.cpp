@@ -8,6 +8,7 @@
 #include "libs/scenegraph/Tokenizer.h"
 #include "win32/kernel/CNumberText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <charconv>
@@ -235,17 +236,35 @@ private:
     }
     [[noreturn]] void fail(ParseReason reason, std::vector<std::string> arguments, const Token& at)
     {
-        throw ParseError(reason, std::move(arguments), at.kind == Token::Kind::End && at.text.empty() ? std::string() : at.describe(),
-                         at.line, at.offset);
+        if (isEndOfFile(at))
+            failAtEndOfFile(at);
+        throw ParseError(reason, std::move(arguments), at.describe(), at.line, at.offset);
     }
-    // A list that meets the end of its node or of the file lacks its ']' after its last value:
-    // the message names the line of that value, not the line (after blank lines, comments or
-    // the rest of the file) where the parse noticed.
+    // A list that meets the end of its node lacks its ']' after its last value: the message names
+    // the line of that value, not the line (after blank lines, comments or the rest of the file)
+    // where the parse noticed. One that meets the end of the file: the file ends early.
     [[noreturn]] void failUnclosedList(const Token& found)
     {
-        throw ParseError(ParseReason::ExpectedCloseBracket, {},
-                         found.kind == Token::Kind::End && found.text.empty() ? std::string() : found.describe(),
-                         mTakenEndLine, mTakenOffset);
+        if (isEndOfFile(found))
+            failAtEndOfFile(found);
+        throw ParseError(ParseReason::ExpectedCloseBracket, {}, found.describe(), mTakenEndLine, mTakenOffset);
+    }
+    // The end of the file's text, not that of a PROTO body played back.
+    static bool isEndOfFile(const Token& t) { return t.kind == Token::Kind::End && t.text.empty(); }
+    // A file that ends where more is asked for ends early, which is said at its last line: what
+    // was expected there would be told at the line after the file's last line end, which the
+    // file does not have.
+    [[noreturn]] void failAtEndOfFile(const Token& end)
+    {
+        int line = end.line;
+        std::size_t last = mText.size();
+        if (last > 0 && (mText[last - 1] == '\n' || mText[last - 1] == '\r')) {
+            --line;
+            --last;
+            if (last > 0 && mText[last] == '\n' && mText[last - 1] == '\r')
+                --last;
+        }
+        throw ParseError(ParseReason::FileEndsEarly, {}, std::string(), std::max(line, 1), last);
     }
     void noteTaken(const Token& t)
     {

@@ -26,27 +26,33 @@ using CyberX3D::ParseReason;
 // The most arguments a reason of the VRML parser names.
 constexpr size_t kModelReasonArguments = 4;
 
-// The arguments of a reason that are counts (limits, sizes), by bit: 1 for %1, 2 for %2 and so on.
-// Indices into a file's lists are not counts: they are written as the file has them.
-struct CountArguments {
+// The arguments of a reason that are numbers, by bit: 1 for %1, 2 for %2 and so on. Counts (limits,
+// sizes) and indices into a file's lists alike are written with the user's thousands separator, as
+// the line a reason is found at is, so that the numbers of one message read alike.
+struct NumberArguments {
     int reason;
     unsigned arguments;
 };
-constexpr CountArguments kCountArguments[] = {
+constexpr NumberArguments kNumberArguments[] = {
     {static_cast<int>(ParseReason::FileTooLarge), 2},
     {static_cast<int>(ParseReason::NestedTooDeep), 1},
     {static_cast<int>(ParseReason::TooManyNodes), 1},
     {static_cast<int>(ParseReason::ProtoExpansionsTooLarge), 1},
     {static_cast<int>(ParseReason::ImagePixelsMissing), 1 | 2 | 4},
     {static_cast<int>(ModelFileReason::DirectXNestedTooDeep), 1},
+    {static_cast<int>(ModelFileReason::DirectXVertexOutOfRange), 2},
+    {static_cast<int>(ModelFileReason::DirectXNormalOutOfRange), 1},
+    {static_cast<int>(ModelFileReason::DirectXMaterialOutOfRange), 1},
     {static_cast<int>(ModelFileReason::DirectXMaterialsMissing), 1 | 2},
     {static_cast<int>(ModelFileReason::DirectXTooFewEntries), 2 | 4},
     {static_cast<int>(ModelFileReason::StudioCutOff), 1 | 2},
+    {static_cast<int>(ModelFileReason::StudioFaceVertex), 2},
+    {static_cast<int>(ModelFileReason::StudioGroupFace), 4},
 };
 
-bool IsCountArgument(int reason, size_t index)
+bool IsNumberArgument(int reason, size_t index)
 {
-    for (const CountArguments& entry : kCountArguments)
+    for (const NumberArguments& entry : kNumberArguments)
         if (entry.reason == reason)
             return index < 32 && (entry.arguments >> index & 1) != 0;
     return false;
@@ -69,12 +75,12 @@ constexpr CountWithIndices kCountsWithIndices[] = {
     {static_cast<int>(ModelFileReason::StudioGroupFace), 3, IDS_HAS_FACES},
 };
 
-// A count with the user's thousands separator.
-CString CountText(uint64_t value)
+// A number with the user's thousands separator.
+CString NumberText(uint64_t value)
 {
-    CString count;
-    FormatLocaleCount(value, count);
-    return count;
+    CString number;
+    FormatLocaleCount(value, number);
+    return number;
 }
 
 CString CountWithIndicesText(UINT phrases, uint64_t count)
@@ -84,13 +90,13 @@ CString CountWithIndicesText(UINT phrases, uint64_t count)
         text.LoadString(phrases + static_cast<UINT>(count));
         return text;
     }
-    text.FormatMessage(phrases + 2, CountText(count).GetString(), std::to_string(count - 1).c_str());
+    text.FormatMessage(phrases + 2, NumberText(count).GetString(), NumberText(count - 1).GetString());
     return text;
 }
 
-// An argument of a reason in the interface's words: a count with the user's thousands separator
-// (and the indices it allows where an index refers into it), anything else (the file's words and
-// indices, UTF-8) in code page 1252.
+// An argument of a reason in the interface's words: a number with the user's thousands separator
+// (a count where an index refers into it with the indices it allows), anything else (the file's
+// words, UTF-8) in code page 1252.
 std::string ArgumentText(int reason, size_t index, const std::string& argument)
 {
     const bool digits = !argument.empty() && argument.size() <= 19 &&
@@ -101,8 +107,8 @@ std::string ArgumentText(int reason, size_t index, const std::string& argument)
     for (const CountWithIndices& entry : kCountsWithIndices)
         if (entry.reason == reason && entry.argument == index)
             return CountWithIndicesText(entry.phrases, value).GetString();
-    if (IsCountArgument(reason, index))
-        return CountText(value).GetString();
+    if (IsNumberArgument(reason, index))
+        return NumberText(value).GetString();
     return argument;
 }
 
@@ -192,6 +198,12 @@ bool HasProjectSignature(HANDLE file)
     return std::memcmp(head, signature, sizeof signature) == 0;
 }
 
+// The model-file entry's reasons for gzip data: whole sentences of their own.
+bool IsCompressedFileReason(int reason)
+{
+    return reason >= static_cast<int>(ModelFileReason::EntryFirst) && reason < static_cast<int>(ModelFileReason::EntryEnd);
+}
+
 bool Says(const ModelLoadFailure* failure, ParseReason reason)
 {
     return failure && failure->reason == static_cast<int>(reason);
@@ -252,8 +264,8 @@ CString Reason(const char* path, const ModelLoadFailure* modelFailure, HRESULT p
         return VrmlOverLimit(*modelFailure, uint64_t(high) << 32 | size);
     if (Says(modelFailure, ParseReason::OutOfMemory))
         return Text(IDS_FILE_MODEL_TOO_LARGE);
-    if (modelFailure && modelFailure->reason == static_cast<int>(ModelFileReason::CompressedVrml))
-        return ModelLoadReasonText(*modelFailure);  // not damaged: a form the player does not read
+    if (modelFailure && IsCompressedFileReason(modelFailure->reason))
+        return ModelLoadReasonText(*modelFailure);  // a sentence of its own: what the compressed file is
     if (modelFailure && (modelFailure->reason > 0 || !modelFailure->text.empty())) {
         // Said for the format whose reader refused the file, with the line where it is known.
         const CString why = ModelLoadReasonText(*modelFailure);
@@ -272,8 +284,7 @@ CString Reason(const char* path, const ModelLoadFailure* modelFailure, HRESULT p
         }
         CString reason;
         if (modelFailure->line > 0 && at != anywhere) {
-            // A place in the file, not a count: written plain.
-            reason.FormatMessage(at, std::to_string(modelFailure->line).c_str(), why.GetString());
+            reason.FormatMessage(at, NumberText(static_cast<uint64_t>(modelFailure->line)).GetString(), why.GetString());
         } else {
             reason.FormatMessage(anywhere, why.GetString());
         }

@@ -130,11 +130,10 @@ TEST(Parser, MalformedInputFailsWithTheLine)
     } cases[] = {
         {"#VRML V1.0 ascii\nSeparator {}", 1, "VRML 1.0"},
         {"#VRMX V2.0 utf8\n", 1, "not a VRML 97 file"},
-        {"#VRML V2.0 utf8\nGroup {\n children [ Box {} ", 3, "expected ']'"},
         {"#VRML V2.0 utf8\nGroup { children [ Box {} } ]", 2, "expected ']'"},
         {"#VRML V2.0 utf8\nTransform { translation 1 2 }", 2, "expected a number"},
         {"#VRML V2.0 utf8\n\nFooBar 1", 3, "unknown node type 'FooBar'"},
-        {"#VRML V2.0 utf8\nSphere { size [ 2 }", 2, "expected '}' to close Sphere"},
+        {"#VRML V2.0 utf8\nSphere { size [ 2 }\n", 2, "the file ends early"},
         {"#VRML V2.0 utf8\nSphere { radius 1e999 }", 2, "number out of range"},
         {"#VRML V2.0 utf8\nSphere { radius 1e39 }", 2, "number out of range"},
         {"#VRML V2.0 utf8\nSwitch { whichChoice 4294967296 }", 2, "integer out of range"},
@@ -160,7 +159,6 @@ TEST(Parser, MalformedInputFailsWithTheLine)
         {"#VRML V2.0 utf8\nPROTO P [ field SFFoo a 1 ] { Group {} }", 2, "unknown field type 'SFFoo'"},
         {"#VRML V2.0 utf8\nPROTO P [ ] {\n Group {", 2, "body is not closed"},
         {"#VRML V2.0 utf8\nPROTO P [ ] { }", 2, "no node in its body"},
-        {"#VRML V2.0 utf8\nGroup {", 2, "expected '}' to close Group"},
         {"#VRML V2.0 utf8\n]", 2, "expected a node"},
     };
     for (const Case& c : cases) {
@@ -172,8 +170,8 @@ TEST(Parser, MalformedInputFailsWithTheLine)
     }
 }
 
-// A list whose ']' is missing is noticed only at the '}' or the end that follows it, after any
-// blank lines, comments and further values; the message names the line of the list's last value.
+// A list whose ']' is missing is noticed only at the '}' that follows it, after any blank lines,
+// comments and further values; the message names the line of the list's last value.
 TEST(Parser, AnUnclosedListIsReportedOnItsLastLine)
 {
     const std::string head = "#VRML V2.0 utf8\n# a house\n# drawn by hand\n\n";  // lines 1-4
@@ -192,9 +190,6 @@ TEST(Parser, AnUnclosedListIsReportedOnItsLastLine)
         {"MFNode after a passed-over node",
          "Group {\n children [\n  FooExtension { a [ 1 2 ] b 3 }\n  Shape {\n   geometry Box {}\n  }\n"
          "\n # more to come\n\n}\n"},
-        {"MFVec3f at the end of the file",
-         "Transform {\n children Shape {\n  geometry IndexedFaceSet {\n   coord Coordinate {\n    point [\n"
-         "     0 0 0\n\n\n# end\n\n"},
         {"MFInt32 in a PROTO's body",
          "PROTO P [ field SFFloat r 1 ] {\n Shape {\n  geometry IndexedFaceSet {\n   coord Coordinate { point [ 0 0 0 ] }\n"
          "   coordIndex [\n    0 0 0 -1\n\n  }\n }\n}\nP {}\n"},
@@ -206,6 +201,48 @@ TEST(Parser, AnUnclosedListIsReportedOnItsLastLine)
         EXPECT_NE(outcome.result.errorReason.find("expected ']'"), std::string::npos)
             << c.name << "\n  gave: " << outcome.result.getMessage();
     }
+}
+
+// A file that ends where its text asks for more (a closing brace or bracket, a node, a name, a value)
+// ends early, which is said at its last line, whatever ends its lines and whatever comes after the
+// last token; not at the line after its last line end, which the file does not have. The end of a
+// PROTO's body is not the file's.
+TEST(Parser, AFileThatEndsWhereMoreIsAskedForEndsEarlyAtItsLastLine)
+{
+    const std::string head = "#VRML V2.0 utf8\n";
+    const struct Case {
+        const char* name;
+        std::string text;
+        int line;
+        const char* lastLine;
+    } cases[] = {
+        {"an open node", head + "Group {", 2, "Group {"},
+        {"an open node and a line end", head + "Group {\n", 2, "Group {"},
+        {"an open node and CRLF", head + "Group {\r\n", 2, "Group {"},
+        {"an open node and a CR", head + "Group {\r", 2, "Group {"},
+        {"an open list", head + "Group {\n children [ Box {} ", 3, " children [ Box {} "},
+        {"a list of values cut in a value", head + "Shape { geometry IndexedFaceSet { coord Coordinate {\n"
+                                                   "  point [ 0 0 0,\n  1 0", 4, "  1 0"},
+        {"a list after blank lines and a comment",
+         head + "Transform {\n children Shape {\n  geometry IndexedFaceSet {\n   coord Coordinate {\n    point [\n"
+                "     0 0 0\n\n\n# end\n\n", 11, ""},
+        {"a name after DEF", head + "Group { children [\nDEF", 3, "DEF"},
+        {"a field's value", head + "Transform {\n translation\n", 3, " translation"},
+        {"a node after USE", head + "DEF A Group { }\nGroup { children USE\n", 3, "Group { children USE"},
+        {"a passed-over node", head + "FooExtension { a [ 1 2\n", 2, "FooExtension { a [ 1 2"},
+        {"ROUTE", head + "DEF T TimeSensor { }\nROUTE T.time TO", 3, "ROUTE T.time TO"},
+    };
+    for (const Case& c : cases) {
+        const ParseOutcome outcome = parseText(c.text);
+        ASSERT_FALSE(outcome.ok) << c.name;
+        EXPECT_EQ(c.line, outcome.result.lineNumber) << c.name;
+        EXPECT_EQ(c.lastLine, outcome.result.errorLineString) << c.name;
+        EXPECT_EQ("line " + std::to_string(c.line) + ": the file ends early", outcome.result.getMessage()) << c.name;
+    }
+    // A PROTO's body that ends where a node asks for more is no end of the file.
+    const ParseOutcome body = parseText(head + "PROTO P [ ] { Group { } Group\n}\nP { }\n");
+    ASSERT_FALSE(body.ok);
+    EXPECT_EQ(ParseReason::ExpectedBraceAfterNodeType, body.result.reason) << body.result.getMessage();
 }
 
 TEST(Parser, ErrorNamesTheTokenAndItsLine)

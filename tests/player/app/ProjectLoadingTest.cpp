@@ -65,6 +65,9 @@ std::string Gzip(const std::string& bytes)
     return out;
 }
 
+// "Nr." and the no-break space that binds it to its number.
+#define NR "Nr.\xA0"
+
 // A count as the user's separators write it.
 std::string CountText(uint64_t value)
 {
@@ -418,6 +421,11 @@ TEST_F(ProjectLoading, AVrmlFileThatDoesNotParseIsExplainedInTheInterfacesLangua
     home.write("tuer.wrl", "#VRML V2.0 utf8\nTransform { children USE T\xC3\xBCr }\n");
     home.write("lang.wrl", "#VRML V2.0 utf8\n" + std::string(12344, '\n') + "Transform { children USE Nirgends }\n");
     home.write("v3.wrl", "#VRML V3.0 utf8\nShape { }\n");
+    // A file of 16,000 lines cut off after a whole line: it ends early, at its last line.
+    std::string cut = "#VRML V2.0 utf8\nTransform { children [\n";
+    for (int line = 3; line <= 16000; ++line)
+        cut += "  Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } } }\n";
+    home.write("abgeschnitten.wrl", cut);
     GermanSeparators german;
     struct Case {
         const char* name;
@@ -429,10 +437,10 @@ TEST_F(ProjectLoading, AVrmlFileThatDoesNotParseIsExplainedInTheInterfacesLangua
                        "\x84rotation\x93 (bei \x84rotation\x93)."},
         {"tuer.wrl", "Fehler in der VRML-Datei, Zeile 2: USE eines nicht definierten Knotens \x84T\xFCr\x93 "
                           "(bei \x84T\xFCr\x93)."},
-        // A line past the thousands is a place, not a count: no separator (12.346 reads as a
-        // count, 12,346 as a decimal), whatever the user's.
-        {"lang.wrl", "Fehler in der VRML-Datei, Zeile 12346: USE eines nicht definierten Knotens \x84Nirgends\x93 "
+        // A line past the thousands with the user's separator, as the numbers of every message.
+        {"lang.wrl", "Fehler in der VRML-Datei, Zeile 12.346: USE eines nicht definierten Knotens \x84Nirgends\x93 "
                      "(bei \x84Nirgends\x93)."},
+        {"abgeschnitten.wrl", "Fehler in der VRML-Datei, Zeile 16.000: die Datei endet vorzeitig."},
         // A reason whose own text had a colon after the message's colon.
         {"v3.wrl", "Fehler in der VRML-Datei, Zeile 1: die erste Zeile einer VRML-97-Datei muss "
                    "\x84#VRML V2.0 utf8\x93 lauten (bei \x84#VRML V3.0 utf8\x93)."},
@@ -496,7 +504,7 @@ TEST_F(ProjectLoading, EveryReasonOfTheModelReadersHasItsOwnTextWithItsArguments
             EXPECT_NE(std::string::npos, text.find(arguments[static_cast<size_t>(n - 1)])) << text;
         EXPECT_NE(ModelFileFormat::None, ModelFileReasonFormat(code)) << english;
     }
-    EXPECT_EQ(24, others);
+    EXPECT_EQ(26, others);
     CString past;
     EXPECT_FALSE(past.LoadString(IDS_MODEL_REASON_FIRST));
 }
@@ -554,12 +562,13 @@ TEST_F(ProjectLoading, NothingToShowNamesEveryKindOfGeometryThatIsNotDrawn)
     }
 }
 
-// The reasons read as German text. Counts in a reason (limits, sizes) are numbers for the user, with
-// the user's thousands separator; the file's own words stay as written, digits and all, and so do
-// indices into its lists, which are places rather than counts. A count that an index refers into
-// says which indices there are, so that an index equal to the count does not read as one of them,
-// and reads right for one and for none. No reason's own text puts a colon after the message's.
-TEST_F(ProjectLoading, TheReasonsReadAsGermanTextWithTheirCountsSeparatedAndIndicesPlain)
+// The reasons read as German text. The numbers in a reason, counts (limits, sizes) and indices into
+// the file's lists alike, have the user's thousands separator, so that the numbers of one sentence
+// read alike; the file's own words stay as written, digits and all. A count that an index refers
+// into says which indices there are, so that an index equal to the count does not read as one of
+// them, and reads right for one and for none; "Nr." stays with its number at a line end (a no-break
+// space). No reason's own text puts a colon after the message's.
+TEST_F(ProjectLoading, TheReasonsReadAsGermanTextWithTheirNumbersSeparatedAlike)
 {
     using CyberX3D::ParseReason;
     GermanSeparators german;
@@ -586,35 +595,48 @@ TEST_F(ProjectLoading, TheReasonsReadAsGermanTextWithTheirCountsSeparatedAndIndi
          "die ROUTE nennt ein eventOut \x84klick\x93, das Lampe nicht hat"},
         {vrml(ParseReason::RouteLacksEventIn), {"Lampe", "an"},
          "die ROUTE nennt ein eventIn \x84" "an\x93, das Lampe nicht hat"},
-        // An index as the file has it, the count with its separator and the indices it allows.
+        // An index with its separator as the count is, the indices the count allows, "Nr." bound
+        // to its number by a no-break space.
         {other(ModelFileReason::DirectXVertexOutOfRange), {"SkinWeights", "1000000", "1024"},
-         "\x84SkinWeights\x93 verweist auf Eckpunkt Nr. 1000000, das Netz hat aber nur 1.024 Eckpunkte "
-         "(Nr. 0 bis 1023)"},
+         "\x84SkinWeights\x93 verweist auf Eckpunkt " NR "1.000.000, das Netz hat aber nur 1.024 Eckpunkte "
+         "(" NR "0 bis 1.023)"},
+        {other(ModelFileReason::DirectXVertexOutOfRange), {"Netz", "18876", "18876"},
+         "\x84Netz\x93 verweist auf Eckpunkt " NR "18.876, das Netz hat aber nur 18.876 Eckpunkte (" NR "0 bis 18.875)"},
         {other(ModelFileReason::DirectXVertexOutOfRange), {"Mesh", "32", "32"},
-         "\x84Mesh\x93 verweist auf Eckpunkt Nr. 32, das Netz hat aber nur 32 Eckpunkte (Nr. 0 bis 31)"},
+         "\x84Mesh\x93 verweist auf Eckpunkt " NR "32, das Netz hat aber nur 32 Eckpunkte (" NR "0 bis 31)"},
         {other(ModelFileReason::DirectXVertexOutOfRange), {"Mesh", "1", "1"},
-         "\x84Mesh\x93 verweist auf Eckpunkt Nr. 1, das Netz hat aber nur einen Eckpunkt (Nr. 0)"},
+         "\x84Mesh\x93 verweist auf Eckpunkt " NR "1, das Netz hat aber nur einen Eckpunkt (" NR "0)"},
         {other(ModelFileReason::DirectXVertexOutOfRange), {"MeshVertexColors", "0", "0"},
-         "\x84MeshVertexColors\x93 verweist auf Eckpunkt Nr. 0, das Netz hat aber keine Eckpunkte"},
+         "\x84MeshVertexColors\x93 verweist auf Eckpunkt " NR "0, das Netz hat aber keine Eckpunkte"},
         {other(ModelFileReason::DirectXNormalOutOfRange), {"2", "2"},
-         "\x84MeshNormals\x93 verweist auf Normale Nr. 2, es gibt aber nur 2 Normalen (Nr. 0 bis 1)"},
+         "\x84MeshNormals\x93 verweist auf Normale " NR "2, es gibt aber nur 2 Normalen (" NR "0 bis 1)"},
+        {other(ModelFileReason::DirectXNormalOutOfRange), {"5000", "1"},
+         "\x84MeshNormals\x93 verweist auf Normale " NR "5.000, es gibt aber nur eine Normale (" NR "0)"},
         {other(ModelFileReason::DirectXMaterialOutOfRange), {"1", "1"},
-         "\x84MeshMaterialList\x93 verweist auf Material Nr. 1, die Liste hat aber nur ein Material (Nr. 0)"},
+         "\x84MeshMaterialList\x93 verweist auf Material " NR "1, die Liste hat aber nur ein Material (" NR "0)"},
+        {other(ModelFileReason::DirectXMaterialOutOfRange), {"1200", "1200"},
+         "\x84MeshMaterialList\x93 verweist auf Material " NR "1.200, die Liste hat aber nur 1.200 Materialien "
+         "(" NR "0 bis 1.199)"},
         {other(ModelFileReason::DirectXMaterialsMissing), {"1", "0"},
          "\x84MeshMaterialList\x93 enth\xE4lt weniger Materialien, als sie angibt (0 statt 1)"},
         {other(ModelFileReason::DirectXTooFewEntries), {"MeshTextureCoords", "1000", "1024"},
          "\x84MeshTextureCoords\x93 hat weniger Eintr\xE4ge, als das Netz Eckpunkte hat (1.000 statt 1.024)"},
         {other(ModelFileReason::StudioCutOff), {"12345", "6000"},
          "sie ist abgeschnitten und enth\xE4lt nur 6.000 der 12.345 Byte, die sie angibt"},
+        // A chunk's id is not a number of the message: as written.
+        {other(ModelFileReason::StudioChunkOverrun), {"4100"}, "der Inhalt des Blocks 0x4100 reicht \xFC" "ber dessen Ende hinaus"},
         {other(ModelFileReason::StudioFaceVertex), {"Dach", "3", "3"},
-         "eine Fl\xE4" "che des Netzes \x84" "Dach\x93 verweist auf Eckpunkt Nr. 3, das Netz hat aber nur 3 Eckpunkte "
-         "(Nr. 0 bis 2)"},
+         "eine Fl\xE4" "che des Netzes \x84" "Dach\x93 verweist auf Eckpunkt " NR "3, das Netz hat aber nur 3 Eckpunkte "
+         "(" NR "0 bis 2)"},
+        {other(ModelFileReason::StudioFaceVertex), {"Dach", "65535", "1000"},
+         "eine Fl\xE4" "che des Netzes \x84" "Dach\x93 verweist auf Eckpunkt " NR "65.535, das Netz hat aber nur 1.000 "
+         "Eckpunkte (" NR "0 bis 999)"},
         {other(ModelFileReason::StudioGroupFace), {"Glas", "Fenster", "1200", "1200"},
-         "die Materialgruppe \x84Glas\x93 des Netzes \x84" "Fenster\x93 verweist auf Fl\xE4" "che Nr. 1200, das Netz "
-         "hat aber nur 1.200 Fl\xE4" "chen (Nr. 0 bis 1199)"},
+         "die Materialgruppe \x84Glas\x93 des Netzes \x84" "Fenster\x93 verweist auf Fl\xE4" "che " NR "1.200, das Netz "
+         "hat aber nur 1.200 Fl\xE4" "chen (" NR "0 bis 1.199)"},
         {other(ModelFileReason::StudioGroupFace), {"Glas", "Fenster", "7", "1"},
-         "die Materialgruppe \x84Glas\x93 des Netzes \x84" "Fenster\x93 verweist auf Fl\xE4" "che Nr. 7, das Netz "
-         "hat aber nur eine Fl\xE4" "che (Nr. 0)"},
+         "die Materialgruppe \x84Glas\x93 des Netzes \x84" "Fenster\x93 verweist auf Fl\xE4" "che " NR "7, das Netz "
+         "hat aber nur eine Fl\xE4" "che (" NR "0)"},
     };
     for (const Case& c : cases) {
         ModelLoadFailure failure;
@@ -627,7 +649,7 @@ TEST_F(ProjectLoading, TheReasonsReadAsGermanTextWithTheirCountsSeparatedAndIndi
         CString pattern;
         if (!pattern.LoadString(IDS_MODEL_REASON_FIRST + static_cast<UINT>(code)) ||
             ModelFileReasonSaysNothingToDraw(code) || code == static_cast<int>(ParseReason::NothingToDraw) ||
-            code == static_cast<int>(ModelFileReason::CompressedVrml))
+            (code >= static_cast<int>(ModelFileReason::EntryFirst) && code < static_cast<int>(ModelFileReason::EntryEnd)))
             continue;
         const std::string text = pattern.GetString();
         EXPECT_EQ(std::string::npos, text.find(':')) << code << " " << text;
@@ -674,7 +696,9 @@ TEST_F(ProjectLoading, ANameWithCharactersTheCodePageLacksIsSaidToBeSo)
 
 // A DirectX or 3D Studio file that its reader refuses is said to be damaged, in the reader's words
 // with the line of a text file; one cut off says where it ends, also inside a token; one without a
-// mesh holds nothing to show. A VRML file compressed with gzip is not damaged: it is said to be one.
+// mesh holds nothing to show. A VRML file compressed with gzip is not damaged: it is said to be one;
+// one whose stream does not inflate to its end is a damaged gzip stream, and one that holds no VRML
+// 97 text is said to hold none.
 TEST_F(ProjectLoading, ADamagedDirectXOr3DStudioFileIsSaidToBeDamagedInItsReadersWords)
 {
     GermanSeparators german;
@@ -717,8 +741,14 @@ TEST_F(ProjectLoading, ADamagedDirectXOr3DStudioFileIsSaidToBeDamagedInItsReader
     home.write("hallo.wrz", gzipped);
     home.write("hallo.wrl.gz", gzipped);
     home.write("hallo.gz", gzipped);
-    // Named as one, whatever its stream holds.
+    // Named or begun as one: a stream that does not inflate (damaged, or cut off after its head
+    // or before its checksum), and one that holds no VRML 97 text.
     home.write("kaputt.wrz", gzipped.substr(0, 10) + std::string(40, '\x55'));
+    home.write("halb.wrl.gz", gzipped.substr(0, gzipped.size() / 2));
+    home.write("halb.gz", gzipped.substr(0, gzipped.size() / 2));
+    home.write("ohnesumme.wrz", gzipped.substr(0, gzipped.size() - 8));
+    home.write("text.wrz", Gzip("Kein Modell, nur Text.\n"));
+    home.write("alt.gz", Gzip("#VRML V1.0 ascii\nSeparator { Cube { } }\n"));
     home.write("text.gz", Gzip("Kein Modell, nur Text.\n"));
 
     const std::string notRead = "\x93 konnte nicht ge\xF6" "ffnet werden.\n\n";
@@ -726,15 +756,18 @@ TEST_F(ProjectLoading, ADamagedDirectXOr3DStudioFileIsSaidToBeDamagedInItsReader
     const std::string damagedX = notRead + "Die DirectX-Datei ist ";
     const std::string compressedVrml = notRead + "Sie ist eine mit gzip komprimierte VRML-Datei; der Player liest "
                                                  "VRML-Dateien nur unkomprimiert.";
+    const std::string damagedGzip = notRead + "Sie ist mit gzip komprimiert, aber ihr Datenstrom ist besch\xE4" "digt "
+                                              "oder unvollst\xE4ndig und l\xE4sst sich nicht entpacken.";
+    const std::string noVrml97 = notRead + "Sie ist mit gzip komprimiert, enth\xE4lt aber keine VRML-97-Datei.";
     struct Case {
         const char* name;
         std::string said;  // after the file's name
     };
     const Case cases[] = {
-        {"haut.x", damagedX + "in Zeile 244 besch\xE4" "digt: \x84SkinWeights\x93 verweist auf Eckpunkt Nr. 1000000, "
-                              "das Netz hat aber nur 24 Eckpunkte (Nr. 0 bis 23)."},
+        {"haut.x", damagedX + "in Zeile 244 besch\xE4" "digt: \x84SkinWeights\x93 verweist auf Eckpunkt " NR "1.000.000, "
+                              "das Netz hat aber nur 24 Eckpunkte (" NR "0 bis 23)."},
         {"abgebrochen.x", damagedX + "in Zeile 5 besch\xE4" "digt: die Datei endet mitten in \x84Mesh\x93."},
-        {"lang.x", damagedX + "in Zeile 12346 besch\xE4" "digt: die Datei endet mitten in \x84Mesh\x93."},
+        {"lang.x", damagedX + "in Zeile 12.346 besch\xE4" "digt: die Datei endet mitten in \x84Mesh\x93."},
         {"zitat.x", damagedX + "in Zeile 6 besch\xE4" "digt: die Datei endet mitten in \x84SkinWeights\x93."},
         {"binaer.x", damagedX + "besch\xE4" "digt: die Datei endet mitten in \x84Mesh\x93."},
         {"gepackt.x", damagedX + "besch\xE4" "digt: sie ist abgeschnitten."},
@@ -742,12 +775,17 @@ TEST_F(ProjectLoading, ADamagedDirectXOr3DStudioFileIsSaidToBeDamagedInItsReader
         {"halb.3ds", notRead + "Die 3D-Studio-Datei ist besch\xE4" "digt: sie ist abgeschnitten und enth\xE4lt nur "
                                "6.000 der " + CountText(rockBytes.size()) + " Byte, die sie angibt."},
         {"dach.3ds", notRead + "Die 3D-Studio-Datei ist besch\xE4" "digt: eine Fl\xE4" "che des Netzes \x84" "Dach\x93 "
-                               "verweist auf Eckpunkt Nr. 3, das Netz hat aber nur 3 Eckpunkte (Nr. 0 bis 2)."},
+                               "verweist auf Eckpunkt " NR "3, das Netz hat aber nur 3 Eckpunkte (" NR "0 bis 2)."},
         {"stoff.3ds", nothing + "Die 3D-Studio-Datei enth\xE4lt kein Netz mit Fl\xE4" "chen."},
         {"hallo.wrz", compressedVrml},
         {"hallo.wrl.gz", compressedVrml},
         {"hallo.gz", compressedVrml},
-        {"kaputt.wrz", compressedVrml},
+        {"kaputt.wrz", damagedGzip},
+        {"halb.wrl.gz", damagedGzip},
+        {"halb.gz", damagedGzip},
+        {"ohnesumme.wrz", damagedGzip},
+        {"text.wrz", noVrml97},
+        {"alt.gz", noVrml97},
         {"text.gz", notRead + "Sie ist weder ein Modell noch ein Projekt, das der Player lesen kann."},
     };
     ViewerScene* scene = control->GetCurrentScene();
