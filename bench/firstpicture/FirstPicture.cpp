@@ -40,7 +40,10 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "korvelin-firstpicture: %s\n", viewer.Why());
             status = 1;
         } else if (!viewer->LoadFile(argv[1], nullptr)) {
-            std::fprintf(stderr, "korvelin-firstpicture: cannot load %s\n", argv[1]);
+            if (::GetLastError() == ERROR_NOT_ENOUGH_MEMORY)
+                std::fprintf(stderr, "korvelin-firstpicture: out of memory for loading %s\n", argv[1]);
+            else
+                std::fprintf(stderr, "korvelin-firstpicture: cannot load %s\n", argv[1]);
             status = 1;
         } else {
             ::SetLastError(ERROR_SUCCESS);

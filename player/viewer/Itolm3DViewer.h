@@ -55,7 +55,8 @@ public:
     // Empties the light list without giving the references back.
     virtual bool ClearLights() = 0;
     virtual bool RemoveLights(Light_** lights, uint32_t count) = 0;
-    // Adds what a model or project file holds to the current scene.
+    // Adds what a model or project file holds to the current scene. False where it cannot, with
+    // ERROR_NOT_ENOUGH_MEMORY where memory ran short for the load (ERROR_SUCCESS otherwise).
     virtual bool LoadFile(const char* path, const float* matrix) = 0;
     virtual void SetSearchPaths(const char* modelPath, const char* materialPath, const char* texturePath,
                                 DWORD flags) = 0;

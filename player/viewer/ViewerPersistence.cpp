@@ -5,6 +5,7 @@
 #include "engine/import/ModelFileEntry.h"
 #include "engine/render/ModelInterface.h"
 #include "engine/render/ObjectInterface.h"
+#include "libs/scenegraph/ParseReason.h"
 #include "mfc/Archive.h"
 #include "mfc/ArchiveException.h"
 #include "mfc/File.h"
@@ -14,6 +15,7 @@
 #include "player/viewer/tolm3DViewerImpl.h"
 #include "projectfile/CP3DWriteCodec.h"
 #include "projectfile/ReadR3E.h"
+#include "win32/kernel/LastError.h"
 
 #include <cstring>
 #include <new>
@@ -115,48 +117,61 @@ bool ReadViewState(CArchive& archive, ViewState& state)
 
 bool tolm3DViewerImpl::LoadFile(const char* path, const float* matrix)
 {
+    ::SetLastError(ERROR_SUCCESS);
     if (!path || !m_currentScene)
         return false;
+    // A load that memory ran short for fails with ERROR_NOT_ENOUGH_MEMORY.
+    const auto failed = [](bool shortOfMemory) {
+        ::SetLastError(shortOfMemory ? ERROR_NOT_ENOUGH_MEMORY : ERROR_SUCCESS);
+        return false;
+    };
     Model_* model = nullptr;
-    if (LoadModel(path, &model) >= 0 && model) {
+    const HRESULT loaded = LoadModel(path, &model);
+    if (loaded >= 0 && model) {
         D3DXMATRIX placement;
         if (matrix)
             std::memcpy(&placement, matrix, sizeof placement);
         Object_* object = nullptr;
-        ::CreateObject(model, &object, matrix ? &placement : nullptr);
+        const HRESULT created = ::CreateObject(model, &object, matrix ? &placement : nullptr);
         ReleaseModel(&model);
         if (!object)
-            return false;
+            return failed(created == E_OUTOFMEMORY);
         const bool added = AddObjects(&object, 1, nullptr);
         ReleaseObject(&object);
         if (!added)
-            return false;
+            return failed(true);
         RestartAnimationClock();
         return true;
     }
     ReleaseModel(&model);
+    // The model-file entry's word goes before the project reader's turn: memory where it ran short
+    // for the file (its bytes, its parse or its model) and the file is no project either.
+    const bool modelShortOfMemory =
+        loaded == E_OUTOFMEMORY ||
+        GetLastModelLoadReason(nullptr, 0, nullptr) == static_cast<int>(CyberX3D::ParseReason::OutOfMemory);
     if (!HasAcceptedIds())
-        return false;
+        return failed(modelShortOfMemory);
     std::vector<const GUID*> ids;
     tolmVector<Object_*>* objects = nullptr;
     try {
         ids.reserve(m_acceptedIds.size() + 1);
         objects = new tolmVector<Object_*>();
     } catch (const std::bad_alloc&) {
-        return false;
+        return failed(true);
     }
     for (const GUID& id : m_acceptedIds)
         ids.push_back(&id);
     ids.push_back(nullptr);
-    if (ReadR3EFile(path, objects, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                    ids.data()) < 0) {
+    const HRESULT read = ReadR3EFile(path, objects, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, ids.data());
+    if (read < 0) {
         ReleaseObjectVector(objects);
-        return false;
+        return failed(read == E_OUTOFMEMORY || modelShortOfMemory);
     }
     const bool added = AddObjectList(objects, nullptr);
     ReleaseObjectVector(objects);
     if (!added)
-        return false;
+        return failed(true);
     RestartAnimationClock();
     return true;
 }

@@ -1,5 +1,7 @@
 #include "engine/core/client/CBackBWnd.h"
 
+#include "win32/kernel/LastError.h"
+
 namespace tolmvis {
 
 namespace {
@@ -11,10 +13,12 @@ constexpr DWORD kHiddenPopup = WS_POPUP | WS_BORDER;  // 0x80800000, never made 
 CBackBWnd::CBackBWnd(int width, int height) : m_width(width), m_height(height)
 {
     RECT rect = {0, 0, width, height};
-    if (!Create(nullptr, rect, "BACKBUFFER", kHiddenPopup))
+    if (!Create(nullptr, rect, "BACKBUFFER", kHiddenPopup)) {
+        m_made = ::GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? E_OUTOFMEMORY : E_FAIL;
         return;
+    }
     MoveWindow(0, 0, width, height, TRUE);
-    m_backBuffer.CreateForWindow(m_hWnd);
+    m_made = m_backBuffer.CreateForWindow(m_hWnd);
 }
 
 CBackBWnd::~CBackBWnd()
@@ -31,7 +35,10 @@ void CBackBWnd::Resize(int width, int height)
     if (!m_hWnd)
         return;
     MoveWindow(0, 0, width, height, TRUE);
-    m_backBuffer.CreateForWindow(m_hWnd);
+    // The old size's back buffer is not drawn into in place of one that could not be made.
+    m_made = m_backBuffer.CreateForWindow(m_hWnd);
+    if (FAILED(m_made))
+        m_backBuffer.Release();
 }
 
 LRESULT CBackBWnd::OnNcCalcSize(UINT message, WPARAM wParam, LPARAM lParam, BOOL&)

@@ -14,7 +14,8 @@ public:
     CBackBWnd(const CBackBWnd&) = delete;
     CBackBWnd& operator=(const CBackBWnd&) = delete;
 
-    // A new size, with a new back buffer in place of the old one.
+    // A new size, with a new back buffer in place of the old one; without one where it cannot be
+    // made (m_made says why).
     void Resize(int width, int height);
 
     BEGIN_MSG_MAP(CBackBWnd)
@@ -24,6 +25,9 @@ public:
     int m_width;
     int m_height;
     tvhBackBufferWrapper m_backBuffer;
+    // How the window and its back buffer were made: S_OK, E_OUTOFMEMORY where memory ran short for
+    // either, another error otherwise.
+    HRESULT m_made = E_FAIL;
 
 private:
     LRESULT OnNcCalcSize(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);

@@ -150,11 +150,14 @@ void CTVSceneToBitmap::RenderSingle(int width, int height)
     m_tileX = m_tileY = 0;
     CBackBWnd window(width, height);
     tvhViewWrapper view;
+    HRESULT viewMade = E_FAIL;
     ViewParamsStruct_TYP record;
     if (m_view.GetParams(&record))
-        view = tvhViewWrapper(record);
+        view = tvhViewWrapper(record, &viewMade);
     if (!view.IsValid() || !window.m_backBuffer.IsValid()) {
+        // A view or a window's back buffer that memory ran short for is said as such.
         m_cancelled = 1;
+        m_shortOfMemory = viewMade == E_OUTOFMEMORY || window.m_made == E_OUTOFMEMORY;
         return;
     }
     view.FitToBackBuffer(window.m_backBuffer.Get(), 2);
@@ -173,11 +176,13 @@ void CTVSceneToBitmap::RenderTiled(int width, int height, int maxWidth, int maxH
                                    const Gdiplus::RectF* subRectangle)
 {
     tvhViewWrapper view;
+    HRESULT viewMade = E_FAIL;
     ViewParamsStruct_TYP record;
     if (m_view.GetParams(&record))
-        view = tvhViewWrapper(record);
+        view = tvhViewWrapper(record, &viewMade);
     if (!view.IsValid()) {
         m_cancelled = 1;
+        m_shortOfMemory = viewMade == E_OUTOFMEMORY;
         return;
     }
     view.FitWindowAspect(float(width) / float(height), true);
@@ -208,6 +213,12 @@ void CTVSceneToBitmap::RenderTiled(int width, int height, int maxWidth, int maxH
         for (m_tileX = x0; m_tileX < x1 && !stop; m_tileX += maxWidth) {
             const int tileWidth = std::min(maxWidth, x1 - m_tileX);
             window.Resize(tileWidth, tileHeight);
+            if (!window.m_backBuffer.IsValid()) {
+                m_cancelled = 1;
+                m_shortOfMemory = window.m_made == E_OUTOFMEMORY;
+                stop = true;
+                break;
+            }
             m_params.backBuffer = window.m_backBuffer.Get();
             ViewParamsStruct_TYP tile = whole;
             tile.windowLeft = left + (right - left) * float(m_tileX) / float(width);

@@ -5,11 +5,14 @@
 
 namespace tolmvis {
 
-tvhViewWrapper::tvhViewWrapper(const ViewParamsStruct_TYP& record)
+tvhViewWrapper::tvhViewWrapper(const ViewParamsStruct_TYP& record, HRESULT* made)
 {
     View_* view = nullptr;
-    if (SUCCEEDED(CreateViewFromParams(&record, &view)) && view)
+    const HRESULT result = CreateViewFromParams(&record, &view);
+    if (SUCCEEDED(result) && view)
         Assign(view, false);
+    if (made)
+        *made = result;
 }
 
 bool tvhViewWrapper::SetParams(const ViewParamsStruct_TYP& record)

@@ -14,8 +14,9 @@ class tvhViewWrapper : public tvhViewTemplate {
 public:
     tvhViewWrapper() = default;
     explicit tvhViewWrapper(View_* view, bool addRef = true) : tvhViewTemplate(view, addRef) {}
-    // A new view of the record; the wrapper stays empty when it cannot be made.
-    explicit tvhViewWrapper(const ViewParamsStruct_TYP& record);
+    // A new view of the record; the wrapper stays empty when it cannot be made (*made, when given,
+    // says why: E_OUTOFMEMORY where memory ran short).
+    explicit tvhViewWrapper(const ViewParamsStruct_TYP& record, HRESULT* made = nullptr);
 
     // Sets a sanitised copy of the record on the view; true.
     bool SetParams(const ViewParamsStruct_TYP& record);

@@ -4,6 +4,7 @@
 #include "TestData.h"
 #include "engine/core/View_.h"
 #include "support/FailingNew.h"
+#include "win32/kernel/LastError.h"
 
 #include <cstdio>
 #include <cstring>
@@ -146,18 +147,21 @@ TEST_F(PersistenceTest, AModelFileBecomesOneMoreObjectOfTheScene)
     EXPECT_EQ(2u, Scene().objects.size());
     EXPECT_EQ(eye, Eye());  // a scene with objects keeps its camera
 
-    // Neither a model nor, without accepted producers, a project.
+    // Neither a model nor, without accepted producers, a project: not for want of memory.
     const std::string junk = TempPath("junk.qrb");
     std::ofstream(junk, std::ios::binary) << "not a model";
+    ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     EXPECT_FALSE(viewer->LoadFile(junk.c_str(), nullptr));
+    EXPECT_EQ(DWORD(ERROR_SUCCESS), ::GetLastError());
     EXPECT_EQ(2u, Scene().objects.size());
 }
 
 // A model file loaded into an empty scene, which fits it and draws a frame with the four standard
-// lights, with each allocation of the scene's list of objects or of the standard lights refused in
-// turn: no std::bad_alloc leaves the call; without room in the list the load answers false with
-// the scene as it was; without all four lights the frame is not drawn rather than drawn in three;
-// and the next load and frame with memory draw the object in the four lights.
+// lights, with each allocation of the model's load, of the scene's list of objects or of the
+// standard lights refused in turn: no std::bad_alloc leaves the call; a load that memory ran short
+// for answers false with ERROR_NOT_ENOUGH_MEMORY and the scene as it was; without all four lights
+// the frame is not drawn rather than drawn in three; and the next load and frame with memory draw
+// the object in the four lights.
 TEST_F(PersistenceTest, AModelFileThatMemoryRunsShortForIsNotAddedAndTheNextLoadIs)
 {
     if (!testsupport::FailNthAllocation::PathFilterWorks())
@@ -176,18 +180,24 @@ TEST_F(PersistenceTest, AModelFileThatMemoryRunsShortForIsNotAddedAndTheNextLoad
             on += device->m_lights.size();
         return on;
     };
-    for (const char* place : {"tolm3DViewerImpl::ReserveObjects", "tolm3DViewerImpl::BuildStandardLights"}) {
+    const struct {
+        const char* place;
+        uint64_t stride;
+    } places[] = {{"tolm3DViewerImpl::ReserveObjects", 1}, {"tolm3DViewerImpl::BuildStandardLights", 1}, {"LoadModel", 7}};
+    for (const auto& [place, stride] : places) {
         SCOPED_TRACE(place);
         uint64_t failures = 0;
         const testsupport::AllocationSweep sweep = testsupport::SweepAllocationFailures(
             [&](uint64_t n) {
                 bool loaded = false;
                 bool refused = false;
+                DWORD error = ERROR_SUCCESS;
                 forgetLights();
                 {
                     const testsupport::FailNthAllocation fail(n, false, testsupport::CountedThreads::Calling, {place});
                     try {
                         loaded = viewer->LoadFile(file.c_str(), nullptr);
+                        error = ::GetLastError();
                     } catch (const std::bad_alloc&) {
                         ADD_FAILURE() << "allocation " << n << ": std::bad_alloc thrown through LoadFile, refused at\n"
                                       << fail.RefusedStack();
@@ -199,6 +209,7 @@ TEST_F(PersistenceTest, AModelFileThatMemoryRunsShortForIsNotAddedAndTheNextLoad
                 EXPECT_TRUE(lights == 0 || lights == 4) << "allocation " << n << ": a frame drawn in " << lights << " lights";
                 if (!loaded) {
                     ++failures;
+                    EXPECT_EQ(DWORD(ERROR_NOT_ENOUGH_MEMORY), error) << "allocation " << n;
                     EXPECT_TRUE(Scene().objects.empty()) << "allocation " << n;
                     EXPECT_TRUE(viewer->LoadFile(file.c_str(), nullptr)) << "allocation " << n;
                 } else if (refused) {
@@ -211,7 +222,7 @@ TEST_F(PersistenceTest, AModelFileThatMemoryRunsShortForIsNotAddedAndTheNextLoad
                 viewer->RemoveAllObjects();
                 return refused;
             },
-            1000, 1, 5);
+            1000, stride, 5);
         EXPECT_GT(failures, 0u);
         EXPECT_EQ(failures, sweep.failedRuns);
     }
@@ -236,6 +247,14 @@ TEST_F(PersistenceTest, SavedObjectsComeBackOnlyForAViewerThatAcceptsTheirProduc
 
     const GUID* ours[] = {&kViewerProducer, nullptr};
     viewer->AddAcceptedIds(ours);
+    if (testsupport::FailNthAllocation::PathFilterWorks()) {
+        // A read that memory ran short for says so.
+        const testsupport::FailNthAllocation fail(1, false, testsupport::CountedThreads::Calling, {"ReadR3EFile"});
+        EXPECT_FALSE(viewer->LoadFile(path.c_str(), nullptr));
+        EXPECT_EQ(DWORD(ERROR_NOT_ENOUGH_MEMORY), ::GetLastError());
+        EXPECT_EQ(1u, fail.Refused());
+        EXPECT_TRUE(Scene().objects.empty());
+    }
     EXPECT_TRUE(viewer->LoadFile(path.c_str(), nullptr));
     ASSERT_EQ(2u, Scene().objects.size());
     D3DXVECTOR3 minimum, maximum;

@@ -439,8 +439,8 @@ TEST_F(ViewerDrawingTest, ASnapshotWhoseFrameMemoryRanShortForIsNotWritten)
 }
 
 // A snapshot whose frame could not be prepared for want of memory (its view made again after the
-// camera moved, or its standard lights) writes nothing and says why; the view is made by the next
-// snapshot, which is written.
+// camera moved, or its standard lights), or whose picture's back buffer memory ran short for, writes
+// nothing and says why; the view is made by the next snapshot, which is written.
 TEST_F(ViewerDrawingTest, ASnapshotWhoseViewOrLightsMemoryRanShortForIsNotWritten)
 {
     const auto path = testdata::shared("3ds/cubes_with_alpha.3DS");
@@ -450,13 +450,17 @@ TEST_F(ViewerDrawingTest, ASnapshotWhoseViewOrLightsMemoryRanShortForIsNotWritte
     viewer->ShowWindow(SW_HIDE);
     ASSERT_TRUE(viewer->LoadFile(path.string().c_str(), nullptr));
     const std::string& file = snapshotFile;
-    for (const char* within : {"CreateViewFromParams", "tolm3DViewerImpl::BuildStandardLights"}) {
-        SCOPED_TRACE(within);
+    const std::vector<std::vector<std::string>> refusals = {
+        {"CreateViewFromParams"},
+        {"tolm3DViewerImpl::BuildStandardLights"},
+        {"tolmvis::CTVSceneToBitmap::RenderSingle", "CreateBackBuffer"}};
+    for (const std::vector<std::string>& within : refusals) {
+        SCOPED_TRACE(within.back());
         D3DXVECTOR3 eye, target, up;
         viewer->GetCamera(&eye, &target, &up);
         viewer->SetCamera(&eye, &target, &up, false);  // the view is made again by the next frame
         {
-            const testsupport::FailNthAllocation fail(1, false, testsupport::CountedThreads::All, {within});
+            const testsupport::FailNthAllocation fail(1, false, testsupport::CountedThreads::All, within);
             ::SetLastError(ERROR_SUCCESS);
             EXPECT_FALSE(viewer->RenderToImageFile(nullptr, file.c_str(), kWidth, kHeight, "image/png", 1, nullptr));
             EXPECT_EQ(ERROR_NOT_ENOUGH_MEMORY, ::GetLastError());

@@ -130,8 +130,9 @@ TEST_F(SceneToBitmapTest, OnePieceTilesAndSupersamplingShowTheSameScene)
 
 // A picture whose frame or read-back memory ran short for is not handed out: the rendering fails,
 // says so, and leaves the bitmap as it was (transparent); the next rendering draws the scene. Refused
-// are the first program's making of the frame, and the wrap of the picture read back (its bitmap,
-// then its pixel store's record).
+// are the first program's making of the frame, the wrap of the picture read back (its bitmap, then
+// its pixel store's record), the drawer's own view and its window's back buffer, in one piece and
+// for a tile (made again at the tile's size: not drawn into the tile before's).
 TEST_F(SceneToBitmapTest, APictureMemoryRanShortForFailsAndTheNextIsWhole)
 {
     if (!testsupport::FailNthAllocation::PathFilterWorks())
@@ -139,11 +140,22 @@ TEST_F(SceneToBitmapTest, APictureMemoryRanShortForFailsAndTheNextIsWhole)
     const struct {
         const char* where;
         uint64_t n;
-    } refusals[] = {{"korvelin::d3d::ProgramCache::Find", 1},
-                    {"tolmvis::CTVSceneToBitmap::DrawReadBack", 1},
-                    {"tolmvis::CTVSceneToBitmap::DrawReadBack", 2}};
+        bool tiled;
+    } refusals[] = {{"korvelin::d3d::ProgramCache::Find", 1, false},
+                    {"tolmvis::CTVSceneToBitmap::DrawReadBack", 1, false},
+                    {"tolmvis::CTVSceneToBitmap::DrawReadBack", 2, false},
+                    {"CreateViewFromParams", 1, false},
+                    {"CreateBackBuffer", 1, false},
+                    {"tolmvis::CBackBWnd::CBackBWnd", 1, false},
+                    {"CreateViewFromParams", 1, true},
+                    // The third tile's, the first narrower than the one before (three a tile).
+                    {"tolmvis::CBackBWnd::Resize", 7, true}};
+    AllDevices_& devices = g_pAllGlobals->m_devices;
     for (const auto& refusal : refusals) {
-        SCOPED_TRACE(testing::Message() << refusal.where << " " << refusal.n);
+        SCOPED_TRACE(testing::Message() << refusal.where << " " << refusal.n << (refusal.tiled ? " tiled" : ""));
+        // A primary back buffer of 64 x 48 makes the picture come in tiles.
+        devices.m_primaryWidth = refusal.tiled ? 64 : 1600;
+        devices.m_primaryHeight = refusal.tiled ? 48 : 1000;
         auto bitmap = std::make_unique<Gdiplus::Bitmap>(kWidth, kHeight, PixelFormat32bppARGB);
         CTVSceneDrawerUser user(1, &m_object, 0, nullptr);
         CTVSceneToBitmap drawer(&user, m_params, bitmap.get(), nullptr);
