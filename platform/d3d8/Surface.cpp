@@ -185,6 +185,7 @@ Surface::~Surface()
         if (uploadPending_)
             device_->CancelUpload(this);
     }
+    device_->ForgetUnasked(*this);
     if (texture_)
         device_->DeleteGlTexture(texture_);
     if (renderbuffer_)
@@ -483,6 +484,7 @@ GlAttachment Surface::Attachment()
                 glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer_);
                 glRenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<GLsizei>(samples_), GL_RGBA8,
                                                  static_cast<GLsizei>(a.width), static_cast<GLsizei>(a.height));
+                AwaitStorageQuestion(renderbufferUnasked_);
             }
             a.renderbuffer = true;
             a.name = renderbuffer_;
@@ -495,6 +497,7 @@ GlAttachment Surface::Attachment()
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(a.width), static_cast<GLsizei>(a.height), 0,
                          GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+            AwaitStorageQuestion(textureUnasked_);
         }
         a.name = texture_;
         break;
@@ -504,6 +507,7 @@ GlAttachment Surface::Attachment()
             glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer_);
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, static_cast<GLsizei>(samples_), info_->internalFormat,
                                              static_cast<GLsizei>(a.width), static_cast<GLsizei>(a.height));
+            AwaitStorageQuestion(renderbufferUnasked_);
         }
         a.renderbuffer = true;
         a.name = renderbuffer_;
@@ -527,6 +531,7 @@ GLuint Surface::ResolvedTexture()
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(multisampled.width),
                      static_cast<GLsizei>(multisampled.height), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        AwaitStorageQuestion(textureUnasked_);
     }
     GlAttachment resolved;
     resolved.name = texture_;
@@ -535,5 +540,30 @@ GLuint Surface::ResolvedTexture()
     CopyColour(multisampled, resolved);
     return texture_;
 }
+
+void Surface::AwaitStorageQuestion(bool& unasked)
+{
+    unasked = true;
+    device_->AwaitQuestion(*this);
+}
+
+void Surface::SpecifyAgain()
+{
+    // A texture or renderbuffer named without storage leaves the framebuffer incomplete: every
+    // draw and present of later frames would fail. It goes, and its next use makes it again.
+    if (textureUnasked_ && texture_) {
+        device_->DeleteGlTexture(texture_);
+        texture_ = 0;
+    }
+    if (renderbufferUnasked_ && renderbuffer_) {
+        device_->DeleteGlRenderbuffer(renderbuffer_);
+        renderbuffer_ = 0;
+    }
+    if (textureUnasked_ || renderbufferUnasked_)
+        device_->StorageChanged(this);
+    textureUnasked_ = renderbufferUnasked_ = false;
+}
+
+void Surface::Confirmed() { textureUnasked_ = renderbufferUnasked_ = false; }
 
 }  // namespace korvelin::d3d

@@ -16,6 +16,7 @@
 
 #include "d3d8/DeviceChild.h"
 #include "d3d8/FormatConversion.h"
+#include "d3d8/UnaskedStorage.h"
 
 #include <vector>
 
@@ -40,7 +41,7 @@ struct GlAttachment {
     bool stencil = false;
 };
 
-class Surface final : public DeviceChild<IDirect3DSurface8> {
+class Surface final : public DeviceChild<IDirect3DSurface8>, public UnaskedStorage {
 public:
     // Standalone surfaces; `implicit` ones belong to the device (the back buffer and the
     // automatic depth buffer) and start without COM reference.
@@ -105,11 +106,19 @@ public:
     // framebuffer bindings may change.
     GLuint ResolvedTexture();
 
+    // Storage that OpenGL ran short of memory for is made again by the next use (its pixels were
+    // the failed frame's); the device attaches it again.
+    void SpecifyAgain() override;
+    void Confirmed() override;
+
 private:
     friend class Texture;
     Surface(Device* device, SurfaceKind kind, const FormatInfo& info, UINT width, UINT height, bool implicit);
     Surface(Texture* container, UINT level);
     ~Surface() override;
+
+    // Storage just made waits for OpenGL's answer (`unasked`: which of the names it is).
+    void AwaitStorageQuestion(bool& unasked);
 
     GlDeletionRoom deletionRoom_;  // none for a texture's level, whose names are the texture's
     SurfaceKind kind_;
@@ -129,6 +138,8 @@ private:
     std::vector<BYTE> bits_;  // image surfaces, and render targets while locked
     bool locked_ = false;
     DWORD lockFlags_ = 0;
+    bool textureUnasked_ = false;       // texture_'s storage made since OpenGL was last asked
+    bool renderbufferUnasked_ = false;  // renderbuffer_'s likewise
     bool uploadPending_ = false;  // bits_ is newer than the OpenGL storage
     RECT uploadRect_{};           // what the written locks since the last upload covered
 };

@@ -17,6 +17,8 @@ void __real_glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsiz
 void __real_glTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
                             GLenum type, const void* pixels);
 void __real_glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage);
+void __real_glRenderbufferStorageMultisample(GLenum target, GLsizei samples, GLenum internalFormat, GLsizei width,
+                                            GLsizei height);
 EGLBoolean __real_eglInitialize(EGLDisplay display, EGLint* major, EGLint* minor);
 }
 
@@ -30,6 +32,7 @@ std::atomic<uint64_t> g_outOfMemoryIn{0};  // glGetError calls until the one tha
 std::atomic<bool> g_failTexImage{false};
 std::atomic<bool> g_failTexSubImage{false};
 std::atomic<bool> g_failBufferData{false};
+std::atomic<bool> g_failRenderbufferStorage{false};
 std::atomic<uint64_t> g_compiles{0};
 std::atomic<uint64_t> g_errorQueries{0};
 
@@ -111,6 +114,16 @@ void __wrap_glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenu
     __real_glBufferData(target, size, data, usage);
 }
 
+void __wrap_glRenderbufferStorageMultisample(GLenum target, GLsizei samples, GLenum internalFormat, GLsizei width,
+                                            GLsizei height)
+{
+    if (g_failRenderbufferStorage.exchange(false)) {
+        g_outOfMemoryIn = 1;
+        return;
+    }
+    __real_glRenderbufferStorageMultisample(target, samples, internalFormat, width, height);
+}
+
 EGLBoolean __wrap_eglInitialize(EGLDisplay display, EGLint* major, EGLint* minor)
 {
     if (g_throwFromInitialisation)
@@ -131,6 +144,7 @@ void ReportOutOfMemoryAt(uint64_t n) { g_outOfMemoryIn = n; }
 void FailNextTexImage() { g_failTexImage = true; }
 void FailNextTexSubImage() { g_failTexSubImage = true; }
 void FailNextBufferData() { g_failBufferData = true; }
+void FailNextRenderbufferStorage() { g_failRenderbufferStorage = true; }
 uint64_t ShaderCompiles() { return g_compiles; }
 uint64_t ErrorQueries() { return g_errorQueries; }
 

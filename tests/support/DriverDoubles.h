@@ -28,6 +28,8 @@ void ReportOutOfMemoryAt(uint64_t n);
 void FailNextTexImage();
 void FailNextTexSubImage();
 void FailNextBufferData();
+// The next glRenderbufferStorageMultisample likewise (a depth buffer's or a multisampled target's).
+void FailNextRenderbufferStorage();
 
 // Calls into the driver counted since the program started.
 uint64_t ShaderCompiles();

@@ -403,6 +403,70 @@ TEST_F(FrameMemoryTest, StorageOpenGlRanShortForIsMadeAgainByTheNextFrame)
     }
 }
 
+// A render target's or depth buffer's storage that OpenGL could not make (the device's own growing
+// to a larger viewport, as for a window given a new size) is made again by the next frame: the frame
+// that ran short answers E_OUTOFMEMORY, and the next draws into the whole viewport. Before, the
+// storage stayed a name without storage, and every later draw, clear and present failed on the
+// incomplete framebuffer with D3DERR_INVALIDCALL while EndScene answered D3D_OK.
+TEST_F(FrameMemoryTest, TargetStorageOpenGlRanShortForIsMadeAgainByTheNextFrame)
+{
+    struct Case {
+        const char* what;
+        D3DMULTISAMPLE_TYPE samples;
+        void (*failNext)();
+    };
+    const Case cases[] = {{"the back buffer's texture", D3DMULTISAMPLE_NONE, FailNextTexImage},
+                          {"the depth buffer's renderbuffer", D3DMULTISAMPLE_NONE, FailNextRenderbufferStorage},
+                          {"a multisampled back buffer's renderbuffer", D3DMULTISAMPLE_4_SAMPLES,
+                           FailNextRenderbufferStorage}};
+    constexpr D3DCOLOR kBlue = 0xff0000ff, kGreen = 0xff00ff00;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.samples != D3DMULTISAMPLE_NONE &&
+            (FAILED(d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, c.samples)) ||
+             FAILED(d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_D24S8, TRUE, c.samples))))
+            continue;
+        D3DPRESENT_PARAMETERS parameters = parameters_;
+        parameters.MultiSampleType = c.samples;
+        IDirect3DDevice8* device = nullptr;
+        ASSERT_EQ(D3D_OK, d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                             &parameters, &device));
+        device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+        device->SetVertexShader(kScreenFvf);
+        // Blue, with a green square in the middle of the viewport (depth tested).
+        const auto frame = [device](DWORD size) {
+            const D3DVIEWPORT8 viewport = {0, 0, size, size, 0.0f, 1.0f};
+            device->SetViewport(&viewport);
+            device->BeginScene();
+            device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlue, 1.0f, 0);
+            const float low = float(size) / 4, high = float(size) * 3 / 4;
+            const ScreenVertex quad[4] = {{low, low, 0.5f, 1, kGreen, 0, 0},
+                                          {high, low, 0.5f, 1, kGreen, 1, 0},
+                                          {high, high, 0.5f, 1, kGreen, 1, 1},
+                                          {low, high, 0.5f, 1, kGreen, 0, 1}};
+            device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(ScreenVertex));
+            return device->EndScene();
+        };
+        ASSERT_EQ(D3D_OK, frame(kSize / 2));  // storage for the top-left quarter
+        c.failNext();
+        EXPECT_EQ(E_OUTOFMEMORY, frame(kSize));
+        EXPECT_EQ(D3D_OK, frame(kSize));
+        IDirect3DSurface8* back = nullptr;
+        ASSERT_EQ(D3D_OK, device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back));
+        const Picture picture = ReadSurface(back);
+        back->Release();
+        ASSERT_EQ(kSize, picture.width);
+        EXPECT_TRUE(Near(kGreen, picture.At(kSize / 2, kSize / 2), 2)) << std::hex << picture.At(kSize / 2, kSize / 2);
+        EXPECT_TRUE(Near(kBlue, picture.At(kSize - 2, kSize - 2), 2)) << std::hex << picture.At(kSize - 2, kSize - 2);
+        EXPECT_TRUE(Near(kBlue, picture.At(1, 1), 2)) << std::hex << picture.At(1, 1);
+        EXPECT_EQ(0u, device->Release());
+    }
+}
+
 // Textures uploaded outside a frame (as a load's, each made and preloaded) keep their copies for
 // OpenGL's answer only up to a budget: past it OpenGL is asked at once and the copies go, so a load
 // does not hold its pictures twice until the first frame.

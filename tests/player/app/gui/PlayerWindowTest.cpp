@@ -1,11 +1,13 @@
 // The player as the user meets it: the main window opens a model file, the model shows in the
-// view, a toolbar button and a key switch the motion mode.
+// view, a toolbar button and a key switch the motion mode; and what the user sees where OpenGL's
+// memory runs short (the driver's answers stood in for): a view given a new size.
 #include "TestData.h"
 #include "player/app/CMainWnd.h"
 #include "player/app/InternetControlApp.h"
 #include "player/viewer/ViewerScene.h"
 #include "resources/resource.h"
 #include "framework/toolbars/CAFToolbarWithCMDTarget.h"
+#include "support/DriverDoubles.h"
 #include "win32/backend/d3d/D3DWindowSystem.h"
 #include "win32/backend/x11/X11Backend.h"
 #include "win32/kernel/Modules.h"
@@ -20,10 +22,13 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -36,6 +41,23 @@ public:
         return IDOK;
     }
 } theApp;
+
+// The pixels of a window's X window as 0xRRGGBB, row by row (empty where it cannot be read).
+struct WindowPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    // How many pixels of the rectangle (clipped to the picture) are not `colour`.
+    long Differing(const RECT& r, uint32_t colour) const
+    {
+        long differing = 0;
+        for (int y = std::max<int>(0, r.top); y < std::min<int>(height, r.bottom); ++y)
+            for (int x = std::max<int>(0, r.left); x < std::min<int>(width, r.right); ++x)
+                differing += At(x, y) != colour;
+        return differing;
+    }
+};
 
 class PlayerWindow : public ::testing::Test {
 protected:
@@ -131,6 +153,56 @@ protected:
         return mode;
     }
 
+    // The main window at (20, 20), 800 x 600, opening the file, once its view shows the model.
+    bool Open(const std::filesystem::path& file)
+    {
+        if (!::LoadLibraryA("d3d8.dll"))
+            return false;
+        window = std::make_unique<CMainWnd>();
+        window->SetFileName(korvelin::WindowsPathOf(file.string()).c_str());
+        EXPECT_TRUE(window->Create(IDD_MAINWND, nullptr));
+        window->SetWindowPos(nullptr, 20, 20, 800, 600, SWP_NOZORDER);
+        window->ShowWindow(SW_SHOW);
+        CInternetControl3D& control = window->GetControl();
+        RunUntil([&] { return control.GetCurrentScene() && !control.GetCurrentScene()->objects.empty(); });
+        EXPECT_TRUE(control.GetCurrentScene() && !control.GetCurrentScene()->objects.empty()) << "loaded when shown";
+        EXPECT_TRUE(RunUntil([&] { return ModelShown(); })) << "the model drawn";
+        return true;
+    }
+
+    WindowPixels Pixels(HWND hwnd)
+    {
+        WindowPixels picture;
+        CRect client;
+        ::GetClientRect(hwnd, &client);
+        XSync(x, False);
+        XImage* image = XGetImage(x, backend->XWindowOf(hwnd), 0, 0, unsigned(client.Width()),
+                                  unsigned(client.Height()), AllPlanes, ZPixmap);
+        if (!image)
+            return picture;
+        picture.width = client.Width();
+        picture.height = client.Height();
+        picture.pixels.resize(size_t(picture.width) * size_t(picture.height));
+        for (int py = 0; py < picture.height; ++py)
+            for (int px = 0; px < picture.width; ++px)
+                picture.pixels[size_t(py) * size_t(picture.width) + size_t(px)] = XGetPixel(image, px, py) & 0xFFFFFF;
+        XDestroyImage(image);
+        return picture;
+    }
+
+    WindowPixels ViewPixels() { return Pixels(window->GetControl().m_hWnd); }
+
+    // Many pixels of the view differ from its top-left corner's (the background), but not all.
+    bool ModelShown()
+    {
+        const WindowPixels view = ViewPixels();
+        if (view.pixels.empty())
+            return false;
+        const RECT all = {0, 0, view.width, view.height};
+        const long differing = view.Differing(all, view.At(2, 2));
+        return differing > long(view.pixels.size()) / 50 && differing < long(view.pixels.size());
+    }
+
     std::shared_ptr<korvelin::x11::X11Backend> backend;
     Display* x = nullptr;
     std::unique_ptr<CMainWnd> window;
@@ -142,42 +214,13 @@ TEST_F(PlayerWindow, ShowsTheModelAndTakesToolbarAndKeys)
 {
     const auto model = testdata::shared("x/Testwuson.X");
     KORVELIN_REQUIRE_SHARED(model);
-    if (!::LoadLibraryA("d3d8.dll"))
+    // The view shows the model once it has drawn it: many pixels differ from the background at
+    // the corner, not all.
+    if (!Open(model))
         GTEST_SKIP() << "no Direct3D (no OpenGL)";
-
-    window = std::make_unique<CMainWnd>();
-    window->SetFileName(korvelin::WindowsPathOf(model.string()).c_str());
-    ASSERT_TRUE(window->Create(IDD_MAINWND, nullptr));
-    window->SetWindowPos(nullptr, 20, 20, 800, 600, SWP_NOZORDER);
-    window->ShowWindow(SW_SHOW);
     CInternetControl3D& control = window->GetControl();
-    RunUntil([&] { return control.GetCurrentScene() && !control.GetCurrentScene()->objects.empty(); });
     ASSERT_NE(nullptr, control.GetCurrentScene());
     ASSERT_EQ(1u, control.GetCurrentScene()->objects.size()) << "the model file was loaded when shown";
-
-    // The view shows the model once it has drawn it: many pixels differ from the background at
-    // the corner.
-    CRect view;
-    control.GetClientRect(&view);
-    const long samples = long(view.Width() / 2) * long(view.Height() / 2);
-    auto differingPixels = [&] {
-        XImage* image = XGetImage(x, backend->XWindowOf(control.m_hWnd), 0, 0, view.Width(), view.Height(), AllPlanes,
-                                  ZPixmap);
-        if (!image)
-            return -1L;
-        const unsigned long background = XGetPixel(image, 2, 2) & 0xFFFFFF;
-        long differing = 0;
-        for (int py = 0; py < view.Height(); py += 2)
-            for (int px = 0; px < view.Width(); px += 2)
-                differing += (XGetPixel(image, px, py) & 0xFFFFFF) != background;
-        XDestroyImage(image);
-        return differing;
-    };
-    RunUntil([&] { return differingPixels() > samples / 50; });
-    const long differing = differingPixels();
-    ASSERT_GE(differing, 0) << "a picture of the view";
-    EXPECT_GT(differing, samples / 50) << "the model covers part of the view";
-    EXPECT_LT(differing, samples) << "and the background the rest";
 
     // A toolbar button: "Objekt betrachten (verschieben)" switches to panning.
     CAFToolBarEx* bar = window->GetToolbar();
@@ -204,3 +247,29 @@ TEST_F(PlayerWindow, ShowsTheModelAndTakesToolbarAndKeys)
     RunUntil([&] { return MotionMode() == MOTION_ROTATE; });
     EXPECT_EQ(MOTION_ROTATE, MotionMode());
 }
+
+// The back buffer's OpenGL storage refused once while the window grows: the frame that ran short
+// is drawn again, and the view shows the model over its whole new size, unsaid. Before, the view
+// stopped drawing until the next resize: the area the resize added stayed as X left it.
+TEST_F(PlayerWindow, AViewWhoseStorageRanShortInAResizeIsDrawnAgain)
+{
+    const auto model = testdata::shared("x/Testwuson.X");
+    KORVELIN_REQUIRE_SHARED(model);
+    if (!Open(model))
+        GTEST_SKIP() << "no Direct3D (no OpenGL)";
+    // Given its new size as the window manager gives it, through X.
+    d3dtest::FailNextTexImage();
+    XResizeWindow(x, backend->XWindowOf(window->m_hWnd), 960, 720);
+    XSync(x, False);
+    // The area the resize added shows the background, as the corner the view had before does,
+    // and the model is drawn at the new size.
+    const auto whole = [&] {
+        const WindowPixels view = ViewPixels();
+        if (view.pixels.empty() || view.width < 900)
+            return false;
+        const RECT added = {view.width - 120, view.height - 100, view.width, view.height};
+        return view.Differing(added, view.At(2, 2)) == 0 && ModelShown();
+    };
+    EXPECT_TRUE(RunUntil(whole, 15000));
+}
+
