@@ -69,6 +69,12 @@ HRESULT RenderObjects(RenderParamsStruct_TYP* params, uint32_t objectCount, Obje
                       Light_** lights);
 // Draws one object alone over the clear colour (modes 0 to 5, optionally wireframe).
 HRESULT RenderObject(BackBuffer_* backBuffer, View_* view, uint32_t mode, D3DCOLOR clearColour, Object_* object);
+// Shows the record's back buffer cleared to one colour: the fog's where it fills the background,
+// else the background's (its top colour), else the default background's. For a view whose frames
+// memory runs short for: a clear takes no memory, and OpenGL is not asked about it (what ran short
+// counts for the next frame). 0; E_OUTOFMEMORY where memory ran short for showing it; E_FAIL and
+// E_INVALIDARG as RenderObjects.
+HRESULT PresentClearedBackBuffer(const RenderParamsStruct_TYP* params);
 }
 
 // One pass; a mirror plane makes it a reflected pass drawn where the stencil holds the reference. A

@@ -607,3 +607,44 @@ HRESULT RenderObject(BackBuffer_* backBuffer, View_* view, uint32_t mode, D3DCOL
     }
     return result;
 }
+
+HRESULT PresentClearedBackBuffer(const RenderParamsStruct_TYP* params)
+{
+    AllGlobals_* engine = GetStartedEngine();
+    if (!engine)
+        return E_FAIL;
+    if (!params || !params->backBuffer)
+        return E_INVALIDARG;
+    EngineLock lock(engine);
+    BackBuffer_* backBuffer = params->backBuffer;
+    ++engine->m_drawSerial;
+    if (ResetDevicesToWindow(engine, backBuffer))
+        return E_FAIL;
+    const auto* fog = static_cast<const Fog_*>(params->fog);
+    const auto* background = static_cast<const BackG_*>(params->background);
+    D3DCOLOR colour = D3DCOLOR_COLORVALUE(kDefaultBackground[0], kDefaultBackground[1], kDefaultBackground[2], 1.0f);
+    if (fog && fog->m_fill && fog->m_enabled)
+        colour = fog->m_colorWord;
+    else if (background)
+        colour = background->m_color;
+    HRESULT result = S_OK;
+    for (BackBufferPart_* part : backBuffer->m_parts) {
+        Device_* device = part->m_device;
+        if (part->m_busy || !device || !device->m_device)
+            continue;
+        if (SettleDevice(engine, device, false, false) != PartState::Ready)
+            continue;
+        // Outside a scene: EndScene would ask OpenGL, whose answer belongs to the frames.
+        IDirect3DDevice8* d3d = device->m_device;
+        d3d->SetViewport(&part->m_viewport);
+        d3d->SetScissorRect(nullptr);
+        d3d->SetRenderState(D3DRS_COLORWRITEENABLE, kAllColors);
+        if (FAILED(d3d->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0)))
+            continue;
+        if (Present(part) == E_OUTOFMEMORY)
+            result = E_OUTOFMEMORY;
+    }
+    // The window shows no frame that a partial one could build on.
+    backBuffer->m_pictureSerial = 0;
+    return result;
+}

@@ -773,6 +773,7 @@ void tolm3DViewerImpl::OrientHeadlight()
 
 void tolm3DViewerImpl::Draw(CDC*)
 {
+    const uint32_t framesShortBefore = m_framesShortOfMemory;
     // The computation prepares frames of its own: it runs before this frame is prepared.
     if (m_currentScene && m_currentScene->shadows && m_shadowJob->IsOutdated(this))
         m_shadowJob->Run(this);
@@ -806,17 +807,43 @@ void tolm3DViewerImpl::Draw(CDC*)
         } else {
             m_framesShortOfMemory = 0;
             m_shortOfMemoryTold = false;
+            m_frameRetry.Reset();
             CollectFrameInputs(m_drawnFrameInputs);
         }
     } else {
         m_drawnFrameInputs.clear();
     }
     EndFrame(true);
+    if (m_framesShortOfMemory > framesShortBefore && m_shortOfMemoryTold) {
+        // The shortage lasts: the next try waits longer, and the view shows no frame.
+        m_frameRetry.RanShort();
+        ShowClearedView();
+    }
     ViewerScene* scene = m_currentScene;
     if (m_hWnd && scene &&
         (scene->animatedFeedback || scene->redrawFeedback || scene->viewUpdateNeeded || scene->slideshow ||
          m_framesShortOfMemory != 0))
-        SetTimer(VIEWER_FRAME_TIMER, VIEWER_FRAME_INTERVAL, nullptr);
+        SetFrameTimer();
+}
+
+void tolm3DViewerImpl::SetFrameTimer()
+{
+    // Without the timer the window waits for its paint, which comes as soon as the queue is empty.
+    if (!SetTimer(VIEWER_FRAME_TIMER, VIEWER_FRAME_INTERVAL, nullptr))
+        Invalidate(FALSE);
+}
+
+void tolm3DViewerImpl::ShowClearedView()
+{
+    ViewerScene* scene = m_currentScene;
+    if (!m_backBufferExists || !m_backBuffer || !scene)
+        return;
+    RenderParamsStruct_TYP params;
+    RenderParamsStruct_TYP::Init(&params);
+    params.backBuffer = m_backBuffer;
+    params.background = scene->background;
+    params.fog = scene->fog;
+    PresentClearedBackBuffer(&params);
 }
 
 void tolm3DViewerImpl::TellFramesShortOfMemory()
@@ -979,7 +1006,7 @@ void tolm3DViewerImpl::OnPaint()
     if (!dc) {
         ::ValidateRect(m_hWnd, nullptr);
         ++m_framesShortOfMemory;
-        SetTimer(VIEWER_FRAME_TIMER, VIEWER_FRAME_INTERVAL, nullptr);
+        SetFrameTimer();
         return;
     }
     m_paintArea = dc->m_ps.rcPaint;
@@ -1046,22 +1073,21 @@ void tolm3DViewerImpl::OnTimer(UINT_PTR id)
 {
     if (id == VIEWER_FRAME_TIMER) {
         if (m_framesShortOfMemory != 0) {
-            // The last frame showed nothing for want of memory: drawn again whatever else changed.
-            if (m_repaintOnTimer)
-                KillTimer(VIEWER_FRAME_TIMER);
+            // The last frame showed nothing for want of memory: drawn again whatever else changed,
+            // at ever fewer ticks once the user was told that the shortage lasts. The timer runs on
+            // (the frame sets it again without taking memory).
             TellFramesShortOfMemory();
-            Invalidate(FALSE);
-        } else if (m_repaintOnTimer) {
+            if (m_frameRetry.TryNow())
+                Invalidate(FALSE);
+        } else if (m_repaintOnTimer && FrameNeedsDrawing()) {
+            // An unchanged frame is not drawn again; the timer runs on for the next change. A frame
+            // that is drawn sets it again as far as it needs the next. When only the animation
+            // moves, the area its parts covered is what needs painting (at least a pixel, so that
+            // the frame comes when they covered none), and the frame adds where they go.
             KillTimer(VIEWER_FRAME_TIMER);
-            // An unchanged frame is not drawn again; the cycle goes on for the next change. When only
-            // the animation moves, the area its parts covered is what needs painting (at least a
-            // pixel, so that the frame comes when they covered none), and the frame adds where they
-            // go.
             RECT moved = {};
-            if (!FrameNeedsDrawing()) {
-                SetTimer(VIEWER_FRAME_TIMER, VIEWER_FRAME_INTERVAL, nullptr);
-            } else if (m_backBufferExists && OnlyAnimationChanged() &&
-                       SUCCEEDED(BackBufferGetAnimatedArea(m_backBuffer, &moved))) {
+            if (m_backBufferExists && OnlyAnimationChanged() &&
+                SUCCEEDED(BackBufferGetAnimatedArea(m_backBuffer, &moved))) {
                 if (::IsRectEmpty(&moved))
                     ::SetRect(&moved, 0, 0, 1, 1);
                 InvalidateRect(&moved, FALSE);

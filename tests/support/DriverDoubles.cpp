@@ -33,6 +33,8 @@ std::atomic<bool> g_failTexImage{false};
 std::atomic<bool> g_failTexSubImage{false};
 std::atomic<bool> g_failBufferData{false};
 std::atomic<bool> g_failRenderbufferStorage{false};
+std::atomic<bool> g_outOfMemoryAtEveryQuestion{false};
+std::atomic<bool> g_lastAnsweredOutOfMemory{false};
 std::atomic<uint64_t> g_compiles{0};
 std::atomic<uint64_t> g_errorQueries{0};
 
@@ -82,6 +84,11 @@ GLenum __wrap_glGetError()
     }
     if (left == 1)
         return GL_OUT_OF_MEMORY;
+    // Every question finds the error once: the one after it, which a caller taking every error
+    // asks, answers what OpenGL holds.
+    if (g_outOfMemoryAtEveryQuestion && !g_lastAnsweredOutOfMemory.exchange(true))
+        return GL_OUT_OF_MEMORY;
+    g_lastAnsweredOutOfMemory = false;
     return __real_glGetError();
 }
 
@@ -145,6 +152,11 @@ void FailNextTexImage() { g_failTexImage = true; }
 void FailNextTexSubImage() { g_failTexSubImage = true; }
 void FailNextBufferData() { g_failBufferData = true; }
 void FailNextRenderbufferStorage() { g_failRenderbufferStorage = true; }
+void ReportOutOfMemoryAtEveryQuestion(bool on)
+{
+    g_lastAnsweredOutOfMemory = false;
+    g_outOfMemoryAtEveryQuestion = on;
+}
 uint64_t ShaderCompiles() { return g_compiles; }
 uint64_t ErrorQueries() { return g_errorQueries; }
 

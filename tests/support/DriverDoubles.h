@@ -30,6 +30,9 @@ void FailNextTexSubImage();
 void FailNextBufferData();
 // The next glRenderbufferStorageMultisample likewise (a depth buffer's or a multisampled target's).
 void FailNextRenderbufferStorage();
+// While on, every time the errors are asked for GL_OUT_OF_MEMORY is among them, as where the driver
+// runs short at every frame: the first glGetError answers it, the one after it what OpenGL holds.
+void ReportOutOfMemoryAtEveryQuestion(bool on);
 
 // Calls into the driver counted since the program started.
 uint64_t ShaderCompiles();

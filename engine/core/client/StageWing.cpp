@@ -87,20 +87,16 @@ void CtvxStageWing::LoadPicture()
 {
     if (m_texture || m_loadAttempted || m_descriptor.imageName.empty())
         return;
-    // A picture that memory ran short for is tried again on a later use (a frame uses it), after
-    // twice as many uses each time it runs short again, up to kMostUsesBeforeRetry: read and
-    // decoded at every frame it would cost each frame while the shortage lasts. One that is
-    // missing or does not decode is not looked for again.
-    if (m_usesBeforeRetry > 0) {
-        --m_usesBeforeRetry;
+    // A picture that memory ran short for is tried again at a later use (a frame uses it), ever
+    // more rarely while the shortage lasts: read and decoded at every frame, it would cost each
+    // frame. One that is missing or does not decode is not looked for again.
+    if (!m_pictureRetry.TryNow())
         return;
-    }
     if (LoadTexture(m_descriptor.imageName.c_str(), nullptr, &m_texture) == E_OUTOFMEMORY) {
-        m_retryInterval = std::clamp<uint8_t>(uint8_t(m_retryInterval * 2), 2, kMostUsesBeforeRetry);
-        m_usesBeforeRetry = m_retryInterval;
+        m_pictureRetry.RanShort();
     } else {
         m_loadAttempted = 1;
-        m_retryInterval = 0;
+        m_pictureRetry.Reset();
     }
     if (m_material)
         Material_::ReplaceTexture(m_material, m_texture);
@@ -109,8 +105,7 @@ void CtvxStageWing::LoadPicture()
 void CtvxStageWing::ForgetPictureLoad()
 {
     m_loadAttempted = 0;
-    m_usesBeforeRetry = 0;
-    m_retryInterval = 0;
+    m_pictureRetry.Reset();
 }
 
 Texture_* CtvxStageWing::GetTexture()

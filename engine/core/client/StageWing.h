@@ -7,6 +7,7 @@
 #include "engine/render/RenderStageWings.h"
 #include "d3dx8/D3DX8Math.h"
 #include "engine/core/client/StageWingDesc.h"
+#include "engine/core/ShortageRetry.h"
 #include "engine/core/client/StageWingPlacement.h"
 #include "engine/core/tolmVector.h"
 #include "win32/kernel/Types.h"
@@ -107,18 +108,13 @@ private:
     // A new picture or texture: the next use loads at once.
     void ForgetPictureLoad();
 
-    // The most uses of a picture that memory ran short for before it is tried again: about a
-    // second of frames.
-    static constexpr uint8_t kMostUsesBeforeRetry = 64;
-
     StageWingDesc m_descriptor;
     StageWingPlacement m_placement;
     Texture_* m_texture = nullptr;
     Material_* m_material = nullptr;
     Model_* m_model = nullptr;
     uint8_t m_loadAttempted = 0;
-    uint8_t m_usesBeforeRetry = 0;  // uses left until a picture memory ran short for is tried again
-    uint8_t m_retryInterval = 0;    // uses between the last two tries of such a picture
+    ShortageRetry m_pictureRetry;  // the uses at which a picture memory ran short for is tried again
 };
 
 }  // namespace tolmVisEx

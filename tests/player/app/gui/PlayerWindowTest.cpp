@@ -1,10 +1,12 @@
 // The player as the user meets it: the main window opens a model file, the model shows in the
 // view, a toolbar button and a key switch the motion mode; and what the user sees where OpenGL's
-// memory runs short (the driver's answers stood in for): a view given a new size.
+// memory runs short (the driver's answers stood in for): the frames of a lasting shortage, a view
+// given a new size.
 #include "TestData.h"
 #include "player/app/CMainWnd.h"
 #include "player/app/InternetControlApp.h"
 #include "player/viewer/ViewerScene.h"
+#include "player/viewer/tolm3DViewerImpl.h"
 #include "resources/resource.h"
 #include "framework/toolbars/CAFToolbarWithCMDTarget.h"
 #include "support/DriverDoubles.h"
@@ -28,18 +30,39 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
-// The player's own application object, with message boxes failing the test.
+// The player's own application object. A message box fails the test unless the test expects
+// boxes: then their texts are kept, and with `shown` the box is shown as the user sees it.
 class TestApp : public InternetControlApp {
 public:
-    int DoMessageBox(LPCSTR prompt, UINT, UINT) override
+    int DoMessageBox(LPCSTR prompt, UINT type, UINT help) override
     {
-        ADD_FAILURE() << "message box: " << (prompt ? prompt : "");
-        return IDOK;
+        const std::string text = prompt ? prompt : "";
+        if (!boxesExpected) {
+            ADD_FAILURE() << "message box: " << text;
+            return IDOK;
+        }
+        texts.push_back(text);
+        if (onBox)
+            onBox();
+        return shown ? InternetControlApp::DoMessageBox(prompt, type, help) : IDOK;
     }
+    void Expect(bool show)
+    {
+        boxesExpected = true;
+        shown = show;
+        texts.clear();
+        onBox = nullptr;
+    }
+
+    bool boxesExpected = false;
+    bool shown = false;
+    std::vector<std::string> texts;
+    std::function<void()> onBox;  // as each box comes, before it shows
 } theApp;
 
 // The pixels of a window's X window as 0xRRGGBB, row by row (empty where it cannot be read).
@@ -76,6 +99,9 @@ protected:
 
     void TearDown() override
     {
+        d3dtest::ReportOutOfMemoryAtEveryQuestion(false);
+        theApp.boxesExpected = theApp.shown = false;
+        theApp.onBox = nullptr;
         if (window) {
             if (window->m_hWnd)
                 window->DestroyWindow();
@@ -203,9 +229,60 @@ protected:
         return differing > long(view.pixels.size()) / 50 && differing < long(view.pixels.size());
     }
 
+    // A message box that shows next is closed with its OK button, clicked through X, once it
+    // shows; where it lay over the view (view coordinates) is kept in boxOnView.
+    void CloseTheBoxSoon()
+    {
+        s_running = this;
+        ::SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
+            PlayerWindow* test = s_running;
+            const HWND box = ::GetActiveWindow();
+            const HWND ok = box ? ::GetDlgItem(box, IDOK) : nullptr;
+            if (!ok || box == test->window->m_hWnd || !::IsWindowVisible(box))
+                return;
+            ::KillTimer(nullptr, id);
+            RECT onScreen = {};
+            ::GetWindowRect(box, &onScreen);
+            POINT corners[2] = {{onScreen.left, onScreen.top}, {onScreen.right, onScreen.bottom}};
+            ::MapWindowPoints(nullptr, test->window->GetControl().m_hWnd, corners, 2);
+            test->boxOnView = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+            RECT button = {};
+            ::GetClientRect(ok, &button);
+            test->ClickAt(test->ScreenOf(ok, button.right / 2, button.bottom / 2));
+            test->boxClosed = true;
+        });
+    }
+
+    // Dispatches messages until `count` ticks of the view's frame timer came (or a generous
+    // deadline passed); the ticks that came.
+    int FrameTicks(int count)
+    {
+        const HWND view = window->GetControl().m_hWnd;
+        const DWORD end = ::GetTickCount() + DWORD(count) * 200 + 5000;
+        int seen = 0;
+        while (seen < count && static_cast<int>(end - ::GetTickCount()) > 0) {
+            XSync(x, False);
+            backend->Sync();
+            MSG message;
+            if (!::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+                ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+                continue;
+            }
+            seen += message.message == WM_TIMER && message.hwnd == view && message.wParam == VIEWER_FRAME_TIMER;
+            if (!AfxPreTranslateMessage(&message)) {
+                ::TranslateMessage(&message);
+                ::DispatchMessageA(&message);
+            }
+        }
+        return seen;
+    }
+
     std::shared_ptr<korvelin::x11::X11Backend> backend;
     Display* x = nullptr;
     std::unique_ptr<CMainWnd> window;
+    RECT boxOnView = {};
+    bool boxClosed = false;
+    static inline PlayerWindow* s_running = nullptr;
 };
 
 }  // namespace
@@ -246,6 +323,48 @@ TEST_F(PlayerWindow, ShowsTheModelAndTakesToolbarAndKeys)
     PressKey(XK_1);
     RunUntil([&] { return MotionMode() == MOTION_ROTATE; });
     EXPECT_EQ(MOTION_ROTATE, MotionMode());
+}
+
+// OpenGL short of memory at every frame: the user is told once; then the frames are tried ever
+// more rarely (a handful over 200 ticks of the frame timer, where each tick drew a frame and kept a
+// core busy), and the view shows its background's plain colour: the box's picture, which a frame
+// that is not shown would leave on the view (X keeps no picture of a covered window), is gone once
+// the box is. Memory back, the model shows again.
+TEST_F(PlayerWindow, ALastingShortageIsToldOnceTriedEverMoreRarelyAndTheViewCleared)
+{
+    const auto model = testdata::shared("x/Testwuson.X");
+    KORVELIN_REQUIRE_SHARED(model);
+    if (!Open(model))
+        GTEST_SKIP() << "no Direct3D (no OpenGL)";
+    const HWND view = window->GetControl().m_hWnd;
+    // The box as the user sees it, closed with its OK button.
+    theApp.Expect(true);
+    theApp.onBox = [this] { CloseTheBoxSoon(); };
+    d3dtest::ReportOutOfMemoryAtEveryQuestion(true);
+    EXPECT_TRUE(RunUntil([&] { return boxClosed; }, 30000)) << "the box came and was closed";
+    ASSERT_EQ(1u, theApp.texts.size());
+    EXPECT_NE(std::string::npos, theApp.texts[0].find("Arbeitsspeicher")) << theApp.texts[0];
+    RECT viewRect = {};
+    ::GetClientRect(view, &viewRect);
+    RECT covered = {};
+    ASSERT_TRUE(::IntersectRect(&covered, &boxOnView, &viewRect)) << "the box lay over the view";
+
+    const uint64_t asked = d3dtest::ErrorQueries();
+    EXPECT_EQ(200, FrameTicks(200));
+    // Each frame asks OpenGL once for its errors, which takes two questions here.
+    const uint64_t frames = (d3dtest::ErrorQueries() - asked) / 2;
+    EXPECT_GE(frames, 4u) << "tried again while the shortage lasts";
+    EXPECT_LE(frames, 12u) << "frames tried over 200 ticks";
+    const WindowPixels shown = ViewPixels();
+    ASSERT_FALSE(shown.pixels.empty());
+    const uint32_t plain = shown.At(shown.width - 2, shown.height - 2);
+    EXPECT_EQ(0, shown.Differing(covered, plain)) << "where the box was, the view shows its background";
+    EXPECT_EQ(0, shown.Differing(viewRect, plain)) << "the whole view cleared, no picture of the last frame";
+    EXPECT_EQ(1u, theApp.texts.size()) << "told once";
+
+    d3dtest::ReportOutOfMemoryAtEveryQuestion(false);
+    EXPECT_TRUE(RunUntil([&] { return ModelShown(); }, 10000)) << "memory back, the model shows";
+    EXPECT_EQ(1u, theApp.texts.size());
 }
 
 // The back buffer's OpenGL storage refused once while the window grows: the frame that ran short

@@ -85,8 +85,14 @@ public:
         if (clipped)
             params->clipPlane0 = clipPlane;
     }
+    void Draw(CDC* dc) override
+    {
+        ++draws;
+        tolm3DViewerImpl::Draw(dc);
+    }
 
     std::vector<Object_*> left;
+    int draws = 0;  // frames tried
     bool clipped = false;
     float clipPlane[4] = {};
 
@@ -657,6 +663,90 @@ TEST_F(ViewerShortOfMemoryTest, FramesThatKeepFailingAreToldOnce)
     EXPECT_NE(std::string::npos, boxes.texts[0].find("Arbeitsspeicher")) << boxes.texts[0];
     EXPECT_TRUE(WaitForTheModel(background));
     EXPECT_EQ(1u, boxes.texts.size());
+}
+
+// Frames that keep failing (OpenGL short of memory at every frame) are tried ever more rarely once
+// the user was told: a handful of frames over 200 frame-timer ticks, where each tick drew one and
+// kept a core busy; and the view shows the background's plain colour, not the last picture or what
+// other windows (the message) left on it. Memory back, the model shows within the longest pause.
+TEST_F(ViewerShortOfMemoryTest, FramesThatKeepFailingAreTriedEverMoreRarelyOnceTold)
+{
+    KORVELIN_REQUIRE_SHARED(testdata::shared("3ds/cubes_with_alpha.3DS"));
+    const uint32_t background = LoadUndrawn();
+    viewer->RenderNow();
+    const uint32_t model = At(Shown(), kWidth / 2, kHeight / 2);
+    ASSERT_NE(background, model);
+    // Frame-timer ticks dispatched to the viewer until `count` came (or far too long passed).
+    const auto ticks = [this](int count) {
+        int seen = 0;
+        for (int idle = 0; seen < count && idle < 20000;) {
+            MSG message;
+            if (!::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+                ::usleep(1000);
+                ++idle;
+                continue;
+            }
+            seen += message.message == WM_TIMER && message.hwnd == viewer->GetSafeHwnd() &&
+                    message.wParam == VIEWER_FRAME_TIMER;
+            ::TranslateMessage(&message);
+            ::DispatchMessageA(&message);
+        }
+        return seen;
+    };
+    d3dtest::ReportOutOfMemoryAtEveryQuestion(true);
+    viewer->RenderNow();
+    for (int i = 0; i < 200 && boxes.texts.empty(); ++i)
+        ticks(1);
+    ASSERT_EQ(1u, boxes.texts.size()) << "told when the frames keep failing";
+    const int tried = viewer->draws;
+    EXPECT_EQ(200, ticks(200));
+    const int triedSinceTold = viewer->draws - tried;
+    EXPECT_GE(triedSinceTold, 4) << "tried again while the shortage lasts";
+    EXPECT_LE(triedSinceTold, 12) << "frames tried over 200 ticks";
+    // The plain background's colour all over, as a frame without the model shows it.
+    const std::vector<uint32_t> shown = Shown();
+    EXPECT_EQ(size_t(kWidth) * kHeight, size_t(std::count(shown.begin(), shown.end(), background)))
+        << "the view cleared, not the last picture: " << std::hex << At(shown, kWidth / 2, kHeight / 2);
+
+    d3dtest::ReportOutOfMemoryAtEveryQuestion(false);
+    const int before = viewer->draws;
+    for (int i = 0; i < 100 && At(Shown(), kWidth / 2, kHeight / 2) != model; ++i)
+        ticks(1);
+    EXPECT_EQ(model, At(Shown(), kWidth / 2, kHeight / 2));
+    EXPECT_LE(viewer->draws - before, 2) << "the next try draws the frame";
+    EXPECT_EQ(1u, boxes.texts.size());
+}
+
+// A frame that fails while memory runs short for the frame timer too (the timers' list full, its
+// growth refused) leaves the window invalid, so that its paint draws the frame again once memory
+// is back: before, the failed frame was never drawn again until other input came.
+TEST_F(ViewerShortOfMemoryTest, AFrameWithoutItsTimerIsDrawnByTheNextPaint)
+{
+    KORVELIN_REQUIRE_SHARED(testdata::shared("3ds/cubes_with_alpha.3DS"));
+    if (!testsupport::FailNthAllocation::PathFilterWorks())
+        GTEST_SKIP() << "no symbolizer to tell the allocations apart";
+    const uint32_t background = LoadUndrawn();
+    viewer->KillTimer(VIEWER_FRAME_TIMER);
+    std::vector<UINT_PTR> filling;
+    {
+        // Thread timers of the test's own fill the list until the next one needs it to grow.
+        const testsupport::FailNthAllocation full(1, true, testsupport::CountedThreads::Calling, {"setTimer"});
+        for (int i = 0; i < 10000; ++i) {
+            const UINT_PTR id = ::SetTimer(nullptr, 0, 100000, nullptr);
+            if (!id)
+                break;
+            filling.push_back(id);
+        }
+        ASSERT_GT(full.Refused(), 0u) << "the list never filled";
+        d3dtest::ReportOutOfMemoryOnce();
+        viewer->RenderNow();
+        EXPECT_EQ(2u, full.Refused()) << "the frame timer's growth refused";
+    }
+    EXPECT_EQ(background, At(Shown(), kWidth / 2, kHeight / 2)) << "the failed frame is not shown";
+    Pump();
+    EXPECT_NE(background, At(Shown(), kWidth / 2, kHeight / 2)) << "the paint drew the model";
+    for (UINT_PTR id : filling)
+        ::KillTimer(nullptr, id);
 }
 
 // A back buffer that memory ran short for (the window given a new size while its making is
