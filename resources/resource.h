@@ -60,6 +60,8 @@
 #define IDS_VIEW_NOT_STARTED 1650
 #define IDS_VIEW_OUT_OF_MEMORY 1651
 #define IDS_VIEW_NO_GRAPHICS 1652
+// Shadows whose computation memory ran short for: switched off, and said.
+#define IDS_SHADOWS_OUT_OF_MEMORY 1660
 // The model readers' reasons: string 1700 + the reason's code (the VRML parser's 1 to 71, the
 // DirectX reader's 101 to 117, the 3D Studio reader's 121 to 126, the model-file entry's 131),
 // its arguments as %1 to %4.

@@ -40,15 +40,24 @@ HRESULT CreateLightBufferHelperModels(Model_** grid, Model_** quad)
     *grid = *quad = nullptr;
     if (!GetStartedEngine())
         return E_FAIL;
+    // The grid's lists are made whole first; where memory runs short for them nothing is built.
     std::vector<float> vertices;
-    vertices.reserve(kGridSide * kGridSide * 5);
+    std::vector<uint32_t> indices;
+    std::vector<float> quadVertices;
+    std::vector<uint32_t> quadIndices;
+    try {
+        vertices.reserve(kGridSide * kGridSide * 5);
+        indices.reserve((kGridSide - 1) * (kGridSide - 1) * 6);
+        quadVertices = {0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 1, 1, 0, 1, 1};
+        quadIndices = {0, 1, 2, 1, 3, 2};
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     const float last = float(kGridSide - 1);
     for (uint32_t i = 0; i < kGridSide; ++i) {
         for (uint32_t j = 0; j < kGridSide; ++j)
             vertices.insert(vertices.end(), {float(j) / last, float(i) / last, 0.0f, float(j) / last, float(i) / last});
     }
-    std::vector<uint32_t> indices;
-    indices.reserve((kGridSide - 1) * (kGridSide - 1) * 6);
     for (uint32_t i = 1; i < kGridSide; ++i) {
         for (uint32_t j = 0; j + 1 < kGridSide; ++j) {
             const uint32_t a = (i - 1) * kGridSide + j, b = i * kGridSide + j;
@@ -56,7 +65,7 @@ HRESULT CreateLightBufferHelperModels(Model_** grid, Model_** quad)
         }
     }
     *grid = BuildModel(vertices, indices);
-    *quad = BuildModel({0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 1, 1, 0, 1, 1}, {0, 1, 2, 1, 3, 2});
+    *quad = BuildModel(quadVertices, quadIndices);
     if (*grid && *quad)
         return S_OK;
     if (*grid)

@@ -100,6 +100,9 @@ public:
     bool OnProgress(float fraction) override;
     void OnBegin() override;
     void OnEnd() override;
+    // A failed computation switches the shadows off: the toolbar shows it at once, and one that
+    // memory ran short for is told.
+    void OnComputeFailed() override;
 
     using tolm3DViewerImpl::GetObjects;
 

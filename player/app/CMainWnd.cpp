@@ -167,9 +167,14 @@ LRESULT CMainWnd::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam)
 
 LRESULT CMainWnd::OnKickIdle(WPARAM, LPARAM)
 {
+    UpdateCommandStates();
+    return Default();
+}
+
+void CMainWnd::UpdateCommandStates()
+{
     if (m_toolbar && m_toolbar->m_hWnd)
         m_toolbar->OnIdleUpdateCmdUI(TRUE, 0);
-    return Default();
 }
 
 void CMainWnd::OnFileOpen()

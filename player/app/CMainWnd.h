@@ -28,6 +28,8 @@ public:
     void RefreshAfterLoad();
     // After a floor change: the floor box shows it.
     void SyncFloorBox();
+    // The toolbar's buttons show the commands' states now, not at the next idle time.
+    void UpdateCommandStates();
     // Before a new scene: the floor box lists nothing.
     void ClearFloorBox();
     // The popup of the viewpoint drop-down (the caller destroys it); null without viewpoints.

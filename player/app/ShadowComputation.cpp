@@ -1,9 +1,11 @@
 // The player control's side of the shadow computation: the progress dialog with its cancel button
-// over the disabled main window.
+// over the disabled main window, and what a failed computation shows.
 #include "player/app/CInternetControl3D.h"
 
 #include "framework/dialogs/CAFProgressDialog.h"
+#include "mfc/MessageBoxes.h"
 #include "player/app/CMainWnd.h"
+#include "player/viewer/LightBufsJob.h"
 #include "player/viewer/ViewerClock.h"
 #include "resources/resource.h"
 
@@ -54,4 +56,15 @@ void CInternetControl3D::OnEnd()
         delete m_progressDialog;
         m_progressDialog = nullptr;
     }
+}
+
+void CInternetControl3D::OnComputeFailed()
+{
+    tolm3DViewerImpl::OnComputeFailed();
+    // The switch shows the shadows off before the next idle time, which the frame timer may keep
+    // from coming until the next input.
+    if (m_owner)
+        m_owner->UpdateCommandStates();
+    if (GetShadowJob().RanShortOfMemory())
+        AfxMessageBox(IDS_SHADOWS_OUT_OF_MEMORY, MB_ICONWARNING | MB_OK);
 }

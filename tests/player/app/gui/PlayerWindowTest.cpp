@@ -1,10 +1,11 @@
 // The player as the user meets it: the main window opens a model file, the model shows in the
 // view, a toolbar button and a key switch the motion mode; and what the user sees where OpenGL's
 // memory runs short (the driver's answers stood in for): the frames of a lasting shortage, a view
-// given a new size.
+// given a new size, the shadows.
 #include "TestData.h"
 #include "player/app/CMainWnd.h"
 #include "player/app/InternetControlApp.h"
+#include "player/viewer/LightBufsJob.h"
 #include "player/viewer/ViewerScene.h"
 #include "player/viewer/tolm3DViewerImpl.h"
 #include "resources/resource.h"
@@ -392,3 +393,48 @@ TEST_F(PlayerWindow, AViewWhoseStorageRanShortInAResizeIsDrawnAgain)
     EXPECT_TRUE(RunUntil(whole, 15000));
 }
 
+// Shadows that memory ran short for (OpenGL refused the storage of their computation) are switched
+// off: the toolbar's button shows them off when the user is told why, without waiting for the next
+// idle time, and looks as it did before the click.
+TEST_F(PlayerWindow, ShadowsMemoryRanShortForAreSwitchedOffAtOnceAndSaid)
+{
+    if (!Open(KORVELIN_SAMPLES_DIR "/Musterhaus.qrb"))
+        GTEST_SKIP() << "no Direct3D (no OpenGL)";
+    CInternetControl3D& control = window->GetControl();
+    ASSERT_TRUE(control.GetCurrentScene()->lightSettings) << "the sample offers shadows";
+    CAFToolBarEx* bar = window->GetToolbar();
+    window->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+    Run(300);
+    ASSERT_EQ(0u, bar->GetItemStateByCommand(ID_SHADOWS) & AFTBI_CHECKED);
+    const CRect button = bar->GetItemRect(bar->CommandToIndex(ID_SHADOWS));
+    const POINT away = ScreenOf(bar->m_hWnd, button.right + 200, button.bottom + 200);
+    XTestFakeMotionEvent(x, DefaultScreen(x), away.x, away.y, CurrentTime);
+    Run(300);
+    const auto buttonPixels = [&] {
+        const WindowPixels toolbar = Pixels(bar->m_hWnd);
+        std::vector<uint32_t> inside;
+        for (int py = button.top; py < button.bottom; ++py)
+            for (int px = button.left; px < button.right; ++px)
+                inside.push_back(toolbar.At(px, py));
+        return inside;
+    };
+    const std::vector<uint32_t> off = buttonPixels();
+
+    theApp.Expect(false);
+    uint32_t stateWhenTold = AFTBI_CHECKED;
+    theApp.onBox = [&] { stateWhenTold = bar->GetItemStateByCommand(ID_SHADOWS); };
+    // The computation's first storage (a frame of a model shown makes none) is refused.
+    d3dtest::FailNextTexImage();
+    ClickAt(ScreenOf(bar->m_hWnd, button.CenterPoint().x, button.CenterPoint().y));
+    EXPECT_TRUE(RunUntil([&] { return !theApp.texts.empty(); }, 20000));
+    ASSERT_EQ(1u, theApp.texts.size());
+    EXPECT_NE(std::string::npos, theApp.texts[0].find("Schatten")) << theApp.texts[0];
+    EXPECT_NE(std::string::npos, theApp.texts[0].find("Arbeitsspeicher")) << theApp.texts[0];
+    EXPECT_TRUE(control.GetShadowJob().RanShortOfMemory());
+    EXPECT_EQ(0, control.GetCurrentScene()->shadows);
+    EXPECT_EQ(0u, stateWhenTold & AFTBI_CHECKED) << "the button still pressed when the user is told";
+    XTestFakeMotionEvent(x, DefaultScreen(x), away.x, away.y, CurrentTime);
+    Run(300);
+    EXPECT_EQ(0u, bar->GetItemStateByCommand(ID_SHADOWS) & AFTBI_CHECKED);
+    EXPECT_EQ(off, buttonPixels()) << "the button looks switched off";
+}
