@@ -159,7 +159,7 @@ Device::Device(Direct3D8* d3d, const Adapter& adapter, D3DDEVTYPE type, HWND foc
                std::unique_ptr<EglContext> context)
     : d3d_(d3d), adapterOrdinal_(adapter.Ordinal()), type_(type), focusWindow_(focusWindow),
       behaviorFlags_(behaviorFlags), caps_(adapter.Caps()), displayMode_(adapter.DisplayMode()),
-      context_(std::move(context)), presenter_(*context_)
+      context_(std::move(context)), pipeline_(*this), presenter_(*context_)
 {
     {
         std::lock_guard<std::mutex> lock(LiveDevicesLock());

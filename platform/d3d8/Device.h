@@ -33,7 +33,7 @@ class Surface;
 class VertexBuffer;
 class IndexBuffer;
 
-class Device final : public IDirect3DDevice8 {
+class Device final : public IDirect3DDevice8, public GlErrorQuestion {
 public:
     static HRESULT Create(Direct3D8* d3d, const Adapter& adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
                           D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice8** device);
@@ -163,8 +163,9 @@ public:
     // OpenGL reported GL_OUT_OF_MEMORY. EndScene answers E_OUTOFMEMORY for such a frame.
     void NoteShortOfMemory() { frameShortOfMemory_ = true; }
     // Takes the errors OpenGL holds (the context current): true, and the frame marked, when memory
-    // ran short for it. Asked once a frame and once a picture read back, never a draw.
-    bool AskGlForMemoryErrors();
+    // ran short for it. Asked once a frame and once a picture read back, never a draw (but one
+    // whose program failed to build), and by nothing else of the layer.
+    bool AskGlForMemoryErrors() override;
     // Storage that OpenGL was asked to make or fill waits for the answer of the next question
     // (UnaskedStorage.h); `heldBytes` of the layer's memory are kept for it until then. Where
     // more than a budget is held, OpenGL is asked at once: uploads at a load hold no more.

@@ -45,6 +45,11 @@ struct GlRenderState {
 
 class Pipeline {
 public:
+    // A program that fails to build asks OpenGL through `errors` whether memory ran short.
+    explicit Pipeline(GlErrorQuestion& errors) : programs_(errors) {}
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+
     // The context must be current for every call but the constructor. The information stays the
     // display's.
     void Initialise(const GlImplementationInfo& info);

@@ -16,18 +16,18 @@ constexpr const char* kSamplerNames[] = {"uTexture0", "uTexture1", "uTexture2", 
                                          "uTexture4", "uTexture5", "uTexture6", "uTexture7"};
 static_assert(std::size(kSamplerNames) == kMaxStages);
 
+}  // namespace
+
 // A compile or link that failed for want of memory names no error in its log (or OpenGL says it
-// ran out): it is no fault of the source, and is tried again.
-bool FailedForMemory(const char* log)
+// ran out): it is no fault of the source, and is tried again. The errors are the device's to take:
+// one taken here would never reach the storage that waits for it.
+bool ProgramCache::FailedForMemory(const char* log)
 {
-    bool outOfMemory = log[0] == 0;
-    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
-        outOfMemory = outOfMemory || error == GL_OUT_OF_MEMORY;
-    return outOfMemory;
+    const bool told = errors_.AskGlForMemoryErrors();
+    return told || log[0] == 0;
 }
 
-// The shader, 0 when it does not compile; *shortOfMemory tells why.
-GLuint Compile(GLenum type, const std::string& source, bool* shortOfMemory)
+GLuint ProgramCache::Compile(GLenum type, const std::string& source, bool* shortOfMemory)
 {
     GLuint shader = glCreateShader(type);
     if (!shader) {
@@ -52,8 +52,6 @@ GLuint Compile(GLenum type, const std::string& source, bool* shortOfMemory)
     }
     return shader;
 }
-
-}  // namespace
 
 Program* ProgramCache::Find(const ShaderKey& key, bool* shortOfMemory)
 {

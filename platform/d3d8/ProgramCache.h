@@ -4,6 +4,7 @@
 #include "d3d8/DeviceState.h"
 #include "d3d8/Gl.h"
 #include "d3d8/ShaderGenerator.h"
+#include "d3d8/UnaskedStorage.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,7 +29,8 @@ struct Program {
 
 class ProgramCache {
 public:
-    ProgramCache() = default;
+    // A failed compile or link asks OpenGL through `errors` whether memory ran short.
+    explicit ProgramCache(GlErrorQuestion& errors) : errors_(errors) {}
     ProgramCache(const ProgramCache&) = delete;
     ProgramCache& operator=(const ProgramCache&) = delete;
 
@@ -46,8 +48,13 @@ public:
 private:
     enum class Built { Yes, Unbuildable, ShortOfMemory };
     // The driver's part: compiles and links the sources into the program made for them.
-    static Built Build(const ShaderSources& sources, Program& program);
+    Built Build(const ShaderSources& sources, Program& program);
+    // The shader, 0 when it does not compile; *shortOfMemory tells why.
+    GLuint Compile(GLenum type, const std::string& source, bool* shortOfMemory);
+    // Whether a compile or link that failed with `log` ran short of memory.
+    bool FailedForMemory(const char* log);
 
+    GlErrorQuestion& errors_;
     std::unordered_map<ShaderKey, std::unique_ptr<Program>, ShaderKeyHash> programs_;
     const ShaderKey* lastKey_ = nullptr;
     Program* last_ = nullptr;

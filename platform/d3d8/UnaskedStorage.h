@@ -12,6 +12,21 @@ namespace korvelin::d3d {
 
 class Device;
 
+// The one place where OpenGL is asked for its errors (the device). An error taken anywhere else
+// would be lost to the storage that waits for it, which would then be confirmed without storage.
+class GlErrorQuestion {
+public:
+    // Takes every error OpenGL holds and answers the storage made or filled since the last
+    // question: true, the storage to be specified again, where memory ran short.
+    virtual bool AskGlForMemoryErrors() = 0;
+
+protected:
+    GlErrorQuestion() = default;
+    ~GlErrorQuestion() = default;
+    GlErrorQuestion(const GlErrorQuestion&) = delete;
+    GlErrorQuestion& operator=(const GlErrorQuestion&) = delete;
+};
+
 class UnaskedStorage {
 public:
     // OpenGL ran short of memory since the storage was made or filled.

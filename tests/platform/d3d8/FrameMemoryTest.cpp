@@ -545,3 +545,38 @@ TEST(DriverLoading, AnExceptionFromTheDriverWhileLoadingEndsTheProcess)
 }
 
 }  // namespace
+
+// A texture whose storage OpenGL ran short for, drawn by a state whose program the compiler ran
+// short for too (no log), is made again by the next frame: the failed build asks OpenGL through the
+// device, which answers the texture. Before, the build took the error itself, and the frame's
+// question then confirmed the texture without storage: later frames drew it black.
+TEST_F(FrameMemoryTest, StorageRanShortForBeforeAFailedBuildIsMadeAgain)
+{
+    LitTexturedDevice(device_);
+    ASSERT_EQ(D3D_OK, Frame(device_));  // the target's storage and the first program
+    // A new texture, and a state of another program (the light's type is in the key).
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(D3D_OK, device_->CreateTexture(4, 4, 1, 0, D3DFMT_P8, D3DPOOL_MANAGED, &texture));
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(D3D_OK, texture->LockRect(0, &locked, nullptr, 0));
+    for (UINT y = 0; y < 4; ++y)
+        std::memset(static_cast<BYTE*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch, 1, 4);
+    texture->UnlockRect(0);
+    device_->SetTexture(0, texture);
+    texture->Release();
+    D3DLIGHT8 point{};
+    point.Type = D3DLIGHT_POINT;
+    point.Diffuse = {0.5f, 0.5f, 0.5f, 1};
+    point.Position = {0, 0, -1000};
+    point.Range = 10000;
+    point.Attenuation0 = 1;
+    device_->SetLight(0, &point);
+
+    FailNextTexImage();
+    SkipShaderCompiles(1);
+    ASSERT_EQ(D3D_OK, device_->BeginScene());
+    EXPECT_EQ(E_OUTOFMEMORY, DrawQuad(device_));
+    EXPECT_EQ(E_OUTOFMEMORY, device_->EndScene());
+    EXPECT_EQ(D3D_OK, Frame(device_));
+    EXPECT_TRUE(Near(kLitRed, CentreOf(device_), 4)) << std::hex << CentreOf(device_);
+}
