@@ -105,6 +105,24 @@ bool BuildFrames(Object_* object, const ModelPart& part, const LockedPartMesh& m
     return true;
 }
 
+// The second axis of a frame across n: the given axis less its share along n, normalised, so that
+// the frame's sides lie in the part's plane and square to n as the shadow views take them. An axis
+// that leans out of the plane (a model's longest edge is every part's stored second axis, whatever
+// plane the part lies in) would skew the frame: the coordinates laid the texture over one
+// parallelogram and the shadow views rendered another, so that a flat wall showed its shadows in
+// bands where the sun and nothing in front of the wall put them. An axis along n gives way to one
+// across it in the x-y plane, as a part without stored directions gets.
+D3DXVECTOR3 AxisAcross(const D3DXVECTOR3& n, const D3DXVECTOR3& axis)
+{
+    D3DXVECTOR3 unit;
+    D3DXVec3Normalize(&unit, &n);
+    D3DXVECTOR3 a = axis - D3DXVec3Dot(&axis, &unit) * unit;
+    if (D3DXVec3LengthSq(&a) < 1e-8f * std::max(D3DXVec3LengthSq(&axis), 1e-30f))
+        a = unit.x == 0.0f && unit.y == 0.0f ? D3DXVECTOR3(1, 0, 0) : D3DXVECTOR3(-unit.y, unit.x, 0);
+    D3DXVec3Normalize(&a, &a);
+    return a;
+}
+
 D3DXMATRIX AxesMatrix(const D3DXVECTOR3& a, const D3DXVECTOR3& s, const D3DXVECTOR3& n)
 {
     return D3DXMATRIX(a.x, a.y, a.z, 0, s.x, s.y, s.z, 0, n.x, n.y, n.z, 0, 0, 0, 0, 1);
@@ -147,12 +165,13 @@ void ChooseLightBufferSize(LightBufferRecord* record, bool width, float length, 
     (width ? record->width : record->height) = n;
 }
 
-bool BuildLightBufferRecord(Object_* object, uint32_t partIndex, const D3DXVECTOR3& n, const D3DXVECTOR3& a,
+bool BuildLightBufferRecord(Object_* object, uint32_t partIndex, const D3DXVECTOR3& n, const D3DXVECTOR3& axis,
                             int32_t sizeCode, const LockedPartMesh& mesh, LightBufferRecord* record)
 {
     if (!object || !object->m_model || partIndex >= object->m_model->m_partCount || !record)
         return false;
     const ModelPart& part = object->m_model->m_parts[partIndex];
+    const D3DXVECTOR3 a = AxisAcross(n, axis);
     std::memcpy(record->direction, &n, sizeof record->direction);
     std::memcpy(record->secondAxis, &a, sizeof record->secondAxis);
     record->complete = 0;

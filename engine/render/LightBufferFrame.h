@@ -26,8 +26,9 @@ struct LockedPartMesh {
 void ChooseLightBufferSize(LightBufferRecord* record, bool width, float length, float texelSize);
 
 // Builds the record's frames, size and view from the projection direction n and the second axis a
-// (model space) and writes the light-buffer texture coordinates of the part's vertices. False when
-// the part spans less than 0.001 across or along either side of its rectangle.
+// (model space; its share along n is left out, so that the rectangle's sides lie in the part's
+// plane) and writes the light-buffer texture coordinates of the part's vertices. False when the part
+// spans less than 0.001 across or along either side of its rectangle.
 bool BuildLightBufferRecord(Object_* object, uint32_t part, const D3DXVECTOR3& n, const D3DXVECTOR3& a,
                             int32_t sizeCode, const LockedPartMesh& mesh, LightBufferRecord* record);
 // The same with n and a in world space.

@@ -223,6 +223,48 @@ TEST_F(LightBufferTest, RecordFramesSizeViewAndCoordinates)
     EXPECT_EQ(0, none->complete);
 }
 
+// A part's stored second axis is its model's longest edge, which need not lie in the part's plane
+// (a gable's sloping edge in a storey's model, over the walls' parts). The frame takes the axis
+// across the projection direction: the rectangle is the part's own, flat in its plane, and the
+// shadow views cover it as the texture coordinates lay it. Before, a leaning axis skewed the frame
+// (a wall's shadows came in bands), and an axis along the direction gave no frame at all.
+TEST_F(LightBufferTest, ASecondAxisOutOfThePartsPlaneIsTakenAcrossTheDirection)
+{
+    Object_* object = FlatObject();
+    const ModelPart& part = object->m_model->m_parts[0];
+    const struct {
+        D3DXVECTOR3 axis;
+        float lengthU, lengthV;  // of the rectangle's sides along the axis and across it
+    } cases[] = {{{1, 0, 0}, 2, 1}, {{0.8f, 0, 0.6f}, 2, 1}, {{0, -3, 4}, 1, 2}, {{0, 0, 1}, 2, 1}, {{0, 0, -2}, 2, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "axis (" << c.axis.x << ", " << c.axis.y << ", " << c.axis.z << ")");
+        MeshCopy mesh(m_mesh);
+        RecordPtr record(new LightBufferRecord());
+        ASSERT_TRUE(BuildLightBufferRecord(object, 0, D3DXVECTOR3(0, 0, 1), c.axis, 2, mesh.Locked(), record.get()));
+        const D3DXVECTOR3 stored(record->secondAxis);
+        EXPECT_NEAR(0.0f, stored.z, kTolerance);
+        EXPECT_NEAR(1.0f, D3DXVec3Length(&stored), kTolerance);
+        // Every corner of the part lies in the frame's plane, and the rectangle is the part's.
+        for (uint32_t v = 0; v < 4; ++v) {
+            const D3DXVECTOR3 corner(&m_mesh.vertices[v * 5]);
+            D3DXVECTOR3 mapped;
+            D3DXVec3TransformCoord(&mapped, &corner, &record->worldFrame);
+            EXPECT_NEAR(0.0f, mapped.z, kTolerance) << v;
+            EXPECT_NEAR(std::round(mapped.x), mapped.x, kTolerance) << v;
+            EXPECT_NEAR(std::round(mapped.y), mapped.y, kTolerance) << v;
+        }
+        // A shadow view from straight above the rectangle's middle: its window is the rectangle.
+        View_* view = nullptr;
+        bool made = false;
+        ComputeShadowView(D3DXVECTOR3(1, 0.5f, 10), *record, true, 0, 0, part, *object->m_world, &view, &made);
+        ASSERT_TRUE(made);
+        EXPECT_NEAR(c.lengthU, view->m_params.windowRight - view->m_params.windowLeft, kTolerance);
+        EXPECT_NEAR(c.lengthV, view->m_params.windowTop - view->m_params.windowBottom, kTolerance);
+        EXPECT_NEAR(-c.lengthU / 2, view->m_params.windowLeft, kTolerance);
+        ReleaseView(&view);
+    }
+}
+
 TEST_F(LightBufferTest, MirroredObjectsGetUnmirroredCoordinates)
 {
     D3DXMATRIX mirror;
