@@ -368,7 +368,8 @@ void Device::AwaitQuestion(UnaskedStorage& storage, size_t heldBytes)
             unasked_->previous_ = &storage;
         unasked_ = &storage;
     }
-    // A load's textures would otherwise be held twice until the first frame.
+    // A frame that uploads many textures (a scene's first, where they were not preloaded) would
+    // otherwise hold them twice until its end.
     constexpr size_t kHeldBudget = size_t(32) << 20;
     unaskedBytes_ += heldBytes;
     if (unaskedBytes_ > kHeldBudget && context_->IsCurrent())

@@ -163,12 +163,12 @@ public:
     // OpenGL reported GL_OUT_OF_MEMORY. EndScene answers E_OUTOFMEMORY for such a frame.
     void NoteShortOfMemory() { frameShortOfMemory_ = true; }
     // Takes the errors OpenGL holds (the context current): true, and the frame marked, when memory
-    // ran short for it. Asked once a frame and once a picture read back, never a draw (but one
-    // whose program failed to build), and by nothing else of the layer.
+    // ran short for it. Asked once a frame, once a picture read back and once a texture preloaded,
+    // never a draw (but one whose program failed to build), and by nothing else of the layer.
     bool AskGlForMemoryErrors() override;
     // Storage that OpenGL was asked to make or fill waits for the answer of the next question
     // (UnaskedStorage.h); `heldBytes` of the layer's memory are kept for it until then. Where
-    // more than a budget is held, OpenGL is asked at once: uploads at a load hold no more.
+    // more than a budget is held, OpenGL is asked at once: a frame's uploads hold no more.
     void AwaitQuestion(UnaskedStorage& storage, size_t heldBytes = 0);
     // A storage that goes before the answer; under the device's lock.
     void ForgetUnasked(UnaskedStorage& storage);

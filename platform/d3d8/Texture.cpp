@@ -135,6 +135,10 @@ void Texture::PreLoad()
         // What memory ran short for is uploaded by the first draw with the texture.
         GLuint name = 0;
         PrepareForSampling(palette, stamp, &name);
+        // A preload hands the pictures over while they are at hand (a load's, one after another):
+        // OpenGL is asked at once, so that the memory copies go now rather than with a later
+        // question, and a load holds its pictures once.
+        device_->AskGlForMemoryErrors();
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -23,6 +24,15 @@ constexpr UINT kCentre = 32;  // of the 64-pixel target
 
 // Index 1 of the palette is the quad's colour; the rest is black.
 constexpr PALETTEENTRY kRed = {255, 0, 0, 255};
+
+constexpr uint32_t kTextureColour = 0xff2080c0;
+
+// A storage call of the driver that the next call refuses (GL_OUT_OF_MEMORY told at the next
+// question, as the driver does where its memory runs out); none for a case with memory.
+struct StorageFailure {
+    const char* what;
+    void (*failNext)();
+};
 
 // A quad facing the light, filling the target, lit and textured with a paletted texture: its
 // draw makes the program and converts the texture's level.
@@ -95,6 +105,90 @@ protected:
         const Picture picture = ReadSurface(surface);
         surface->Release();
         return picture.pixels.empty() ? 0 : picture.At(kCentre, kCentre);
+    }
+
+    // The untextured program and the target's storage made, the device draws a quad that fills the
+    // target with the texture of stage 0, unlit; the quad's vertex buffer is set (the caller's).
+    static IDirect3DVertexBuffer8* TexturedQuadState(IDirect3DDevice8* device)
+    {
+        const D3DMATRIX identity = Identity();
+        device->SetTransform(D3DTS_PROJECTION, &identity);
+        device->SetTransform(D3DTS_VIEW, &identity);
+        device->SetTransform(D3DTS_WORLD, &identity);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        device->SetVertexShader(kModelFvf);
+        EXPECT_EQ(D3D_OK, Frame(device));
+        static const ModelVertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1, 0xffffffff, 0, 0},
+                                            {1, 1, 0.5f, 0, 0, -1, 0xffffffff, 1, 0},
+                                            {1, -1, 0.5f, 0, 0, -1, 0xffffffff, 1, 1},
+                                            {-1, -1, 0.5f, 0, 0, -1, 0xffffffff, 0, 1}};
+        IDirect3DVertexBuffer8* vertices = nullptr;
+        EXPECT_EQ(D3D_OK,
+                  device->CreateVertexBuffer(sizeof quad, D3DUSAGE_WRITEONLY, kModelFvf, D3DPOOL_MANAGED, &vertices));
+        if (!vertices)
+            return nullptr;
+        BYTE* bytes = nullptr;
+        EXPECT_EQ(D3D_OK, vertices->Lock(0, 0, &bytes, 0));
+        std::memcpy(bytes, quad, sizeof quad);
+        vertices->Unlock();
+        device->SetStreamSource(0, vertices, sizeof(ModelVertex));
+        return vertices;
+    }
+
+    // A managed texture of one level, every pixel the colour.
+    static IDirect3DTexture8* SolidTexture(IDirect3DDevice8* device, UINT side, uint32_t colour)
+    {
+        IDirect3DTexture8* texture = nullptr;
+        EXPECT_EQ(D3D_OK, device->CreateTexture(side, side, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture));
+        if (!texture)
+            return nullptr;
+        D3DLOCKED_RECT locked{};
+        EXPECT_EQ(D3D_OK, texture->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD));
+        for (UINT y = 0; y < side; ++y)
+            std::fill_n(static_cast<uint32_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch / 4, side, colour);
+        texture->UnlockRect(0);
+        return texture;
+    }
+
+    // TexturedQuadState with a 4 x 4 texture of kTextureColour set, while it lives.
+    struct TexturedQuad {
+        explicit TexturedQuad(IDirect3DDevice8* device)
+            : device(device), vertices(TexturedQuadState(device)), texture(SolidTexture(device, 4, kTextureColour))
+        {
+            device->SetTexture(0, texture);
+        }
+        ~TexturedQuad()
+        {
+            device->SetStreamSource(0, nullptr, 0);
+            device->SetTexture(0, nullptr);
+            if (vertices)
+                vertices->Release();
+            if (texture)
+                texture->Release();
+        }
+        TexturedQuad(const TexturedQuad&) = delete;
+        TexturedQuad& operator=(const TexturedQuad&) = delete;
+
+        IDirect3DDevice8* device;
+        IDirect3DVertexBuffer8* vertices;
+        IDirect3DTexture8* texture;
+    };
+
+    static bool HoldsCopy(IDirect3DTexture8* texture)
+    {
+        return dynamic_cast<korvelin::d3d::Texture*>(texture)->HoldsMemoryCopy(0);
+    }
+
+    static HRESULT TexturedFrame(IDirect3DDevice8* device)
+    {
+        EXPECT_EQ(D3D_OK, device->BeginScene());
+        EXPECT_EQ(D3D_OK, device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0));
+        EXPECT_EQ(D3D_OK, device->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2));
+        return device->EndScene();
     }
 
     IDirect3DDevice8* NewDevice()
@@ -338,68 +432,19 @@ TEST_F(FrameMemoryTest, OpenGlsOutOfMemoryMarksTheFrameAskedOnceAFrame)
 // frame whole, a vertex buffer its bytes.
 TEST_F(FrameMemoryTest, StorageOpenGlRanShortForIsMadeAgainByTheNextFrame)
 {
-    struct Case {
-        const char* what;
-        void (*failNext)();
-    };
-    const Case cases[] = {{"a texture's storage", FailNextTexImage},
-                          {"a texture level's upload", FailNextTexSubImage},
-                          {"a vertex buffer's storage", FailNextBufferData}};
-    constexpr uint32_t kColour = 0xff2080c0;
-    const D3DMATRIX identity = Identity();
-    device_->SetTransform(D3DTS_PROJECTION, &identity);
-    device_->SetTransform(D3DTS_VIEW, &identity);
-    device_->SetTransform(D3DTS_WORLD, &identity);
-    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-    device_->SetRenderState(D3DRS_LIGHTING, FALSE);
-    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device_->SetVertexShader(kModelFvf);
-    // The target's storage and the untextured program are made before.
-    ASSERT_EQ(D3D_OK, Frame(device_));
-    const auto texturedFrame = [this] {
-        EXPECT_EQ(D3D_OK, device_->BeginScene());
-        EXPECT_EQ(D3D_OK, device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0));
-        EXPECT_EQ(D3D_OK, device_->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2));
-        return device_->EndScene();
-    };
-    for (const Case& c : cases) {
+    const StorageFailure cases[] = {{"a texture's storage", FailNextTexImage},
+                                    {"a texture level's upload", FailNextTexSubImage},
+                                    {"a vertex buffer's storage", FailNextBufferData}};
+    for (const StorageFailure& c : cases) {
         SCOPED_TRACE(c.what);
-        IDirect3DTexture8* texture = nullptr;
-        ASSERT_EQ(D3D_OK, device_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture));
-        D3DLOCKED_RECT locked{};
-        ASSERT_EQ(D3D_OK, texture->LockRect(0, &locked, nullptr, 0));
-        for (UINT y = 0; y < 4; ++y)
-            for (UINT x = 0; x < 4; ++x)
-                static_cast<uint32_t*>(locked.pBits)[y * locked.Pitch / 4 + x] = kColour;
-        texture->UnlockRect(0);
-        static const ModelVertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1, 0xffffffff, 0, 0},
-                                            {1, 1, 0.5f, 0, 0, -1, 0xffffffff, 1, 0},
-                                            {1, -1, 0.5f, 0, 0, -1, 0xffffffff, 1, 1},
-                                            {-1, -1, 0.5f, 0, 0, -1, 0xffffffff, 0, 1}};
-        IDirect3DVertexBuffer8* vertices = nullptr;
-        ASSERT_EQ(D3D_OK, device_->CreateVertexBuffer(sizeof quad, D3DUSAGE_WRITEONLY, kModelFvf, D3DPOOL_MANAGED,
-                                                      &vertices));
-        BYTE* bytes = nullptr;
-        ASSERT_EQ(D3D_OK, vertices->Lock(0, 0, &bytes, 0));
-        std::memcpy(bytes, quad, sizeof quad);
-        vertices->Unlock();
-        device_->SetTexture(0, texture);
-        device_->SetStreamSource(0, vertices, sizeof(ModelVertex));
-
+        const TexturedQuad quad(device_);
+        ASSERT_TRUE(quad.vertices && quad.texture);
         c.failNext();
-        EXPECT_EQ(E_OUTOFMEMORY, texturedFrame());
-        EXPECT_TRUE(dynamic_cast<korvelin::d3d::Texture*>(texture)->HoldsMemoryCopy(0));
-        EXPECT_EQ(D3D_OK, texturedFrame());
-        EXPECT_TRUE(Near(kColour, CentreOf(device_), 2)) << std::hex << CentreOf(device_);
-        EXPECT_FALSE(dynamic_cast<korvelin::d3d::Texture*>(texture)->HoldsMemoryCopy(0))
-            << "held by OpenGL alone once it told the frame whole";
-
-        device_->SetStreamSource(0, nullptr, 0);
-        device_->SetTexture(0, nullptr);
-        vertices->Release();
-        texture->Release();
+        EXPECT_EQ(E_OUTOFMEMORY, TexturedFrame(device_));
+        EXPECT_TRUE(HoldsCopy(quad.texture));
+        EXPECT_EQ(D3D_OK, TexturedFrame(device_));
+        EXPECT_TRUE(Near(kTextureColour, CentreOf(device_), 2)) << std::hex << CentreOf(device_);
+        EXPECT_FALSE(HoldsCopy(quad.texture)) << "held by OpenGL alone once it told the frame whole";
     }
 }
 
@@ -467,39 +512,62 @@ TEST_F(FrameMemoryTest, TargetStorageOpenGlRanShortForIsMadeAgainByTheNextFrame)
     }
 }
 
-// Textures uploaded outside a frame (as a load's, each made and preloaded) keep their copies for
-// OpenGL's answer only up to a budget: past it OpenGL is asked at once and the copies go, so a load
-// does not hold its pictures twice until the first frame.
-TEST_F(FrameMemoryTest, UploadsOutsideAFrameHoldTheirCopiesOnlyUpToABudget)
+// A preload hands a texture to OpenGL while it is at hand (a load's, one after another) and asks at
+// once whether OpenGL had the memory: the copy goes then, so that a load holds its pictures once,
+// not in copies that wait for the first frame. Where OpenGL ran short of memory for the storage or
+// the upload, the copy stays, the next frame answers E_OUTOFMEMORY, and the texture is uploaded
+// again by its draw.
+TEST_F(FrameMemoryTest, APreloadedTextureIsOpenGlsAloneAtOnceOrUploadedAgainByItsDraw)
 {
+    const StorageFailure cases[] = {{"with memory", nullptr},
+                                    {"a texture's storage", FailNextTexImage},
+                                    {"a texture level's upload", FailNextTexSubImage}};
+    for (const StorageFailure& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TexturedQuad quad(device_);
+        ASSERT_TRUE(quad.vertices && quad.texture);
+        if (c.failNext)
+            c.failNext();
+        quad.texture->PreLoad();
+        EXPECT_EQ(c.failNext != nullptr, HoldsCopy(quad.texture));
+        EXPECT_EQ(c.failNext ? E_OUTOFMEMORY : D3D_OK, TexturedFrame(device_));
+        EXPECT_TRUE(Near(kTextureColour, CentreOf(device_), 2)) << std::hex << CentreOf(device_);
+        EXPECT_FALSE(HoldsCopy(quad.texture));
+        EXPECT_EQ(D3D_OK, TexturedFrame(device_));
+    }
+}
+
+// Textures a frame uploads (a scene's first, not preloaded) keep their copies for OpenGL's answer
+// only up to a budget: past it OpenGL is asked at once and the copies go, so that such a frame does
+// not hold every picture twice until its end.
+TEST_F(FrameMemoryTest, UploadsOfAFrameHoldTheirCopiesOnlyUpToABudget)
+{
+    IDirect3DVertexBuffer8* vertices = TexturedQuadState(device_);
+    ASSERT_NE(nullptr, vertices);
+    // 16 MiB each: two are within the budget, the third is past it; a small one waits for the
+    // frame's end.
     std::vector<IDirect3DTexture8*> textures;
-    const auto preloaded = [&](UINT side) {
-        IDirect3DTexture8* texture = nullptr;
-        EXPECT_EQ(D3D_OK, device_->CreateTexture(side, side, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture));
-        D3DLOCKED_RECT locked{};
-        EXPECT_EQ(D3D_OK, texture->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD));
-        std::memset(locked.pBits, 0x40, static_cast<size_t>(locked.Pitch) * side);
-        texture->UnlockRect(0);
-        texture->PreLoad();
-        textures.push_back(texture);
-    };
-    const auto held = [&](size_t i) {
-        return dynamic_cast<korvelin::d3d::Texture*>(textures[i])->HoldsMemoryCopy(0);
-    };
-    // 16 MiB each: two are within the budget, the third is past it.
-    preloaded(2048);
-    preloaded(2048);
-    EXPECT_TRUE(held(0));
-    EXPECT_TRUE(held(1));
-    preloaded(2048);
-    for (size_t i = 0; i < 3; ++i)
-        EXPECT_FALSE(held(i)) << i;
-    // A small one waits for the next frame's question.
-    preloaded(64);
-    EXPECT_TRUE(held(3));
+    for (UINT side : {2048u, 2048u, 2048u, 64u})
+        textures.push_back(SolidTexture(device_, side, kTextureColour));
     ASSERT_EQ(D3D_OK, device_->BeginScene());
+    const auto draw = [this](IDirect3DTexture8* texture) {
+        device_->SetTexture(0, texture);
+        EXPECT_EQ(D3D_OK, device_->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2));
+    };
+    draw(textures[0]);
+    draw(textures[1]);
+    EXPECT_TRUE(HoldsCopy(textures[0]));
+    EXPECT_TRUE(HoldsCopy(textures[1]));
+    draw(textures[2]);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_FALSE(HoldsCopy(textures[i])) << i;
+    draw(textures[3]);
+    EXPECT_TRUE(HoldsCopy(textures[3]));
     ASSERT_EQ(D3D_OK, device_->EndScene());
-    EXPECT_FALSE(held(3));
+    EXPECT_FALSE(HoldsCopy(textures[3]));
+    device_->SetTexture(0, nullptr);
+    device_->SetStreamSource(0, nullptr, 0);
+    vertices->Release();
     for (IDirect3DTexture8* texture : textures)
         texture->Release();
 }

@@ -272,10 +272,9 @@ TEST_F(MaterialDrawingTest, AlphaTestDropsColourKeyPixels)
 
 TEST_F(MaterialDrawingTest, ADecodedTextureIsHeldByTheDeviceAlone)
 {
-    // A 4 x 4 picture with its left half the colour key: once made and OpenGL has told that its
-    // memory sufficed (asked at the next frame's end), every level is OpenGL's alone (no memory
-    // copy in the Direct3D layer) and reads back as made. Until then the copy is kept: a level
-    // OpenGL ran short of memory for is uploaded again from it.
+    // A 4 x 4 picture with its left half the colour key: once made (preloaded, OpenGL asked at once
+    // whether its memory sufficed), every level is OpenGL's alone (no memory copy in the Direct3D
+    // layer) and reads back as made.
     std::vector<uint8_t> bmp = SolidBmp(0xFFFFFFFF, 4);
     for (UINT y = 0; y < 4; ++y)
         for (UINT x = 0; x < 2; ++x)
@@ -285,9 +284,6 @@ TEST_F(MaterialDrawingTest, ADecodedTextureIsHeldByTheDeviceAlone)
     auto* texture = dynamic_cast<korvelin::d3d::Texture*>(keyed->GetSourceTexture());
     ASSERT_NE(nullptr, texture);
     ASSERT_EQ(3u, texture->GetLevelCount());
-    EXPECT_TRUE(texture->HoldsMemoryCopy(0));
-    ASSERT_EQ(D3D_OK, device->BeginScene());
-    ASSERT_EQ(D3D_OK, device->EndScene());
     for (UINT level = 0; level < texture->GetLevelCount(); ++level)
         EXPECT_FALSE(texture->HoldsMemoryCopy(level)) << "level " << level;
     D3DLOCKED_RECT locked;
