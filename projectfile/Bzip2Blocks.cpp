@@ -9,24 +9,43 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 
 namespace {
 
-// bzip2's work arrays (up to 3.6 MB a stream at block size 9) kept by each thread for its next
-// stream: a project of many chunks then allocates them once per thread instead of once per chunk.
-// The library calls Take and Give from its C code: nothing may be thrown through it. Take answers
-// null where memory runs out, the library then answers BZ_MEM_ERROR (thrown as std::bad_alloc by
-// the calls below, as any other memory the codec is refused).
+// Scratch memory of the codec is lent to one stream or block at a time and kept idle for the next,
+// by the call that spreads work over threads for its workers, and by the process for the work of
+// one thread. None of it is a thread's own: a thread_local object with a destructor is noted for
+// the thread's exit with memory of the C library at its first use on a thread, and where that
+// memory is refused the C library ends the process, where the codec answers a shortage as a
+// failure.
+
+// bzip2's work arrays (up to 3.6 MB a stream at block size 9), kept idle for the next stream: a
+// project of many chunks then allocates them once instead of once per chunk. The library calls
+// Take and Give from its C code (the store is the stream's opaque word): nothing may be thrown
+// through it. Take answers null where memory runs out, the library then answers BZ_MEM_ERROR
+// (thrown as std::bad_alloc by the calls below, as any other memory the codec is refused).
 class WorkArrays {
 public:
+    // A decompressing stream holds two arrays (its state and its block), a compressing one four;
+    // a few idle ones for each stream under way at once cover both and streams of different block
+    // sizes.
+    static constexpr size_t kKeptIdlePerStream = 8;
+
+    explicit WorkArrays(size_t streams) : m_keptIdle(kKeptIdlePerStream * streams) {}
     ~WorkArrays()
     {
         for (const Block& block : m_blocks)
             ::operator delete(block.memory);
     }
+    WorkArrays(const WorkArrays&) = delete;
+    WorkArrays& operator=(const WorkArrays&) = delete;
+
     void* Take(size_t size) noexcept
     {
+        std::lock_guard<std::mutex> hold(m_lock);
         for (Block& block : m_blocks) {
             if (!block.inUse && block.size == size) {
                 block.inUse = true;
@@ -42,15 +61,28 @@ public:
             return nullptr;
         }
     }
+    // Lets go of the arrays not in use, and of the list's room where none is.
+    void Release() noexcept
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        std::erase_if(m_blocks, [](const Block& block) {
+            if (!block.inUse)
+                ::operator delete(block.memory);
+            return !block.inUse;
+        });
+        if (m_blocks.empty())
+            std::vector<Block>().swap(m_blocks);
+    }
     void Give(void* memory) noexcept
     {
+        std::lock_guard<std::mutex> hold(m_lock);
         size_t idle = 0;
         for (const Block& block : m_blocks)
             idle += block.inUse ? 0 : 1;
         for (size_t i = 0; i < m_blocks.size(); ++i) {
             if (m_blocks[i].memory != memory)
                 continue;
-            if (idle < kKeptIdle) {
+            if (idle < m_keptIdle) {
                 m_blocks[i].inUse = false;
             } else {
                 ::operator delete(memory);
@@ -67,33 +99,102 @@ private:
         size_t size;
         bool inUse;
     };
-    // A decompressing stream holds two arrays (its state and its block), a compressing one four;
-    // a few idle ones cover both and streams of different block sizes.
-    static constexpr size_t kKeptIdle = 8;
+    const size_t m_keptIdle;
+    std::mutex m_lock;
     std::vector<Block> m_blocks;
 };
 
-thread_local WorkArrays t_workArrays;
+// The process's work arrays, for streams (de)compressed whole on one thread. Never destroyed: a
+// stream may still be under way on another thread while the process exits. std::bad_alloc where
+// memory runs short for it, the first time.
+WorkArrays& ProcessWorkArrays()
+{
+    static WorkArrays* const arrays = new WorkArrays(1);
+    return *arrays;
+}
 
-void* TakeWorkArray(void*, int items, int size)
+void* TakeWorkArray(void* store, int items, int size)
 {
     if (items < 0 || size < 0)
         return nullptr;
-    return t_workArrays.Take(size_t(items) * size_t(size));
+    return static_cast<WorkArrays*>(store)->Take(size_t(items) * size_t(size));
 }
 
-void GiveWorkArray(void*, void* memory)
+void GiveWorkArray(void* store, void* memory)
 {
-    t_workArrays.Give(memory);
+    static_cast<WorkArrays*>(store)->Give(memory);
 }
 
-// A decompressor whose work arrays come from the thread's store.
-int DecompressInit(bz_stream& bz)
+// A stream whose work arrays come from the store.
+void UseWorkArrays(bz_stream& bz, WorkArrays& arrays)
 {
     bz = {};
     bz.bzalloc = TakeWorkArray;
     bz.bzfree = GiveWorkArray;
-    return BZ2_bzDecompressInit(&bz, 0, 0);
+    bz.opaque = &arrays;
+}
+
+// Block decoders (their arrays, up to 4.5 MB each at block size 9), lent to one block or stream at
+// a time and kept idle for the next, up to a number.
+class BlockDecoders {
+public:
+    // std::bad_alloc where memory runs short for the room to keep them.
+    explicit BlockDecoders(size_t kept) : m_kept(kept) { m_idle.reserve(kept); }
+    BlockDecoders(const BlockDecoders&) = delete;
+    BlockDecoders& operator=(const BlockDecoders&) = delete;
+
+    // One decoder, while it lives; std::bad_alloc where memory runs short for a new one.
+    class Lent {
+    public:
+        explicit Lent(BlockDecoders& store) : m_store(store), m_decoder(store.Take()) {}
+        ~Lent() { m_store.Give(std::move(m_decoder)); }
+        Lent(const Lent&) = delete;
+        Lent& operator=(const Lent&) = delete;
+        Bzip2BlockDecoder& operator*() const { return *m_decoder; }
+
+    private:
+        BlockDecoders& m_store;
+        std::unique_ptr<Bzip2BlockDecoder> m_decoder;
+    };
+
+    // Lets go of the idle ones (the room to keep them stays).
+    void Release() noexcept
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_idle.clear();
+    }
+
+private:
+    std::unique_ptr<Bzip2BlockDecoder> Take()
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            if (!m_idle.empty()) {
+                std::unique_ptr<Bzip2BlockDecoder> decoder = std::move(m_idle.back());
+                m_idle.pop_back();
+                return decoder;
+            }
+        }
+        return std::make_unique<Bzip2BlockDecoder>();
+    }
+    // One beyond the number kept is deleted.
+    void Give(std::unique_ptr<Bzip2BlockDecoder> decoder) noexcept
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_idle.size() < m_kept)
+            m_idle.push_back(std::move(decoder));
+    }
+
+    const size_t m_kept;
+    std::mutex m_lock;
+    std::vector<std::unique_ptr<Bzip2BlockDecoder>> m_idle;  // room for m_kept
+};
+
+// The process's decoder for streams decoded on one thread; never destroyed, as the work arrays.
+BlockDecoders& ProcessDecoders()
+{
+    static BlockDecoders* const decoders = new BlockDecoders(1);
+    return *decoders;
 }
 
 constexpr uint64_t kBlockMagic = 0x314159265359ull;  // the start of a block
@@ -161,15 +262,14 @@ private:
     size_t m_filled = 0;
 };
 
-// The bytes of BZ2_bzBuffToBuffCompress, with the work arrays from the thread's store: the size
-// written, 0 when they do not fit or the compressor fails.
-size_t CompressWhole(const uint8_t* data, size_t size, int level, uint8_t* out, size_t capacity)
+// The bytes of BZ2_bzBuffToBuffCompress, with the work arrays from the store: the size written, 0
+// when they do not fit or the compressor fails.
+size_t CompressWhole(const uint8_t* data, size_t size, int level, uint8_t* out, size_t capacity, WorkArrays& arrays)
 {
     if (size > UINT32_MAX || capacity > UINT32_MAX || capacity == 0)
         return 0;
-    bz_stream bz = {};
-    bz.bzalloc = TakeWorkArray;
-    bz.bzfree = GiveWorkArray;
+    bz_stream bz;
+    UseWorkArrays(bz, arrays);
     if (const int init = BZ2_bzCompressInit(&bz, level, 0, 0); init != BZ_OK) {
         if (init == BZ_MEM_ERROR)
             throw std::bad_alloc();
@@ -198,13 +298,13 @@ struct CompressedBlock {
     bool ok = false;
 };
 
-void CompressBlock(const uint8_t* data, size_t size, int level, CompressedBlock& block)
+void CompressBlock(const uint8_t* data, size_t size, int level, WorkArrays& arrays, CompressedBlock& block)
 {
     std::vector<uint8_t>& s = block.stream;
     const size_t capacity = size + size / 50 + 1024;
     if (s.size() < capacity)
         s.resize(capacity);
-    const size_t n = block.streamSize = CompressWhole(data, size, level, s.data(), capacity);
+    const size_t n = block.streamSize = CompressWhole(data, size, level, s.data(), capacity, arrays);
     const uint64_t total = uint64_t(n) * 8;
     if (total < kHeaderBits + 48 + 32 + 48 + 32 || ReadBits48(s.data(), n, kHeaderBits) != kBlockMagic)
         return;
@@ -234,6 +334,7 @@ Compressed CompressBlocks(const uint8_t* data, size_t size, int level, size_t fi
     scanner.Next();  // firstEnd, found by the caller already
     const size_t window = size_t(threads) * 2;
     std::vector<std::vector<uint8_t>> spare;  // streams joined already, for the next blocks
+    WorkArrays arrays(threads);                // the workers', which end before it
     OrderedWork<CompressedBlock> work(threads);
     size_t from = 0;
     const auto add = [&](size_t to) {
@@ -244,8 +345,8 @@ Compressed CompressBlocks(const uint8_t* data, size_t size, int level, size_t fi
             block.stream = std::move(spare.back());
             spare.pop_back();
         }
-        work.Add([data, level, block = std::move(block)]() mutable {
-            CompressBlock(data + block.from, block.to - block.from, level, block);
+        work.Add([data, level, &arrays, block = std::move(block)]() mutable {
+            CompressBlock(data + block.from, block.to - block.from, level, arrays, block);
             return std::move(block);
         });
         from = to;
@@ -365,8 +466,6 @@ bool FindBlocks(const uint8_t* p, size_t size, unsigned threads, std::vector<uin
     return false;
 }
 
-thread_local Bzip2BlockDecoder t_decoder;
-
 // Room for a chunk's bytes; std::bad_alloc where not even the address space for them is there.
 std::shared_ptr<ChunkBytes> ChunkFor(size_t capacity)
 {
@@ -378,9 +477,9 @@ std::shared_ptr<ChunkBytes> ChunkFor(size_t capacity)
 
 // One block, decoded into out (whose memory is reused); false when it does not decode whole and
 // sound or does not end where the next block starts.
-bool DecodeBlock(const uint8_t* in, size_t inSize, uint64_t from, uint64_t to, std::vector<uint8_t>& out)
+bool DecodeBlock(const uint8_t* in, size_t inSize, uint64_t from, uint64_t to, Bzip2BlockDecoder& decoder,
+                 std::vector<uint8_t>& out)
 {
-    Bzip2BlockDecoder& decoder = t_decoder;
     if (decoder.Decode(in, inSize, from, in[3] - '0') != Bzip2BlockDecoder::Status::Decoded || decoder.End() != to)
         return false;
     // Most blocks give about as many bytes as they hold before the run-length stage is undone: room
@@ -451,7 +550,8 @@ Bzip2Decoded DecodeStreamingLibrary(const uint8_t* in, size_t inSize, uint32_t r
     const size_t capacity = size_t(std::min<uint64_t>(rawSize, limit));
     std::shared_ptr<ChunkBytes> bytes = ChunkFor(capacity);
     bz_stream bz;
-    if (const int init = DecompressInit(bz); init != BZ_OK) {
+    UseWorkArrays(bz, ProcessWorkArrays());
+    if (const int init = BZ2_bzDecompressInit(&bz, 0, 0); init != BZ_OK) {
         if (init == BZ_MEM_ERROR)
             throw std::bad_alloc();
         return Bzip2Decoded::Short;
@@ -548,7 +648,8 @@ bool DecodeStreamingOwn(const uint8_t* in, size_t inSize, uint32_t rawSize, uint
     const int level = in[3] - '0';
     const uint64_t total = uint64_t(inSize) * 8;
     using Status = Bzip2BlockDecoder::Status;
-    Bzip2BlockDecoder& decoder = t_decoder;
+    const BlockDecoders::Lent lent(ProcessDecoders());
+    Bzip2BlockDecoder& decoder = *lent;
     uint64_t bit = kHeaderBits;
     uint32_t combined = 0;
     bool damaged = false;  // or ended before the bytes were out
@@ -629,6 +730,7 @@ ParallelResult DecodeBlocks(const uint8_t* in, size_t inSize, const std::vector<
         bool ok = false;
     };
     std::vector<std::vector<uint8_t>> spare;  // buffers put together already, for the next blocks
+    BlockDecoders decoders(threads);          // the workers', which end before it
     OrderedWork<DecodedBlock> work(threads);
     size_t added = 0;
     const auto add = [&] {
@@ -639,8 +741,9 @@ ParallelResult DecodeBlocks(const uint8_t* in, size_t inSize, const std::vector<
         }
         const uint64_t from = blocks[added];
         const uint64_t to = added + 1 < count ? blocks[added + 1] : end;
-        work.Add([in, inSize, from, to, block = std::move(block)]() mutable {
-            block.ok = DecodeBlock(in, inSize, from, to, block.bytes);
+        work.Add([in, inSize, from, to, &decoders, block = std::move(block)]() mutable {
+            const BlockDecoders::Lent decoder(decoders);
+            block.ok = DecodeBlock(in, inSize, from, to, *decoder, block.bytes);
             return std::move(block);
         });
         ++added;
@@ -676,6 +779,12 @@ ParallelResult DecodeBlocks(const uint8_t* in, size_t inSize, const std::vector<
 
 }  // namespace
 
+void ReleaseBzip2Scratch()
+{
+    ProcessDecoders().Release();
+    ProcessWorkArrays().Release();
+}
+
 size_t Bzip2Compress(const uint8_t* data, size_t size, int level, uint8_t* out, size_t capacity, unsigned threads)
 {
     if (threads > 1 && size >= size_t(200000) * level && size <= UINT32_MAX) {
@@ -692,7 +801,7 @@ size_t Bzip2Compress(const uint8_t* data, size_t size, int level, uint8_t* out, 
             }
         }
     }
-    return CompressWhole(data, size, level, out, capacity);
+    return CompressWhole(data, size, level, out, capacity, ProcessWorkArrays());
 }
 
 bool Bzip2Compress(const uint8_t* data, size_t size, int level, size_t capacity, unsigned threads,

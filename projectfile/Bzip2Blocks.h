@@ -35,3 +35,9 @@ enum class Bzip2Decoded {
 // where it runs short there too (or the address space for the bytes cannot be had).
 Bzip2Decoded Bzip2Decompress(const uint8_t* in, size_t inSize, uint32_t rawSize, uint64_t limit, unsigned threads,
                              std::shared_ptr<ChunkBytes>& out);
+
+// Lets go of the scratch memory the codec keeps for the next streams decoded or compressed on one
+// thread (a block decoder's arrays and bzip2's work arrays, kept for the process): for tests that
+// count the allocations of a stream. std::bad_alloc where memory runs short for the stores
+// themselves, the first time they are used.
+void ReleaseBzip2Scratch();

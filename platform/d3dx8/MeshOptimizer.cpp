@@ -50,10 +50,12 @@ struct ScoreTable {
     }
 };
 
-}  // namespace
+constexpr uint32_t kNotSeen = 0xFFFFFFFFu;
 
-std::vector<uint32_t> OrderFacesForVertexCache(const uint32_t* indices, const std::vector<uint32_t>& faces,
-                                               size_t vertices)
+// OrderFacesForVertexCache with the caller's scratch: one entry per vertex of the mesh, kNotSeen
+// each, and so again on return, so that the groups of one mesh share it.
+std::vector<uint32_t> OrderFacesWithScratch(const uint32_t* indices, const std::vector<uint32_t>& faces,
+                                            size_t vertices, std::vector<uint32_t>& localOf)
 {
     static const ScoreTable scoreOf;
     const size_t count = faces.size();
@@ -66,12 +68,8 @@ std::vector<uint32_t> OrderFacesForVertexCache(const uint32_t* indices, const st
     // each group its own vertices, not the whole mesh's).
     std::vector<uint32_t> corners(count * 3);
     {
-        constexpr uint32_t kNotSeen = 0xFFFFFFFFu;
-        thread_local std::vector<uint32_t> localOf;
-        if (localOf.size() < vertices)
-            localOf.resize(vertices, kNotSeen);
-        // Room for every corner first: the numbering of the thread's scratch must be undone, so
-        // nothing in between may fail.
+        // Room for every corner first: the numbering of the scratch must be undone, so nothing in
+        // between may fail.
         std::vector<uint32_t> seen;
         seen.reserve(std::min(count * 3, vertices));
         for (size_t i = 0; i < count; ++i)
@@ -209,6 +207,15 @@ std::vector<uint32_t> OrderFacesForVertexCache(const uint32_t* indices, const st
     return order;
 }
 
+}  // namespace
+
+std::vector<uint32_t> OrderFacesForVertexCache(const uint32_t* indices, const std::vector<uint32_t>& faces,
+                                               size_t vertices)
+{
+    std::vector<uint32_t> localOf(vertices, kNotSeen);
+    return OrderFacesWithScratch(indices, faces, vertices, localOf);
+}
+
 MeshOrder ComputeMeshOrder(const uint32_t* indices, const uint32_t* attributes, size_t faces, size_t vertices,
                            const MeshOrderRequest& request)
 {
@@ -219,7 +226,14 @@ MeshOrder ComputeMeshOrder(const uint32_t* indices, const uint32_t* attributes, 
         std::stable_sort(order.faceRemap.begin(), order.faceRemap.end(),
                          [&](uint32_t a, uint32_t b) { return attributes[a] < attributes[b]; });
     if (request.vertexCache || request.stripOrder) {
-        // Reorder inside each run of one attribute id.
+        // Reorder inside each run of one attribute id. The groups number their vertices in one
+        // scratch array of the mesh's, made once for them all: the mesh's own, not a thread's, so
+        // that a thread needs nothing kept for its end (a thread_local with a destructor is noted
+        // for the thread's exit with memory of the C library, which ends the process where it is
+        // refused).
+        std::vector<uint32_t> localOf;
+        if (request.vertexCache)
+            localOf.assign(vertices, kNotSeen);
         size_t begin = 0;
         while (begin < faces) {
             size_t end = begin + 1;
@@ -228,7 +242,7 @@ MeshOrder ComputeMeshOrder(const uint32_t* indices, const uint32_t* attributes, 
             std::vector<uint32_t> group(order.faceRemap.begin() + static_cast<std::ptrdiff_t>(begin),
                                         order.faceRemap.begin() + static_cast<std::ptrdiff_t>(end));
             const std::vector<uint32_t> sorted = request.vertexCache
-                                                     ? OrderFacesForVertexCache(indices, group, vertices)
+                                                     ? OrderFacesWithScratch(indices, group, vertices, localOf)
                                                      : BuildTriangleStrips(indices, group).faceOrder;
             std::copy(sorted.begin(), sorted.end(), order.faceRemap.begin() + static_cast<std::ptrdiff_t>(begin));
             begin = end;

@@ -59,16 +59,17 @@ int Leaks()
 #endif
 }
 
-// Runs the test's steps on a thread started for them: its decoder and its store of the library's
-// work arrays begin empty, whatever earlier tests decoded on the test's own thread.
+// Runs the test's steps on a thread started for them, with the codec's decoder and its store of
+// the library's work arrays empty, whatever earlier tests decoded.
 template <typename Steps>
 void OnAFreshThread(Steps steps)
 {
+    ReleaseBzip2Scratch();
     std::thread(steps).join();
 }
 
 // A level-9 block's arrays refused after level-1 blocks were decoded: the decode fails as out of
-// memory, and the thread's decoder, which outlives the stream, then decodes both kinds whole.
+// memory, and the codec's decoder, which outlives the stream, then decodes both kinds whole.
 TEST(MemoryRunningOut, ABlockDecoderRefusedItsArraysDecodesTheNextStreams)
 {
     const Bytes small = Noise(250'000, 21), large = Noise(1'000'000, 22);

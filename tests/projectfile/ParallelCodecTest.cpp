@@ -125,6 +125,51 @@ TEST(ParallelBzip2, SameBytesAsOneThread)
     }
 }
 
+// The blocks' workers are threads started for the stream: nothing they use may need the thread's
+// exit noted with the C library's memory (a thread_local object with a destructor, which ends the
+// process where that memory is refused). With that memory refused, a stream is (de)compressed on
+// four threads as on one; with every allocation of the workers refused too, the
+// decoding finishes on the calling thread and the compression answers std::bad_alloc. The next
+// calls, with memory, give the library's bytes.
+TEST(ParallelBzip2, WorkersWhoseMemoryIsRefusedFromTheirStartAnswer)
+{
+    const Bytes data = Noise(3'000'000, 5);  // blocks of 900k: four, on as many threads
+    const Bytes library = LibraryCompress(data, 9);
+    const uint32_t size = uint32_t(data.size());
+    const Decoded whole = {Bzip2Decoded::Whole, data};
+    for (const bool workersToo : {false, true}) {
+        SCOPED_TRACE(workersToo ? "every allocation of the workers refused too" : "the notes of thread exits refused");
+        Decoded decoded;
+        Bytes compressed;
+        bool compressionRefused = false;
+        {
+            // Made first: it lists the threads there (with the C library's memory).
+            std::optional<NewThreadsOutOfMemory> workers;
+            if (workersToo)
+                workers.emplace(0);
+            const testsupport::FailNthLibraryAllocation threadExits(
+                testsupport::FailNthLibraryAllocation::ThreadExitNotes(), 1, true);
+            decoded = Decode(library, size, 4);
+            try {
+                Bzip2Compress(data.data(), data.size(), 9, library.size() + 100, 4, compressed);
+            } catch (const std::bad_alloc&) {
+                compressionRefused = true;
+            }
+            if (workersToo) {
+                EXPECT_GT(workers->Refused(), 0u);
+            }
+        }
+        EXPECT_TRUE(decoded == whole);
+        EXPECT_EQ(workersToo, compressionRefused);
+        if (!workersToo) {
+            EXPECT_TRUE(compressed == library);
+        }
+        EXPECT_TRUE(Decode(library, size, 4) == whole);
+        ASSERT_TRUE(Bzip2Compress(data.data(), data.size(), 9, library.size() + 100, 4, compressed));
+        EXPECT_TRUE(compressed == library);
+    }
+}
+
 // The bits one at a time: what joining blocks word by word must give.
 Bytes JoinBitByBit(int leadBits, const Bytes& source, uint64_t from, uint64_t n)
 {

@@ -3,6 +3,7 @@
 // is decided: the libraries' code ranges are gathered when a rule is made.
 #include "support/FailingLibraryMalloc.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <link.h>
 
@@ -136,6 +137,37 @@ FailNthLibraryAllocation::FailNthLibraryAllocation(const std::vector<std::string
     Store(g_persistent, persistent);
     Store(g_spared, spared);
     Store(g_sparedOrdinal, sparedOrdinal);
+    Store(g_sparedSizeSeen, uint64_t(0));
+    Store(g_armed, true);
+}
+
+FailNthLibraryAllocation::FailNthLibraryAllocation(const Functions& functions, uint64_t n, bool persistent)
+{
+    Store(g_rangeCount, 0);
+    for (const std::string& name : functions.names) {
+        void* address = dlsym(RTLD_DEFAULT, name.c_str());
+        Dl_info info;
+        void* entry = nullptr;
+        const auto* symbol = static_cast<const ElfW(Sym)*>(
+            address && dladdr1(address, &info, &entry, RTLD_DL_SYMENT) ? entry : nullptr);
+        if (!symbol || symbol->st_size == 0) {
+            ADD_FAILURE() << name << " is not a function of a loaded object";
+            continue;
+        }
+        const int index = Load(g_rangeCount);
+        if (index == kMaxRanges)
+            break;
+        Store(g_ranges[index].begin, reinterpret_cast<uintptr_t>(address));
+        Store(g_ranges[index].end, reinterpret_cast<uintptr_t>(address) + uintptr_t(symbol->st_size));
+        Store(g_rangeCount, index + 1);
+    }
+    Store(g_counted, uint64_t(0));
+    Store(g_refused, uint64_t(0));
+    Store(g_firstRefusedSize, uint64_t(0));
+    Store(g_failAt, n);
+    Store(g_persistent, persistent);
+    Store(g_spared, size_t(0));
+    Store(g_sparedOrdinal, uint64_t(0));
     Store(g_sparedSizeSeen, uint64_t(0));
     Store(g_armed, true);
 }

@@ -24,6 +24,16 @@ class FailNthLibraryAllocation {
 public:
     FailNthLibraryAllocation(const std::vector<std::string>& libraries, uint64_t n, bool persistent = false,
                              size_t spared = 0, uint64_t sparedOrdinal = 0);
+    // The same for the allocations made inside the named functions of the loaded objects (their
+    // exported symbols, as the C library's __cxa_thread_atexit_impl, which notes a thread_local
+    // object's destructor for the thread's exit). A name that no object exports fails the test.
+    struct Functions {
+        std::vector<std::string> names;
+    };
+    FailNthLibraryAllocation(const Functions& functions, uint64_t n, bool persistent = false);
+    // The C library's function that notes a thread_local object's destructor for the thread's exit,
+    // with memory it allocates (and ends the process where that is refused).
+    static Functions ThreadExitNotes() { return {{"__cxa_thread_atexit_impl"}}; }
     ~FailNthLibraryAllocation();
     FailNthLibraryAllocation(const FailNthLibraryAllocation&) = delete;
     FailNthLibraryAllocation& operator=(const FailNthLibraryAllocation&) = delete;

@@ -1,6 +1,7 @@
 #include "FakeDevice.h"
 
 #include "d3dx8/MeshUtilities.h"
+#include "support/FailingLibraryMalloc.h"
 #include "support/FailingNew.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -538,6 +540,49 @@ TEST(D3DXMesh, CreationRefusesWhatIndicesCannotAddress)
 // Every allocation of the calls that read a mesh refused in turn: each answers E_OUTOFMEMORY (never
 // throws, never another answer) and leaves the mesh as it found it, with no reference kept and no
 // buffer left locked; with memory, the call succeeds.
+// A model built on a worker thread orders its first mesh there: nothing of the order may need the
+// thread's exit noted with the C library's memory (a thread_local object with a destructor, which
+// ends the process where that memory is refused). On fresh threads, with that memory refused
+// throughout, every one of the thread's own allocations in turn refused answers
+// E_OUTOFMEMORY (or is done without, as a sort's scratch), and the thread's next order, with
+// memory, is the one the calling thread makes.
+TEST(D3DXMesh, AFreshThreadsFirstVertexCacheOrderAnswersWhereItsMemoryIsRefused)
+{
+    FakeDevice device;
+    const std::vector<DWORD> attributes = {2, 0, 1, 1, 0, 2, 2, 0, 1, 0, 1, 2};
+    const DWORD flags = D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_COMPACT | D3DXMESHOPT_VERTEXCACHE;
+    const auto order = [&](ID3DXMesh* mesh) {
+        EXPECT_EQ(S_OK, mesh->OptimizeInplace(flags, nullptr, nullptr, nullptr, nullptr));
+        return readIndices(mesh);
+    };
+    MeshHolder reference{makeCube(device, true, attributes)};
+    const std::vector<uint32_t> expected = order(reference.mesh);
+    const testsupport::AllocationSweep sweep = testsupport::SweepAllocationFailures([&](uint64_t n) {
+        bool refused = false;
+        std::thread worker([&] {
+            MeshHolder first{makeCube(device, true, attributes)}, next{makeCube(device, true, attributes)};
+            HRESULT hr = E_FAIL;
+            {
+                const testsupport::FailNthLibraryAllocation threadExits(
+                    testsupport::FailNthLibraryAllocation::ThreadExitNotes(), 1, true);
+                const testsupport::FailNthAllocation fail(n, false, testsupport::CountedThreads::Calling);
+                hr = first.mesh->OptimizeInplace(flags, nullptr, nullptr, nullptr, nullptr);
+                refused = fail.Refused() > 0;
+            }
+            if (hr == S_OK) {
+                EXPECT_EQ(expected, readIndices(first.mesh)) << "allocation " << n;
+            } else {
+                EXPECT_TRUE(refused) << "allocation " << n;
+                EXPECT_EQ(E_OUTOFMEMORY, hr) << "allocation " << n;
+            }
+            EXPECT_EQ(expected, order(next.mesh)) << "allocation " << n;
+        });
+        worker.join();
+        return refused;
+    }, 1000, 1, 3);
+    EXPECT_GT(sweep.failedRuns, 3u);
+}
+
 TEST(D3DXMesh, CallsThatRunOutOfMemoryKeepNoReferenceAndNoLock)
 {
     FakeDevice device;
