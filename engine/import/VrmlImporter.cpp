@@ -1,6 +1,7 @@
 #include "engine/import/VrmlImporter.h"
 
 #include "d3dx8/VertexNormals.h"
+#include "engine/core/MemoryHandBack.h"
 #include "engine/render/Material_.h"
 #include "libs/scenegraph/AppearanceNodes.h"
 #include "libs/scenegraph/CommonNodes.h"
@@ -13,8 +14,6 @@
 #include "win32/kernel/KernelObject.h"
 #include "win32/kernel/Threads.h"
 #include "win32/kernel/Wait.h"
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -34,24 +33,21 @@ namespace {
 std::mutex g_deletionMutex;
 std::vector<HANDLE> g_deletionThreads;
 
-// From this much text on, the scene graph leaves enough memory free in the heaps of the threads
-// that parsed it (a few times the text, hundreds of megabytes for a large file) to hand it back
-// to the system once it is deleted, rather than the allocator keeping it for the process until it
-// ends. Handing back walks every heap of the process (milliseconds), which a small file's graph
-// is not worth.
-constexpr uint32_t kTextWorthHandingBack = 4u << 20;
-
 DWORD DeleteSceneGraphThread(LPVOID parameter)
 {
     delete static_cast<SceneGraph*>(parameter);
     return 0;
 }
 
-// The same for the scene graph of a large text, whose memory then goes back to the system.
+// The same for the scene graph of a large text (kLoadWorthHandingBack or more), which leaves
+// enough memory free in the heaps of the threads that parsed it (a few times the text, hundreds of
+// megabytes for a large file) to hand it back to the system once it is deleted, rather than the
+// allocator keeping it for the process until it ends. The hand-back's thread starts from this
+// one, which runs at normal priority for it (MemoryHandBack.h).
 DWORD DeleteLargeSceneGraphThread(LPVOID parameter)
 {
     DeleteSceneGraphThread(parameter);
-    malloc_trim(0);
+    HandFreedMemoryBack();
     return 0;
 }
 
@@ -76,7 +72,10 @@ bool StartDeletionThread(LPTHREAD_START_ROUTINE deletion, SceneGraph* sceneGraph
     HANDLE thread = CreateThread(nullptr, 0, deletion, sceneGraph, CREATE_SUSPENDED, nullptr);
     if (!thread)
         return false;
-    SetThreadPriority(thread, THREAD_PRIORITY_LOWEST);
+    // A small graph's deletion gives way to everything else. A large one's starts the memory's
+    // hand-back, whose thread takes over its priority: both keep the caller's.
+    if (deletion != DeleteLargeSceneGraphThread)
+        SetThreadPriority(thread, THREAD_PRIORITY_LOWEST);
     g_deletionThreads.push_back(thread);
     // The process does not end under a deletion thread: the node arenas and the kernel layer must
     // outlive it. Registered after the first thread exists, so that the wait runs before whatever
@@ -579,7 +578,7 @@ void VrmlImporter::Release()
         SceneGraph* sceneGraph = m_sceneGraph;
         m_sceneGraph = nullptr;
         const LPTHREAD_START_ROUTINE deletion =
-            m_textSize >= kTextWorthHandingBack ? DeleteLargeSceneGraphThread : DeleteSceneGraphThread;
+            m_textSize >= kLoadWorthHandingBack ? DeleteLargeSceneGraphThread : DeleteSceneGraphThread;
 #ifdef VRML_DELETE_ON_CALLER_THREAD
         // Fuzz builds: a thread per input cost more than the import itself (its stack and the
         // sanitizers' records are mapped and unmapped every time).

@@ -11,6 +11,7 @@
 #include "player/viewer/tolm3DViewerImpl.h"
 #include "projectfile/PlayerRecords.h"
 
+#include <cstdint>
 #include <vector>
 
 class CAFProgressDialog;
@@ -126,6 +127,10 @@ protected:
     float m_clipPlane[4] = {0.0f, 0.0f, -1.0f, 0.0f};
     FloorFilter m_floorFilter;
     HACCEL m_accelerators = nullptr;
+    // The sizes of the file the scene shows and of the one it replaced (whose parts the engine may
+    // keep until the next part is released): what a load lets go of, for handing memory back.
+    uint64_t m_sceneFileBytes = 0;
+    uint64_t m_replacedFileBytes = 0;
 
     DECLARE_MESSAGE_MAP()
 };

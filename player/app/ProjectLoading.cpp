@@ -3,6 +3,7 @@
 // succeeded.
 #include "player/app/CInternetControl3D.h"
 
+#include "engine/core/MemoryHandBack.h"
 #include "engine/import/ModelFileEntry.h"
 #include "engine/render/BackG_.h"
 #include "engine/render/Fog_.h"
@@ -17,8 +18,9 @@
 #include "player/viewer/ViewerClock.h"
 #include "player/viewer/ViewerScene.h"
 #include "projectfile/ReadR3E.h"
-
-#include <malloc.h>
+#include "win32/kernel/Files.h"
+#include "win32/kernel/KernelObject.h"
+#include "win32/kernel/LastError.h"
 
 #include <cstring>
 #include <string>
@@ -26,11 +28,27 @@
 namespace {
 
 // A load let go of, failed or replaced by the next, leaves what it held free in the allocator's
-// heaps (hundreds of megabytes for a large file): it goes back to the system rather than staying
-// the process's until it ends.
-void GiveLoadMemoryBack()
+// heaps (hundreds of megabytes for a large file): where the files let go of were large, it goes
+// back to the system rather than staying the process's until it ends, off this thread
+// (MemoryHandBack.h). A small load's is not worth walking every heap for.
+void GiveLoadMemoryBack(uint64_t letGoBytes)
 {
-    malloc_trim(0);
+    if (letGoBytes >= kLoadWorthHandingBack)
+        HandFreedMemoryBack();
+}
+
+// The size of the file at the path; 0 where it cannot be opened.
+uint64_t FileBytes(const char* path)
+{
+    HANDLE file =
+        ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    DWORD high = 0;
+    const DWORD low = ::GetFileSize(file, &high);
+    const bool known = low != INVALID_FILE_SIZE || ::GetLastError() == NO_ERROR;
+    ::CloseHandle(file);
+    return known ? uint64_t(high) << 32 | low : 0;
 }
 
 // The reader's outputs, freed on every way out.
@@ -105,8 +123,11 @@ void CInternetControl3D::LoadProject(const char* path)
                          out.floorTables);
         // The scene holds its own references; the reader's go with the outputs.
     }
-    // The scene before is gone.
-    GiveLoadMemoryBack();
+    // The scene before is gone. Its parts may wait in the engine's cache of released parts until
+    // the next part is released: the scene the load before replaced goes now at the latest.
+    GiveLoadMemoryBack(m_sceneFileBytes + m_replacedFileBytes);
+    m_replacedFileBytes = m_sceneFileBytes;
+    m_sceneFileBytes = FileBytes(path);
     RestartAnimationClock();
     if (m_owner)
         m_owner->RefreshAfterLoad();
@@ -122,7 +143,7 @@ void CInternetControl3D::ReportUnreadableFile(const char* path, const ModelLoadF
 {
     // The old scene stays; what the failed load took is let go by now. The user learns which file
     // could not be opened and why.
-    GiveLoadMemoryBack();
+    GiveLoadMemoryBack(FileBytes(path));
     AfxMessageBox(UnreadableFileMessage(path, modelFailure, projectResult), MB_ICONERROR | MB_OK);
 }
 

@@ -3,6 +3,8 @@
 #include "PlayerTestSupport.h"
 
 #include "TestData.h"
+#include "TrimCalls.h"
+#include "engine/core/MemoryHandBack.h"
 #include "engine/import/Chunk3DSBuilder.h"
 #include "engine/import/ModelFileEntry.h"
 #include "engine/import/ModelFileReason.h"
@@ -345,6 +347,47 @@ TEST_F(ProjectLoading, AModelFileTooLargeForMemoryIsSaidToBeSo)
     _exit(::testing::Test::HasFailure() ? 1 : 0);
 }
 
+// What a load lets go of (a failed load, the scene a load replaced, and the scene the load before
+// replaced, whose model the engine's cache of released parts keeps until the next part is
+// released) goes back to the system only where those files were large: a small load's is not worth
+// walking every heap. The walk holds each heap's lock, so it runs neither on the loading thread
+// nor below that thread's priority.
+TEST_F(ProjectLoading, OnlyLargeLoadsLetGoOfHandTheirMemoryBackOffTheLoadingThread)
+{
+    const uint64_t large = kLoadWorthHandingBack + (uint64_t(64) << 10);
+    testsupport::WriteLargeVrmlFile(home.host("kaputt.wrl"), large, "Shape { geometry Box { size 1 1 } }\n");
+    testsupport::WriteLargeVrmlFile(home.host("gross.wrl"), large, "");
+    const std::string triangle = "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, "
+                                 "1 0 0, 0 1 0] } coordIndex [0 1 2] } }\n";
+    home.write("klein.wrl", triangle);
+    home.write("winzig.wrl", triangle);
+    home.write("defekt.wrl", "#VRML V2.0 utf8\nShape { geometry Box { size 1 1 } }\n");
+    const pid_t loading = gettid();
+    const int nice = getpriority(PRIO_PROCESS, 0);
+    const auto load = [&](const char* name) {
+        MessageBoxCapture boxes;
+        control->LoadProject(home.win(name).c_str());
+        WaitForVrmlSceneDeletions();
+        WaitForFreedMemoryHandBacks();
+        const std::vector<TrimCall> calls = TrimCalls();
+        ForgetTrimCalls();
+        for (const TrimCall& call : calls) {
+            EXPECT_NE(loading, call.thread) << name;
+            EXPECT_EQ(nice, call.nice) << name;
+        }
+        return calls.size();
+    };
+    ForgetTrimCalls();
+    EXPECT_EQ(0u, load("klein.wrl"));
+    EXPECT_EQ(0u, load("winzig.wrl")) << "a small scene replaced";
+    EXPECT_EQ(0u, load("defekt.wrl")) << "a small load that failed";
+    EXPECT_GE(load("kaputt.wrl"), 1u) << "a large load that failed";
+    EXPECT_GE(load("gross.wrl"), 1u) << "the scene graph of a large file";
+    EXPECT_GE(load("klein.wrl"), 1u) << "a large scene replaced";
+    EXPECT_GE(load("winzig.wrl"), 1u) << "the large model let go of by the cache";
+    EXPECT_EQ(0u, load("klein.wrl")) << "small scenes replaced";
+}
+
 // A large VRML file that fails late in its parse, and a large model replaced by small ones: what the
 // failed parse took, and the large model once the player and the engine's cache of released models
 // have let go of it, go back to the system, not only to the allocator.
@@ -366,16 +409,19 @@ TEST_F(ProjectLoading, TheMemoryOfAFailedOrReplacedLoadGoesBackToTheSystem)
         EXPECT_EQ(1u, boxes.texts.size());
     }
     WaitForVrmlSceneDeletions();
+    WaitForFreedMemoryHandBacks();
     const uint64_t failed = ResidentBytes();
     control->LoadProject(home.win("gross.wrl").c_str());
     ASSERT_EQ(1u, Scene().objects.size());
     WaitForVrmlSceneDeletions();
+    WaitForFreedMemoryHandBacks();
     const uint64_t loaded = ResidentBytes();
     // The large model waits in the cache of released models until the next one comes.
     for (const char* name : {"klein.wrl", "winzig.wrl"}) {
         control->LoadProject(home.win(name).c_str());
         ASSERT_EQ(1u, Scene().objects.size()) << name;
     }
+    WaitForFreedMemoryHandBacks();
     const uint64_t replaced = ResidentBytes();
     std::printf("[ resident ] %llu MiB before, %llu MiB after the failed parse, %llu MiB with the large model, "
                 "%llu MiB once it is replaced\n",

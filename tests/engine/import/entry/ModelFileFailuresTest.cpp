@@ -6,6 +6,7 @@
 #include "LargeArrays.h"
 #include "engine/core/AllGlobals_.h"
 #include "engine/core/BuiltinFileLoader.h"
+#include "engine/core/MemoryHandBack.h"
 #include "engine/import/ModelFileEntry.h"
 #include "engine/import/VrmlImporter.h"
 #include "libs/scenegraph/ParseReason.h"
@@ -207,6 +208,7 @@ TEST_F(ModelFileFailures, TheMemoryOfALargeVrmlParseThatFailedGoesBackToTheSyste
     std::string args[2];
     EXPECT_EQ(static_cast<int>(ParseReason::ExpectedNumber), Reason(args));
     WaitForVrmlSceneDeletions();
+    WaitForFreedMemoryHandBacks();
     const uint64_t after = ResidentBytes();
     std::printf("[ resident ] %llu MiB before, %llu MiB after a failed parse of %llu MiB\n",
                 static_cast<unsigned long long>(before >> 20), static_cast<unsigned long long>(after >> 20),
