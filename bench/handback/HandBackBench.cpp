@@ -101,6 +101,7 @@ int main(int argc, char* argv[])
     korvelin::backend::InstallD3DWindowSystem();
     if (TVStart(nullptr) < 0 || !g_pAllGlobals) {
         std::fprintf(stderr, "korvelin-handbackbench: the engine did not start\n");
+        std::remove(path.c_str());
         return 1;
     }
 

@@ -537,9 +537,6 @@ TEST(D3DXMesh, CreationRefusesWhatIndicesCannotAddress)
     EXPECT_EQ(device.references(), 1u) << "the mesh gives back its reference to the device";
 }
 
-// Every allocation of the calls that read a mesh refused in turn: each answers E_OUTOFMEMORY (never
-// throws, never another answer) and leaves the mesh as it found it, with no reference kept and no
-// buffer left locked; with memory, the call succeeds.
 // A model built on a worker thread orders its first mesh there: nothing of the order may need the
 // thread's exit noted with the C library's memory (a thread_local object with a destructor, which
 // ends the process where that memory is refused). On fresh threads, with that memory refused
@@ -583,6 +580,9 @@ TEST(D3DXMesh, AFreshThreadsFirstVertexCacheOrderAnswersWhereItsMemoryIsRefused)
     EXPECT_GT(sweep.failedRuns, 3u);
 }
 
+// Every allocation of the calls that read a mesh refused in turn: each answers E_OUTOFMEMORY (never
+// throws, never another answer) and leaves the mesh as it found it, with no reference kept and no
+// buffer left locked; with memory, the call succeeds.
 TEST(D3DXMesh, CallsThatRunOutOfMemoryKeepNoReferenceAndNoLock)
 {
     FakeDevice device;
