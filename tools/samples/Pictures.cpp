@@ -175,7 +175,7 @@ Rgba Hills(int x, int y)
     if (height01 > ridge)
         return {0, 0, 0, 0};
     const float depth = height01 / std::max(ridge, 0.01f);
-    return Scale(Mix({0.20f, 0.35f, 0.18f, 1}, {0.36f, 0.48f, 0.42f, 1}, depth), 0.9f + 0.15f * Hash(x, y, 87));
+    return Scale(Mix({0.20f, 0.35f, 0.18f, 1}, {0.36f, 0.48f, 0.42f, 1}, depth), 0.9f + 0.15f * Grain(x, y, 512, 64, 87));
 }
 
 std::string Upper(std::string name)
