@@ -16,6 +16,7 @@
 #include "engine/render/MaterialDesc.h"
 #include "engine/render/Material_.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <memory>
@@ -36,6 +37,12 @@ const Surface kTerrace = {kPaving, {1, 1, 1, 1}, 1.5f, false};
 const Surface kTimber = {kWood, {1, 1, 1, 1}, 1.0f, false};
 const Surface kPool = {kWater, {1, 1, 1, 1}, 2.0f, true};
 const Surface kSail = {nullptr, {0.95f, 0.95f, 0.92f, 1}, 1.0f, false};
+
+// The samples' models keep their positions to 16 bits in the file (the writer's default is 12): a
+// project file rounds each part's corners within the part's range, by up to two 65535ths of it along
+// an axis (a quarter of a millimetre in the storeys rather than four), so that the strips within the
+// solid close every joint the rounding opens for any view a user can walk to.
+constexpr uint32_t kPositionBits = 16;
 
 // An opening in a wall: from a to b along the wall, from bottom to top.
 struct Opening {
@@ -80,6 +87,8 @@ Model_* Storey(float z, const Surface& walls, bool door, bool gables)
 {
     constexpr float kThick = 0.25f, kHeight = 2.8f, kSlabThickness = 0.2f;
     ModelBuilder model;
+    if (z == 0.0f)
+        model.StandsOn(z);
     model.Box(V(-kHalfLength, -kHalfWidth, z), V(kHalfLength, kHalfWidth, z + kSlabThickness), kSlab, z > 0.0f);
     const float z0 = z + kSlabThickness, z1 = z0 + kHeight;
     const float sill = z0 + 0.9f, head = z0 + 2.1f;
@@ -105,44 +114,63 @@ Model_* Storey(float z, const Surface& walls, bool door, bool gables)
     return model.Build();
 }
 
+// The roof: a slab of a roof's thickness over the walls, its tiles on top and its underside below,
+// which rests on the walls' outer top edges (an edge of the walls on the tiled surface itself would
+// show through it in dots wherever the depth test took the wall's side) and is seen from the upper
+// floor and from below the eaves; a board closes the slab at the eaves and at each gable end, so
+// that from below the roof shows its edge, not the sky through it. The faces' joints are closed
+// within the slab: the undersides reach under each other over the ridge, and strips stand behind the
+// faces along the slab's outer edges.
 Model_* Roof()
 {
     constexpr float eaves = kEaves, ridge = kRidge, overhangX = 4.4f, overhangY = 3.5f, thick = 0.05f;
-    const float drop = (ridge - eaves) / 3.0f * (overhangY - 3.0f);  // the slope continued over the eaves
+    // The slope continued over the eaves.
+    const float low = eaves - (ridge - eaves) / kHalfWidth * (overhangY - kHalfWidth);
+    constexpr float X = overhangX, Y = overhangY;
+    // The strips along the boards reach about halfway across them.
+    constexpr float board = 0.4f * thick, reach = ModelBuilder::kSeamReach;
     ModelBuilder model;
-    const float low = eaves - drop;
-    // The undersides rest on the walls' outer top edges (the eaves line) and the tiles lie a roof's
-    // thickness above them: an edge of the walls on the tiled surface itself would show through it
-    // in dots wherever the depth test takes the wall's side.
-    model.Face({V(-overhangX, -overhangY, low + thick), V(overhangX, -overhangY, low + thick), V(overhangX, 0, ridge + thick),
-                V(-overhangX, 0, ridge + thick)},
-               kRoof);
-    model.Face({V(overhangX, overhangY, low + thick), V(-overhangX, overhangY, low + thick), V(-overhangX, 0, ridge + thick),
-                V(overhangX, 0, ridge + thick)},
-               kRoof);
-    // The undersides, seen from the upper floor and below the eaves and verges, in rows from the eaves
-    // to the ridge and columns that end where the gables stand (an underside that went on behind a
-    // gable's sloping edge would show through it in dots) and have a corner wherever the front and
-    // back walls' top edges below have one (their windows, the side walls and the inner wall).
-    struct Row {
-        float y, z;
-    };
-    const Row rows[] = {{overhangY, low}, {kHalfWidth, eaves}, {0, ridge}};
-    const float columns[] = {-overhangX, -4,    -3.75f, -3.2f, -2.8f, -1.9f, -1.4f, -0.6f, -0.1f,
-                             0.1f,       0.6f,  1.4f,   1.9f,  2.8f,  3.2f,  3.75f, 4,     overhangX};
-    for (size_t r = 0; r + 1 < std::size(rows); ++r) {
-        const Row &outer = rows[r], &inner = rows[r + 1];
-        for (size_t c = 0; c + 1 < std::size(columns); ++c) {
-            const float x0 = columns[c], x1 = columns[c + 1];
-            model.Face({V(x0, -inner.y, inner.z), V(x1, -inner.y, inner.z), V(x1, -outer.y, outer.z),
-                        V(x0, -outer.y, outer.z)},
-                       kSlab);
-            model.Face({V(x1, inner.y, inner.z), V(x0, inner.y, inner.z), V(x0, outer.y, outer.z),
-                        V(x1, outer.y, outer.z)},
-                       kSlab);
+    std::vector<V> tiles[2];
+    for (const int slope : {0, 1}) {
+        // The front slope's corners, mirrored in y for the back slope (the corners' order turns with
+        // it, so that both slopes face outwards).
+        auto corners = [slope](std::vector<V> points) {
+            if (slope == 1) {
+                for (V& p : points)
+                    p.y = -p.y;
+                std::reverse(points.begin(), points.end());
+            }
+            return points;
+        };
+        // Up the front slope, from the eaves towards the ridge.
+        const V up = V(0, Y, ridge - low) / std::hypot(Y, ridge - low);
+        tiles[slope] = corners({V(-X, -Y, low + thick), V(X, -Y, low + thick), V(X, 0, ridge + thick), V(-X, 0, ridge + thick)});
+        // The underside reaches over the ridge under the other slope's underside, within the slab.
+        const V over = ModelBuilder::kOverlap * up;
+        const std::vector<V> underside =
+            corners({V(-X, 0, ridge) + over, V(X, 0, ridge) + over, V(X, -Y, low), V(-X, -Y, low)});
+        const std::vector<V> eavesBoard =
+            corners({V(-X, -Y, low), V(X, -Y, low), V(X, -Y, low + thick), V(-X, -Y, low + thick)});
+        model.Face(tiles[slope], kRoof);
+        model.Face(underside, kSlab);
+        model.Face(eavesBoard, kSlab);
+        model.Corner(tiles[slope], eavesBoard, board, kRoof);
+        model.Corner(eavesBoard, underside, board, kSlab);
+        // The gable ends' boards of this slope, from the ridge down to the eaves (the other slope's
+        // board goes on in the same plane over the ridge).
+        for (const float end : {-1.0f, 1.0f}) {
+            std::vector<V> verge = corners({V(end * X, 0, ridge), V(end * X, -Y, low), V(end * X, -Y, low + thick),
+                                            V(end * X, 0, ridge + thick)});
+            if (end > 0)
+                std::reverse(verge.begin(), verge.end());
+            model.Face(verge, kSlab);
+            model.Corner(tiles[slope], verge, board, kRoof);
+            model.Corner(underside, verge, board, kSlab);
+            model.Corner(eavesBoard, verge, board, kSlab);
         }
     }
-    model.Box(V(1.5f, 0.8f, 7.0f), V(2.1f, 1.4f, 9.2f), kBrickWall);  // chimney
+    model.Corner(tiles[0], tiles[1], reach, kRoof);
+    model.Box(V(1.5f, 0.8f, 7.0f), V(2.1f, 1.4f, 9.2f), kBrickWall, true);  // chimney
     return model.Build();
 }
 
@@ -151,7 +179,18 @@ Model_* Roof()
 Model_* Garden()
 {
     ModelBuilder model;
-    model.Face({V(-12, -12, 0), V(12, -12, 0), V(12, 12, 0), V(-12, 12, 0)}, kLawn);
+    model.StandsOn(0);
+    // The lawn goes on under neither the terrace nor the house, but reaches a centimetre under their
+    // edges: what they cover would be drawn only to be drawn over.
+    auto lawn = [&](float x0, float y0, float x1, float y1) {
+        model.Face({V(x0, y0, 0), V(x1, y0, 0), V(x1, y1, 0), V(x0, y1, 0)}, kLawn);
+    };
+    constexpr float e = ModelBuilder::kOverlap;
+    lawn(-12, -12, -5 + e, 12);
+    lawn(5 - e, -12, 12, 12);
+    lawn(-5 + e, kHalfWidth - e, 5 - e, 12);
+    lawn(-5 + e, -kHalfWidth - e, -kHalfLength + e, kHalfWidth - e);
+    lawn(kHalfLength - e, -kHalfWidth - e, 5 - e, kHalfWidth - e);
     model.Box(V(-5, -12, 0), V(5, -3, 0.08f), kTerrace);
     return model.Build();
 }
@@ -184,6 +223,7 @@ Model_* Pool()
     ModelBuilder model;
     model.Face({V(-3, -10.5f, 0.1f), V(3, -10.5f, 0.1f), V(3, -6.5f, 0.1f), V(-3, -6.5f, 0.1f)}, kPool);
     const Surface rim = {kPaving, {0.9f, 0.9f, 0.9f, 1}, 1.0f, false};
+    model.StandsOn(0.08f);
     model.Box(V(-3.3f, -10.8f, 0.08f), V(3.3f, -10.5f, 0.25f), rim);
     model.Box(V(-3.3f, -6.5f, 0.08f), V(3.3f, -6.2f, 0.25f), rim);
     model.Box(V(-3.3f, -10.5f, 0.08f), V(-3, -6.5f, 0.25f), rim);
@@ -194,6 +234,7 @@ Model_* Pool()
 Model_* WindWheelMast()
 {
     ModelBuilder model;
+    model.StandsOn(0);
     model.Box(V(-0.1f, -0.1f, 0), V(0.1f, 0.1f, 6.6f), kTimber);
     return model.Build();
 }
@@ -201,7 +242,8 @@ Model_* WindWheelMast()
 // Four sails around the hub in the x-z plane, turning about the y axis once in four seconds.
 Model_* WindWheelRotor()
 {
-    ModelBuilder model;
+    // Under 5 m across and turning 6 m up: a project file's rounding opens no joint of it to a pixel.
+    ModelBuilder model(false);
     model.Box(V(-0.2f, -0.25f, -0.2f), V(0.2f, 0.05f, 0.2f), kTimber, true);
     model.Box(V(0.2f, -0.2f, -0.05f), V(2.4f, -0.15f, 0.35f), kSail, true);
     model.Box(V(-2.4f, -0.2f, -0.35f), V(-0.2f, -0.15f, 0.05f), kSail, true);
@@ -246,6 +288,7 @@ D3DXMATRIX Translation(float x, float y, float z)
 
 void BuildHouse(SampleProject& project)
 {
+    project.positionBits = kPositionBits;
     project.floorTables.firstNames = {"Musterhaus"};
     project.floorTables.floors = {{"Erdgeschoss", 1}, {"Obergeschoss", 1}};
     project.floorTables.buildingNames = {"Musterhaus"};
@@ -330,6 +373,7 @@ void BuildHouse(SampleProject& project)
 
 void BuildPavilion(SampleProject& project)
 {
+    project.positionBits = kPositionBits;
     ModelBuilder model;
     model.Box(V(-3, -3, 0), V(3, 3, 0.15f), kTerrace);
     for (float x : {-2.5f, 2.2f})

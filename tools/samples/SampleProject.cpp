@@ -122,7 +122,9 @@ void WriteSampleProject(const SampleProject& project, const std::string& path, c
     params.scene = project.environment ? &scene : nullptr;
     const bool floors = !project.floorTables.floors.empty();
     params.floorTables = floors ? &project.floorTables : nullptr;
-    params.flags = (project.startView.present ? R3E_PARAMS_START_VIEW : 0) |
+    params.positionBits = project.positionBits;
+    params.flags = (project.positionBits ? R3E_PARAMS_POSITION_BITS : 0) |
+                   (project.startView.present ? R3E_PARAMS_START_VIEW : 0) |
                    (params.viewpoints ? R3E_PARAMS_VIEWPOINTS : 0) |
                    (params.lightSettings ? R3E_PARAMS_LIGHT_SETTINGS : 0) | (params.scene ? R3E_PARAMS_SCENE : 0) |
                    (floors ? R3E_PARAMS_FLOOR_TABLES : 0);

@@ -38,6 +38,7 @@ struct SampleProject {
     void SetStartView(const D3DXVECTOR3& eye, const D3DXVECTOR3& target, float angle);
 
     std::vector<Object_*> objects;
+    uint32_t positionBits = 0;  // of the models' positions in the file; 0: the writer's default
     std::vector<Light_*> lights;
     R3EStartView startView = {};
     std::vector<R3EViewpoint> viewpoints;
