@@ -10,6 +10,7 @@
 #include "win32/user/Cursors.h"
 #include "win32/user/UserState.h"
 
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -19,12 +20,20 @@ using namespace testsupport;
 
 namespace {
 
-class WindowMemoryTest : public UserTest {};
-
 // Windows of a class that counts their WM_DESTROY and WM_NCDESTROY without allocating.
 struct Ends {
     int destroy = 0;
     int ncDestroy = 0;
+};
+
+// The counts live with the fixture, so that a window a test leaves still counts when the common
+// end destroys it after the test.
+class WindowMemoryTest : public UserTest {
+protected:
+    Ends& NewEnds() { return ends_.emplace_back(); }
+
+private:
+    std::deque<Ends> ends_;
 };
 
 LRESULT CALLBACK countingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -65,12 +74,14 @@ int topLevelWindows()
 // refused: a destructor or a release path destroys windows whatever memory is left.
 TEST_F(WindowMemoryTest, DestroyingAWindowTreeTakesNoMemory)
 {
-    Ends ends[5];
-    HWND top = counted(ends[0], WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr);
-    HWND child = counted(ends[1], WS_CHILD | WS_VISIBLE, top);
-    counted(ends[2], WS_CHILD | WS_VISIBLE, top);
-    counted(ends[3], WS_CHILD, child);
-    HWND owned = counted(ends[4], WS_POPUP | WS_VISIBLE, top);
+    Ends* ends[5];
+    for (Ends*& e : ends)
+        e = &NewEnds();
+    HWND top = counted(*ends[0], WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr);
+    HWND child = counted(*ends[1], WS_CHILD | WS_VISIBLE, top);
+    counted(*ends[2], WS_CHILD | WS_VISIBLE, top);
+    counted(*ends[3], WS_CHILD, child);
+    HWND owned = counted(*ends[4], WS_POPUP | WS_VISIBLE, top);
     Pump();
     const int before = topLevelWindows();
     BOOL destroyed = FALSE;
@@ -87,12 +98,12 @@ TEST_F(WindowMemoryTest, DestroyingAWindowTreeTakesNoMemory)
     EXPECT_FALSE(IsWindow(child));
     EXPECT_FALSE(IsWindow(owned));
     EXPECT_EQ(before - 2, topLevelWindows());
-    for (const Ends& e : ends) {
-        EXPECT_EQ(1, e.destroy);
-        EXPECT_EQ(1, e.ncDestroy);
+    for (const Ends* e : ends) {
+        EXPECT_EQ(1, e->destroy);
+        EXPECT_EQ(1, e->ncDestroy);
     }
     // The thread makes windows as before.
-    Ends again;
+    Ends& again = NewEnds();
     HWND next = counted(again, WS_OVERLAPPEDWINDOW, nullptr);
     EXPECT_TRUE(DestroyWindow(next));
     EXPECT_EQ(1, again.ncDestroy);
@@ -102,8 +113,7 @@ TEST_F(WindowMemoryTest, DestroyingAWindowTreeTakesNoMemory)
 // ERROR_NOT_ENOUGH_MEMORY and no window left behind, or the window; then the same with memory.
 TEST_F(WindowMemoryTest, AWindowThatMemoryRunsShortForIsNotMadeAndTheNextIs)
 {
-    Ends parentEnds;
-    HWND parent = counted(parentEnds, WS_OVERLAPPEDWINDOW, nullptr);
+    HWND parent = counted(NewEnds(), WS_OVERLAPPEDWINDOW, nullptr);
     for (const DWORD style : {DWORD(WS_OVERLAPPEDWINDOW), DWORD(WS_CHILD | WS_VISIBLE)}) {
         SCOPED_TRACE(style == WS_OVERLAPPEDWINDOW ? "top-level" : "child");
         HWND owner = style & WS_CHILD ? parent : nullptr;
@@ -145,8 +155,7 @@ TEST_F(WindowMemoryTest, AWindowThatMemoryRunsShortForIsNotMadeAndTheNextIs)
 // nothing marked; with memory the area is marked.
 TEST_F(WindowMemoryTest, AnAreaThatMemoryRunsShortForIsNotMarkedForPainting)
 {
-    Ends ends;
-    HWND window = counted(ends, WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr);
+    HWND window = counted(NewEnds(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr);
     Pump();
     ValidateRect(window, nullptr);
     const RECT area = {2, 3, 12, 9};
@@ -312,8 +321,7 @@ TEST_F(WindowMemoryTest, GetMessageThatMemoryRunsShortForAnswersMinusOne)
 // set and fires. The list of timers is full before each call, so that the call makes it grow.
 TEST_F(WindowMemoryTest, ATimerThatMemoryRunsShortForIsNotSet)
 {
-    Ends ends;
-    HWND hwnd = counted(ends, WS_OVERLAPPED, nullptr);
+    HWND hwnd = counted(NewEnds(), WS_OVERLAPPED, nullptr);
     std::vector<UINT_PTR> fillers;
     // The timers set, less the fillers.
     const auto timers = [] {
