@@ -49,10 +49,12 @@ LRESULT callFrom(ThreadQueue& q, int type, size_t index, int code, WPARAM wParam
         proc = reinterpret_cast<HOOKPROC>((*chain)[index].second);
     }
     if (t_hookDepth == kMaxRunningHooks) return 0;
-    t_running[t_hookDepth++] = RunningHook{type, index};
-    LRESULT r = proc(code, wParam, lParam);
-    --t_hookDepth;
-    return r;
+    // The hook runs until it returns or throws.
+    struct Running {
+        Running(int type, size_t index) { t_running[t_hookDepth++] = RunningHook{type, index}; }
+        ~Running() { --t_hookDepth; }
+    } running(type, index);
+    return CallingBack([&] { return proc(code, wParam, lParam); });
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "win32/user/MessageQueue.h"
 
-#include "win32/kernel/AnswerNotEnoughMemory.h"
 #include "win32/kernel/LastError.h"
 #include "win32/user/Hooks.h"
 #include "win32/user/Input.h"
@@ -12,6 +11,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <new>
 #include <strings.h>
 
 namespace korvelin::user {
@@ -31,27 +31,61 @@ bool MatchesFilter(HWND msgWindow, UINT msg, HWND filter, UINT filterMin, UINT f
 
 namespace {
 
-// Handles the messages other threads sent to this one.
+// The answer to a sent message, given when its handling ends: the procedure's result, or 0 where
+// the procedure threw (the exception goes on once the sender has its answer).
+class Answer {
+public:
+    Answer(ThreadQueue& q, SentMessage& m) : q_(q), m_(m) {}
+    Answer(const Answer&) = delete;
+    Answer& operator=(const Answer&) = delete;
+    ~Answer()
+    {
+        std::lock_guard<std::mutex> g(GetState().lock);
+        if (!q_.receiving.empty() && q_.receiving.back() == &m_) q_.receiving.pop_back();
+        if (!m_.done) {
+            m_.result = result;
+            m_.done = true;
+            if (m_.sender) Wake(*m_.sender);
+        }
+    }
+    LRESULT result = 0;
+
+private:
+    ThreadQueue& q_;
+    SentMessage& m_;
+};
+
+// Handles the messages other threads sent to this one, each answered whatever its procedure does.
 void serveIncoming(ThreadQueue& q)
 {
     State& s = GetState();
     while (true) {
-        SentMessage* m;
+        std::shared_ptr<SentMessage> m;
         {
             std::lock_guard<std::mutex> g(s.lock);
             if (q.incoming.empty()) return;
-            m = q.incoming.front();
+            // A message that memory for its place among those being received ran short for stays
+            // queued for the next look.
+            q.receiving.push_back(q.incoming.front().get());
+            m = std::move(q.incoming.front());
             q.incoming.pop_front();
-            q.receiving.push_back(m);
         }
-        LRESULT r = CallWindowProcedure(m->hwnd, m->msg, m->wParam, m->lParam);
-        std::lock_guard<std::mutex> g(s.lock);
-        if (!q.receiving.empty() && q.receiving.back() == m) q.receiving.pop_back();
-        if (!m->done) {
-            m->result = r;
-            m->done = true;
-            if (m->sender) Wake(*m->sender);
-        }
+        Answer answer(q, *m);
+        answer.result = CallWindowProcedure(m->hwnd, m->msg, m->wParam, m->lParam);
+    }
+}
+
+// The call's answer, or `failure` with ERROR_NOT_ENOUGH_MEMORY where the queue's own memory ran
+// short. What a window procedure or a hook threw on the way is the program's and goes on.
+template <class Result, class Call>
+Result answeringQueueMemory(Result failure, Call&& call)
+{
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        if (ThrownByCallback()) throw;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return failure;
     }
 }
 
@@ -179,7 +213,9 @@ int WaitForQueue(UINT, DWORD timeoutMs, const int* descriptors, int count)
 
 using namespace korvelin::user;
 
-LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+namespace {
+
+LRESULT sendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (hwnd == HWND_BROADCAST) {
         std::vector<HWND> list;
@@ -192,7 +228,7 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     std::shared_ptr<ThreadQueue> me = CurrentQueue();
-    SentMessage sm{hwnd, msg, wParam, lParam, 0, false, me};
+    std::shared_ptr<SentMessage> sm;  // only to another thread's window
     {
         State& s = GetState();
         std::lock_guard<std::mutex> g(s.lock);
@@ -208,25 +244,33 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         if (w->queue && w->queue != me) {
             if (!w->queue->alive) return 0;
-            w->queue->incoming.push_back(&sm);
+            sm = std::make_shared<SentMessage>(SentMessage{hwnd, msg, wParam, lParam, 0, false, me});
+            w->queue->incoming.push_back(sm);
             Wake(*w->queue);
-        } else {
-            sm.sender = nullptr;
         }
     }
-    if (!sm.sender) return CallWindowProcedure(hwnd, msg, wParam, lParam);
-    // Wait for the answer, serving messages sent to this thread meanwhile.
+    if (!sm) return CallWindowProcedure(hwnd, msg, wParam, lParam);
+    // Wait for the answer, serving messages sent to this thread meanwhile. Should one of their
+    // procedures throw, the call leaves with it and the receiver answers no one.
     State& s = GetState();
     while (true) {
         DrainWake(*me);
         serveIncoming(*me);
         {
             std::lock_guard<std::mutex> g(s.lock);
-            if (sm.done) return sm.result;
+            if (sm->done) return sm->result;
         }
         pollfd fd{me->wakeFd, POLLIN, 0};
         ::poll(&fd, 1, -1);
     }
+}
+
+}  // namespace
+
+// 0 with ERROR_NOT_ENOUGH_MEMORY where memory runs short for the sending itself.
+LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return answeringQueueMemory<LRESULT>(0, [&] { return sendMessage(hwnd, msg, wParam, lParam); });
 }
 
 BOOL SendNotifyMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -306,7 +350,7 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
     }
     // -1 with ERROR_NOT_ENOUGH_MEMORY where memory runs short for the thread's queue or for taking
     // a message.
-    return korvelin::AnswerNotEnoughMemory<BOOL>(-1, [&] {
+    return answeringQueueMemory<BOOL>(-1, [&] {
         retrieve(msg, hwnd, filterMin, filterMax, PM_REMOVE, true);
         return msg->message == WM_QUIT ? FALSE : TRUE;
     });
@@ -315,7 +359,11 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
 BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remove)
 {
     if (!msg) return FALSE;
-    return retrieve(msg, hwnd, filterMin, filterMax, remove, false) ? TRUE : FALSE;
+    // FALSE with ERROR_NOT_ENOUGH_MEMORY where memory runs short for the thread's queue or for
+    // taking a message.
+    return answeringQueueMemory<BOOL>(FALSE, [&] {
+        return retrieve(msg, hwnd, filterMin, filterMax, remove, false) ? TRUE : FALSE;
+    });
 }
 
 BOOL WaitMessage()

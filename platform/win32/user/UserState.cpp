@@ -58,7 +58,8 @@ struct QueueHolder {
         State& s = GetState();
         std::lock_guard<std::mutex> g(s.lock);
         queue->alive = false;
-        for (SentMessage* m : queue->incoming) {
+        queue->callbackException = nullptr;
+        for (const std::shared_ptr<SentMessage>& m : queue->incoming) {
             m->done = true;
             if (m->sender) Wake(*m->sender);
         }
@@ -212,7 +213,18 @@ LRESULT CallWindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         proc = w->proc;
     }
     RunCallWndProcHooks(hwnd, msg, wParam, lParam);
-    return proc ? proc(hwnd, msg, wParam, lParam) : 0;
+    return proc ? CallingBack([&] { return proc(hwnd, msg, wParam, lParam); }) : 0;
+}
+
+void NoteCallbackException() noexcept
+{
+    if (t_queue.queue) t_queue.queue->callbackException = std::current_exception();
+}
+
+bool ThrownByCallback() noexcept
+{
+    return t_queue.queue && t_queue.queue->callbackException &&
+           t_queue.queue->callbackException == std::current_exception();
 }
 
 }  // namespace korvelin::user

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -65,6 +66,8 @@ struct Window {
     std::shared_ptr<Window> nextGone;
 };
 
+// A message sent from another thread: held by the sender while it waits and by the receiving queue
+// until it is answered, so that either may leave first.
 struct SentMessage {
     HWND hwnd;
     UINT msg;
@@ -113,8 +116,10 @@ struct ThreadQueue {
     bool alive = true;
     std::deque<QueuedMessage> posted;
     std::deque<RawInput> input;  // routed to this thread
-    std::deque<SentMessage*> incoming;
+    std::deque<std::shared_ptr<SentMessage>> incoming;
     std::vector<SentMessage*> receiving;  // being processed (innermost last)
+    // The exception that last left a window procedure or a hook on the thread (CallingBack).
+    std::exception_ptr callbackException;
     bool quit = false;
     int quitCode = 0;
     BYTE keys[256] = {};
@@ -209,5 +214,22 @@ void NotifyBackend(HWND hwnd, UINT changes);
 
 // Calls a window procedure as SendMessage does (hooks included); never with the lock held.
 LRESULT CallWindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// What a window procedure or a hook throws is the program's, never the window layer's own lack of
+// memory: CallingBack runs one and notes on the thread what leaves it, and the calls that answer
+// the layer's memory (GetMessageA, PeekMessageA, SendMessageA) let an exception ThrownByCallback
+// go on. Both notes take no memory; ThrownByCallback is asked inside a handler.
+void NoteCallbackException() noexcept;
+bool ThrownByCallback() noexcept;
+template <class Call>
+decltype(auto) CallingBack(Call&& call)
+{
+    try {
+        return call();
+    } catch (...) {
+        NoteCallbackException();
+        throw;
+    }
+}
 
 }  // namespace korvelin::user

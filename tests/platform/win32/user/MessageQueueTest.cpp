@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <functional>
+#include <new>
 #include <string>
 #include <thread>
 #include <sys/eventfd.h>
@@ -126,6 +128,84 @@ TEST_F(MessageQueueTest, NestedCrossThreadSendCallsBackIntoTheWaitingSender)
     PostMessageA(theirs, WM_NULL, 0, 0);
     other.join();
     UnregisterClassA("OtherThread", nullptr);
+}
+
+// A window procedure that throws while it serves another thread's send: the exception is the
+// program's, never the queue's lack of memory, and leaves the call that served the message on the
+// window's thread; the sender has its answer (0) and does not wait on; both threads' queues serve
+// the next send as before. Served by GetMessageA, PeekMessageA and the window thread's own wait for
+// a send of its own.
+TEST_F(MessageQueueTest, AProcedureThatThrowsServingAnotherThreadsSendLetsTheExceptionOnAndTheSenderGo)
+{
+    constexpr UINT kThrows = WM_USER + 7;
+    HWND w = MakeWindow("w", WS_POPUP, nullptr);
+    SetHandler([](HWND, UINT msg, WPARAM wp, LPARAM, bool& handled) -> LRESULT {
+        if (msg == kThrows) throw std::bad_alloc();
+        handled = msg == WM_USER;
+        return static_cast<LRESULT>(wp * 2);
+    });
+    const struct Case {
+        const char* name;
+        std::function<void(HWND senderWindow)> serve;
+    } cases[] = {
+        {"GetMessageA", [](HWND) {
+             MSG m;
+             GetMessageA(&m, nullptr, 0, 0);
+         }},
+        {"PeekMessageA", [](HWND) {
+             MSG m;
+             PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);
+         }},
+        {"SendMessageA", [](HWND senderWindow) { SendMessageA(senderWindow, WM_NULL, 0, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SendingThread sender(w, {kThrows, WM_USER}, true);
+        const HWND senderWindow = sender.Window();
+        ASSERT_NE(nullptr, senderWindow);
+        ASSERT_TRUE(WaitForSentMessage());
+        bool threw = false;
+        try {
+            c.serve(senderWindow);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        EXPECT_TRUE(threw) << "the procedure's exception taken for the queue's";
+        const std::optional<LRESULT> first = sender.Answer(0);
+        EXPECT_EQ(std::optional<LRESULT>(0), first) << "the sender left waiting";
+        if (!first) ReplyMessage(0);
+        EXPECT_FALSE(InSendMessage());
+        // The next send is served, and then the message the sender posts is taken.
+        MSG m;
+        ASSERT_EQ(TRUE, GetMessageA(&m, nullptr, 0, 0));
+        EXPECT_EQ(UINT(WM_USER + 1), m.message);
+        EXPECT_EQ(std::optional<LRESULT>(42), sender.Answer(1));
+    }
+}
+
+// A WH_GETMESSAGE hook that throws: the exception leaves GetMessageA (it is not the queue's lack of
+// memory), and the hook runs again for the next message.
+TEST_F(MessageQueueTest, AGetMessageHookThatThrowsLetsTheExceptionOnAndRunsAgain)
+{
+    HWND w = MakeWindow("w", WS_POPUP, nullptr);
+    static int calls = 0;
+    calls = 0;
+    HHOOK hook = SetWindowsHookExA(
+        WH_GETMESSAGE,
+        [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (++calls == 1) throw std::bad_alloc();
+            return CallNextHookEx(nullptr, code, wp, lp);
+        },
+        nullptr, GetCurrentThreadId());
+    ASSERT_NE(nullptr, hook);
+    PostMessageA(w, WM_USER + 1, 0, 0);
+    MSG m;
+    EXPECT_THROW(GetMessageA(&m, nullptr, 0, 0), std::bad_alloc);
+    PostMessageA(w, WM_USER + 2, 0, 0);
+    ASSERT_EQ(TRUE, GetMessageA(&m, nullptr, 0, 0));
+    EXPECT_EQ(UINT(WM_USER + 2), m.message);
+    EXPECT_EQ(2, calls);
+    UnhookWindowsHookEx(hook);
 }
 
 TEST_F(MessageQueueTest, SendToDestroyedWindowFails)

@@ -1,6 +1,9 @@
 #include "UserTestSupport.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 
 namespace testsupport {
 
@@ -119,6 +122,98 @@ void Pump()
         TranslateMessage(&m);
         DispatchMessageA(&m);
     }
+}
+
+struct SendingThread::Shared {
+    std::mutex lock;
+    std::condition_variable changed;
+    HWND window = nullptr;
+    bool windowMade = false;
+    std::vector<std::optional<LRESULT>> answers;
+    bool finished = false;
+};
+
+namespace {
+
+constexpr auto kDeadline = std::chrono::seconds(30);
+
+}  // namespace
+
+SendingThread::SendingThread(HWND target, std::vector<UINT> messages, bool ownWindow)
+    : shared_(std::make_shared<Shared>())
+{
+    shared_->answers.resize(messages.size());
+    thread_ = std::thread([shared = shared_, target, messages, ownWindow] {
+        HWND own = nullptr;
+        if (ownWindow) {
+            static const ATOM registered = [] {
+                WNDCLASSA wc{};
+                wc.lpfnWndProc = DefWindowProcA;
+                wc.lpszClassName = "SendingThread";
+                return RegisterClassA(&wc);
+            }();
+            if (registered)
+                own = CreateWindowExA(0, "SendingThread", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        }
+        {
+            std::lock_guard<std::mutex> g(shared->lock);
+            shared->window = own;
+            shared->windowMade = true;
+        }
+        shared->changed.notify_all();
+        for (size_t i = 0; i < messages.size(); ++i) {
+            const LRESULT answer = SendMessageA(target, messages[i], 21, 0);
+            {
+                std::lock_guard<std::mutex> g(shared->lock);
+                shared->answers[i] = answer;
+            }
+            shared->changed.notify_all();
+        }
+        PostMessageA(target, WM_USER + 1, 0, 0);
+        if (own)
+            DestroyWindow(own);
+        {
+            std::lock_guard<std::mutex> g(shared->lock);
+            shared->finished = true;
+        }
+        shared->changed.notify_all();
+    });
+}
+
+SendingThread::~SendingThread()
+{
+    std::unique_lock<std::mutex> g(shared_->lock);
+    const bool finished = shared_->changed.wait_for(g, kDeadline, [&] { return shared_->finished; });
+    g.unlock();
+    if (finished)
+        thread_.join();
+    else
+        thread_.detach();
+}
+
+HWND SendingThread::Window()
+{
+    std::unique_lock<std::mutex> g(shared_->lock);
+    shared_->changed.wait_for(g, kDeadline, [&] { return shared_->windowMade; });
+    return shared_->window;
+}
+
+std::optional<LRESULT> SendingThread::Answer(size_t i)
+{
+    std::unique_lock<std::mutex> g(shared_->lock);
+    shared_->changed.wait_for(g, kDeadline, [&] { return shared_->answers.at(i).has_value(); });
+    return shared_->answers.at(i);
+}
+
+bool WaitForSentMessage()
+{
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 void UserTest::SetUp()

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace testsupport {
@@ -30,6 +33,31 @@ void Pump();
 // A hook for one test: called first for every message of "Recorder" windows.
 using Handler = LRESULT (*)(HWND, UINT, WPARAM, LPARAM, bool& handled);
 void SetHandler(Handler h);
+
+// Another thread that sends `messages` to `target` in turn (wParam 21) and waits for each answer,
+// then posts WM_USER + 1 there; with `ownWindow` it makes a window of its own first, which it
+// destroys at its end. What it shares with the test lives as long as either of them, so that a
+// sender that a failing test leaves waiting is let go without harm.
+class SendingThread {
+public:
+    SendingThread(HWND target, std::vector<UINT> messages, bool ownWindow = false);
+    ~SendingThread();
+    SendingThread(const SendingThread&) = delete;
+    SendingThread& operator=(const SendingThread&) = delete;
+    // The thread's own window (null without), once made.
+    HWND Window();
+    // The answer to the i-th message, if it came within a generous deadline.
+    std::optional<LRESULT> Answer(size_t i);
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+    std::thread thread_;
+};
+
+// Whether a message another thread sent is waiting for the calling thread, within a generous
+// deadline.
+bool WaitForSentMessage();
 
 class UserTest : public ::testing::Test {
 protected:

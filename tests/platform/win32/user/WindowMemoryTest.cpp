@@ -14,6 +14,8 @@
 #include <functional>
 #include <mutex>
 #include <new>
+#include <string>
+#include <thread>
 #include <vector>
 
 using namespace testsupport;
@@ -314,6 +316,74 @@ TEST_F(WindowMemoryTest, GetMessageThatMemoryRunsShortForAnswersMinusOne)
         return refused;
     });
     KillTimer(nullptr, timer);
+}
+
+// A message another thread sent, served by a thread whose room for the messages it serves memory
+// runs short for: the call answers the lack of memory (-1 or FALSE with ERROR_NOT_ENOUGH_MEMORY)
+// and leaves the message queued, and the next call with memory serves it; the sender has its answer.
+TEST_F(WindowMemoryTest, ASentMessageThatMemoryRunsShortForServingStaysQueuedForTheNextCall)
+{
+    static const ATOM registered = [] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = [](HWND h, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+            return msg == WM_USER ? static_cast<LRESULT>(wp * 2) : DefWindowProcA(h, msg, wp, lp);
+        };
+        wc.lpszClassName = "Doubling";
+        return RegisterClassA(&wc);
+    }();
+    ASSERT_NE(0, registered);
+    const struct Case {
+        const char* name;
+        BOOL failure;
+        BOOL (*serve)(MSG&);
+    } cases[] = {
+        {"GetMessageA", -1, [](MSG& m) { return GetMessageA(&m, nullptr, 0, 0); }},
+        {"PeekMessageA", FALSE, [](MSG& m) { return PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A thread whose queue has served no sent message yet, so that serving one takes memory.
+        HWND window = nullptr;
+        BOOL answer = TRUE;
+        DWORD error = 0;
+        bool queued = false, threw = false, refused = false;
+        std::string stack;
+        std::unique_ptr<SendingThread> sender;
+        std::thread receiver([&] {
+            window = CreateWindowExA(0, "Doubling", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+            sender = std::make_unique<SendingThread>(window, std::vector<UINT>{WM_USER});
+            if (!WaitForSentMessage())
+                return;
+            MSG m{};
+            {
+                const FailNthAllocation fail(1, true, CountedThreads::Calling);
+                try {
+                    answer = c.serve(m);
+                    error = GetLastError();
+                } catch (const std::bad_alloc&) {
+                    threw = true;
+                }
+                refused = fail.Refused() > 0;
+                if (refused)
+                    stack = fail.RefusedStack();
+            }
+            queued = (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0;
+            PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);
+            sender->Answer(0);
+            DestroyWindow(window);
+        });
+        receiver.join();
+        EXPECT_TRUE(refused);
+        if (FailNthAllocation::PathFilterWorks()) {
+            EXPECT_TRUE(PathPassesThrough(stack, {"serveIncoming"})) << "refused elsewhere:\n" << stack;
+        }
+        EXPECT_FALSE(threw) << "std::bad_alloc thrown through the call";
+        EXPECT_EQ(c.failure, answer);
+        EXPECT_EQ(DWORD(ERROR_NOT_ENOUGH_MEMORY), error);
+        EXPECT_TRUE(queued) << "the message lost";
+        ASSERT_NE(nullptr, sender);
+        EXPECT_EQ(std::optional<LRESULT>(42), sender->Answer(0));
+    }
 }
 
 // A timer that memory runs short for is not set: SetTimer answers 0 with ERROR_NOT_ENOUGH_MEMORY
