@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <new>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,6 +140,45 @@ bool WriteFileAtomically(const std::string& hostPath, const std::string& bytes, 
         return failWith(error, err);
     }
     return true;
+}
+
+FileChangeLock::~FileChangeLock()
+{
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+DWORD FileChangeLock::Lock(const std::string& hostPath)
+{
+    if (fd_ >= 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+    for (;;) {
+        int fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EACCES)
+            fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);  // a file this process may only read
+        if (fd < 0)
+            return ErrorFromErrno(errno);
+        int locked;
+        do
+            locked = flock(fd, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        if (locked != 0) {
+            const int err = errno;
+            close(fd);
+            if (err == ENOLCK || err == EOPNOTSUPP || err == ENOSYS)
+                return ERROR_SUCCESS;  // no locks on this file system
+            return ErrorFromErrno(err);
+        }
+        struct stat held, standing;
+        if (fstat(fd, &held) == 0 && stat(hostPath.c_str(), &standing) == 0 && held.st_ino == standing.st_ino &&
+            held.st_dev == standing.st_dev) {
+            fd_ = fd;
+            return ERROR_SUCCESS;
+        }
+        close(fd);  // replaced (or removed) while this process waited: lock what stands there now
+    }
 }
 
 }  // namespace korvelin

@@ -177,24 +177,33 @@ BOOL writeProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileNam
     }
     std::lock_guard<std::mutex> guard(profileLock());
     IniPath path = iniPath(fileName);
-    std::string before;
-    DWORD error = ERROR_SUCCESS;
-    const korvelin::ReadResult read = korvelin::ReadWholeFile(path.host, before, &error);
-    if (read == korvelin::ReadResult::Failed) {
-        SetLastError(error);  // never replace what could not be read
+    // The file's contents with the change made, or false where it could not be read (what cannot
+    // be read is never replaced).
+    std::string before, after;
+    bool missing = false;
+    const auto changed = [&] {
+        DWORD error = ERROR_SUCCESS;
+        const korvelin::ReadResult read = korvelin::ReadWholeFile(path.host, before, &error);
+        if (read == korvelin::ReadResult::Failed) {
+            SetLastError(error);
+            return false;
+        }
+        missing = read == korvelin::ReadResult::Missing;
+        korvelin::IniDocument doc = korvelin::IniDocument::Parse(before);
+        if (!key)
+            doc.DeleteSection(sec);
+        else if (!value)
+            doc.DeleteKey(sec, k);
+        else
+            doc.Set(sec, k, value);
+        after = doc.Serialize();
+        return true;
+    };
+    if (!changed())
         return FALSE;
-    }
-    korvelin::IniDocument doc = korvelin::IniDocument::Parse(before);
-    if (!key)
-        doc.DeleteSection(sec);
-    else if (!value)
-        doc.DeleteKey(sec, k);
-    else
-        doc.Set(sec, k, value);
-    const std::string after = doc.Serialize();
     if (after == before)
         return TRUE;
-    if (read == korvelin::ReadResult::Missing && !path.folderExists) {
+    if (missing && !path.folderExists) {
         if (!isBareName(fileName)) {
             SetLastError(path.error == ERROR_SUCCESS ? ERROR_PATH_NOT_FOUND : path.error);
             return FALSE;
@@ -206,6 +215,18 @@ BOOL writeProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileNam
             return FALSE;
         }
     }
+    // Made again on the file as it is under the lock, so that what another process wrote since the
+    // read stays.
+    korvelin::FileChangeLock fileLock;
+    if (const DWORD error = fileLock.Lock(path.host); error != ERROR_SUCCESS) {
+        SetLastError(error);
+        return FALSE;
+    }
+    if (!changed())
+        return FALSE;
+    if (after == before)
+        return TRUE;
+    DWORD error = ERROR_SUCCESS;
     if (!korvelin::WriteFileAtomically(path.host, after, &error)) {
         SetLastError(error);
         return FALSE;

@@ -121,22 +121,27 @@ bool splitSubKey(LPCSTR subKey, std::vector<std::string>& names)
     return true;
 }
 
+std::string storePath() { return korvelin::ProgramConfigFolder() + "/registry.reg"; }
+
 class Store {
 public:
     std::mutex lock;
 
-    // Brings the in-memory store up to the file on disk. ERROR_NOT_ENOUGH_MEMORY where memory ran
-    // short for reading or parsing it: the store is then as it was, and the next call reads again.
-    LONG Sync()
+    // Brings the in-memory store up to the file on disk: read again where the file's place, size or
+    // time changed, and with `exact` (under the file's lock, where a file replaced within the
+    // clock's grain may keep all of those) wherever its contents differ from what the store holds.
+    // ERROR_NOT_ENOUGH_MEMORY where memory ran short for reading or parsing it: the store is then
+    // as it was, and the next call reads again.
+    LONG Sync(bool exact = false)
     {
-        std::string path = korvelin::ProgramConfigFolder() + "/registry.reg";
+        std::string path = storePath();
         struct stat st {};
         const bool present = stat(path.c_str(), &st) == 0;
         const bool same = path == path_ && present == present_ &&
                           (!present || (st.st_ino == stat_.st_ino && st.st_dev == stat_.st_dev &&
                                         st.st_size == stat_.st_size && st.st_mtim.tv_sec == stat_.st_mtim.tv_sec &&
                                         st.st_mtim.tv_nsec == stat_.st_mtim.tv_nsec));
-        if (same && loaded_)
+        if (same && loaded_ && !exact)
             return ERROR_SUCCESS;
         std::string text;
         DWORD error = ERROR_SUCCESS;
@@ -144,6 +149,11 @@ public:
         if (r == korvelin::ReadResult::Failed && error == ERROR_NOT_ENOUGH_MEMORY)
             return ERROR_NOT_ENOUGH_MEMORY;  // not a store that cannot be read: nothing is known yet
         const bool unreadable = r == korvelin::ReadResult::Failed;
+        if (loaded_ && !unreadable && !unreadable_ && path == path_ && text == text_) {
+            present_ = present;
+            stat_ = st;
+            return ERROR_SUCCESS;
+        }
         RegistryStore parsed = RegistryStore::Parse(unreadable ? std::string() : text);
         // Taken over only once all of it is had.
         path_ = std::move(path);
@@ -151,8 +161,32 @@ public:
         stat_ = st;
         unreadable_ = unreadable;
         data_ = std::move(parsed);
+        text_ = unreadable ? std::string() : std::move(text);
         loaded_ = true;
         return ERROR_SUCCESS;
+    }
+
+    // Changes the store as the file holds it now, with the file locked against other processes
+    // from the read to the replacement, so that what they wrote meanwhile stays: `change` finds
+    // its keys in the store read again, and answers ERROR_SUCCESS for a change to save or its error
+    // with nothing changed.
+    template <class Work>
+    LONG Change(Work&& change)
+    {
+        std::error_code ec;
+        std::filesystem::create_directories(korvelin::ProgramConfigFolder(), ec);
+        if (ec)
+            return ERROR_ACCESS_DENIED;
+        korvelin::FileChangeLock fileLock;
+        if (const DWORD error = fileLock.Lock(storePath()); error != ERROR_SUCCESS)
+            return static_cast<LONG>(error);
+        if (LONG rc = Sync(true); rc != ERROR_SUCCESS)
+            return rc;
+        if (!Writable())
+            return ERROR_ACCESS_DENIED;
+        if (LONG rc = change(data_); rc != ERROR_SUCCESS)
+            return rc;
+        return Save();
     }
 
     // Lets go of what the store holds in memory: the next call reads the file again. What a call
@@ -171,19 +205,16 @@ public:
         return folderWritable();
     }
 
+private:
     // Replaces the file with the store; where that fails (memory that ran short included) the
     // change is forgotten and the file stays as it was.
     LONG Save()
     {
         DWORD error = ERROR_SUCCESS;
+        std::string text;
         try {
-            const std::string folder = korvelin::ProgramConfigFolder();
-            std::error_code ec;
-            std::filesystem::create_directories(folder, ec);
-            if (ec)
-                error = ERROR_ACCESS_DENIED;
-            else
-                korvelin::WriteFileAtomically(path_, data_.Serialize(), &error);
+            text = data_.Serialize();
+            korvelin::WriteFileAtomically(path_, text, &error);
         } catch (const std::bad_alloc&) {
             error = ERROR_NOT_ENOUGH_MEMORY;
         }
@@ -194,10 +225,10 @@ public:
         struct stat st {};
         present_ = stat(path_.c_str(), &st) == 0;
         stat_ = st;
+        text_ = std::move(text);
         return ERROR_SUCCESS;
     }
 
-private:
     bool folderWritable() const
     {
         // The nearest existing folder on the way to the store must be a writable folder.
@@ -218,6 +249,7 @@ private:
     bool unreadable_ = false;
     struct stat stat_ {};
     RegistryStore data_;
+    std::string text_;  // the file's contents that data_ was read from or written as
 };
 
 Store& store()
@@ -340,13 +372,23 @@ LONG openKey(HKEY key, LPCSTR subKey, REGSAM desired, bool create, PHKEY result,
                 return ERROR_FILE_NOT_FOUND;
             if (!(parent.access & KEY_CREATE_SUB_KEY) || !writable)
                 return ERROR_ACCESS_DENIED;
-            target = base;
-            for (const std::string& n : names)
-                target = &target->Child(n);
-            if (LONG rc = s.Save(); rc != ERROR_SUCCESS)
+            // Another process may have made it meanwhile.
+            bool made = false;
+            if (LONG rc = s.Change([&](RegistryStore& current) -> LONG {
+                    RegistryKey* key = current.Find(parent.root, parent.path);
+                    if (!key)
+                        return ERROR_KEY_DELETED;
+                    for (const std::string& n : names) {
+                        RegistryKey* next = key->Find(n);
+                        made |= !next;
+                        key = next ? next : &key->Child(n);
+                    }
+                    return ERROR_SUCCESS;
+                });
+                rc != ERROR_SUCCESS)
                 return rc;
             if (disposition)
-                *disposition = REG_CREATED_NEW_KEY;
+                *disposition = made ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
         } else if (disposition) {
             *disposition = REG_OPENED_EXISTING_KEY;
         }
@@ -420,13 +462,17 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* d
         std::lock_guard<std::mutex> guard(s.lock);
         if (LONG rc = s.Sync(); rc != ERROR_SUCCESS)
             return rc;
-        RegistryKey* target = s.Data().Find(ref.root, ref.path);
-        if (!target)
+        if (!s.Data().Find(ref.root, ref.path))
             return ERROR_KEY_DELETED;
         if (!s.Writable())
             return ERROR_ACCESS_DENIED;
-        target->SetValue(name, type, std::move(bytes));
-        return s.Save();
+        return s.Change([&](RegistryStore& current) -> LONG {
+            RegistryKey* target = current.Find(ref.root, ref.path);
+            if (!target)
+                return ERROR_KEY_DELETED;
+            target->SetValue(name, type, std::move(bytes));
+            return ERROR_SUCCESS;
+        });
     });
     if (rc != ERROR_SUCCESS)
         return rc;

@@ -10,9 +10,9 @@
 
 class TempFolder {
 public:
-    TempFolder()
+    explicit TempFolder(const std::filesystem::path& under = std::filesystem::temp_directory_path())
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "korvelin-test-XXXXXX").string();
+        std::string pattern = (under / "korvelin-test-XXXXXX").string();
         path_ = mkdtemp(pattern.data());
     }
     ~TempFolder()
