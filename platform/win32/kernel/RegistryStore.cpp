@@ -300,9 +300,11 @@ RegistryStore RegistryStore::Parse(std::string_view text)
             line.remove_suffix(1);
         if (line.empty())
             continue;
-        if (line.front() == '[' && line.back() == ']') {
-            // A key: the root, then names separated by backslashes.
-            std::string_view path = line.substr(1, line.size() - 2);
+        if (line.front() == '[') {
+            // A key: the root, then names separated by backslashes, in brackets (a line without
+            // its closing bracket names no root).
+            const bool closed = line.size() >= 2 && line.back() == ']';
+            std::string_view path = closed ? line.substr(1, line.size() - 2) : std::string_view();
             const size_t sep = path.find('\\');
             const std::string_view rootName = path.substr(0, sep);
             int root = -1;
@@ -331,7 +333,9 @@ RegistryStore RegistryStore::Parse(std::string_view text)
                 unparsed = &key->Unparsed();
                 continue;
             }
-            current = nullptr;  // what follows belongs to a key that cannot be read: keep it all
+            // What follows belongs to a key that cannot be read: it is kept all as it stands,
+            // never taken into the key before.
+            current = nullptr;
         } else if (current) {
             RegistryValue v;
             if (parseValue(line, v)) {

@@ -10,7 +10,8 @@
 // data is text with one terminator; '\' and '"' are escaped with '\', control characters as \xHH.
 // Every other value is written as hex(type) bytes. In memory, names and data are code page 1252.
 // Lines that cannot be read are kept under the key where they stood and written back unchanged,
-// so that a damaged store loses nothing by being rewritten.
+// so that a damaged store loses nothing by being rewritten; so are the lines after a key line that
+// cannot be read (an unknown root, an empty name, no closing bracket) up to the next key.
 #pragma once
 
 #include "win32/kernel/Types.h"

@@ -201,6 +201,8 @@ TEST_F(RegistryHome, DamagedStoreIsReadAsFarAsPossibleAndNothingIsLost)
         "\"Good\"=dword:00000001\n"
         "\"Cut\"=dwo\n"
         "\"Bad\"=hex:0g\n"
+        "[HKEY_CURRENT_USER\\Unclosed\n"
+        "\"Moved\"=dword:00000003\n"
         "[HKEY_NOWHERE\\x]\n"
         "\"Lost\"=\"kept\"\n"
         "[HKEY_CURRENT_USER\\After]\n"
@@ -213,14 +215,20 @@ TEST_F(RegistryHome, DamagedStoreIsReadAsFarAsPossibleAndNothingIsLost)
     EXPECT_EQ(RegQueryValueExA(key, "Good", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
     EXPECT_EQ(value, 1u);
     EXPECT_EQ(RegQueryValueExA(key, "Cut", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    // A key line without its closing bracket: its values are no value of the key before it.
+    EXPECT_EQ(RegQueryValueExA(key, "Moved", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(setDword(key, "New", 2), ERROR_SUCCESS);
     RegCloseKey(key);
 
     const std::string rewritten = store();
-    for (const char* line : {"garbage before any key\n", "\"Cut\"=dwo\n", "\"Bad\"=hex:0g\n", "[HKEY_NOWHERE\\x]\n",
+    for (const char* line : {"garbage before any key\n", "\"Cut\"=dwo\n", "\"Bad\"=hex:0g\n",
+                             "[HKEY_CURRENT_USER\\Unclosed\n\"Moved\"=dword:00000003\n", "[HKEY_NOWHERE\\x]\n",
                              "\"Lost\"=\"kept\"\n", "\"New\"=dword:00000002\n", "@=\"still read\"\n"})
         EXPECT_NE(rewritten.find(line), std::string::npos) << line;
     EXPECT_EQ(queryString(HKEY_CURRENT_USER, "After", nullptr), "still read");
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Keep", 0, KEY_QUERY_VALUE, &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExA(key, "Moved", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(key);
 }
 
 TEST_F(RegistryHome, FileTypeRegistrationWritesTheDesktopFiles)
