@@ -2,6 +2,7 @@
 
 #include "win32/kernel/CodePage.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace korvelin {
@@ -24,6 +25,55 @@ bool sameName(std::string_view a, std::string_view b)
         if (Cp1252Lower(static_cast<unsigned char>(a[i])) != Cp1252Lower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
+}
+
+// Lists of children or values get an index of their names from this length on.
+constexpr size_t kIndexedFrom = 8;
+
+// FNV-1a over the name's bytes in lower case, as sameName compares them.
+size_t nameHash(std::string_view name)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (char c : name) {
+        h ^= Cp1252Lower(static_cast<unsigned char>(c));
+        h *= 1099511628211ull;
+    }
+    return static_cast<size_t>(h);
+}
+
+// The place of `name` among a list's `count` names (nameAt(i)), through its index where it has
+// one; `count` where it is not there.
+template <class Index, class NameAt>
+size_t placeOf(const std::unique_ptr<Index>& index, size_t count, std::string_view name, NameAt nameAt)
+{
+    if (index) {
+        const auto [first, last] = index->equal_range(nameHash(name));
+        for (auto it = first; it != last; ++it)
+            if (sameName(nameAt(it->second), name))
+                return it->second;
+        return count;
+    }
+    for (size_t i = 0; i < count; ++i)
+        if (sameName(nameAt(i), name))
+            return i;
+    return count;
+}
+
+// Notes a list's new last name (at `place`) in its index, which is made from all its names once
+// the list is long enough.
+template <class Index, class NameAt>
+void noteName(std::unique_ptr<Index>& index, size_t place, NameAt nameAt)
+{
+    if (!index) {
+        if (place + 1 < kIndexedFrom)
+            return;
+        auto made = std::make_unique<Index>();
+        for (size_t i = 0; i <= place; ++i)
+            made->emplace(nameHash(nameAt(i)), i);
+        index = std::move(made);
+        return;
+    }
+    index->emplace(nameHash(nameAt(place)), place);
 }
 
 // "..." with escapes, from cp1252 to UTF-8.
@@ -228,12 +278,16 @@ void writeKey(const RegistryKey& key, const std::string& path, bool isRoot, std:
 
 }  // namespace
 
+RegistryKey::RegistryKey(std::string name) : name_(std::move(name)) {}
+
+RegistryKey::~RegistryKey() = default;
+
 RegistryKey* RegistryKey::Find(std::string_view name) const
 {
-    for (const auto& c : children_)
-        if (sameName(c->name_, name))
-            return c.get();
-    return nullptr;
+    const size_t place = placeOf(childIndex_, children_.size(), name, [&](size_t i) -> const std::string& {
+        return children_[i]->name_;
+    });
+    return place < children_.size() ? children_[place].get() : nullptr;
 }
 
 RegistryKey& RegistryKey::Child(std::string_view name)
@@ -241,27 +295,40 @@ RegistryKey& RegistryKey::Child(std::string_view name)
     if (RegistryKey* k = Find(name))
         return *k;
     children_.push_back(std::make_unique<RegistryKey>(std::string(name)));
+    try {
+        noteName(childIndex_, children_.size() - 1, [&](size_t i) -> const std::string& { return children_[i]->name_; });
+    } catch (...) {
+        children_.pop_back();  // a key whose place memory ran short for is not added
+        throw;
+    }
     return *children_.back();
 }
 
 const RegistryValue* RegistryKey::FindValue(std::string_view name) const
 {
-    for (const RegistryValue& v : values_)
-        if (sameName(v.name, name))
-            return &v;
-    return nullptr;
+    const size_t place = placeOf(valueIndex_, values_.size(), name, [&](size_t i) -> const std::string& {
+        return values_[i].name;
+    });
+    return place < values_.size() ? &values_[place] : nullptr;
 }
 
 void RegistryKey::SetValue(std::string_view name, DWORD type, std::string data)
 {
-    for (RegistryValue& v : values_) {
-        if (sameName(v.name, name)) {
-            v.type = type;
-            v.data = std::move(data);
-            return;
-        }
+    const size_t place = placeOf(valueIndex_, values_.size(), name, [&](size_t i) -> const std::string& {
+        return values_[i].name;
+    });
+    if (place < values_.size()) {
+        values_[place].type = type;
+        values_[place].data = std::move(data);
+        return;
     }
     values_.push_back(RegistryValue{std::string(name), type, std::move(data)});
+    try {
+        noteName(valueIndex_, values_.size() - 1, [&](size_t i) -> const std::string& { return values_[i].name; });
+    } catch (...) {
+        values_.pop_back();
+        throw;
+    }
 }
 
 const char* RegistryStore::RootName(int root) { return kRootNames[root]; }

@@ -12,13 +12,18 @@
 // Lines that cannot be read are kept under the key where they stood and written back unchanged,
 // so that a damaged store loses nothing by being rewritten; so are the lines after a key line that
 // cannot be read (an unknown root, an empty name, no closing bracket) up to the next key.
+//
+// A key finds its children and values by name in constant time once it holds more than a few:
+// reading a store takes time in proportion to its size, however many keys share a parent.
 #pragma once
 
 #include "win32/kernel/Types.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace korvelin {
@@ -31,7 +36,8 @@ struct RegistryValue {
 
 class RegistryKey {
 public:
-    explicit RegistryKey(std::string name = {}) : name_(std::move(name)) {}
+    explicit RegistryKey(std::string name = {});
+    ~RegistryKey();
 
     const std::string& name() const { return name_; }
     RegistryKey* Find(std::string_view name) const;  // without regard to case
@@ -46,10 +52,14 @@ public:
     const std::vector<std::string>& Unparsed() const { return unparsed_; }
 
 private:
+    // The places of names in a list, by a hash of the name without regard to case.
+    using NameIndex = std::unordered_multimap<size_t, size_t>;
+
     std::string name_;
     std::vector<std::unique_ptr<RegistryKey>> children_;
     std::vector<RegistryValue> values_;
     std::vector<std::string> unparsed_;  // lines of the file, UTF-8, as they were
+    std::unique_ptr<NameIndex> childIndex_, valueIndex_;  // made once the list grows past a few
 };
 
 class RegistryStore {
