@@ -3,12 +3,11 @@
 // still alive). The program runs itself again for this test alone, so that its exit can be
 // watched.
 #include "projectfile/ParallelWork.h"
+#include "support/ThisProgram.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <pthread.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,8 +23,6 @@
 #include <string_view>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace projectfiletest {
 namespace {
@@ -100,30 +97,10 @@ TEST(KeptThreads, EndWhenTheProgramExits)
         RunWorkAndExit();
         return;
     }
-    // The child's output goes to a file: its own test summary must not mix with this program's.
     const std::string log = ::testing::TempDir() + "kept-threads-child-" + std::to_string(getpid()) + ".txt";
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
-    std::string filter = "--gtest_filter=KeptThreads.EndWhenTheProgramExits";
-    std::vector<char*> argv = {const_cast<char*>(self.c_str()), filter.data(), nullptr};
-    std::vector<std::string> variables(1, kChildVariable);
-    variables[0] += "=1";
-    for (char** v = environ; *v; ++v) {
-        // The child runs this one test, whatever share of the tests this run has.
-        const std::string_view variable = *v;
-        if (!variable.starts_with("GTEST_TOTAL_SHARDS=") && !variable.starts_with("GTEST_SHARD_INDEX="))
-            variables.push_back(*v);
-    }
-    std::vector<char*> envp;
-    for (std::string& v : variables)
-        envp.push_back(v.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t child = 0;
-    ASSERT_EQ(0, posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), envp.data()));
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t child = testsupport::StartThisProgram("KeptThreads.EndWhenTheProgramExits",
+                                                      std::string(kChildVariable).append("=1"), log);
+    ASSERT_NE(-1, child);
     int status = 0;
     ASSERT_EQ(child, waitpid(child, &status, 0));
     std::ifstream in(log);

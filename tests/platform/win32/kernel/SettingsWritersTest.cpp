@@ -1,28 +1,21 @@
 // Settings written by several processes at once: each change is made on the file as the others
 // left it, so that none is lost (the registry's store and INI files alike).
 #include "TempFolder.h"
+#include "support/ThisProgram.h"
 
 #include "win32/kernel/Profile.h"
 #include "win32/kernel/Registry.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -33,6 +26,8 @@ constexpr const char* kKey = "Software\\Korvelin\\Writers";
 std::string iniOf(const TempFolder& home) { return home.win("writers.ini"); }
 
 std::string valueName(const std::string& writer, int i) { return writer + std::to_string(i); }
+
+std::string logOf(const std::string& writer) { return std::string("writer-").append(writer).append(".txt"); }
 
 // One writer: sets its values in the registry and in an INI file in turn, each call checked.
 void writeValues(const std::string& writer, const std::string& ini)
@@ -63,38 +58,18 @@ TEST(SettingsWriters, TwoProcessesSettingValuesAtOnceKeepEachOthers)
                                                                 : std::filesystem::temp_directory_path());
     const ScopedEnv config("XDG_CONFIG_HOME", home.host("config"));
     const ScopedEnv ini("KORVELIN_SETTINGS_INI", iniOf(home));
-    std::string self = std::filesystem::read_symlink("/proc/self/exe");
-    std::string filter = "--gtest_filter=SettingsWriters.TwoProcessesSettingValuesAtOnceKeepEachOthers";
-    std::vector<char*> argv = {self.data(), filter.data(), nullptr};
     const std::vector<std::string> writers = {"A", "B"};
     std::vector<pid_t> children;
     for (const std::string& writer : writers) {
-        std::vector<std::string> variables = {std::string(kWriterVariable) + "=" + writer};
-        for (char** v = environ; *v; ++v) {
-            // The child runs this one test, whatever share of the tests this run has.
-            const std::string_view variable = *v;
-            if (!variable.starts_with("GTEST_TOTAL_SHARDS=") && !variable.starts_with("GTEST_SHARD_INDEX="))
-                variables.push_back(*v);
-        }
-        std::vector<char*> envp;
-        for (std::string& v : variables)
-            envp.push_back(v.data());
-        envp.push_back(nullptr);
-        // Its output goes to a file: its own test summary must not mix with this program's.
-        const std::string log = home.host("writer-" + writer + ".txt");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        pid_t child = 0;
-        ASSERT_EQ(0, posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), envp.data()));
-        posix_spawn_file_actions_destroy(&actions);
-        children.push_back(child);
+        children.push_back(testsupport::StartThisProgram("SettingsWriters.TwoProcessesSettingValuesAtOnceKeepEachOthers",
+                                                         std::string(kWriterVariable).append("=").append(writer),
+                                                         home.host(logOf(writer))));
+        ASSERT_NE(-1, children.back());
     }
     for (size_t c = 0; c < children.size(); ++c) {
         int status = 0;
         ASSERT_EQ(children[c], waitpid(children[c], &status, 0));
-        const std::string output = home.read("writer-" + writers[c] + ".txt");
+        const std::string output = home.read(logOf(writers[c]));
         ASSERT_TRUE(WIFEXITED(status)) << output;
         EXPECT_EQ(0, WEXITSTATUS(status)) << output;
         EXPECT_NE(std::string::npos, output.find("[  PASSED  ] 1 test.")) << output;
@@ -106,8 +81,11 @@ TEST(SettingsWriters, TwoProcessesSettingValuesAtOnceKeepEachOthers)
     std::vector<char> names(64 * 1024);
     const DWORD length = GetPrivateProfileStringA("Writers", nullptr, "", names.data(), static_cast<DWORD>(names.size()),
                                                   iniOf(home).c_str());
-    std::set<std::string, std::less<>> iniKeys;
-    for (size_t at = 0; at < length; at += iniKeys.emplace(names.data() + at).first->size() + 1) {
+    std::set<std::string> iniKeys;
+    for (size_t at = 0; at < length;) {
+        const std::string name(names.data() + at);
+        at += name.size() + 1;
+        iniKeys.insert(name);
     }
     int inRegistry = 0, inIni = 0;
     for (const std::string& writer : writers) {
