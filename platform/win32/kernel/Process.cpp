@@ -48,13 +48,13 @@ public:
     {
     }
 
+    // The watcher deletes the watch once it has the pid: it is told under the lock, so that it
+    // cannot go before the telling is done.
     void Give(pid_t pid)
     {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            pid_ = pid;
-            given_ = true;
-        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        pid_ = pid;
+        given_ = true;
         changed_.notify_one();
     }
 
