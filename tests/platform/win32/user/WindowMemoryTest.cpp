@@ -449,4 +449,9 @@ TEST_F(WindowMemoryTest, ATimerThatMemoryRunsShortForIsNotSet)
     for (UINT_PTR filler : fillers)
         KillTimer(nullptr, filler);
     DestroyWindow(hwnd);
+    // The list gives its room back: each run grows it fourfold, and filling it takes time in the
+    // square of its room.
+    korvelin::user::State& s = korvelin::user::GetState();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.timers.shrink_to_fit();
 }
