@@ -12,22 +12,48 @@ function(korvelin_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
 endfunction()
 
+# Every test program links korvelin_test_common: the sanitizer's settings and the locale of the
+# German pass, compiled once, with GoogleTest's headers precompiled once for all the programs (the
+# heaviest part of every test file; a sanitized build's compiled header is over 100 MB, and one per
+# program took half of the build's disk).
+function(korvelin_test_common)
+  if(TARGET korvelin_test_common)
+    return()
+  endif()
+  add_library(korvelin_test_common OBJECT ${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp
+              ${PROJECT_SOURCE_DIR}/tests/support/ProcessLocale.cpp)
+  korvelin_test_settings(korvelin_test_common)
+  # Compiled as the programs' own sources are (a compiled header made for position-independent
+  # code of a library does not serve an executable's).
+  set_target_properties(korvelin_test_common PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(korvelin_test_common PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+  target_link_libraries(korvelin_test_common PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
+  target_precompile_headers(korvelin_test_common PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+endfunction()
+
+# What a test program's sources and the shared compiled header are compiled with alike: a compiled
+# header serves only sources whose macros it was made with (-pthread's _REENTRANT among them, which
+# the programs that link a library of glib's have from its flags anyway).
+function(korvelin_test_settings name)
+  target_compile_options(${name} PRIVATE -pthread)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/platform
+                             ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    KORVELIN_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
+    KORVELIN_SHARED_TESTDATA="${PROJECT_SOURCE_DIR}/../shared/testdata")
+endfunction()
+
 # korvelin_test(<name> LABEL unit|gl|gui LIBS <libs>... [SOURCES <extra>...] [TIMEOUT <s>])
 #   One GoogleTest program per library, made of every .cpp in the calling folder,
 #   registered with CTest under the label.
 function(korvelin_test name)
   cmake_parse_arguments(A "" "LABEL;TIMEOUT" "LIBS;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_executable(${name} ${srcs} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp
-                 ${PROJECT_SOURCE_DIR}/tests/support/ProcessLocale.cpp)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/platform
-                             ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  # GoogleTest's headers are the heaviest part of every test file.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-  target_compile_definitions(${name} PRIVATE
-    KORVELIN_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
-    KORVELIN_SHARED_TESTDATA="${PROJECT_SOURCE_DIR}/../shared/testdata")
+  korvelin_test_common()
+  add_executable(${name} ${srcs} ${A_SOURCES})
+  korvelin_test_settings(${name})
+  target_link_libraries(${name} PRIVATE korvelin_test_common ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_precompile_headers(${name} REUSE_FROM korvelin_test_common)
   add_test(NAME ${name} COMMAND ${KORVELIN_TEST_RUNNER} $<TARGET_FILE:${name}>)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 600)
