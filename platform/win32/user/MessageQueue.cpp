@@ -4,6 +4,7 @@
 #include "win32/user/Hooks.h"
 #include "win32/user/Input.h"
 #include "win32/user/Painting.h"
+#include "win32/user/PaintCall.h"
 #include "win32/user/Timers.h"
 #include "win32/user/UserState.h"
 #include "win32/user/Window.h"
@@ -393,19 +394,9 @@ LRESULT DispatchMessageA(const MSG* msg)
         proc = w->proc;
     }
     if (!proc) return 0;
-    LRESULT r = proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
-    if (msg->message == WM_PAINT) {
-        // A window that does not validate would get WM_PAINT forever.
-        State& s = GetState();
-        std::lock_guard<std::mutex> g(s.lock);
-        if (Window* w = FindWindowLocked(msg->hwnd)) {
-            w->update = korvelin::gdi::Region();
-            w->updateWhole = false;
-            w->internalPaint = false;
-            w->erase = false;
-        }
-    }
-    return r;
+    if (msg->message == WM_PAINT)
+        return CallPaint(msg->hwnd, [&] { return proc(msg->hwnd, msg->message, msg->wParam, msg->lParam); });
+    return proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)

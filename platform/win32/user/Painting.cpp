@@ -1,4 +1,5 @@
 #include "win32/user/Painting.h"
+#include "win32/user/PaintCall.h"
 
 #include "win32/gdi/Brushes.h"
 #include "win32/gdi/DeviceContext.h"
@@ -35,6 +36,7 @@ RECT clientAreaOf(const Window* w) { return RECT{0, 0, w->client.right - w->clie
 void InvalidateLocked(Window* w, const Region* region, UINT flags)
 {
     if (!w || !IsVisibleLocked(w)) return;
+    if (flags & (RDW_INVALIDATE | RDW_INTERNALPAINT)) ++w->invalidations;
     const RECT clientRect = clientAreaOf(w);
     Region r = region ? (*region & Region(clientRect)) : Region(clientRect);
     if (flags & RDW_INVALIDATE) {
@@ -76,6 +78,7 @@ namespace {
 void markWholeLocked(Window* w, UINT flags)
 {
     if (!w || !IsVisibleLocked(w)) return;
+    ++w->invalidations;
     w->updateWhole = true;
     if (flags & RDW_ERASE) w->erase = true;
     if (flags & RDW_FRAME) w->ncPaint = true;
@@ -344,19 +347,30 @@ BOOL UpdateWindow(HWND hwnd)
             Window* w = FindWindowLocked(h);
             needs = w && IsVisibleLocked(w) && (!w->update.empty() || w->updateWhole || w->internalPaint || w->ncPaint);
         }
-        if (needs) {
-            SendMessageA(h, WM_PAINT, 0, 0);
-            State& s = GetState();
-            std::lock_guard<std::mutex> g(s.lock);
-            if (Window* w = FindWindowLocked(h)) {
-                w->update = Region();
-                w->updateWhole = false;
-                w->internalPaint = false;
-                w->erase = false;
-            }
-        }
+        if (needs)
+            CallPaint(h, [h] { return SendMessageA(h, WM_PAINT, 0, 0); });
     }
     return TRUE;
+}
+
+LRESULT korvelin::user::CallPaint(HWND hwnd, const std::function<LRESULT()>& paint)
+{
+    uint64_t before = 0;
+    {
+        State& s = GetState();
+        std::lock_guard<std::mutex> g(s.lock);
+        if (Window* w = FindWindowLocked(hwnd)) before = w->invalidations;
+    }
+    const LRESULT result = paint();
+    State& s = GetState();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (Window* w = FindWindowLocked(hwnd); w && w->invalidations == before) {
+        w->update = Region();
+        w->updateWhole = false;
+        w->internalPaint = false;
+        w->erase = false;
+    }
+    return result;
 }
 
 BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase)

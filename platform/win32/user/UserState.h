@@ -53,6 +53,7 @@ struct Window {
     bool erase = false;
     bool ncPaint = false;
     bool internalPaint = false;
+    uint64_t invalidations = 0;  // so far: those made while the window painted are painted again
     bool needSize = true;  // WM_SIZE and WM_MOVE not yet sent
     bool created = false;  // WM_NCCREATE answered
     bool destroying = false;

@@ -87,6 +87,45 @@ TEST_F(PaintingTest, PaintThatDoesNotValidateComesOnce)
     EXPECT_EQ(LogNames({WM_PAINT}), (std::vector<std::string>{"PAINT@w", "PAINT@w"}));
 }
 
+// What a window invalidates while it paints (its picture could not be finished) is painted by the
+// next WM_PAINT, dispatched or sent by UpdateWindow: before, it went with the paint, and the window
+// waited for other input. A paint that invalidates nothing comes once.
+TEST_F(PaintingTest, WhatAPaintInvalidatesIsPaintedAgain)
+{
+    HWND w = MakeWindow("w", WS_POPUP | WS_VISIBLE, nullptr);
+    static int paints, again;
+    SetHandler([](HWND h, UINT msg, WPARAM, LPARAM, bool& handled) -> LRESULT {
+        if (msg != WM_PAINT) return 0;
+        handled = true;
+        ++paints;
+        PAINTSTRUCT ps;
+        BeginPaint(h, &ps);
+        if (again > 0) {
+            --again;
+            RECT r{0, 0, 4, 4};
+            InvalidateRect(h, &r, FALSE);
+        }
+        EndPaint(h, &ps);
+        return 0;
+    });
+    Pump();
+    for (const bool dispatched : {true, false}) {
+        SCOPED_TRACE(dispatched ? "dispatched" : "UpdateWindow");
+        paints = 0;
+        again = 2;
+        InvalidateRect(w, nullptr, FALSE);
+        if (!dispatched) {
+            UpdateWindow(w);
+            EXPECT_EQ(paints, 1);
+        }
+        MSG m;
+        for (int i = 0; i < 10 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++i)
+            DispatchMessageA(&m);
+        EXPECT_EQ(paints, 3);
+        EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+    }
+}
+
 TEST_F(PaintingTest, PrintDrawsClientAndChildrenIntoAnyDC)
 {
     HWND top = MakeWindow("top", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 100, 80);
