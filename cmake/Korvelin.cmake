@@ -98,7 +98,7 @@ endfunction()
 function(korvelin_driver_doubles name)
   target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/DriverDoubles.cpp)
   foreach(sym glDrawArrays glCompileShader glShaderSource glGetError glTexImage2D glTexSubImage2D glBufferData
-              glRenderbufferStorageMultisample eglInitialize)
+              glRenderbufferStorageMultisample glCheckFramebufferStatus eglInitialize)
     target_link_options(${name} PRIVATE -Wl,--wrap=${sym})
   endforeach()
 endfunction()

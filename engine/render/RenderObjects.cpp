@@ -197,22 +197,22 @@ HRESULT RenderObjects(RenderParamsStruct_TYP* params, uint32_t objectCount, Obje
     const BYTE autoNearFar = view->m_params.autoNearFar;
     view->m_params.autoNearFar = 1;
     params->depthOnlyObjects = nullptr;
-    for (size_t g = 0; g < groups.size() && passes != E_OUTOFMEMORY; ++g) {
+    for (size_t g = 0; g < groups.size() && !FrameToDrawAgain(passes); ++g) {
         const float plane[4] = {groups[g].a, groups[g].b, groups[g].c, groups[g].d};
         const HRESULT reflected = RenderObjectsPass(params, objectCount, objects, lightCount, lights, plane,
                                                     kFirstMirrorGroup + int32_t(g), bounded[g] ? &areas[g] : nullptr);
         pictureIntact = SUCCEEDED(reflected) && pictureIntact;
-        if (reflected == E_OUTOFMEMORY)
+        if (FrameToDrawAgain(reflected))
             passes = reflected;
     }
     view->m_params.autoNearFar = autoNearFar;
     params->depthOnlyObjects = depthOnly;
-    if (passes == E_OUTOFMEMORY) {
-        // A stencil or reflected pass that memory ran short for leaves no picture to finish: the
-        // final pass would show or hand out the scene without its mirrors. The caller draws the
-        // frame again.
+    if (FrameToDrawAgain(passes)) {
+        // A stencil or reflected pass that memory ran short for, or whose target failed, leaves no
+        // picture to finish: the final pass would show or hand out the scene without its mirrors.
+        // The caller draws the frame again.
         params->mode = mode;
-        return E_OUTOFMEMORY;
+        return passes;
     }
     if (pictureIntact && backBuffer->m_pictureSerial == shownSerial)
         backBuffer->m_pictureSerial = engine->m_drawSerial;

@@ -63,19 +63,25 @@ struct MirrorEntry {
 extern "C" {
 // Draws the objects (null entries skipped) with the lights. 0; E_FAIL when the engine is not
 // started, a device reset failed or a device was just reset to its window (the next call draws);
-// E_INVALIDARG for a null record, back buffer or view. The record is restored on return, but for
-// its out fields.
+// E_INVALIDARG for a null record, back buffer or view; a frame to draw again (FrameToDrawAgain):
+// E_OUTOFMEMORY where memory ran short for it, else the device's answer where it could not draw on
+// or show its target. The record is restored on return, but for its out fields.
 HRESULT RenderObjects(RenderParamsStruct_TYP* params, uint32_t objectCount, Object_** objects, uint32_t lightCount,
                       Light_** lights);
 // Draws one object alone over the clear colour (modes 0 to 5, optionally wireframe).
 HRESULT RenderObject(BackBuffer_* backBuffer, View_* view, uint32_t mode, D3DCOLOR clearColour, Object_* object);
 // Shows the record's back buffer cleared to one colour: the fog's where it fills the background,
 // else the background's (its top colour), else the default background's. For a view whose frames
-// memory runs short for: a clear takes no memory, and OpenGL is not asked about it (what ran short
-// counts for the next frame). 0; E_OUTOFMEMORY where memory ran short for showing it; E_FAIL and
-// E_INVALIDARG as RenderObjects.
+// fail: a clear takes no memory, and OpenGL is not asked about it (what ran short counts for the
+// next frame). 0; E_OUTOFMEMORY where memory ran short for showing it, the device's answer where
+// it could not clear or show the back buffer; E_FAIL and E_INVALIDARG as RenderObjects.
 HRESULT PresentClearedBackBuffer(const RenderParamsStruct_TYP* params);
 }
+
+// Whether a frame that RenderObjects or RenderObject answered so is to be drawn again: memory ran
+// short for it (E_OUTOFMEMORY), or OpenGL did not take its target's storage, which the device makes
+// again (D3DERR_DRIVERINTERNALERROR). It was not shown.
+bool FrameToDrawAgain(HRESULT result);
 
 // One pass; a mirror plane makes it a reflected pass drawn where the stencil holds the reference. A
 // limit (client coordinates) bounds what the stencil pass and a reflected pass draw (their mirrors'

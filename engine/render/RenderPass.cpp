@@ -121,8 +121,18 @@ PartState SettleDevice(AllGlobals_* engine, Device_* device, bool wantsNoMultisa
     return SUCCEEDED(engine->m_devices.m_list.ResetDevice(device)) ? PartState::Ready : PartState::ResetFailed;
 }
 
-// The device's answer: E_OUTOFMEMORY where memory ran short for showing the picture, which then
-// did not reach the window.
+// A frame's answer once it failed once more: memory before any other cause (the caller tells the
+// user why), the first other cause before later ones.
+HRESULT WithFailure(HRESULT result, HRESULT failure)
+{
+    if (result == E_OUTOFMEMORY || failure == E_OUTOFMEMORY)
+        return E_OUTOFMEMORY;
+    return FAILED(result) ? result : failure;
+}
+
+// The device's answer: a failure where the picture did not reach the window (E_OUTOFMEMORY where
+// memory ran short for showing it, D3DERR_DRIVERINTERNALERROR where the back buffer could not be
+// read).
 HRESULT Present(BackBufferPart_* part)
 {
     return part->m_device->m_device->Present(&part->m_presentSource, &part->m_clientRect, part->m_owner->m_window,
@@ -189,8 +199,9 @@ HRESULT ReadBackAndPresent(const RenderParamsStruct_TYP& params, BackBufferPart_
         info.bits = locked.pBits;
         const BOOL present = params.readBackHook(params.readBackUser, &info);
         surface->UnlockRect();
-        if (present && Present(part) == E_OUTOFMEMORY)
-            hr = E_OUTOFMEMORY;
+        // The picture was handed out: only a present to draw again for fails it.
+        if (const HRESULT shown = present ? Present(part) : S_OK; FrameToDrawAgain(shown))
+            hr = shown;
     }
     surface->Release();
     return hr;
@@ -505,18 +516,18 @@ HRESULT RenderObjectsPass(RenderParamsStruct_TYP* params, uint32_t objectCount, 
             wingsShort = RenderStageWings(static_cast<StageWingList*>(params->stageWingHook), 0, view, lightCount,
                                           part, params, &pass) == E_OUTOFMEMORY;
         // A frame that memory ran short for (a call of it, the background, the ground's or a wing's
-        // object, or the device's own memory) is no picture: it is neither presented nor read back,
-        // and the caller draws it again.
+        // object, or the device's own memory), or whose target the device could not draw on, is no
+        // picture: it is neither presented nor read back, and the caller draws it again.
         const HRESULT ended = d3d->EndScene();
         if (scissored)
             d3d->SetScissorRect(nullptr);
 
-        if (ended == E_OUTOFMEMORY || backgroundShort || groundShort || wingsShort) {
-            result = E_OUTOFMEMORY;
+        if (FrameToDrawAgain(ended) || backgroundShort || groundShort || wingsShort) {
+            result = WithFailure(result, backgroundShort || groundShort || wingsShort ? E_OUTOFMEMORY : ended);
             presentedWhole = false;
         } else if (presents) {
-            // A picture that memory ran short for showing fails the frame as one that memory ran
-            // short for drawing: the caller draws it again.
+            // A picture that could not be shown fails the frame as one that could not be drawn:
+            // the caller draws it again.
             HRESULT shown = S_OK;
             if (hook)
                 shown = ReadBackAndPresent(*params, part, uint32_t(index));
@@ -524,10 +535,13 @@ HRESULT RenderObjectsPass(RenderParamsStruct_TYP* params, uint32_t objectCount, 
                 shown = PresentArea(part, redraw);
             else
                 shown = Present(part);
-            if (shown == E_OUTOFMEMORY)
+            // Without a read-back hook, a window the device cannot show on (not known to it) is
+            // not the frame's fault: the frame counts as drawn, as it always did.
+            if (FAILED(shown)) {
                 presentedWhole = false;
-            if (shown == E_OUTOFMEMORY || (hook && FAILED(shown)))
-                result = shown;
+                if (hook || FrameToDrawAgain(shown))
+                    result = WithFailure(result, shown);
+            }
         }
         part->m_busy = 0;
         lists.Empty();
@@ -601,8 +615,11 @@ HRESULT RenderObject(BackBuffer_* backBuffer, View_* view, uint32_t mode, D3DCOL
         }
         d3d->LightEnable(0, FALSE);
         // No picture to show, or one that could not be shown: drawn again by the caller.
-        if (d3d->EndScene() == E_OUTOFMEMORY || Present(part) == E_OUTOFMEMORY)
-            result = E_OUTOFMEMORY;
+        HRESULT drawn = d3d->EndScene();
+        if (!FrameToDrawAgain(drawn))
+            drawn = Present(part);
+        if (FrameToDrawAgain(drawn))
+            result = WithFailure(result, drawn);
         part->m_busy = 0;
     }
     return result;
@@ -639,12 +656,18 @@ HRESULT PresentClearedBackBuffer(const RenderParamsStruct_TYP* params)
         d3d->SetViewport(&part->m_viewport);
         d3d->SetScissorRect(nullptr);
         d3d->SetRenderState(D3DRS_COLORWRITEENABLE, kAllColors);
-        if (FAILED(d3d->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0)))
-            continue;
-        if (Present(part) == E_OUTOFMEMORY)
-            result = E_OUTOFMEMORY;
+        HRESULT shown = d3d->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0);
+        if (SUCCEEDED(shown))
+            shown = Present(part);
+        if (FAILED(shown))
+            result = WithFailure(result, shown);
     }
     // The window shows no frame that a partial one could build on.
     backBuffer->m_pictureSerial = 0;
     return result;
+}
+
+bool FrameToDrawAgain(HRESULT result)
+{
+    return result == E_OUTOFMEMORY || result == D3DERR_DRIVERINTERNALERROR;
 }

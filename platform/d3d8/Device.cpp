@@ -746,6 +746,7 @@ HRESULT Device::SetRenderTarget(IDirect3DSurface8* renderTarget, IDirect3DSurfac
     ReplaceBinding(renderTarget_, target);
     ReplaceBinding(depthStencil_, depth);
     framebufferDirty_ = true;
+    targetFailed_ = false;
     const D3DVIEWPORT8 viewport = {0, 0, target->Width(), target->Height(), 0.0f, 1.0f};
     state_.SetViewport(viewport);
     state_.SetScissor(nullptr);
@@ -780,11 +781,13 @@ void Device::StorageChanged(Surface* surface)
         framebufferDirty_ = true;
 }
 
-bool Device::PrepareFramebuffer()
+HRESULT Device::PrepareFramebuffer()
 {
     EnsureGlReady();
     if (!renderTarget_)
-        return false;
+        return D3DERR_INVALIDCALL;
+    if (targetFailed_)
+        return D3DERR_DRIVERINTERNALERROR;
     // The targets hold storage at least for the viewport.
     const D3DVIEWPORT8& vp = state_.Viewport();
     const UINT right = vp.X + vp.Width, bottom = vp.Y + vp.Height;
@@ -807,11 +810,18 @@ bool Device::PrepareFramebuffer()
         }
         framebufferDirty_ = false;
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            // Whatever left it incomplete (storage OpenGL did not make, for memory or another
+            // cause), the frame is no picture, and every later one would fail the same way: the
+            // storage is made again by the next scene.
             framebufferDirty_ = true;
-            return false;
+            frameTargetFailed_ = targetFailed_ = true;
+            renderTarget_->MakeStorageAgain();
+            if (depthStencil_)
+                depthStencil_->MakeStorageAgain();
+            return D3DERR_DRIVERINTERNALERROR;
         }
     }
-    return true;
+    return D3D_OK;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -823,6 +833,8 @@ HRESULT Device::BeginScene()
     if (inScene_)
         return D3DERR_INVALIDCALL;
     inScene_ = true;
+    // A target that failed before is tried again: what fails counts for this frame.
+    frameTargetFailed_ = targetFailed_ = false;
     drawThread_ = std::this_thread::get_id();
     return D3D_OK;
 }
@@ -845,7 +857,11 @@ HRESULT Device::EndScene()
         AskGlForMemoryErrors();
         context_->Release();
     }
-    return std::exchange(frameShortOfMemory_, false) ? E_OUTOFMEMORY : D3D_OK;
+    targetFailed_ = false;
+    const bool targetFailed = std::exchange(frameTargetFailed_, false);
+    if (std::exchange(frameShortOfMemory_, false))
+        return E_OUTOFMEMORY;
+    return targetFailed ? D3DERR_DRIVERINTERNALERROR : D3D_OK;
 }
 
 HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
@@ -869,8 +885,8 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
 
 HRESULT Device::ClearFramebuffer(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
 {
-    if (!PrepareFramebuffer())
-        return D3DERR_INVALIDCALL;
+    if (const HRESULT framed = PrepareFramebuffer(); FAILED(framed))
+        return framed;
 
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) {
@@ -1165,8 +1181,8 @@ HRESULT Device::ValidateDevice(DWORD* numPasses)
         layout = DescribeFvf(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
     // The state's program is built as a draw builds it; memory that runs short for it (or for a
     // texture's upload) is answered as a draw answers it, and the next call builds it again.
-    if (!PrepareFramebuffer())
-        return D3DERR_INVALIDCALL;
+    if (const HRESULT framed = PrepareFramebuffer(); FAILED(framed))
+        return framed;
     StageBinding bindings[kMaxStages];
     HRESULT prepared = PrepareTextures(bindings);
     if (SUCCEEDED(prepared))
@@ -1440,8 +1456,8 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const DrawSourc
     // answered where it is made, before OpenGL is asked to use it: the draw answers E_OUTOFMEMORY,
     // the frame is marked, and the next draw makes it again.
     const HRESULT hr = BehindDriverBoundary("drawing", [&] {
-        if (!PrepareFramebuffer())
-            return D3DERR_INVALIDCALL;
+        if (const HRESULT framed = PrepareFramebuffer(); FAILED(framed))
+            return framed;
         StageBinding bindings[kMaxStages];
         HRESULT prepared = PrepareTextures(bindings);
         if (SUCCEEDED(prepared))
@@ -1493,6 +1509,10 @@ HRESULT Device::Present(const RECT* sourceRect, const RECT* destRect, HWND destW
     if (backBuffer_->Cover(static_cast<UINT>(source.right), static_cast<UINT>(source.bottom)))
         StorageChanged(backBuffer_);
     const HRESULT hr = presenter_.Present(backBuffer_->ResolvedTexture(), backBuffer_->Format(), source, window, destRect);
+    // A back buffer whose picture could not be read (storage OpenGL did not make as it grew here)
+    // is made again by the next frame, which the caller draws again.
+    if (hr == D3DERR_DRIVERINTERNALERROR)
+        backBuffer_->MakeStorageAgain();
     pipeline_.InvalidateRenderState();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     return hr;

@@ -160,7 +160,8 @@ public:
 
     // Memory ran short for the frame being drawn: a draw, clear or state change answered
     // E_OUTOFMEMORY (or work done for one, as a written lock's upload, could not be done), or
-    // OpenGL reported GL_OUT_OF_MEMORY. EndScene answers E_OUTOFMEMORY for such a frame.
+    // OpenGL reported GL_OUT_OF_MEMORY. EndScene answers E_OUTOFMEMORY for such a frame (before a
+    // failure of the frame's target, which it answers D3DERR_DRIVERINTERNALERROR).
     void NoteShortOfMemory() { frameShortOfMemory_ = true; }
     // Takes the errors OpenGL holds (the context current): true, and the frame marked, when memory
     // ran short for it. Asked once a frame, once a picture read back and once a texture preloaded,
@@ -199,7 +200,11 @@ private:
     void ReleaseBindings();
     void ProcessPendingGlWork();
     void EnsureGlReady();
-    bool PrepareFramebuffer();
+    // Binds the framebuffer of the render target and depth surface: D3D_OK; D3DERR_INVALIDCALL
+    // without a render target; D3DERR_DRIVERINTERNALERROR where OpenGL does not take the framebuffer
+    // as complete (or did not since the scene began), the frame marked and the targets' storage to
+    // be made again.
+    HRESULT PrepareFramebuffer();
     HRESULT ClearFramebuffer(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil);
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const struct DrawSource& source);
     // The stages' textures with their changes uploaded, into bindings: E_OUTOFMEMORY when memory
@@ -222,6 +227,11 @@ private:
     bool lost_ = false;
     bool inScene_ = false;
     bool frameShortOfMemory_ = false;
+    // A draw or clear of this frame found its target's framebuffer incomplete: EndScene answers
+    // D3DERR_DRIVERINTERNALERROR. Until the scene ends or the targets change, later draws fail at
+    // once (their storage is made again only by the next scene).
+    bool frameTargetFailed_ = false;
+    bool targetFailed_ = false;
     UnaskedStorage* unasked_ = nullptr;  // made or filled since OpenGL was last asked
     size_t unaskedBytes_ = 0;            // the layer's memory kept for them
     int defaultPoolResources_ = 0;

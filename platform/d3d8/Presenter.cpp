@@ -38,7 +38,7 @@ HRESULT Presenter::Present(GLuint backBuffer, D3DFORMAT format, const RECT& sour
     const UINT height = static_cast<UINT>(dest.bottom - dest.top);
     GLint readX = 0, readY = 0;
     if (!BindForReading(backBuffer, source, width, height, &readX, &readY))
-        return D3DERR_INVALIDCALL;
+        return D3DERR_DRIVERINTERNALERROR;
     // The buffer is kept from one presentation to the next: a picture is read back every frame.
     const size_t pixelCount = static_cast<size_t>(width) * height;
     if (readBack_.size() < pixelCount) {
@@ -141,7 +141,7 @@ HRESULT Presenter::PresentToX11(const RECT& source, HWND window, unsigned long x
     const UINT height = static_cast<UINT>(dest.bottom - dest.top);
     GLint readX = 0, readY = 0;
     if (!BindForReading(backBuffer, source, width, height, &readX, &readY))
-        return D3DERR_INVALIDCALL;
+        return D3DERR_DRIVERINTERNALERROR;
     uint8_t* pixels = x11_->Pixels(target, static_cast<int>(width), static_cast<int>(height));
     if (!pixels)
         return D3DERR_INVALIDCALL;

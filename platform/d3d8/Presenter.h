@@ -27,7 +27,8 @@ public:
     // `source` (inside the back buffer, an RGBA8 texture) to `destRect` of the window's client
     // area, or the whole client area without it. The context must be current; the framebuffer
     // bindings and colour mask are left changed. E_OUTOFMEMORY where memory ran short for showing
-    // the picture (the window shows what it showed before).
+    // the picture, D3DERR_DRIVERINTERNALERROR where OpenGL cannot read the back buffer (its storage
+    // incomplete): the window shows what it showed before.
     HRESULT Present(GLuint backBuffer, D3DFORMAT format, const RECT& source, HWND window, const RECT* destRect);
 
     // Deletes the OpenGL objects (context current) and what the windows were given.

@@ -551,19 +551,32 @@ void Surface::SpecifyAgain()
 {
     // A texture or renderbuffer named without storage leaves the framebuffer incomplete: every
     // draw and present of later frames would fail. It goes, and its next use makes it again.
-    if (textureUnasked_ && texture_) {
-        device_->DeleteGlTexture(texture_);
-        texture_ = 0;
-    }
-    if (renderbufferUnasked_ && renderbuffer_) {
-        device_->DeleteGlRenderbuffer(renderbuffer_);
-        renderbuffer_ = 0;
-    }
-    if (textureUnasked_ || renderbufferUnasked_)
-        device_->StorageChanged(this);
-    textureUnasked_ = renderbufferUnasked_ = false;
+    DropStorage(textureUnasked_, renderbufferUnasked_);
 }
 
 void Surface::Confirmed() { textureUnasked_ = renderbufferUnasked_ = false; }
+
+void Surface::MakeStorageAgain()
+{
+    if (kind_ != SurfaceKind::RenderTarget && kind_ != SurfaceKind::DepthStencil)
+        return;
+    device_->ForgetUnasked(*this);
+    DropStorage(true, true);
+}
+
+void Surface::DropStorage(bool texture, bool renderbuffer)
+{
+    if (texture && texture_) {
+        device_->DeleteGlTexture(texture_);
+        texture_ = 0;
+    }
+    if (renderbuffer && renderbuffer_) {
+        device_->DeleteGlRenderbuffer(renderbuffer_);
+        renderbuffer_ = 0;
+    }
+    if (texture || renderbuffer)
+        device_->StorageChanged(this);
+    textureUnasked_ = renderbufferUnasked_ = false;
+}
 
 }  // namespace korvelin::d3d

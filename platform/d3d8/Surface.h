@@ -110,9 +110,16 @@ public:
     // the failed frame's); the device attaches it again.
     void SpecifyAgain() override;
     void Confirmed() override;
+    // A render target's or depth surface's storage that left the framebuffer incomplete (or the
+    // picture unreadable) goes, whatever the cause: the next use makes it again. A texture's level
+    // keeps its texture's.
+    void MakeStorageAgain();
 
 private:
     friend class Texture;
+    // Deletes the texture's or the renderbuffer's storage (or both) and tells the device; what was
+    // awaiting OpenGL's answer is no longer.
+    void DropStorage(bool texture, bool renderbuffer);
     Surface(Device* device, SurfaceKind kind, const FormatInfo& info, UINT width, UINT height, bool implicit);
     Surface(Texture* container, UINT level);
     ~Surface() override;

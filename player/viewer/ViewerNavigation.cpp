@@ -168,10 +168,10 @@ void tolm3DViewerImpl::FitAll()
     if (!scene)
         return;
     if (!scene->viewCreated || scene->viewUpdateNeeded) {
-        const uint32_t shortBefore = m_framesShortOfMemory;
+        const uint32_t shortBefore = m_failedFrames;
         // Without its back buffer, which memory ran short for, the view's window is not known: the
         // fit is made by the frame that makes the buffer, not against the window as it was.
-        if (!PrepareFrame(&m_renderParams) && m_framesShortOfMemory != shortBefore) {
+        if (!PrepareFrame(&m_renderParams) && m_failedFrames != shortBefore) {
             scene->fitPending = 1;
             return;
         }

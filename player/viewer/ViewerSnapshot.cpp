@@ -123,10 +123,10 @@ bool tolm3DViewerImpl::RenderToImageFile(ViewerScene* scene, const char* path, i
         Gdiplus::Bitmap picture(INT(float(width) * f), INT(float(height) * f),
                                 scaled ? PixelFormat24bppRGB : PixelFormat32bppPARGB);
         shortOfMemory = picture.GetLastStatus() == Gdiplus::OutOfMemory;
-        const uint32_t framesShortBefore = m_framesShortOfMemory;
+        const uint32_t framesShortBefore = m_failedFrames;
         const bool prepared = picture.GetLastStatus() == Gdiplus::Ok && PrepareFrame(&m_renderParams);
         // A frame that could not be prepared for want of memory (its back buffer, view or lights).
-        shortOfMemory = shortOfMemory || (!prepared && m_framesShortOfMemory != framesShortBefore);
+        shortOfMemory = shortOfMemory || (!prepared && m_failedFrames != framesShortBefore);
         if (prepared) {
             tolmvis::CTVSceneDrawerUser user(static_cast<uint32_t>(scene->objects.size()), scene->objects.data(),
                                              static_cast<uint32_t>(scene->lights.size()), scene->lights.data());

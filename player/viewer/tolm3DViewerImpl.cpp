@@ -573,7 +573,7 @@ void tolm3DViewerImpl::SetUpView()
         // by the frame timer.
         scene->viewUpdateNeeded = 1;
         if (made == E_OUTOFMEMORY)
-            ++m_framesShortOfMemory;
+            CountFailedFrame(E_OUTOFMEMORY);
     }
     if (scene->viewChanged)
         scene->viewChanged->OnViewChanged();
@@ -605,7 +605,7 @@ bool tolm3DViewerImpl::CreateBackBufferNow()
     // tells the user when it keeps failing. Any other failure stops drawing for the life of the
     // window.
     if (made == E_OUTOFMEMORY)
-        ++m_framesShortOfMemory;
+        CountFailedFrame(E_OUTOFMEMORY);
     else if (status != BACKBUFFER_NO_CLIENT)
         m_backBufferAllowed = 0;
     return false;
@@ -679,7 +679,7 @@ bool tolm3DViewerImpl::BuildStandardLights()
     try {
         m_standardLights.reserve(std::size(kStandardLights));
     } catch (const std::bad_alloc&) {
-        ++m_framesShortOfMemory;
+        CountFailedFrame(E_OUTOFMEMORY);
         return false;
     }
     const BoundingBox box = VisibleBox(false);
@@ -712,7 +712,7 @@ bool tolm3DViewerImpl::BuildStandardLights()
         const HRESULT made = CreateLight(&desc, &light);
         if (made < 0 || !light) {
             if (made == E_OUTOFMEMORY)
-                ++m_framesShortOfMemory;
+                CountFailedFrame(E_OUTOFMEMORY);
             ReleaseStandardLights();
             return false;
         }
@@ -773,7 +773,7 @@ void tolm3DViewerImpl::OrientHeadlight()
 
 void tolm3DViewerImpl::Draw(CDC*)
 {
-    const uint32_t framesShortBefore = m_framesShortOfMemory;
+    const uint32_t failedBefore = m_failedFrames;
     // The computation prepares frames of its own: it runs before this frame is prepared.
     if (m_currentScene && m_currentScene->shadows && m_shadowJob->IsOutdated(this))
         m_shadowJob->Run(this);
@@ -800,13 +800,13 @@ void tolm3DViewerImpl::Draw(CDC*)
                                   const_cast<Object_**>(visible.data()), static_cast<uint32_t>(lights->size()),
                                   lights->data());
         }
-        if (drawn == E_OUTOFMEMORY) {
+        if (FrameToDrawAgain(drawn)) {
             // Nothing was shown: the frame is drawn again from the frame timer.
-            ++m_framesShortOfMemory;
+            CountFailedFrame(drawn);
             m_drawnFrameInputs.clear();
         } else {
-            m_framesShortOfMemory = 0;
-            m_shortOfMemoryTold = false;
+            m_failedFrames = 0;
+            m_failedFramesTold = false;
             m_frameRetry.Reset();
             CollectFrameInputs(m_drawnFrameInputs);
         }
@@ -814,15 +814,15 @@ void tolm3DViewerImpl::Draw(CDC*)
         m_drawnFrameInputs.clear();
     }
     EndFrame(true);
-    if (m_framesShortOfMemory > framesShortBefore && m_shortOfMemoryTold) {
-        // The shortage lasts: the next try waits longer, and the view shows no frame.
+    if (m_failedFrames > failedBefore && m_failedFramesTold) {
+        // The failures last: the next try waits longer, and the view shows no frame.
         m_frameRetry.RanShort();
         ShowClearedView();
     }
     ViewerScene* scene = m_currentScene;
     if (m_hWnd && scene &&
         (scene->animatedFeedback || scene->redrawFeedback || scene->viewUpdateNeeded || scene->slideshow ||
-         m_framesShortOfMemory != 0))
+         m_failedFrames != 0))
         SetFrameTimer();
 }
 
@@ -846,17 +846,28 @@ void tolm3DViewerImpl::ShowClearedView()
     PresentClearedBackBuffer(&params);
 }
 
-void tolm3DViewerImpl::TellFramesShortOfMemory()
+void tolm3DViewerImpl::CountFailedFrame(HRESULT why)
+{
+    ++m_failedFrames;
+    m_lastFailureMemory = why == E_OUTOFMEMORY;
+}
+
+void tolm3DViewerImpl::TellFailedFrames()
 {
     // About a second of frames in a row: memory that a moment's work of another program held
     // passes unsaid.
     constexpr uint32_t kFramesBeforeTelling = 30;
-    if (m_framesShortOfMemory < kFramesBeforeTelling || m_shortOfMemoryTold)
+    if (m_failedFrames < kFramesBeforeTelling || m_failedFramesTold)
         return;
-    m_shortOfMemoryTold = true;
-    AfxMessageBox("F\xFCr die 3D-Ansicht reicht der Arbeitsspeicher nicht aus. Sie wird gezeichnet, sobald wieder "
-                  "genug frei ist: schlie\xDF" "en Sie dazu andere Programme oder Fenster.",
-                  MB_ICONWARNING | MB_OK);
+    m_failedFramesTold = true;
+    if (m_lastFailureMemory)
+        AfxMessageBox("F\xFCr die 3D-Ansicht reicht der Arbeitsspeicher nicht aus. Sie wird gezeichnet, sobald wieder "
+                      "genug frei ist: schlie\xDF" "en Sie dazu andere Programme oder Fenster.",
+                      MB_ICONWARNING | MB_OK);
+    else
+        AfxMessageBox("Die 3D-Ansicht kann zurzeit nicht gezeichnet werden: die Grafikausgabe nimmt ihre "
+                      "Zeichenfl\xE4" "che nicht an. Das Zeichnen wird weiter versucht; ein kleineres Fenster kann helfen.",
+                      MB_ICONWARNING | MB_OK);
 }
 
 namespace {
@@ -972,9 +983,9 @@ bool tolm3DViewerImpl::EndFrame(bool markDirty)
     ViewerScene* scene = m_currentScene;
     if (!scene)
         return false;
-    // A frame that memory ran short for showed nothing: it is not counted as drawn, so that what
+    // A frame that failed showed nothing: it is not counted as drawn, so that what
     // waits for a picture (the frame statistics' users) waits for the frame that shows one.
-    if (m_framesShortOfMemory == 0)
+    if (m_failedFrames == 0)
         ++m_frameCount;
     if (markDirty)
         scene->viewUpdateNeeded = 1;
@@ -1005,7 +1016,7 @@ void tolm3DViewerImpl::OnPaint()
     }
     if (!dc) {
         ::ValidateRect(m_hWnd, nullptr);
-        ++m_framesShortOfMemory;
+        CountFailedFrame(E_OUTOFMEMORY);
         SetFrameTimer();
         return;
     }
@@ -1072,11 +1083,11 @@ void tolm3DViewerImpl::RenderNow()
 void tolm3DViewerImpl::OnTimer(UINT_PTR id)
 {
     if (id == VIEWER_FRAME_TIMER) {
-        if (m_framesShortOfMemory != 0) {
-            // The last frame showed nothing for want of memory: drawn again whatever else changed,
-            // at ever fewer ticks once the user was told that the shortage lasts. The timer runs on
-            // (the frame sets it again without taking memory).
-            TellFramesShortOfMemory();
+        if (m_failedFrames != 0) {
+            // The last frame failed and showed nothing: drawn again whatever else changed, at ever
+            // fewer ticks once the user was told that the failures last. The timer runs on (the
+            // frame sets it again without taking memory).
+            TellFailedFrames();
             if (m_frameRetry.TryNow())
                 Invalidate(FALSE);
         } else if (m_repaintOnTimer && FrameNeedsDrawing()) {

@@ -229,16 +229,18 @@ protected:
     // picture. Exposure and explicit requests (WM_PAINT, RenderNow) always draw.
     void CollectFrameInputs(std::string& inputs);
     bool FrameNeedsDrawing();
-    // Frames that memory ran short for are drawn again from the frame timer; when they keep
-    // failing the user is told, once until a frame succeeds. From then on they are tried ever more
-    // rarely (m_frameRetry), and the view shows its background (ShowClearedView).
-    void TellFramesShortOfMemory();
+    // Frames that failed (memory ran short for them, or the engine could not draw on or show their
+    // back buffer) are drawn again from the frame timer; when they keep failing the user is told
+    // why, once until a frame succeeds. From then on they are tried ever more rarely
+    // (m_frameRetry), and the view shows its background (ShowClearedView).
+    void CountFailedFrame(HRESULT why);
+    void TellFailedFrames();
     // The frame timer for the next frame; where memory runs short for the timer the window is
     // invalidated instead, so that its paint draws the frame and sets the timer.
     void SetFrameTimer();
-    // The window shows the background's plain colour, where the frame memory ran short for would
-    // have shown: no picture is kept of the last frame, and what other windows left on the view
-    // (the message that told the shortage) would stay there.
+    // The window shows the background's plain colour, where the failed frame would have shown: no
+    // picture is kept of the last frame, and what other windows left on the view (the message that
+    // told the failures) would stay there.
     void ShowClearedView();
     // A frame that differs from the one drawn before only in the animation time: it redraws just what
     // the animated parts covered and cover now.
@@ -277,9 +279,10 @@ protected:
     BackBuffer_* m_backBuffer = nullptr;
     DWORD m_statsStartTick = 0;
     uint32_t m_frameCount = 0;
-    uint32_t m_framesShortOfMemory = 0;  // in a row, up to the last frame drawn
-    bool m_shortOfMemoryTold = false;
-    ShortageRetry m_frameRetry;  // the frame-timer ticks that try again once the shortage was told
+    uint32_t m_failedFrames = 0;  // in a row, up to the last frame drawn
+    bool m_lastFailureMemory = false;  // the last of them failed for want of memory
+    bool m_failedFramesTold = false;
+    ShortageRetry m_frameRetry;  // the frame-timer ticks that try again once the failures were told
     DWORD m_lastStepTick = 0;
     uint32_t m_animationNesting = 0;
     uint8_t m_backBufferAllowed = 1;

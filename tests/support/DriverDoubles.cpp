@@ -19,6 +19,7 @@ void __real_glTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsize
 void __real_glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage);
 void __real_glRenderbufferStorageMultisample(GLenum target, GLsizei samples, GLenum internalFormat, GLsizei width,
                                             GLsizei height);
+GLenum __real_glCheckFramebufferStatus(GLenum target);
 EGLBoolean __real_eglInitialize(EGLDisplay display, EGLint* major, EGLint* minor);
 }
 
@@ -30,6 +31,9 @@ std::atomic<int> g_skippedCompiles{0};
 std::atomic<int> g_brokenSources{0};
 std::atomic<uint64_t> g_outOfMemoryIn{0};  // glGetError calls until the one that reports it
 std::atomic<bool> g_failTexImage{false};
+std::atomic<bool> g_skipTexImage{false};
+std::atomic<bool> g_skipRenderbufferStorage{false};
+std::atomic<int> g_incompleteChecks{0};  // negative: every one
 std::atomic<bool> g_failTexSubImage{false};
 std::atomic<bool> g_failBufferData{false};
 std::atomic<bool> g_failRenderbufferStorage{false};
@@ -99,6 +103,8 @@ void __wrap_glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsiz
         g_outOfMemoryIn = 1;
         return;
     }
+    if (g_skipTexImage.exchange(false))
+        return;
     __real_glTexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
 }
 
@@ -128,7 +134,16 @@ void __wrap_glRenderbufferStorageMultisample(GLenum target, GLsizei samples, GLe
         g_outOfMemoryIn = 1;
         return;
     }
+    if (g_skipRenderbufferStorage.exchange(false))
+        return;
     __real_glRenderbufferStorageMultisample(target, samples, internalFormat, width, height);
+}
+
+GLenum __wrap_glCheckFramebufferStatus(GLenum target)
+{
+    if (g_incompleteChecks.load() < 0 || TakeOne(g_incompleteChecks))
+        return GL_FRAMEBUFFER_UNSUPPORTED;
+    return __real_glCheckFramebufferStatus(target);
 }
 
 EGLBoolean __wrap_eglInitialize(EGLDisplay display, EGLint* major, EGLint* minor)
@@ -152,6 +167,9 @@ void FailNextTexImage() { g_failTexImage = true; }
 void FailNextTexSubImage() { g_failTexSubImage = true; }
 void FailNextBufferData() { g_failBufferData = true; }
 void FailNextRenderbufferStorage() { g_failRenderbufferStorage = true; }
+void SkipNextTexImage() { g_skipTexImage = true; }
+void SkipNextRenderbufferStorage() { g_skipRenderbufferStorage = true; }
+void FailFramebufferChecks(int count) { g_incompleteChecks = count; }
 void ReportOutOfMemoryAtEveryQuestion(bool on)
 {
     g_lastAnsweredOutOfMemory = false;

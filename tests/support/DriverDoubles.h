@@ -30,6 +30,14 @@ void FailNextTexSubImage();
 void FailNextBufferData();
 // The next glRenderbufferStorageMultisample likewise (a depth buffer's or a multisampled target's).
 void FailNextRenderbufferStorage();
+// The next glTexImage2D or glRenderbufferStorageMultisample is not done and nothing is told, as
+// where the implementation does not make storage for a cause other than memory (a size it does
+// not take): the framebuffer it belongs to is incomplete.
+void SkipNextTexImage();
+void SkipNextRenderbufferStorage();
+// The next `count` framebuffer checks answer GL_FRAMEBUFFER_UNSUPPORTED; with a negative count
+// every one does, until this is called again with 0.
+void FailFramebufferChecks(int count);
 // While on, every time the errors are asked for GL_OUT_OF_MEMORY is among them, as where the driver
 // runs short at every frame: the first glGetError answers it, the one after it what OpenGL holds.
 void ReportOutOfMemoryAtEveryQuestion(bool on);

@@ -1,7 +1,7 @@
 // Frames that memory runs short for: a call that answers E_OUTOFMEMORY, or OpenGL's own
 // GL_OUT_OF_MEMORY, marks the frame, EndScene answers it, and the next frame is whole; programs that
 // the compiler ran short for are built again; the layer's own allocations are answered, and what
-// the driver throws ends the process.
+// the driver throws ends the process. Frames whose target OpenGL left incomplete fail alike.
 #include "D3D8TestSupport.h"
 #include "support/DriverDoubles.h"
 #include "d3d8/EglContext.h"
@@ -508,6 +508,65 @@ TEST_F(FrameMemoryTest, TargetStorageOpenGlRanShortForIsMadeAgainByTheNextFrame)
         EXPECT_TRUE(Near(kGreen, picture.At(kSize / 2, kSize / 2), 2)) << std::hex << picture.At(kSize / 2, kSize / 2);
         EXPECT_TRUE(Near(kBlue, picture.At(kSize - 2, kSize - 2), 2)) << std::hex << picture.At(kSize - 2, kSize - 2);
         EXPECT_TRUE(Near(kBlue, picture.At(1, 1), 2)) << std::hex << picture.At(1, 1);
+        EXPECT_EQ(0u, device->Release());
+    }
+}
+
+// A frame whose target OpenGL left incomplete for a cause other than memory (the storage of the
+// back buffer or of the depth buffer not made as the viewport grew, nothing told; or the framebuffer
+// refused once) fails: its draws answer D3DERR_DRIVERINTERNALERROR, and so does EndScene. The
+// storage is made again, and the next frame is whole. Before, the draws answered D3DERR_INVALIDCALL
+// while EndScene answered D3D_OK, and storage that was never made left every later frame so.
+TEST_F(FrameMemoryTest, AFrameWhoseTargetOpenGlLeftIncompleteFailsAndTheNextIsWhole)
+{
+    struct Case {
+        const char* what;
+        void (*failNext)();
+    };
+    const Case cases[] = {{"the back buffer's texture not made", SkipNextTexImage},
+                          {"the depth buffer's renderbuffer not made", SkipNextRenderbufferStorage},
+                          {"the framebuffer refused once", [] { FailFramebufferChecks(1); }}};
+    constexpr D3DCOLOR kBlue = 0xff0000ff, kGreen = 0xff00ff00;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IDirect3DDevice8* device = NewDevice();
+        device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+        device->SetVertexShader(kScreenFvf);
+        // Blue, with a green square in the middle of the viewport (depth tested): the draws'
+        // answers, and EndScene's.
+        const auto frame = [device](DWORD size, HRESULT* cleared, HRESULT* drawn) {
+            const D3DVIEWPORT8 viewport = {0, 0, size, size, 0.0f, 1.0f};
+            device->SetViewport(&viewport);
+            EXPECT_EQ(D3D_OK, device->BeginScene());
+            *cleared = device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlue, 1.0f, 0);
+            const float low = float(size) / 4, high = float(size) * 3 / 4;
+            const ScreenVertex quad[4] = {{low, low, 0.5f, 1, kGreen, 0, 0},
+                                          {high, low, 0.5f, 1, kGreen, 1, 0},
+                                          {high, high, 0.5f, 1, kGreen, 1, 1},
+                                          {low, high, 0.5f, 1, kGreen, 0, 1}};
+            *drawn = device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(ScreenVertex));
+            return device->EndScene();
+        };
+        HRESULT cleared = E_FAIL, drawn = E_FAIL;
+        ASSERT_EQ(D3D_OK, frame(kSize / 2, &cleared, &drawn));  // storage for the top-left quarter
+        c.failNext();
+        EXPECT_EQ(D3DERR_DRIVERINTERNALERROR, frame(kSize, &cleared, &drawn));
+        EXPECT_EQ(D3DERR_DRIVERINTERNALERROR, cleared);
+        EXPECT_EQ(D3DERR_DRIVERINTERNALERROR, drawn);
+        EXPECT_EQ(D3D_OK, frame(kSize, &cleared, &drawn));
+        EXPECT_EQ(D3D_OK, cleared);
+        EXPECT_EQ(D3D_OK, drawn);
+        IDirect3DSurface8* back = nullptr;
+        ASSERT_EQ(D3D_OK, device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back));
+        const Picture picture = ReadSurface(back);
+        back->Release();
+        ASSERT_EQ(kSize, picture.width);
+        EXPECT_TRUE(Near(kGreen, picture.At(kSize / 2, kSize / 2), 2)) << std::hex << picture.At(kSize / 2, kSize / 2);
+        EXPECT_TRUE(Near(kBlue, picture.At(kSize - 2, kSize - 2), 2)) << std::hex << picture.At(kSize - 2, kSize - 2);
         EXPECT_EQ(0u, device->Release());
     }
 }

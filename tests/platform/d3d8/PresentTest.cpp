@@ -1,5 +1,6 @@
 // Presenting through the window system, and the adapters it describes.
 #include "D3D8TestSupport.h"
+#include "support/DriverDoubles.h"
 
 #include "d3d8/WindowSystem.h"
 
@@ -165,4 +166,30 @@ TEST_F(PresentTest, PresentingWithoutAKnownWindowFails)
     EXPECT_EQ(D3DERR_INVALIDCALL, device_->Present(nullptr, nullptr, nullptr, nullptr));
     const RECT empty = {5, 5, 5, 9};
     EXPECT_EQ(D3DERR_INVALIDCALL, device_->Present(&empty, nullptr, nullptr, nullptr));
+}
+
+// A back buffer whose storage OpenGL did not make as it grew for the presented rectangle (nothing
+// told): Present answers D3DERR_DRIVERINTERNALERROR and the window keeps what it showed; the
+// storage is made again, and the next frame is presented whole. Before, Present answered
+// D3DERR_INVALIDCALL and every later frame failed on the back buffer without storage.
+TEST_F(PresentTest, APictureOpenGlCannotReadIsNotShownAndTheNextFrameIs)
+{
+    CreateDevice(40, 30, FakeWindow(10));
+    // Drawn into the top-left quarter only: presenting the whole makes the rest of its storage.
+    const D3DVIEWPORT8 quarter = {0, 0, 20, 15, 0.0f, 1.0f};
+    device_->SetViewport(&quarter);
+    ASSERT_EQ(D3D_OK, device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xffff0000, 1.0f, 0));
+    SkipNextTexImage();
+    EXPECT_EQ(D3DERR_DRIVERINTERNALERROR, device_->Present(nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(nullptr, windows_.presentedTo);
+    const D3DVIEWPORT8 whole = {0, 0, 40, 30, 0.0f, 1.0f};
+    device_->SetViewport(&whole);
+    ASSERT_EQ(D3D_OK, device_->BeginScene());
+    PaintQuadrants();
+    ASSERT_EQ(D3D_OK, device_->EndScene());
+    ASSERT_EQ(D3D_OK, device_->Present(nullptr, nullptr, nullptr, nullptr));
+    const Picture& p = windows_.presented;
+    ASSERT_EQ(40u, p.width);
+    EXPECT_EQ(0xffff0000u, p.At(0, 0));
+    EXPECT_EQ(0xffffffffu, p.At(39, 29));
 }

@@ -368,29 +368,40 @@ TEST_F(PlayerWindow, ALastingShortageIsToldOnceTriedEverMoreRarelyAndTheViewClea
     EXPECT_EQ(1u, theApp.texts.size());
 }
 
-// The back buffer's OpenGL storage refused once while the window grows: the frame that ran short
-// is drawn again, and the view shows the model over its whole new size, unsaid. Before, the view
-// stopped drawing until the next resize: the area the resize added stayed as X left it.
-TEST_F(PlayerWindow, AViewWhoseStorageRanShortInAResizeIsDrawnAgain)
+// The back buffer's OpenGL storage refused once while the window grows, for want of memory or
+// unsaid (a size the implementation did not take): the frame that failed is drawn again, and the
+// view shows the model over its whole new size, unsaid. Before, the view stopped drawing until the
+// next resize: the area the resize added stayed as X left it.
+TEST_F(PlayerWindow, AViewWhoseStorageWasRefusedInAResizeIsDrawnAgain)
 {
     const auto model = testdata::shared("x/Testwuson.X");
     KORVELIN_REQUIRE_SHARED(model);
     if (!Open(model))
         GTEST_SKIP() << "no Direct3D (no OpenGL)";
-    // Given its new size as the window manager gives it, through X.
-    d3dtest::FailNextTexImage();
-    XResizeWindow(x, backend->XWindowOf(window->m_hWnd), 960, 720);
-    XSync(x, False);
-    // The area the resize added shows the background, as the corner the view had before does,
-    // and the model is drawn at the new size.
-    const auto whole = [&] {
-        const WindowPixels view = ViewPixels();
-        if (view.pixels.empty() || view.width < 900)
-            return false;
-        const RECT added = {view.width - 120, view.height - 100, view.width, view.height};
-        return view.Differing(added, view.At(2, 2)) == 0 && ModelShown();
+    struct Case {
+        const char* what;
+        void (*refuseNext)();
+        int width, height;
     };
-    EXPECT_TRUE(RunUntil(whole, 15000));
+    const Case cases[] = {{"for want of memory", d3dtest::FailNextTexImage, 960, 720},
+                          {"unsaid", d3dtest::SkipNextTexImage, 1040, 780}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Given its new size as the window manager gives it, through X.
+        c.refuseNext();
+        XResizeWindow(x, backend->XWindowOf(window->m_hWnd), c.width, c.height);
+        XSync(x, False);
+        // The area the resize added shows the background, as the corner the view had before does,
+        // and the model is drawn at the new size.
+        const auto whole = [&] {
+            const WindowPixels view = ViewPixels();
+            if (view.pixels.empty() || view.width < c.width - 60)
+                return false;
+            const RECT added = {view.width - 60, view.height - 50, view.width, view.height};
+            return view.Differing(added, view.At(2, 2)) == 0 && ModelShown();
+        };
+        EXPECT_TRUE(RunUntil(whole, 15000));
+    }
 }
 
 // Shadows that memory ran short for (OpenGL refused the storage of their computation) are switched

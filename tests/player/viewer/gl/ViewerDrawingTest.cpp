@@ -249,6 +249,14 @@ TEST_F(ViewerDrawingTest, ASnapshotWhoseShadowsMemoryRanShortForIsNotWritten)
 
 class ViewerShortOfMemoryTest : public ViewerDrawingTest {
 protected:
+    void TearDown() override
+    {
+        // A test that stopped half-way leaves the driver as it found it.
+        d3dtest::ReportOutOfMemoryAtEveryQuestion(false);
+        d3dtest::FailFramebufferChecks(0);
+        ViewerDrawingTest::TearDown();
+    }
+
     // The model loaded while the viewer does not render, and no paint pending: the next frame makes
     // the model's programs. Answers the background's colour.
     uint32_t LoadUndrawn()
@@ -372,10 +380,13 @@ TEST_F(ViewerShortOfMemoryTest, FramesThatKeepFailingAreToldOnce)
     EXPECT_EQ(1u, boxes.texts.size());
 }
 
-// Frames that keep failing (OpenGL short of memory at every frame) are tried ever more rarely once
-// the user was told: a handful of frames over 200 frame-timer ticks, where each tick drew one and
-// kept a core busy; and the view shows the background's plain colour, not the last picture or what
-// other windows (the message) left on it. Memory back, the model shows within the longest pause.
+// Frames that keep failing are tried ever more rarely once the user was told why: a handful of
+// frames over 200 frame-timer ticks, where each tick drew one and kept a core busy. OpenGL short of
+// memory at every frame is told as memory, and the view shows the background's plain colour, not
+// the last picture or what other windows (the message) left on it; a framebuffer OpenGL never takes
+// as complete is told as the graphics output refusing the view (its frames answered
+// D3DERR_INVALIDCALL and counted as drawn, unsaid). Once the cause is gone, the model shows within
+// the longest pause.
 TEST_F(ViewerShortOfMemoryTest, FramesThatKeepFailingAreTriedEverMoreRarelyOnceTold)
 {
     KORVELIN_REQUIRE_SHARED(testdata::shared("3ds/cubes_with_alpha.3DS"));
@@ -400,28 +411,73 @@ TEST_F(ViewerShortOfMemoryTest, FramesThatKeepFailingAreTriedEverMoreRarelyOnceT
         }
         return seen;
     };
-    d3dtest::ReportOutOfMemoryAtEveryQuestion(true);
-    viewer->RenderNow();
-    for (int i = 0; i < 200 && boxes.texts.empty(); ++i)
-        ticks(1);
-    ASSERT_EQ(1u, boxes.texts.size()) << "told when the frames keep failing";
-    const int tried = viewer->draws;
-    EXPECT_EQ(200, ticks(200));
-    const int triedSinceTold = viewer->draws - tried;
-    EXPECT_GE(triedSinceTold, 4) << "tried again while the shortage lasts";
-    EXPECT_LE(triedSinceTold, 12) << "frames tried over 200 ticks";
-    // The plain background's colour all over, as a frame without the model shows it.
-    const std::vector<uint32_t> shown = Shown();
-    EXPECT_EQ(size_t(kWidth) * kHeight, size_t(std::count(shown.begin(), shown.end(), background)))
-        << "the view cleared, not the last picture: " << std::hex << At(shown, kWidth / 2, kHeight / 2);
+    struct Case {
+        const char* what;
+        void (*fail)(bool on);
+        const char* told;    // in the message
+        bool cleared;        // the view shows the plain background
+    };
+    const Case cases[] = {
+        {"OpenGL short of memory at every frame", d3dtest::ReportOutOfMemoryAtEveryQuestion, "Arbeitsspeicher", true},
+        {"the framebuffer never complete", [](bool on) { d3dtest::FailFramebufferChecks(on ? -1 : 0); },
+         "Grafikausgabe", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.texts.clear();
+        c.fail(true);
+        viewer->RenderNow();
+        for (int i = 0; i < 200 && boxes.texts.empty(); ++i)
+            ticks(1);
+        ASSERT_EQ(1u, boxes.texts.size()) << "told when the frames keep failing";
+        EXPECT_NE(std::string::npos, boxes.texts[0].find(c.told)) << boxes.texts[0];
+        const int tried = viewer->draws;
+        EXPECT_EQ(200, ticks(200));
+        const int triedSinceTold = viewer->draws - tried;
+        EXPECT_GE(triedSinceTold, 4) << "tried again while the failures last";
+        EXPECT_LE(triedSinceTold, 12) << "frames tried over 200 ticks";
+        if (c.cleared) {
+            // The plain background's colour all over, as a frame without the model shows it.
+            const std::vector<uint32_t> shown = Shown();
+            EXPECT_EQ(size_t(kWidth) * kHeight, size_t(std::count(shown.begin(), shown.end(), background)))
+                << "the view cleared, not the last picture: " << std::hex << At(shown, kWidth / 2, kHeight / 2);
+        }
 
-    d3dtest::ReportOutOfMemoryAtEveryQuestion(false);
-    const int before = viewer->draws;
-    for (int i = 0; i < 100 && At(Shown(), kWidth / 2, kHeight / 2) != model; ++i)
-        ticks(1);
-    EXPECT_EQ(model, At(Shown(), kWidth / 2, kHeight / 2));
-    EXPECT_LE(viewer->draws - before, 2) << "the next try draws the frame";
-    EXPECT_EQ(1u, boxes.texts.size());
+        c.fail(false);
+        const int before = viewer->draws;
+        for (int i = 0; i < 100 && At(Shown(), kWidth / 2, kHeight / 2) != model; ++i)
+            ticks(1);
+        EXPECT_EQ(model, At(Shown(), kWidth / 2, kHeight / 2));
+        EXPECT_LE(viewer->draws - before, 2) << "the next try draws the frame";
+        EXPECT_EQ(1u, boxes.texts.size());
+    }
+}
+
+// A frame whose back buffer OpenGL left incomplete (its storage not made as the window grew,
+// nothing told) is drawn again, unsaid, on storage made again: the view shows the model, and the
+// area the resize added the background. Before, every later frame failed on the back buffer
+// without storage until the next resize, and the added area was never painted.
+TEST_F(ViewerShortOfMemoryTest, AFrameWhoseBackBufferOpenGlLeftIncompleteIsDrawnAgain)
+{
+    KORVELIN_REQUIRE_SHARED(testdata::shared("3ds/cubes_with_alpha.3DS"));
+    const uint32_t background = LoadUndrawn();
+    viewer->RenderNow();
+    const uint32_t model = At(Shown(), width / 2, height / 2);
+    ASSERT_NE(background, model);
+    d3dtest::SkipNextTexImage();
+    Resize(width + 40, height + 30);  // its frame grows the back buffer's storage
+    const auto whole = [&] {
+        const std::vector<uint32_t> shown = Shown();
+        return At(shown, width / 2, height / 2) == model && At(shown, width - 2, height - 2) == background;
+    };
+    for (int i = 0; i < 300 && !whole(); ++i) {
+        Pump();
+        ::usleep(10000);
+    }
+    const std::vector<uint32_t> shown = Shown();
+    EXPECT_EQ(model, At(shown, width / 2, height / 2));
+    EXPECT_EQ(background, At(shown, width - 2, height - 2)) << "the area the resize added";
+    EXPECT_TRUE(boxes.texts.empty());
 }
 
 // A frame that fails while memory runs short for the frame timer too (the timers' list full, its
