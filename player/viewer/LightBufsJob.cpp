@@ -4,6 +4,8 @@
 #include "engine/render/RenderParamsStruct_TYP.h"
 #include "player/viewer/CtolmFrmDLL.h"
 
+#include <new>
+
 namespace {
 
 // The job whose computation runs (for the progress callback).
@@ -100,7 +102,9 @@ void LightBufsJob::Run(tolmvis::ITVLightBufsUser* user)
         // only some objects with buffers, which is not a done state.
         m_done = result >= 0 && !m_stopped ? 1 : 0;
         m_shortOfMemory = result == E_OUTOFMEMORY;
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
+        // The engine's own memory that ran short on the way (what the user's calls throw does not
+        // come through it: see ProgressCallback).
         m_done = 0;
     }
 
@@ -130,8 +134,10 @@ void LightBufsJob::Reset()
     m_done = 0;
 }
 
-bool LightBufsJob::ProgressCallback(int32_t, float fraction, void*)
+bool LightBufsJob::ProgressCallback(int32_t, float fraction, void*) noexcept
 {
+    // Called from inside the engine, which cannot be left half-way: what the user's answer throws
+    // ends the process here, named, rather than being taken for a failed computation.
     LightBufsJob* job = g_runningJob;
     if (!job || !job->m_user)
         return false;

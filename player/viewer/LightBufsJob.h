@@ -26,8 +26,9 @@ public:
     // Removes the computed buffers from the objects and forgets them.
     void Reset();
 
-    // Handed to the engine: asks the running job's user whether to go on.
-    static bool ProgressCallback(int32_t value, float fraction, void* user);
+    // Handed to the engine: asks the running job's user whether to go on. What the user throws
+    // ends the process (it would cross the engine's frames).
+    static bool ProgressCallback(int32_t value, float fraction, void* user) noexcept;
 
     bool IsDone() const { return m_done != 0; }
     bool IsBusy() const { return m_busy != 0; }

@@ -6,6 +6,8 @@
 #include "engine/render/Object_.h"
 #include "player/viewer/LightBufsJob.h"
 
+#include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 using namespace playertest;
@@ -41,6 +43,8 @@ public:
     bool OnProgress(float) override
     {
         ++progressCalls;
+        if (throws)
+            throw std::runtime_error("the user's own failure");
         return goOn;
     }
     void OnBegin() override { calls += "B"; }
@@ -49,6 +53,7 @@ public:
 
     bool wants = true;
     bool goOn = true;
+    bool throws = false;
     int progressCalls = 0;
     std::string calls;
     std::vector<Object_*> objects;
@@ -104,4 +109,23 @@ TEST_F(ShadowJob, StoppedComputationLeavesNoBuffers)
     // The boxes have one part each.
     for (Object_* object : user.objects)
         EXPECT_TRUE(!object->m_lightBuffers || !object->m_lightBuffers[0]);
+}
+
+// What the user's progress answer throws is not the job's to answer, and cannot go back through
+// the engine that called for it: the process ends, naming it. Before, the job caught everything,
+// took it for a failed computation and went on with the engine left half-way.
+TEST_F(ShadowJob, WhatTheUserThrowsFromItsProgressEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    LightBufsJob job;
+    TestUser user;
+    user.objects = {Box(0, 0, 0, 1, 1, 1)};
+    user.lights = {Light()};
+    user.throws = true;
+    EXPECT_DEATH(
+        {
+            job.Run(&user);
+            std::_Exit(0);  // went on
+        },
+        "the user's own failure");
 }
