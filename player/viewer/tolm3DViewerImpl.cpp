@@ -21,6 +21,7 @@
 #include "player/viewer/ViewerClock.h"
 #include "player/viewer/ViewerScene.h"
 #include "win32/kernel/LastError.h"
+#include "win32/user/MessageQueue.h"
 #include "win32/user/SystemMetrics.h"
 #include "win32/user/Timers.h"
 
@@ -30,6 +31,7 @@
 #include <iterator>
 #include <new>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -828,9 +830,28 @@ void tolm3DViewerImpl::Draw(CDC*)
 
 void tolm3DViewerImpl::SetFrameTimer()
 {
-    // Without the timer the window waits for its paint, which comes as soon as the queue is empty.
-    if (!SetTimer(VIEWER_FRAME_TIMER, VIEWER_FRAME_INTERVAL, nullptr))
+    // Without the timer the window waits for its paint, which comes as soon as the queue is empty:
+    // that paint stands in for the timer's tick (OnPaint).
+    m_paintForFrameTimer = !SetTimer(VIEWER_FRAME_TIMER, VIEWER_FRAME_INTERVAL, nullptr);
+    if (m_paintForFrameTimer)
         Invalidate(FALSE);
+}
+
+bool tolm3DViewerImpl::PaintAsFrameTimerTick()
+{
+    if (!std::exchange(m_paintForFrameTimer, false) || m_failedFrames == 0)
+        return true;
+    // The tick's interval (valid meanwhile), cut short by input; then the user is told and the
+    // frame tried as a tick of the timer does it, else the paint waits for the next such tick.
+    ::ValidateRect(m_hWnd, nullptr);
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, VIEWER_FRAME_INTERVAL, QS_ALLINPUT);
+    TellFailedFrames();
+    if (m_frameRetry.TryNow()) {
+        Invalidate(FALSE);
+        return true;
+    }
+    SetFrameTimer();
+    return false;
 }
 
 void tolm3DViewerImpl::ShowClearedView()
@@ -1005,6 +1026,8 @@ bool tolm3DViewerImpl::EndFrame(bool markDirty)
 
 void tolm3DViewerImpl::OnPaint()
 {
+    if (!PaintAsFrameTimerTick())
+        return;
     // A paint whose DC memory ran short for is a frame that showed nothing: the window is validated,
     // as a failed paint is, and the frame timer draws it again.
     std::optional<CPaintDC> dc;

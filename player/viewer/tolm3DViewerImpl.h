@@ -238,6 +238,10 @@ protected:
     // The frame timer for the next frame; where memory runs short for the timer the window is
     // invalidated instead, so that its paint draws the frame and sets the timer.
     void SetFrameTimer();
+    // Whether a paint draws. One that stands in for the frame timer's tick after a failed frame
+    // waits the timer's interval (or until input comes) and tells and tries as the tick would:
+    // where the tick would pass over, the paint draws nothing and waits for the next.
+    bool PaintAsFrameTimerTick();
     // The window shows the background's plain colour, where the failed frame would have shown: no
     // picture is kept of the last frame, and what other windows left on the view (the message that
     // told the failures) would stay there.
@@ -283,6 +287,7 @@ protected:
     bool m_lastFailureMemory = false;  // the last of them failed for want of memory
     bool m_failedFramesTold = false;
     ShortageRetry m_frameRetry;  // the frame-timer ticks that try again once the failures were told
+    bool m_paintForFrameTimer = false;  // the window was invalidated for want of the frame timer
     DWORD m_lastStepTick = 0;
     uint32_t m_animationNesting = 0;
     uint8_t m_backBufferAllowed = 1;

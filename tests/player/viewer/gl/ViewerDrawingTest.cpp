@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -510,6 +511,62 @@ TEST_F(ViewerShortOfMemoryTest, AFrameWithoutItsTimerIsDrawnByTheNextPaint)
     EXPECT_NE(background, At(Shown(), kWidth / 2, kHeight / 2)) << "the paint drew the model";
     for (UINT_PTR id : filling)
         ::KillTimer(nullptr, id);
+}
+
+// Frames that keep failing while the frame timer cannot be set either (the timers' list full, its
+// growth refused): the paints that stand in for its ticks tell the user once and try ever more
+// rarely, a tick's interval apart, as the timer does. Before, each failed frame's paint drew the
+// next at once, without end (a busy core), and the user was never told.
+TEST_F(ViewerShortOfMemoryTest, FramesWithoutTheirTimerAreToldAndTriedEverMoreRarely)
+{
+    KORVELIN_REQUIRE_SHARED(testdata::shared("3ds/cubes_with_alpha.3DS"));
+    if (!testsupport::FailNthAllocation::PathFilterWorks())
+        GTEST_SKIP() << "no symbolizer to tell the allocations apart";
+    const uint32_t background = LoadUndrawn();
+    viewer->RenderNow();
+    const uint32_t model = At(Shown(), kWidth / 2, kHeight / 2);
+    ASSERT_NE(background, model);
+    viewer->KillTimer(VIEWER_FRAME_TIMER);
+    // Messages dispatched for the given time.
+    const auto pumpFor = [](int milliseconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < end) {
+            MSG message;
+            if (!::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+                ::usleep(1000);
+                continue;
+            }
+            ::TranslateMessage(&message);
+            ::DispatchMessageA(&message);
+        }
+    };
+    std::vector<UINT_PTR> filling;
+    {
+        const testsupport::FailNthAllocation full(1, true, testsupport::CountedThreads::Calling, {"setTimer"});
+        for (int i = 0; i < 10000; ++i) {
+            const UINT_PTR id = ::SetTimer(nullptr, 0, 100000, nullptr);
+            if (!id)
+                break;
+            filling.push_back(id);
+        }
+        ASSERT_GT(full.Refused(), 0u) << "the list never filled";
+        d3dtest::ReportOutOfMemoryAtEveryQuestion(true);
+        viewer->RenderNow();
+        // About 30 ticks' tries before the user is told, then a handful over the rest.
+        pumpFor(3000);
+        EXPECT_GT(full.Refused(), 30u) << "the frame timer never set";
+        EXPECT_EQ(1u, boxes.texts.size()) << "told when the frames keep failing";
+        EXPECT_GE(viewer->draws, 32);
+        EXPECT_LE(viewer->draws, 60) << "frames tried over about 90 ticks";
+        d3dtest::ReportOutOfMemoryAtEveryQuestion(false);
+        // Memory back, the model shows within the longest pause.
+        for (int i = 0; i < 30 && At(Shown(), kWidth / 2, kHeight / 2) != model; ++i)
+            pumpFor(100);
+        EXPECT_EQ(model, At(Shown(), kWidth / 2, kHeight / 2));
+    }
+    for (UINT_PTR id : filling)
+        ::KillTimer(nullptr, id);
+    EXPECT_EQ(1u, boxes.texts.size());
 }
 
 // A back buffer that memory ran short for (the window given a new size while its making is
